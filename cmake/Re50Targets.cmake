@@ -1,0 +1,42 @@
+# Small helpers so that each area's CMakeLists reads like a list.
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt, in
+# name order. Areas link each other by target name, so the order is free.
+function(re50_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# re50_add_test(<name> [TSAN] SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
+# A GoogleTest program run by CTest as one test. TSAN marks a test that the
+# test script also builds and runs under ThreadSanitizer (target tsan_tests).
+function(re50_add_test name)
+  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(T_TSAN)
+    list(APPEND T_LABELS tsan)
+    set_property(GLOBAL APPEND PROPERTY RE50_TSAN_TESTS ${name})
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# re50_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program
+# (built with the tests so that it keeps compiling; run by hand).
+function(re50_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
