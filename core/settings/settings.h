@@ -1,0 +1,87 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+
+#include "core/base/engine_string.h"
+
+namespace RE50 {
+
+// The process-wide settings store: string keys mapped to string values.
+// Safe to use from any thread; readers get copies.
+
+// Stores value under key, replacing an earlier value. Writing "encryptionkey",
+// "cheatcode" or "computerid" re-evaluates "cheatmode" (UpdateCheatMode).
+// Then the config-changed hook, when one is set, is told of the write.
+void SetConfig(const TString& key, const TString& value);
+// The stored value, or defaultValue when the key is absent. Never inserts.
+TString GetConfig(const TString& key, const TString& defaultValue);
+TString GetConfig(const TString& key);
+// The value read as a leading integer (as atoi reads it); true when not 0.
+bool IsEnabled(const TString& key);
+
+// Writes "cheatmode" straight into the store ("1" or "0"; the hook is not
+// told): "1" only when "cheatcode" and "encryptionkey" are both non-empty and
+// the cheat code is the one made for "computerid" with that key.
+void UpdateCheatMode();
+// The cheat code that turns "cheatmode" on for this computer id and key: a
+// keyed hash of the id, so a code made for one computer works only there.
+TString ExpectedCheatCode(const TString& computerId, const TString& encryptionKey);
+
+// Empties the store (engine shutdown).
+void ClearConfig();
+
+// Called after every SetConfig with the key and value written; the platform
+// sets it while it exists, so that command keys act at once. Runs outside the
+// store's lock, on the writing thread. An empty function removes the hook.
+using TConfigChangedHook = std::function<void(const TString& key, const TString& value)>;
+void SetConfigChangedHook(TConfigChangedHook hook);
+
+// The engine's common setting keys, in one list; code names these keys
+// through it (ConfigKeyName(EConfigKey::GameName)).
+enum class EConfigKey : int {
+  CheatMode,
+  DownloadUrl,
+  ComputerId,
+  ScoutLook,
+  InstallKey,
+  VirtualVram,
+  BuildTag,
+  GameName,
+  InternalName,
+  Publisher,
+  Version,
+  EncryptionKey,
+  WindowTitle,
+  HiscoreLocal,
+  HiscoreAnon,
+  Debug3d,
+  AtlasDebug,
+  AssetDebug,
+  FlashMajorVersion,
+  MonitorFrequency,
+  NeedShaders,
+  DisableAlphaTest,
+  VerboseDebug,
+  ZtGameHandle,
+  ZtGameModeName,
+  ZtGameMedalName,
+  KeepOggUncompressed,
+  SoftwareTextureCulling,
+  NoWindow,
+  NoJit,
+  NoOsHotkey,
+  NoFlipCenter,
+  PortraitOrientation,
+  Count
+};
+inline constexpr const char* kConfigKeyNames[static_cast<size_t>(EConfigKey::Count)] = {
+    "cheatmode",         "downloadurl",       "computerid",       "scoutlook",        "installkey",
+    "virtualvram",       "buildtag",          "gamename",         "internalname",     "publisher",
+    "version",           "encryptionkey",     "windowtitle",      "hiscorelocal",     "hiscoreanon",
+    "3ddebug",           "atlasdebug",        "assetdebug",       "flashmajorversion", "monitorfrequency",
+    "needshaders",       "disablealphatest",  "verbosedebug",     "ztgamehandle",     "ztgamemodename",
+    "ztgamemedalname",   "keepogguncompressed", "softwaretextureculling", "nowindow", "nojit",
+    "nooshotkey",        "noflipcenter",      "portraitorientation"};
+inline constexpr const char* ConfigKeyName(EConfigKey key) { return kConfigKeyNames[static_cast<size_t>(key)]; }
+
+}  // namespace RE50
