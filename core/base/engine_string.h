@@ -111,6 +111,7 @@ class TString {
   int32_t ByteOffsetOf(int32_t index) const;
   void MakePrivate();
   void MakePrivateForRead() const;
+  void PrepareChange(uint32_t neededCapacity);
   void ReplaceRep(Rep* rep) noexcept;
   int32_t ResolveStart(int32_t start, bool backward, int32_t length) const;
 
