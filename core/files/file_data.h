@@ -72,8 +72,39 @@ class TDiskFileData final : public TFileData {
   int32_t m_lastByte = -1;  // kept for Unget; -1 = none
 };
 
+// The kinds that hold their bytes in memory (text buffer, pack entry, memory
+// block) share one window on a byte range: a position inside it and an
+// end-of-file flag set when a read asked for more than was left.
+class TByteRangeData : public TFileData {
+ public:
+  // Steps back one byte and clears the flag; at position 0 the position goes
+  // to the end (the unsigned rule of Seek).
+  void Unget() override;
+  // Origin 0 adds, 1 sets, 2 counts from the end, any other keeps the
+  // position. A position before the start or past the end becomes the size
+  // (compared as an unsigned number); one inside clears the flag.
+  void Seek(int32_t offset, int32_t origin) override;
+  int32_t Size() override { return m_size; }
+  int32_t Tell() override { return m_position; }
+  // Copies the smaller of count and what is left; asking for more sets the
+  // flag.
+  int32_t Read(void* buffer, int32_t count) override;
+  bool IsEOF() override { return m_eof; }
+
+ protected:
+  // Points the window at a new range, at position 0 with the flag clear.
+  void SetRange(const void* bytes, int32_t size);
+  // No range: size and position 0, the flag set.
+  void ClearRange();
+
+  const char* m_bytes = nullptr;
+  int32_t m_size = 0;
+  int32_t m_position = 0;
+  bool m_eof = true;
+};
+
 // The "buffer:" file: a growable block of bytes in memory, not terminated.
-class TStringFileData final : public TFileData {
+class TStringFileData final : public TByteRangeData {
  public:
   TStringFileData() = default;
   ~TStringFileData() override;
@@ -83,15 +114,8 @@ class TStringFileData final : public TFileData {
   // Succeeds whatever the name.
   bool Open(const TString& name, int32_t mode) override;
   void Close() override;
-  void Unget() override;
-  void Seek(int32_t offset, int32_t origin) override;
-  int32_t Size() override { return m_size; }
-  int32_t Tell() override { return m_position; }
-  int32_t Read(void* buffer, int32_t count) override;
+  // Grows the buffer as needed, wherever the position is.
   int32_t Write(const void* buffer, int32_t count) override;
-  // Set when a read asked for more than was left or the object is closed; a
-  // seek inside the data clears it.
-  bool IsEOF() override { return m_eof; }
   const void* GetBuffer() override { return m_buffer; }
 
   int32_t Capacity() const { return m_capacity; }
@@ -100,9 +124,6 @@ class TStringFileData final : public TFileData {
   int32_t m_mode = 0;
   char* m_buffer = nullptr;
   int32_t m_capacity = 0;
-  int32_t m_size = 0;
-  int32_t m_position = 0;
-  bool m_eof = true;
 };
 
 }  // namespace RE50

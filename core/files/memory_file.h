@@ -12,26 +12,18 @@ namespace RE50 {
 void AddMemoryFile(const TString& name, const void* address, size_t size);
 
 // A read-only window on a registered block ("&<address>,<size>").
-class TMemoryFile final : public TFileData {
+class TMemoryFile final : public TByteRangeData {
  public:
   TMemoryFile() = default;
 
   // Only reading modes open.
   bool Open(const TString& location, int32_t mode) override;
   void Close() override;
-  void Unget() override;
-  void Seek(int32_t offset, int32_t origin) override;
-  int32_t Size() override { return m_size; }
-  int32_t Tell() override { return m_position; }
-  int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void*, int32_t) override { return 0; }
   // True when the position is at the end.
   bool IsEOF() override { return m_position == m_size; }
 
  private:
-  const uint8_t* m_address = nullptr;
-  int32_t m_position = 0;
-  int32_t m_size = 0;
   int32_t m_mode = 0;
 };
 

@@ -63,28 +63,18 @@ void MountPack(const TString& path, TNameMap& nameMap);
 size_t GetPackCount();
 
 // A read-only window on one pack entry ("@<pack>:<offset>,<size>").
-class TFlatFileMap final : public TFileData {
+class TFlatFileMap final : public TByteRangeData {
  public:
   TFlatFileMap() = default;
   ~TFlatFileMap() override;
 
   bool Open(const TString& location, int32_t mode) override;
   void Close() override;
-  void Unget() override;
-  void Seek(int32_t offset, int32_t origin) override;
-  int32_t Size() override { return m_size; }
-  int32_t Tell() override { return m_position; }
-  int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void*, int32_t) override { return 0; }
-  bool IsEOF() override { return m_eof; }
 
  private:
   int32_t m_mode = 0;
   std::shared_ptr<TFileMapData> m_pack;  // keeps the view mapped while open
-  const uint8_t* m_data = nullptr;
-  int32_t m_size = 0;
-  int32_t m_position = 0;
-  bool m_eof = true;
 };
 
 }  // namespace RE50

@@ -1,0 +1,264 @@
+#include "core/files/name_map.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/files/file.h"
+#include "core/files/path_rules.h"
+#include "core/log/log.h"
+#include "core/threads/mutex.h"
+
+namespace RE50 {
+namespace {
+
+// Both locks live until process exit: files may still be opened from other
+// static destructors.
+TMutex* g_nameMapMutex = nullptr;
+TMutex* g_hiddenSetMutex = nullptr;
+
+std::set<TString>& HiddenNames() {
+  static std::set<TString> names;
+  return names;
+}
+
+struct TFileRoots {
+  TString user;
+  TString common;
+  TString desktop;
+};
+
+TFileRoots& FileRoots() {
+  static TFileRoots roots;
+  return roots;
+}
+
+TMutex& HiddenSetMutex() {
+  InitFileSystemLocks();
+  return *g_hiddenSetMutex;
+}
+
+TString LowerKey(const TString& path) {
+  TString key = NormaliseSeparators(path);
+  key.ToLower();
+  return key;
+}
+
+// The text after the first byteCount bytes.
+TString After(const TString& text, size_t byteCount) {
+  const char* bytes = text.CStr();
+  size_t length = static_cast<size_t>(text.ByteLength());
+  return byteCount >= length ? TString() : TString::FromBytes(bytes + byteCount, length - byteCount);
+}
+
+void LogLeavingPath(const TString& path) {
+  LogWrite(TString::Format("ERROR: refused the path %s: it leaves its folder", path.CStr()));
+}
+
+struct TRootPrefix {
+  std::string_view prefix;
+  TString TFileRoots::*root;
+};
+
+constexpr TRootPrefix kRootPrefixes[] = {
+    {"user:", &TFileRoots::user},
+    {"common:", &TFileRoots::common},
+    {"desktop:", &TFileRoots::desktop},
+};
+
+}  // namespace
+
+void InitFileSystemLocks() {
+  // Function-local initialisation is thread-safe, so the first callers from
+  // two threads still share one pair of locks.
+  static const bool created = [] {
+    g_nameMapMutex = new TMutex();
+    g_hiddenSetMutex = new TMutex();
+    return true;
+  }();
+  (void)created;
+}
+
+TNameMap& GetNameMap() {
+  static TNameMap map;
+  return map;
+}
+
+TMutex& GetNameMapMutex() {
+  InitFileSystemLocks();
+  return *g_nameMapMutex;
+}
+
+TString ResolvePath(const TString& path, bool reading) {
+  TString normal = NormaliseSeparators(path);
+  TString key = normal;
+  key.ToLower();
+  std::string_view keyText(key.CStr());
+  TScopedLock lock(GetNameMapMutex());
+
+  TNameMap& map = GetNameMap();
+  auto found = map.find(key);
+  if (found != map.end() && found->second.NotEmpty()) {
+    return found->second;
+  }
+
+  if (keyText.starts_with("::")) {
+    // A literal path below the working folder; it must already exist, for
+    // writing too, and is never remembered.
+    TString rest = After(normal, 2);
+    if (!IsContainedPath(rest)) {
+      LogLeavingPath(path);
+      return TString();
+    }
+    if (rest.IsEmpty()) {
+      return TString();
+    }
+    TString real = FindPathIgnoringCase(TString(), rest);
+    return FileAccess(real, 4) ? real : TString();
+  }
+
+  if (reading && !IsNameVisible(key)) {
+    return TString();
+  }
+
+  for (const TRootPrefix& entry : kRootPrefixes) {
+    if (!keyText.starts_with(entry.prefix)) {
+      continue;
+    }
+    TString root = FileRoots().*entry.root;
+    TString rest = After(normal, entry.prefix.size());
+    if (!IsContainedPath(rest)) {
+      LogLeavingPath(path);
+      return TString();
+    }
+    // Without a root the name would land at the top of the file system.
+    if (root.IsEmpty()) {
+      return TString();
+    }
+    TString candidate = root + "/" + FindPathIgnoringCase(root, rest);
+    // Reading needs read access only: a read-only save file is still a file.
+    if (reading && !FileAccess(candidate, 4)) {
+      return TString();
+    }
+    map[key] = candidate;
+    return candidate;
+  }
+
+  if (keyText.starts_with("assets/")) {
+    // The re-entrant lock lets the rest resolve under the same hold.
+    return ResolvePath(After(normal, 7), false);
+  }
+  return TString();
+}
+
+bool FileExists(const TString& path) { return ResolvePath(path, true).NotEmpty(); }
+
+bool FileExists(const char* path) { return FileExists(TString(path)); }
+
+bool IsNameVisible(const TString& name) {
+  TScopedLock lock(HiddenSetMutex());
+  return HiddenNames().count(name) == 0;
+}
+
+bool HideNames(const TString& text, bool add) {
+  TScopedLock lock(HiddenSetMutex());
+  std::set<TString>& names = HiddenNames();
+  bool clearedAll = false;
+  std::string_view rest(text.CStr());
+  constexpr std::string_view kBlanks = " \t\r\n";
+  while (!rest.empty()) {
+    size_t start = rest.find_first_not_of(kBlanks);
+    if (start == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(start);
+    size_t end = std::min(rest.find_first_of(kBlanks), rest.size());
+    TString piece = LowerKey(TString::FromBytes(rest.data(), end));
+    rest.remove_prefix(end);
+    if (piece == "-*") {
+      names.clear();
+      clearedAll = true;
+    } else if (add) {
+      names.insert(piece);
+    } else {
+      names.erase(piece);
+    }
+  }
+  return clearedAll;
+}
+
+bool FindNextIndexedName(const TString& prefix, TString& name, bool recursive) {
+  TString lowerPrefix = prefix;
+  lowerPrefix.ToLower();
+  std::string_view prefixText(lowerPrefix.CStr());
+  TScopedLock lock(GetNameMapMutex());
+  const TNameMap& map = GetNameMap();
+
+  auto it = map.lower_bound(name.NotEmpty() ? name : lowerPrefix);
+  if (it != map.end() && name.NotEmpty() && it->first == name) {
+    ++it;
+  }
+  auto beginsWithPrefix = [&](const TString& key) {
+    return std::string_view(key.CStr()).starts_with(prefixText);
+  };
+  if (!recursive) {
+    // Keys deeper than one folder below the prefix hold a "/" after it (the
+    // first character after the prefix is not looked at).
+    while (it != map.end() && beginsWithPrefix(it->first)) {
+      std::string_view key(it->first.CStr());
+      if (key.size() <= prefixText.size() + 1 ||
+          key.substr(prefixText.size() + 1).find('/') == std::string_view::npos) {
+        break;
+      }
+      ++it;
+    }
+  }
+  if (it != map.end() && beginsWithPrefix(it->first)) {
+    name = it->first;
+    return true;
+  }
+  return false;
+}
+
+void ClearNameMap() {
+  TScopedLock lock(GetNameMapMutex());
+  GetNameMap().clear();
+}
+
+void SetFileRoots(const TString& user, const TString& common, const TString& desktop) {
+  TScopedLock lock(GetNameMapMutex());
+  FileRoots() = TFileRoots{user, common, desktop};
+}
+
+TString GetUserRoot() {
+  TScopedLock lock(GetNameMapMutex());
+  return FileRoots().user;
+}
+
+TString GetCommonRoot() {
+  TScopedLock lock(GetNameMapMutex());
+  return FileRoots().common;
+}
+
+TString GetDesktopRoot() {
+  TScopedLock lock(GetNameMapMutex());
+  return FileRoots().desktop;
+}
+
+TString GetFullPath(const TString& path) {
+  if (path.IsEmpty()) {
+    return TString();
+  }
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path.CStr(), error);
+  if (error) {
+    return TString();
+  }
+  return TString(full.lexically_normal().c_str());
+}
+
+TString GetFullPath(const char* path) { return GetFullPath(TString(path)); }
+
+}  // namespace RE50
