@@ -12,8 +12,10 @@ bool TSdlServiceHost::SetClipboardText(const TString& text) {
 
 bool TSdlServiceHost::GetClipboardText(TString& text) {
   text = TString();
-  if (!SDL_HasClipboardText()) {
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  // Without video SDL answers an empty text, which would pass for an empty
+  // clipboard.
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    return false;
   }
   char* clipboard = SDL_GetClipboardText();
   if (!clipboard) {
