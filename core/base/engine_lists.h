@@ -147,99 +147,155 @@ class TZtList {
   virtual ~TZtList() = default;
 };
 
-// A TZtList over a doubly linked list; supports every operation.
+namespace list_detail {
+
+// A position in a std::vector kept as an index, so that growing the array
+// does not move it. A full bidirectional iterator, so std::reverse_iterator
+// can walk it backward.
 template <class T>
-class TZtLinkList : public TZtList<T> {
+class TIndexCursor {
+ public:
+  using iterator_category = std::bidirectional_iterator_tag;
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  using pointer = T*;
+  using reference = T&;
+
+  TIndexCursor() = default;
+  TIndexCursor(std::vector<T>* items, std::size_t index) : items_(items), index_(index) {}
+
+  T& operator*() const {
+    assert(index_ < items_->size());
+    return (*items_)[index_];
+  }
+  T* operator->() const { return &**this; }
+  TIndexCursor& operator++() {
+    ++index_;
+    return *this;
+  }
+  TIndexCursor& operator--() {
+    --index_;
+    return *this;
+  }
+  TIndexCursor operator++(int) {
+    TIndexCursor old = *this;
+    ++index_;
+    return old;
+  }
+  TIndexCursor operator--(int) {
+    TIndexCursor old = *this;
+    --index_;
+    return old;
+  }
+  bool operator==(const TIndexCursor&) const = default;
+
+  std::size_t Index() const { return index_; }
+
+ private:
+  std::vector<T>* items_ = nullptr;
+  std::size_t index_ = 0;
+};
+
+// How a container's iterators become the cursors that list iterators keep,
+// and back.
+template <class Storage>
+struct TCursorOf;
+
+template <class T>
+struct TCursorOf<std::list<T>> {
+  using Cursor = typename std::list<T>::iterator;
+  static Cursor At(std::list<T>&, Cursor it) { return it; }
+  static Cursor ToStorage(std::list<T>&, Cursor cursor) { return cursor; }
+};
+
+template <class T>
+struct TCursorOf<std::vector<T>> {
+  using Cursor = TIndexCursor<T>;
+  static Cursor At(std::vector<T>& items, typename std::vector<T>::iterator it) {
+    return Cursor(&items, static_cast<std::size_t>(it - items.begin()));
+  }
+  static typename std::vector<T>::iterator ToStorage(std::vector<T>& items, const Cursor& cursor) {
+    return items.begin() + static_cast<std::ptrdiff_t>(cursor.Index());
+  }
+};
+
+// A list iterator: the list it belongs to and a cursor into its storage.
+// With a reverse cursor it keeps the position after its logical one, as
+// std::reverse_iterator does: ReverseBegin keeps the end, ReverseEnd the
+// first element, and Get reads the element before the kept position.
+template <class T, class Cursor>
+class TCursorIterator : public TZtList<T>::TIteratorData {
+  using Data = typename TZtList<T>::TIteratorData;
+
+ public:
+  TCursorIterator(const TZtList<T>* list, Cursor cursor) : list_(list), cursor_(cursor) {}
+  TCursorIterator* Clone() const override { return new TCursorIterator(*this); }
+  const T& Get() const override { return *cursor_; }
+  T& Get() override { return *cursor_; }
+  void Next() override { ++cursor_; }
+  void Prev() override { --cursor_; }
+  bool Equals(const Data& other) const override {
+    const auto* o = dynamic_cast<const TCursorIterator*>(&other);
+    return o != nullptr && o->list_ == list_ && o->cursor_ == cursor_;
+  }
+
+  const TZtList<T>* List() const { return list_; }
+  const Cursor& Position() const { return cursor_; }
+
+ private:
+  const TZtList<T>* list_;
+  Cursor cursor_;
+};
+
+// What the two engine lists share, over a standard container. The operations
+// that differ between them stay for the concrete lists to answer.
+template <class T, class Storage>
+class TStdList : public TZtList<T> {
   using Base = TZtList<T>;
-  using Storage = std::list<T>;
+  using Traits = TCursorOf<Storage>;
+  using Cursor = typename Traits::Cursor;
+  using ReverseCursor = std::reverse_iterator<Cursor>;
 
  public:
   using typename Base::TIteratorData;
   using typename Base::TIteratorHolder;
-
-  class TZtLinkListIter : public TIteratorData {
-   public:
-    TZtLinkListIter(TZtLinkList* list, typename Storage::iterator node) : list_(list), node_(node) {}
-    TZtLinkListIter* Clone() const override { return new TZtLinkListIter(*this); }
-    const T& Get() const override { return Checked(); }
-    T& Get() override { return Checked(); }
-    void Next() override { ++node_; }
-    void Prev() override { --node_; }
-    bool Equals(const TIteratorData& other) const override {
-      const auto* o = dynamic_cast<const TZtLinkListIter*>(&other);
-      return o != nullptr && o->list_ == list_ && o->node_ == node_;
-    }
-
-   private:
-    friend class TZtLinkList;
-    T& Checked() const {
-      assert(node_ != list_->items_.end());
-      return *node_;
-    }
-    TZtLinkList* list_;
-    typename Storage::iterator node_;
-  };
-
-  // Keeps the node after its logical position: ReverseBegin keeps the end
-  // sentinel, ReverseEnd the first node, and Get reads the node before.
-  class TZtLinkListReverseIter : public TIteratorData {
-   public:
-    TZtLinkListReverseIter(TZtLinkList* list, typename Storage::reverse_iterator node)
-        : list_(list), node_(node) {}
-    TZtLinkListReverseIter* Clone() const override { return new TZtLinkListReverseIter(*this); }
-    const T& Get() const override { return Checked(); }
-    T& Get() override { return Checked(); }
-    void Next() override { ++node_; }
-    void Prev() override { --node_; }
-    bool Equals(const TIteratorData& other) const override {
-      const auto* o = dynamic_cast<const TZtLinkListReverseIter*>(&other);
-      return o != nullptr && o->list_ == list_ && o->node_ == node_;
-    }
-
-   private:
-    friend class TZtLinkList;
-    T& Checked() const {
-      assert(node_ != list_->items_.rend());
-      return *node_;
-    }
-    TZtLinkList* list_;
-    typename Storage::reverse_iterator node_;
-  };
+  using Iter = TCursorIterator<T, Cursor>;
+  using ReverseIter = TCursorIterator<T, ReverseCursor>;
 
   TIteratorHolder& Begin(TIteratorHolder& holder) const override { return Mutable().Begin(holder); }
   TIteratorHolder& Begin(TIteratorHolder& holder) override {
-    holder.Reset(new TZtLinkListIter(this, items_.begin()));
+    holder.Reset(new Iter(this, First()));
     return holder;
   }
   TIteratorHolder& End(TIteratorHolder& holder) const override { return Mutable().End(holder); }
   TIteratorHolder& End(TIteratorHolder& holder) override {
-    holder.Reset(new TZtLinkListIter(this, items_.end()));
+    holder.Reset(new Iter(this, Last()));
     return holder;
   }
   TIteratorHolder& ReverseBegin(TIteratorHolder& holder) const override {
     return Mutable().ReverseBegin(holder);
   }
   TIteratorHolder& ReverseBegin(TIteratorHolder& holder) override {
-    holder.Reset(new TZtLinkListReverseIter(this, items_.rbegin()));
+    holder.Reset(new ReverseIter(this, ReverseCursor(Last())));
     return holder;
   }
   TIteratorHolder& ReverseEnd(TIteratorHolder& holder) const override {
     return Mutable().ReverseEnd(holder);
   }
   TIteratorHolder& ReverseEnd(TIteratorHolder& holder) override {
-    holder.Reset(new TZtLinkListReverseIter(this, items_.rend()));
+    holder.Reset(new ReverseIter(this, ReverseCursor(First())));
     return holder;
   }
 
   bool InsertBefore(const TIteratorData& position, const T& value) override {
-    if (const auto* it = OwnForward(position)) {
-      items_.insert(it->node_, value);
+    if (const Iter* it = Own<Iter>(position)) {
+      items_.insert(Traits::ToStorage(items_, it->Position()), value);
       return true;
     }
-    if (const auto* it = OwnReverse(position)) {
-      // Inserting before the kept node puts the value after the logical
+    if (const ReverseIter* it = Own<ReverseIter>(position)) {
+      // Inserting before the kept position puts the value after the logical
       // element in storage order, which is before it walking backward.
-      items_.insert(it->node_.base(), value);
+      items_.insert(Traits::ToStorage(items_, it->Position().base()), value);
       return true;
     }
     return false;
@@ -249,215 +305,103 @@ class TZtLinkList : public TZtList<T> {
     items_.push_back(value);
     return true;
   }
-  bool PushFront(const T& value) override {
-    items_.push_front(value);
-    return true;
-  }
-  // An empty list is left as it is rather than corrupting the links.
+  // An empty list is left as it is.
   bool PopBack() override {
     if (!items_.empty()) items_.pop_back();
     return true;
   }
-  bool PopFront() override {
-    if (!items_.empty()) items_.pop_front();
-    return true;
-  }
   bool Erase(const TIteratorData& position) override {
-    if (const auto* it = OwnForward(position)) {
-      if (it->node_ == items_.end()) return false;
-      items_.erase(it->node_);
+    if (const Iter* it = Own<Iter>(position)) {
+      if (it->Position() == Last()) return false;
+      items_.erase(Traits::ToStorage(items_, it->Position()));
       return true;
     }
-    if (const auto* it = OwnReverse(position)) {
-      if (it->node_ == items_.rend()) return false;
-      items_.erase(std::prev(it->node_.base()));
+    if (const ReverseIter* it = Own<ReverseIter>(position)) {
+      if (it->Position().base() == First()) return false;
+      items_.erase(std::prev(Traits::ToStorage(items_, it->Position().base())));
       return true;
     }
     return false;
   }
   bool Clear() override {
     items_.clear();
+    return true;
+  }
+  std::size_t Size() const override { return items_.size(); }
+
+ protected:
+  Cursor First() { return Traits::At(items_, items_.begin()); }
+  Cursor Last() { return Traits::At(items_, items_.end()); }
+
+  Storage items_;
+
+ private:
+  // Iterators from a const list still refer to it; element access through
+  // them is the caller's promise to keep it const.
+  TStdList& Mutable() const { return const_cast<TStdList&>(*this); }
+  // position as an iterator of the given kind of this very list, else null.
+  template <class Kind>
+  const Kind* Own(const TIteratorData& position) const {
+    const auto* it = dynamic_cast<const Kind*>(&position);
+    return it != nullptr && it->List() == this ? it : nullptr;
+  }
+};
+
+}  // namespace list_detail
+
+// A TZtList over a doubly linked list; supports every operation.
+template <class T>
+class TZtLinkList : public list_detail::TStdList<T, std::list<T>> {
+  using Base = list_detail::TStdList<T, std::list<T>>;
+
+ public:
+  using TZtLinkListIter = typename Base::Iter;
+  using TZtLinkListReverseIter = typename Base::ReverseIter;
+
+  bool PushFront(const T& value) override {
+    this->items_.push_front(value);
+    return true;
+  }
+  // An empty list is left as it is.
+  bool PopFront() override {
+    if (!this->items_.empty()) this->items_.pop_front();
     return true;
   }
   // Stable. Element types without an order cannot be sorted.
   bool Sort() override {
     using Order = list_detail::TElementOrder<T>;
     if constexpr (Order::kAvailable) {
-      items_.sort(Order());
+      this->items_.sort(Order());
       return true;
     } else {
       return false;
     }
   }
-  std::size_t Size() const override { return items_.size(); }
   bool IsRandomAccess() const override { return false; }
-
- private:
-  // Iterators from a const list still refer to it; element access through
-  // them is the caller's promise to keep it const.
-  TZtLinkList& Mutable() const { return const_cast<TZtLinkList&>(*this); }
-  const TZtLinkListIter* OwnForward(const TIteratorData& position) const {
-    const auto* it = dynamic_cast<const TZtLinkListIter*>(&position);
-    return it != nullptr && it->list_ == this ? it : nullptr;
-  }
-  const TZtLinkListReverseIter* OwnReverse(const TIteratorData& position) const {
-    const auto* it = dynamic_cast<const TZtLinkListReverseIter*>(&position);
-    return it != nullptr && it->list_ == this ? it : nullptr;
-  }
-
-  Storage items_;
 };
 
 // A TZtList over a growable array. Front insertion, front removal and
-// sorting are not supported and answer false.
+// sorting are not supported and answer false. Its iterators keep an element
+// index, so growing the array does not move them.
 template <class T>
-class TZtVectorList : public TZtList<T> {
-  using Base = TZtList<T>;
+class TZtVectorList : public list_detail::TStdList<T, std::vector<T>> {
+  using Base = list_detail::TStdList<T, std::vector<T>>;
 
  public:
-  using typename Base::TIteratorData;
-  using typename Base::TIteratorHolder;
+  using TZtVectorListIter = typename Base::Iter;
+  using TZtVectorListReverseIter = typename Base::ReverseIter;
+  using Base::Begin;
 
-  // Iterators keep an element index, so growing the array does not move them.
-  class TZtVectorListIter : public TIteratorData {
-   public:
-    TZtVectorListIter(TZtVectorList* list, std::size_t position) : list_(list), position_(position) {}
-    TZtVectorListIter* Clone() const override { return new TZtVectorListIter(*this); }
-    const T& Get() const override { return Checked(); }
-    T& Get() override { return Checked(); }
-    void Next() override { ++position_; }
-    void Prev() override { --position_; }
-    bool Equals(const TIteratorData& other) const override {
-      const auto* o = dynamic_cast<const TZtVectorListIter*>(&other);
-      return o != nullptr && o->list_ == list_ && o->position_ == position_;
-    }
-
-   private:
-    friend class TZtVectorList;
-    T& Checked() const {
-      assert(position_ < list_->items_.size());
-      return list_->items_[position_];
-    }
-    TZtVectorList* list_;
-    std::size_t position_;
-  };
-
-  // Keeps the index after its logical position, like the linked list's
-  // reverse iterator: ReverseBegin keeps Size(), ReverseEnd keeps 0.
-  class TZtVectorListReverseIter : public TIteratorData {
-   public:
-    TZtVectorListReverseIter(TZtVectorList* list, std::size_t after) : list_(list), after_(after) {}
-    TZtVectorListReverseIter* Clone() const override { return new TZtVectorListReverseIter(*this); }
-    const T& Get() const override { return Checked(); }
-    T& Get() override { return Checked(); }
-    void Next() override { --after_; }
-    void Prev() override { ++after_; }
-    bool Equals(const TIteratorData& other) const override {
-      const auto* o = dynamic_cast<const TZtVectorListReverseIter*>(&other);
-      return o != nullptr && o->list_ == list_ && o->after_ == after_;
-    }
-
-   private:
-    friend class TZtVectorList;
-    T& Checked() const {
-      assert(after_ > 0 && after_ <= list_->items_.size());
-      return list_->items_[after_ - 1];
-    }
-    TZtVectorList* list_;
-    std::size_t after_;
-  };
-
-  TIteratorHolder& Begin(TIteratorHolder& holder) const override { return Mutable().Begin(holder); }
-  TIteratorHolder& Begin(TIteratorHolder& holder) override {
-    holder.Reset(new TZtVectorListIter(this, 0));
-    return holder;
-  }
-  TIteratorHolder& End(TIteratorHolder& holder) const override { return Mutable().End(holder); }
-  TIteratorHolder& End(TIteratorHolder& holder) override {
-    holder.Reset(new TZtVectorListIter(this, items_.size()));
-    return holder;
-  }
-  TIteratorHolder& ReverseBegin(TIteratorHolder& holder) const override {
-    return Mutable().ReverseBegin(holder);
-  }
-  TIteratorHolder& ReverseBegin(TIteratorHolder& holder) override {
-    holder.Reset(new TZtVectorListReverseIter(this, items_.size()));
-    return holder;
-  }
-  TIteratorHolder& ReverseEnd(TIteratorHolder& holder) const override {
-    return Mutable().ReverseEnd(holder);
-  }
-  TIteratorHolder& ReverseEnd(TIteratorHolder& holder) override {
-    holder.Reset(new TZtVectorListReverseIter(this, 0));
-    return holder;
-  }
-
-  bool InsertBefore(const TIteratorData& position, const T& value) override {
-    std::size_t index = 0;
-    if (const auto* it = OwnForward(position)) {
-      index = it->position_;
-    } else if (const auto* rit = OwnReverse(position)) {
-      index = rit->after_;  // before it walking backward: after it in storage
-    } else {
-      return false;
-    }
-    if (index > items_.size()) return false;
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), value);
-    return true;
-  }
-  bool IsEmpty() const override { return items_.empty(); }
-  bool PushBack(const T& value) override {
-    items_.push_back(value);
-    return true;
-  }
   bool PushFront(const T&) override { return false; }
-  // Also true on an empty list, which stays empty.
-  bool PopBack() override {
-    if (!items_.empty()) items_.pop_back();
-    return true;
-  }
   bool PopFront() override { return false; }
-  bool Erase(const TIteratorData& position) override {
-    std::size_t index = 0;
-    if (const auto* it = OwnForward(position)) {
-      index = it->position_;
-    } else if (const auto* rit = OwnReverse(position)) {
-      if (rit->after_ == 0) return false;
-      index = rit->after_ - 1;
-    } else {
-      return false;
-    }
-    if (index >= items_.size()) return false;
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    return true;
-  }
-  bool Clear() override {
-    items_.clear();
-    return true;
-  }
   bool Sort() override { return false; }
-  std::size_t Size() const override { return items_.size(); }
   bool IsRandomAccess() const override { return true; }
 
   // The concrete iterator at the first element.
   virtual TOwnedObject<TZtVectorListIter>& Begin(TOwnedObject<TZtVectorListIter>& holder) {
-    holder.Reset(new TZtVectorListIter(this, 0));
+    holder.Reset(new TZtVectorListIter(this, this->First()));
     return holder;
   }
-
- private:
-  // See TZtLinkList::Mutable.
-  TZtVectorList& Mutable() const { return const_cast<TZtVectorList&>(*this); }
-  const TZtVectorListIter* OwnForward(const TIteratorData& position) const {
-    const auto* it = dynamic_cast<const TZtVectorListIter*>(&position);
-    return it != nullptr && it->list_ == this ? it : nullptr;
-  }
-  const TZtVectorListReverseIter* OwnReverse(const TIteratorData& position) const {
-    const auto* it = dynamic_cast<const TZtVectorListReverseIter*>(&position);
-    return it != nullptr && it->list_ == this ? it : nullptr;
-  }
-
-  std::vector<T> items_;
 };
 
 }  // namespace RE50

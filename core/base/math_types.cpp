@@ -14,6 +14,20 @@ float At(const TMat3& m, int i, int j) { return m.rows[i].*kVec3Components[j]; }
 float& At(TMat4& m, int i, int j) { return m.rows[i].*kVec4Components[j]; }
 float At(const TMat4& m, int i, int j) { return m.rows[i].*kVec4Components[j]; }
 
+// The full n x n product a times b.
+template <int N, class Mat>
+Mat Product(const Mat& a, const Mat& b) {
+  Mat product;
+  for (int i = 0; i < N; ++i) {
+    for (int j = 0; j < N; ++j) {
+      float sum = 0.0f;
+      for (int k = 0; k < N; ++k) sum += At(a, i, k) * At(b, k, j);
+      At(product, i, j) = sum;
+    }
+  }
+  return product;
+}
+
 // Determinant of the 3x3 matrix with columns a, b and c.
 float Det3(const TVec3& a, const TVec3& b, const TVec3& c) { return a.Dot(TVec3::Cross(b, c)); }
 
@@ -45,17 +59,7 @@ TVec2 TMat3::TransformPoint(const TVec2& p, const TMat3& m) {
   return TVec2(p.x * r[0].x + p.y * r[1].x + r[2].x, p.x * r[0].y + p.y * r[1].y + r[2].y);
 }
 
-TMat3 TMat3::Multiply(const TMat3& a, const TMat3& b) {
-  TMat3 product;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      float sum = 0.0f;
-      for (int k = 0; k < 3; ++k) sum += At(a, i, k) * At(b, k, j);
-      At(product, i, j) = sum;
-    }
-  }
-  return product;
-}
+TMat3 TMat3::Multiply(const TMat3& a, const TMat3& b) { return Product<3>(a, b); }
 
 TMat3 TMat3::Rotation(float radians) {
   const float c = std::cos(radians);
@@ -122,17 +126,7 @@ TMat4 TMat4::Inverse() const {
   return inverse;
 }
 
-TMat4 TMat4::Multiply(const TMat4& a, const TMat4& b) {
-  TMat4 product;
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += At(a, i, k) * At(b, k, j);
-      At(product, i, j) = sum;
-    }
-  }
-  return product;
-}
+TMat4 TMat4::Multiply(const TMat4& a, const TMat4& b) { return Product<4>(a, b); }
 
 TVec4 TMat4::TransformVec4(const TVec4& v, const TMat4& m) {
   const TVec4* r = m.rows;
