@@ -28,9 +28,9 @@ function(re50_add_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
-  if(T_ENVIRONMENT)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
-  endif()
+  # System libraries (SDL's X11 and D-Bus, Mesa) keep allocations until exit.
+  list(APPEND T_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()
 
 # re50_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program
