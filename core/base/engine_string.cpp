@@ -209,6 +209,30 @@ inline unsigned char LowerAscii(unsigned char byte) {
   return byte < 0x80 ? static_cast<unsigned char>(std::tolower(byte)) : byte;
 }
 
+enum CandidateAnswer { kNext, kMatch, kStop };
+
+// Visits the candidates of a search from character n at byte offset: forward
+// up to character last, or backward down to 0; only the first one when the
+// search is anchored. Answers the matching character index or -1.
+template <typename Visit>
+int32_t WalkCandidates(const char* text, int32_t bytes, int32_t n, int32_t offset, int32_t last, uint32_t flags,
+                       Visit visit) {
+  const bool backward = (flags & kBackward) != 0;
+  while (n >= 0 && (backward || n <= last)) {
+    const CandidateAnswer answer = visit(offset);
+    if (answer == kMatch) return n;
+    if (answer == kStop || (flags & kAnchored)) break;
+    if (backward) {
+      offset = StepBack(text, offset);
+      --n;
+    } else {
+      offset = StepForward(text, offset, bytes);
+      ++n;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 // --- UTF-8 helpers ---------------------------------------------------------
@@ -407,6 +431,13 @@ int32_t TString::ResolveStart(int32_t start, bool backward, int32_t length) cons
   return start;
 }
 
+int32_t TString::SearchStart(int32_t start, uint32_t flags, int32_t length) const {
+  const bool backward = (flags & kBackward) != 0;
+  const int32_t n = ResolveStart(start, backward, length);
+  if (n < length) return n;
+  return backward ? length - 1 : -1;
+}
+
 int32_t TString::ByteOffsetOf(int32_t index) const {
   if (index <= 0) return 0;
   Rep* rep = rep_;
@@ -478,47 +509,31 @@ uint32_t TString::CharAt(int32_t index) const {
 int32_t TString::Find(uint32_t codePoint, uint32_t flags, int32_t start) const {
   if (IsEmpty()) return -1;
   const int32_t length = Length();
-  const bool backward = (flags & kBackward) != 0;
-  int32_t n = ResolveStart(start, backward, length);
-  if (n >= length) {
-    if (!backward) return -1;
-    n = length - 1;
-  }
+  const int32_t n = SearchStart(start, flags, length);
+  if (n < 0) return -1;
   const bool caseless = (flags & kCaseInsensitive) != 0;
   if (caseless && codePoint < 128) codePoint = ToLowerChar(codePoint);
   if (n != 0) MakePrivateForRead();
 
   const char* text = rep_->Text();
-  const int32_t bytes = rep_->Bytes();
-  int32_t offset = ByteOffsetOf(n);
-  while (n >= 0 && n < length) {
-    uint32_t c = Utf8Decode(text + offset);
-    if (c == 0) break;
-    if (caseless && c < 128) c = ToLowerChar(c);
-    if (c == codePoint) return (flags & kAfterMatch) ? n + 1 : n;
-    if (flags & kAnchored) break;
-    if (backward) {
-      offset = StepBack(text, offset);
-      --n;
-    } else {
-      offset = StepForward(text, offset, bytes);
-      ++n;
-    }
-  }
-  return -1;
+  const int32_t match = WalkCandidates(text, rep_->Bytes(), n, ByteOffsetOf(n), length - 1, flags,
+                                       [&](int32_t offset) {
+                                         uint32_t c = Utf8Decode(text + offset);
+                                         if (c == 0) return kStop;
+                                         if (caseless && c < 128) c = ToLowerChar(c);
+                                         return c == codePoint ? kMatch : kNext;
+                                       });
+  return (match >= 0 && (flags & kAfterMatch)) ? match + 1 : match;
 }
 
 int32_t TString::FindString(const TString& needle, uint32_t flags, int32_t start) const {
   if (IsEmpty()) return -1;
   MakePrivateForRead();
   const int32_t length = Length();
-  const bool backward = (flags & kBackward) != 0;
-  int32_t n = ResolveStart(start, backward, length);
-  if (n >= length) {
-    if (!backward) return -1;
-    n = length - 1;
-  }
+  const int32_t n = SearchStart(start, flags, length);
+  if (n < 0) return -1;
   const bool caseless = (flags & kCaseInsensitive) != 0;
+  const bool backward = (flags & kBackward) != 0;
   TString sought = needle;
   if (caseless) sought.ToLower();
   const int32_t soughtChars = sought.Length();
@@ -548,20 +563,11 @@ int32_t TString::FindString(const TString& needle, uint32_t flags, int32_t start
     return true;
   };
 
-  const int32_t lastForward = length - soughtChars;
-  while (n >= 0 && (backward || n <= lastForward)) {
-    if (n < length && Utf8Decode(text + offset) == 0) return -1;
-    if (matchesAt(offset)) return n + after;
-    if (flags & kAnchored) break;
-    if (backward) {
-      offset = StepBack(text, offset);
-      --n;
-    } else {
-      offset = StepForward(text, offset, bytes);
-      ++n;
-    }
-  }
-  return -1;
+  const int32_t match = WalkCandidates(text, bytes, n, offset, length - soughtChars, flags, [&](int32_t at) {
+    if (at < bytes && Utf8Decode(text + at) == 0) return kStop;
+    return matchesAt(at) ? kMatch : kNext;
+  });
+  return match >= 0 ? match + after : -1;
 }
 
 namespace {
@@ -629,33 +635,31 @@ TString TString::Substring(int32_t start, int32_t count) const {
   return TString(rep);
 }
 
-int32_t TString::ToInt(int32_t index) const {
-  if (!rep_) return 0;
+const char* TString::NumberText(int32_t index) const {
+  if (!rep_) return nullptr;
   MakePrivateForRead();
   const int32_t length = Length();
   index = ResolveStart(index, false, length);
-  if (index != 0 && index >= length) return 0;
+  if (index != 0 && index >= length) return nullptr;
+  return rep_->Text() + ByteOffsetOf(index);
+}
+
+int32_t TString::ToInt(int32_t index) const {
+  const char* text = NumberText(index);
+  if (!text) return 0;
   // strtol and a clamp: atoi has no defined answer for numbers out of range.
-  const long value = std::strtol(rep_->Text() + ByteOffsetOf(index), nullptr, 10);
+  const long value = std::strtol(text, nullptr, 10);
   return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
 unsigned long TString::ToULong(int32_t index, int base) const {
-  if (!rep_) return 0;
-  MakePrivateForRead();
-  const int32_t length = Length();
-  index = ResolveStart(index, false, length);
-  if (index != 0 && index >= length) return 0;
-  return std::strtoul(rep_->Text() + ByteOffsetOf(index), nullptr, base);
+  const char* text = NumberText(index);
+  return text ? std::strtoul(text, nullptr, base) : 0;
 }
 
 float TString::ToFloat(int32_t index) const {
-  if (!rep_) return 0.0f;
-  MakePrivateForRead();
-  const int32_t length = Length();
-  index = ResolveStart(index, false, length);
-  if (index != 0 && index >= length) return 0.0f;
-  return static_cast<float>(std::atof(rep_->Text() + ByteOffsetOf(index)));
+  const char* text = NumberText(index);
+  return text ? static_cast<float>(std::atof(text)) : 0.0f;
 }
 
 int TString::Compare(const TString& other, uint32_t flags) const {

@@ -114,6 +114,11 @@ class TString {
   void PrepareChange(uint32_t neededCapacity);
   void ReplaceRep(Rep* rep) noexcept;
   int32_t ResolveStart(int32_t start, bool backward, int32_t length) const;
+  // The first candidate of a search, or -1 when a forward search starts
+  // past the end.
+  int32_t SearchStart(int32_t start, uint32_t flags, int32_t length) const;
+  // Where a number conversion reads, or null when it answers 0.
+  const char* NumberText(int32_t index) const;
 
   mutable Rep* rep_ = nullptr;
 };

@@ -47,10 +47,17 @@ PrintfSpec ParseSpec(const TString& specText) {
   while (i < body.size() && std::string("-+ #0'").find(body[i]) != std::string::npos) ++i;
   while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
   if (i < body.size() && body[i] == '.') {
-    ++i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
+    if (i + 1 < body.size() && body[i + 1] == '*') {
+      spec.layout = body.substr(0, i);  // a precision taken from a value: none
+      ++i;
+    } else {
+      ++i;
+      while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
+      spec.layout = body.substr(0, i);
+    }
+  } else {
+    spec.layout = body.substr(0, i);
   }
-  spec.layout = body.substr(0, i);
   const std::string rest = body.substr(i);
   if (rest.find("hh") != std::string::npos) {
     spec.narrow = true;
