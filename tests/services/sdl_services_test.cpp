@@ -5,12 +5,6 @@
 #include "core/services/engine_services.h"
 #include "platform/host/services/sdl_service_host.h"
 
-// SDL's X11 video start-up opens D-Bus, which keeps a buffer until process
-// exit; SDL 2.26 never shuts D-Bus down. Not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 namespace RE50 {
 namespace {
 
