@@ -1,0 +1,348 @@
+#include "platform/host/framework/host_framework.h"
+
+namespace RE50 {
+
+namespace {
+
+// Counts a device callback while it runs: the loop may not start inside one.
+class TCallbackScope {
+ public:
+  explicit TCallbackScope(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~TCallbackScope() { --depth_; }
+  TCallbackScope(const TCallbackScope&) = delete;
+  TCallbackScope& operator=(const TCallbackScope&) = delete;
+
+ private:
+  int32_t& depth_;
+};
+
+}  // namespace
+
+THostFramework::THostFramework() : sleep_([](uint32_t ms) { SDL_Delay(ms); }) {
+  translator_.SetPointMapper([this](int32_t& x, int32_t& y) { MapToBackBuffer(x, y); });
+  translator_.SetSink([this](const THostMessage& message) {
+    if (callbacks_.message) {
+      callbacks_.message(message);
+    }
+  });
+}
+
+THostFramework::~THostFramework() {
+  Shutdown(exitCode_);
+  if (initialised_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+  }
+}
+
+bool THostFramework::Init() {
+  if (initialised_) {
+    return true;
+  }
+  // The window's close button is a request to the game, never an exit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    return false;
+  }
+  const Uint32 first = SDL_RegisterEvents(3);
+  if (first == static_cast<Uint32>(-1)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+    return false;
+  }
+  timerEvent_ = first;
+  quitEvent_ = first + 1;
+  raiseEvent_ = first + 2;
+  translator_.SetUserEventTypes(timerEvent_, quitEvent_, raiseEvent_);
+  startCounter_ = lastCounter_ = SDL_GetPerformanceCounter();
+  initialised_ = true;
+  return true;
+}
+
+bool THostFramework::CreateWindow(const char* title) {
+  if (!initialised_) {
+    return false;
+  }
+  return window_.Create(title, kDefaultWidth, kDefaultHeight);
+}
+
+void THostFramework::MapToBackBuffer(int32_t& x, int32_t& y) {
+  if (!window_.Exists()) {
+    return;
+  }
+  int windowWidth = 0;
+  int windowHeight = 0;
+  SDL_GetWindowSize(window_.Handle(), &windowWidth, &windowHeight);
+  const TBackBufferDesc& buffer = device_.BackBuffer();
+  if (windowWidth <= 0 || windowHeight <= 0 || buffer.width <= 0 || buffer.height <= 0) {
+    return;
+  }
+  x = static_cast<int32_t>(static_cast<int64_t>(x) * buffer.width / windowWidth);
+  y = static_cast<int32_t>(static_cast<int64_t>(y) * buffer.height / windowHeight);
+}
+
+TPoint THostFramework::CursorPosition() {
+  int x = 0;
+  int y = 0;
+  SDL_GetMouseState(&x, &y);
+  TPoint point(x, y);
+  MapToBackBuffer(point.x, point.y);
+  return point;
+}
+
+bool THostFramework::ApplyToWindowAndBuffer(const TDeviceSettings& settings) {
+  if (!window_.SetMode(settings.width, settings.height, !settings.windowed)) {
+    return false;
+  }
+  if (!device_.MakeBackBuffer(settings.width, settings.height, settings.samples)) {
+    return false;
+  }
+  // Vertical sync in full screen only, as the game expects of its display.
+  device_.SetSwapInterval(settings.windowed ? 0 : 1);
+  return true;
+}
+
+bool THostFramework::ChangeDevice(const TDeviceSettings& requested) {
+  if (!window_.Exists()) {
+    return false;
+  }
+  TDeviceSettings settings = requested;
+  if (callbacks_.modifyDeviceSettings && !callbacks_.modifyDeviceSettings(settings)) {
+    return false;
+  }
+  TCallbackScope scope(callbackDepth_);
+  if (!device_.Exists()) {
+    creationRequested_ = true;
+    if (!device_.Create(window_.Handle())) {
+      return false;
+    }
+    const TDeviceCaps& caps = device_.Caps();
+    if (callbacks_.isDeviceAcceptable &&
+        !callbacks_.isDeviceAcceptable(caps, TBackBufferFormat::X8R8G8B8,
+                                       TBackBufferFormat::X8R8G8B8, settings.windowed)) {
+      device_.Destroy();
+      return false;
+    }
+    if (!ApplyToWindowAndBuffer(settings)) {
+      device_.Destroy();
+      return false;
+    }
+    settings_ = settings;
+    deviceLost_ = false;
+    if (callbacks_.deviceCreated) {
+      callbacks_.deviceCreated(device_.BackBuffer());
+    }
+    if (callbacks_.deviceReset) {
+      callbacks_.deviceReset(device_.BackBuffer());
+    }
+    return true;
+  }
+  // A device in use is released before the change and reset after it; a
+  // device already lost was reported lost when it was lost.
+  if (!deviceLost_ || pendingLostReport_) {
+    deviceLost_ = true;
+    pendingLostReport_ = false;
+    if (callbacks_.deviceLost) {
+      callbacks_.deviceLost();
+    }
+  }
+  if (!ApplyToWindowAndBuffer(settings)) {
+    // Stay lost: the frame step puts the previous settings back.
+    return false;
+  }
+  settings_ = settings;
+  deviceLost_ = false;
+  if (callbacks_.deviceReset) {
+    callbacks_.deviceReset(device_.BackBuffer());
+  }
+  return true;
+}
+
+void THostFramework::SetDeviceLost() {
+  if (!device_.Exists() || deviceLost_) {
+    return;
+  }
+  deviceLost_ = true;
+  pendingLostReport_ = true;
+  if (callbacks_.deviceLostNotice) {
+    callbacks_.deviceLostNotice();
+  }
+}
+
+bool THostFramework::ResetDevice() {
+  TCallbackScope scope(callbackDepth_);
+  if (pendingLostReport_) {
+    pendingLostReport_ = false;
+    if (callbacks_.deviceLost) {
+      callbacks_.deviceLost();
+    }
+  }
+  if (!ApplyToWindowAndBuffer(settings_)) {
+    return false;
+  }
+  deviceLost_ = false;
+  if (callbacks_.deviceReset) {
+    callbacks_.deviceReset(device_.BackBuffer());
+  }
+  return true;
+}
+
+void THostFramework::DestroyDevice() {
+  if (!device_.Exists()) {
+    return;
+  }
+  TCallbackScope scope(callbackDepth_);
+  if (!deviceLost_ || pendingLostReport_) {
+    if (callbacks_.deviceLost) {
+      callbacks_.deviceLost();
+    }
+  }
+  pendingLostReport_ = false;
+  if (callbacks_.deviceDestroyed) {
+    callbacks_.deviceDestroyed();
+  }
+  device_.Destroy();
+  deviceLost_ = false;
+}
+
+void THostFramework::FrameStep() {
+  if (device_.Exists() && deviceLost_ && !ResetDevice()) {
+    sleep_(50);
+    return;
+  }
+  if (!device_.Exists() || !active_) {
+    sleep_(50);
+    return;
+  }
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const double time = static_cast<double>(now - startCounter_) / frequency;
+  const float elapsed = static_cast<float>(static_cast<double>(now - lastCounter_) / frequency);
+  lastCounter_ = now;
+  device_.BindBackBuffer();
+  if (callbacks_.frameMove) {
+    callbacks_.frameMove(time, elapsed);
+  }
+  // The frame-move may have changed or lost the device (a display change).
+  if (!device_.Exists() || deviceLost_) {
+    return;
+  }
+  if (callbacks_.frameRender) {
+    callbacks_.frameRender(time, elapsed);
+  }
+  const TPoint drawable = window_.DrawableSize();
+  if (!device_.Present(drawable.x, drawable.y)) {
+    SetDeviceLost();
+    return;
+  }
+  ++framesRendered_;
+}
+
+bool THostFramework::RunPass() {
+  SDL_Event event;
+  if (SDL_PollEvent(&event) == 0) {
+    translator_.PollHover(SDL_GetTicks());
+    frameRule_.OnQueueEmpty();
+    FrameStep();
+    return true;
+  }
+  if (event.type == quitEvent_) {
+    exitCode_ = event.user.code;
+    return false;
+  }
+  const bool isTimer = event.type == timerEvent_;
+  if (isTimer) {
+    timerPending_ = false;
+  }
+  translator_.Translate(event);
+  if (frameRule_.OnMessage(isTimer)) {
+    FrameStep();
+  }
+  return true;
+}
+
+int32_t THostFramework::FailLoop(int32_t code) {
+  if (exitCode_ == 0 || exitCode_ == 10) {
+    exitCode_ = 1;
+  }
+  running_ = false;
+  return code;
+}
+
+int32_t THostFramework::MainLoop() {
+  if (running_ || callbackDepth_ > 0) {
+    return kFail;
+  }
+  running_ = true;
+  if (!device_.Exists()) {
+    if (creationRequested_) {
+      return FailLoop(kFail);
+    }
+    if (!window_.Exists() && !CreateWindow("")) {
+      return FailLoop(kFail);
+    }
+    TDeviceSettings defaults;
+    if (!ChangeDevice(defaults)) {
+      return FailLoop(kFail);
+    }
+  }
+  if (!initialised_ || !window_.Exists() || !device_.Exists()) {
+    return FailLoop(kFail);
+  }
+  while (RunPass()) {
+  }
+  running_ = false;
+  return 0;
+}
+
+void THostFramework::PostQuit(int32_t exitCode) {
+  if (!initialised_) {
+    exitCode_ = exitCode;
+    return;
+  }
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = quitEvent_;
+  event.user.code = exitCode;
+  SDL_PushEvent(&event);
+}
+
+Uint32 THostFramework::OnTimer(Uint32 interval, void* data) {
+  // Runs on SDL's timer thread. Like a window timer, at most one tick
+  // waits in the queue: a slow frame does not pile them up.
+  auto* framework = static_cast<THostFramework*>(data);
+  if (!framework->timerPending_.exchange(true)) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = framework->timerEvent_;
+    SDL_PushEvent(&event);
+  }
+  return interval;
+}
+
+void THostFramework::StartTimer(uint32_t periodMs) {
+  StopTimer();
+  if (initialised_) {
+    timer_ = SDL_AddTimer(periodMs, &THostFramework::OnTimer, this);
+  }
+}
+
+void THostFramework::StopTimer() {
+  if (timer_ != 0) {
+    SDL_RemoveTimer(timer_);
+    timer_ = 0;
+  }
+}
+
+void THostFramework::Shutdown(int32_t exitCode) {
+  if (!window_.Exists() && !device_.Exists()) {
+    return;
+  }
+  if (callbacks_.shutdownNotice) {
+    callbacks_.shutdownNotice();
+  }
+  exitCode_ = exitCode;
+  StopTimer();
+  DestroyDevice();
+  window_.Destroy();
+}
+
+}  // namespace RE50

@@ -1,0 +1,143 @@
+#pragma once
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "core/base/math_types.h"
+#include "core/platform/frame_rule.h"
+#include "platform/host/events/event_translator.h"
+#include "platform/host/events/host_message.h"
+#include "platform/host/window/gl_device.h"
+#include "platform/host/window/host_window.h"
+
+namespace RE50 {
+
+// What the framework calls back. Every member may be left empty.
+struct THostCallbacks {
+  // Asked once a device exists, before it is used: false turns it down.
+  std::function<bool(const TDeviceCaps& caps, TBackBufferFormat adapterFormat,
+                     TBackBufferFormat backBufferFormat, bool windowed)>
+      isDeviceAcceptable;
+  // May change the settings before a device is made or reset.
+  std::function<bool(TDeviceSettings& settings)> modifyDeviceSettings;
+  std::function<void(const TBackBufferDesc& backBuffer)> deviceCreated;
+  std::function<void(const TBackBufferDesc& backBuffer)> deviceReset;
+  std::function<void()> deviceLost;
+  std::function<void()> deviceDestroyed;
+  // The device has just become lost (before any sleep or reset).
+  std::function<void()> deviceLostNotice;
+  std::function<void(double time, float elapsedSeconds)> frameMove;
+  std::function<void(double time, float elapsedSeconds)> frameRender;
+  // Every message taken from the queue, before the frame rule looks at it.
+  std::function<void(const THostMessage& message)> message;
+  // The framework is being shut down.
+  std::function<void()> shutdownNotice;
+};
+
+// Our stand-in for the sample framework the engine was written against: it
+// owns the window, the graphics device and its life (created, reset, lost,
+// destroyed, always reported through the callbacks between frames), the
+// main loop with its frame rule, the 250 ms display timer, frame timing and
+// the exit code.
+class THostFramework {
+ public:
+  // Result of a loop that cannot run.
+  static constexpr int32_t kFail = static_cast<int32_t>(0x80004005u);
+  static constexpr int32_t kDefaultWidth = 640;
+  static constexpr int32_t kDefaultHeight = 480;
+
+  THostFramework();
+  ~THostFramework();
+  THostFramework(const THostFramework&) = delete;
+  THostFramework& operator=(const THostFramework&) = delete;
+
+  // SDL's video, events and timers; false when there is no display.
+  bool Init();
+  bool IsInitialised() const { return initialised_; }
+  void SetCallbacks(THostCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+
+  // The window, not shown at a size of its own until a device is made.
+  bool CreateWindow(const char* title);
+  THostWindow& Window() { return window_; }
+  TGlDevice& Device() { return device_; }
+
+  // Makes the device, or changes the existing one to the settings (window
+  // size, full screen, back buffer, samples). On success the back buffer is
+  // the drawing target. A changed device is reported lost, then reset.
+  bool ChangeDevice(const TDeviceSettings& settings);
+  bool HasDevice() const { return device_.Exists() && !deviceLost_; }
+  bool DeviceCreationRequested() const { return creationRequested_; }
+  bool IsWindowed() const { return settings_.windowed; }
+  const TDeviceSettings& Settings() const { return settings_; }
+  // Test hook and the present's failure path: the device is lost; the next
+  // frame step reports the loss and resets it.
+  void SetDeviceLost();
+
+  // Runs until a quit message: 0, or a failure code when no device could
+  // be had (the exit code then becomes 1 when it was 0 or 10).
+  int32_t MainLoop();
+  // One pass of the loop: takes one message, or renders when there was
+  // none. False once the quit message was taken.
+  bool RunPass();
+  // The frame step: reset a lost device, sleep 50 ms while inactive, else
+  // frame-move, frame-render and present.
+  void FrameStep();
+  uint64_t FramesRendered() const { return framesRendered_; }
+
+  void PostQuit(int32_t exitCode);
+  int32_t ExitCode() const { return exitCode_; }
+  void SetExitCode(int32_t exitCode) { exitCode_ = exitCode; }
+
+  // (Re)starts the display timer; its messages drive the frame rule.
+  void StartTimer(uint32_t periodMs);
+  void StopTimer();
+  void SetActive(bool active) { active_ = active; }
+  // Replaces the 50 ms sleep of an idle frame step (tests).
+  void SetSleep(std::function<void(uint32_t)> sleep) { sleep_ = std::move(sleep); }
+
+  // The pointer in back-buffer pixels.
+  TPoint CursorPosition();
+  THostEventTranslator& Translator() { return translator_; }
+  // The SDL event number of the layer's "come to the front" request.
+  Uint32 RaiseEventType() const { return raiseEvent_; }
+
+  // Ends the framework: the shutdown notice, the exit code, the device lost
+  // and destroyed, the window closed.
+  void Shutdown(int32_t exitCode);
+
+ private:
+  static Uint32 OnTimer(Uint32 interval, void* framework);
+  void MapToBackBuffer(int32_t& x, int32_t& y);
+  bool ResetDevice();
+  void DestroyDevice();
+  bool ApplyToWindowAndBuffer(const TDeviceSettings& settings);
+  int32_t FailLoop(int32_t code);
+
+  THostCallbacks callbacks_;
+  THostWindow window_;
+  TGlDevice device_;
+  THostEventTranslator translator_;
+  TFrameRule frameRule_;
+  TDeviceSettings settings_;
+  std::function<void(uint32_t)> sleep_;
+  bool initialised_ = false;
+  bool creationRequested_ = false;
+  bool deviceLost_ = false;
+  bool pendingLostReport_ = false;  // lost, but the platform not yet told
+  bool running_ = false;
+  bool active_ = true;
+  int32_t callbackDepth_ = 0;
+  int32_t exitCode_ = 0;
+  uint64_t framesRendered_ = 0;
+  uint64_t startCounter_ = 0;
+  uint64_t lastCounter_ = 0;
+  SDL_TimerID timer_ = 0;
+  std::atomic<bool> timerPending_{false};
+  Uint32 timerEvent_ = 0;
+  Uint32 quitEvent_ = 0;
+  Uint32 raiseEvent_ = 0;
+};
+
+}  // namespace RE50

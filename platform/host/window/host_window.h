@@ -1,0 +1,58 @@
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "core/base/math_types.h"
+
+namespace RE50 {
+
+// The program's one top-level window over SDL: a fixed-size window (the user
+// cannot resize or maximise it) that is either windowed at the back-buffer
+// size or covers the desktop in its current mode.
+class THostWindow {
+ public:
+  THostWindow() = default;
+  ~THostWindow();
+  THostWindow(const THostWindow&) = delete;
+  THostWindow& operator=(const THostWindow&) = delete;
+
+  // Opens the window with a client area of width by height, ready for an
+  // OpenGL context. False (with SDL's reason in error) when it cannot.
+  bool Create(const char* title, int32_t width, int32_t height);
+  void Destroy();
+  bool Exists() const { return window_ != nullptr; }
+  SDL_Window* Handle() const { return window_; }
+  uint32_t Id() const;
+
+  void SetTitle(const char* title);
+  // Windowed at width by height, or full screen on the desktop's own mode.
+  bool SetMode(int32_t width, int32_t height, bool fullScreen);
+  bool IsFullScreen() const { return fullScreen_; }
+  // The drawable size in pixels.
+  TPoint DrawableSize() const;
+
+  // The desktop size of the display the window is on (the first display
+  // before there is a window).
+  TPoint DesktopSize() const;
+  // The room a window can take: the usable desktop less the frame.
+  TPoint UsableClientSize() const;
+
+  // Brings the window to the front and restores it when minimised.
+  void Raise();
+  void ShowCursor(bool shown);
+  // Makes a 32-bit image (blue, green, red, alpha bytes) the window's
+  // pointer; false when SDL cannot. Null pixels go back to the arrow.
+  bool SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
+                      int32_t hotY);
+
+  const char* LastError() const { return error_; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Cursor* cursor_ = nullptr;
+  bool fullScreen_ = false;
+  const char* error_ = "";
+};
+
+}  // namespace RE50

@@ -1,0 +1,243 @@
+#include "platform/platform.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/files/special_folders.h"
+#include "core/log/log.h"
+#include "core/services/service_host.h"
+#include "core/settings/settings.h"
+
+namespace RE50 {
+
+namespace {
+
+// Process-wide: kept by the platform for the rest of the program.
+TString gCommandLine;
+TString gWindowClassName;
+
+// The text of the executable's path.
+TString ReadExecutablePath() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (length <= 0) {
+    return TString();
+  }
+  return TString::FromBytes(buffer, static_cast<size_t>(length));
+}
+
+TString CurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof(buffer)) == nullptr) {
+    return TString();
+  }
+  return TString(buffer);
+}
+
+// The value of "-wd=": quoted up to the closing quote, else up to a blank.
+bool WorkingDirectorySwitch(TString& value) {
+  const char* found = std::strstr(gCommandLine.CStr(), "-wd=");
+  if (found == nullptr) {
+    return false;
+  }
+  const char* start = found + 4;
+  const char* end = nullptr;
+  if (*start == '"') {
+    ++start;
+    end = std::strchr(start, '"');
+  } else {
+    end = std::strchr(start, ' ');
+  }
+  const size_t length = end != nullptr ? static_cast<size_t>(end - start) : std::strlen(start);
+  value = TString::FromBytes(start, length);
+  return true;
+}
+
+void RemoveTrailingSlash(TString& folder) {
+  if (folder.NotEmpty() && folder.CharAt(-1) == '/') {
+    folder.Erase(-1, 1);
+  }
+}
+
+}  // namespace
+
+TString GetCommandLineText() {
+  return gCommandLine;
+}
+
+bool IsPortalHostMode() {
+  return std::strstr(gCommandLine.CStr(), "-hx=") != nullptr;
+}
+
+TString GetWindowClassName() {
+  return gWindowClassName;
+}
+
+void FixCurrentDirectory() {
+  const TString exe = ReadExecutablePath();
+  SetConfig("exepath", exe);
+  const int32_t slash = exe.Find('/', kBackward);
+  const TString programDir = slash >= 0 ? exe.Substring(0, slash + 1) : TString();
+  SetConfig("programdir", programDir);
+  const TString startup = CurrentDirectory();
+  if (programDir.NotEmpty() && chdir(programDir.CStr()) != 0) {
+    LogWrite(TString::Format("ERROR: cannot change to the program folder %s", programDir.CStr()));
+  }
+  SetConfig("startupdir", startup);
+}
+
+TString GetSpecialFolder(int32_t folderId, const TString& name) {
+  char buffer[PATH_MAX];
+  int result = -1;
+  if (folderId == 26 || folderId == 35) {
+    result = GetAppDataFolder(folderId == 35, name.CStr(), buffer, sizeof(buffer));
+  } else if (folderId == 0) {
+    result = GetDesktopFolder(buffer, sizeof(buffer));
+  }
+  return result == 0 ? TString(buffer) : TString();
+}
+
+TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool allowMultipleInstances)
+    : serviceHost_(framework_) {
+  showCommand = showCommandValue;
+  gCommandLine = TString(commandLine != nullptr ? commandLine : "");
+
+  if (framework_.Init()) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      screenWidth = mode.w;
+      screenHeight = mode.h;
+    }
+  }
+
+  programFolder = GetConfig("programdir", "");
+  exePath = GetConfig("exepath", "");
+  startupFolder = GetConfig("startupdir", "");
+
+  // The lock and the window class are named after the program's path, so
+  // copies installed in two places run side by side.
+  const TString path = exePath.NotEmpty() ? exePath : ReadExecutablePath();
+  const TString name = TSingleInstance::NameFromPath(path);
+  gWindowClassName = name + "_WNDCLASS";
+  if (!allowMultipleInstances) {
+    if (instanceGuard_.Acquire(TSingleInstance::DefaultFolder(), name) ==
+        TSingleInstance::TResult::Second) {
+      TSingleInstance::AskToRaise(name);
+      std::exit(0);
+    }
+  }
+
+  assetsFolder = programFolder + "assets/";
+  startTime = StartEngineTimer();
+  timerOffset = 0;
+  userDataFolder = programFolder;
+  commonDataFolder = programFolder;
+  desktopFolder = programFolder;
+#ifdef RE50_VERSION_TEXT
+  version = RE50_VERSION_TEXT;
+#endif
+  internalName = GetConfig("internalname", "LumerisGame");
+  gameName = GetConfig("gamename", "Lumeris Application");
+
+  SetServiceHost(&serviceHost_);
+  SetConfigChangedHook([this](const TString& key, const TString& value) {
+    OnConfigChanged(key, value);
+  });
+}
+
+TPlatform::~TPlatform() {
+  SetConfigChangedHook(nullptr);
+  TServiceHost* previous = SetServiceHost(nullptr);
+  if (previous != &serviceHost_) {
+    SetServiceHost(previous);
+  }
+  framework_.Shutdown(framework_.ExitCode());
+  cursorTexture.reset();
+  systemCursor.reset();
+  instanceGuard_.Release();
+  events.clear();
+}
+
+void TPlatform::SetGameCallbacks(TGameDrawCallback drawCallback,
+                                 TGameUpdateCallback updateCallback,
+                                 TGameEventCallback eventCallback,
+                                 TGameShutdownCallback shutdownCallback) {
+  draw = drawCallback;
+  update = updateCallback;
+  event = eventCallback;
+  shutdown = shutdownCallback;
+}
+
+bool TPlatform::SetHostWindow(uintptr_t handle) {
+  hostWindow = handle;
+  embedded = true;
+  return false;
+}
+
+void TPlatform::SetupDirectories(const TString& gameNameText) {
+  if (!embedded || IsPortalHostMode()) {
+    userDataFolder = GetSpecialFolder(26, gameNameText);
+    commonDataFolder = GetSpecialFolder(35, gameNameText);
+    if (commonDataFolder.IsEmpty()) {
+      commonDataFolder = userDataFolder;
+    }
+    desktopFolder = GetSpecialFolder(0, gameNameText);
+    if (desktopFolder.IsEmpty()) {
+      desktopFolder = userDataFolder;
+    }
+    RemoveTrailingSlash(userDataFolder);
+    RemoveTrailingSlash(commonDataFolder);
+  }
+  TString workingDirectory;
+  if (WorkingDirectorySwitch(workingDirectory)) {
+    LogWrite(TString::Format("Switching current directory to: %s", workingDirectory.CStr()));
+    if (chdir(workingDirectory.CStr()) != 0) {
+      LogWrite(TString::Format("ERROR: cannot change to %s", workingDirectory.CStr()));
+    }
+  }
+  SetConfig("userdata", userDataFolder);
+  SetConfig("commondata", commonDataFolder);
+  SetConfig("workingdir", assetsFolder);
+}
+
+void TPlatform::RegisterFrameworkCallbacks() {
+  THostCallbacks callbacks;
+  callbacks.isDeviceAcceptable = [this](const TDeviceCaps& caps, TBackBufferFormat adapter,
+                                        TBackBufferFormat backBuffer, bool windowed) {
+    return OnIsDeviceAcceptable(caps, adapter, backBuffer, windowed, hooks_.chooseTextureFormats);
+  };
+  callbacks.modifyDeviceSettings = &TPlatform::OnModifyDeviceSettings;
+  callbacks.deviceCreated = [this](const TBackBufferDesc& desc) { OnDeviceCreated(desc); };
+  callbacks.deviceReset = [this](const TBackBufferDesc& desc) { OnDeviceReset(desc); };
+  callbacks.deviceLost = [this] { OnDeviceLost(); };
+  callbacks.deviceDestroyed = [this] { OnDeviceDestroyed(); };
+  callbacks.deviceLostNotice = [this] { OnDeviceLostHook(); };
+  callbacks.frameMove = [this](double time, float elapsed) { OnFrameMove(time, elapsed); };
+  callbacks.frameRender = [this](double time, float elapsed) { OnFrameRender(time, elapsed); };
+  callbacks.message = [this](const THostMessage& message) { HandleHostMessage(message); };
+  callbacks.shutdownNotice = [] { SetConfig("shutdown", "1"); };
+  framework_.SetCallbacks(std::move(callbacks));
+}
+
+int32_t TPlatform::MainLoop() {
+  return framework_.MainLoop();
+}
+
+void TPlatform::PostQuit(int32_t exitCode) {
+  framework_.PostQuit(exitCode);
+}
+
+void TPlatform::OnFrameMove(double, float elapsedSeconds) {
+  DrainEvents();
+  if (update != nullptr) {
+    update(elapsedSeconds);
+  }
+  if (hooks_.deliverSoundNotifications) {
+    hooks_.deliverSoundNotifications();
+  }
+}
+
+}  // namespace RE50

@@ -1,0 +1,214 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "core/base/engine_string.h"
+#include "core/base/math_types.h"
+#include "core/base/random.h"
+#include "core/platform/event.h"
+#include "core/platform/game_callbacks.h"
+#include "core/tasks/task.h"
+#include "platform/host/framework/host_framework.h"
+#include "platform/host/instance/single_instance.h"
+#include "platform/platform_service_host.h"
+
+namespace RE50 {
+
+class TTexture;
+
+// Device event kinds told to the renderer back end.
+enum TDeviceEventKind : int32_t {
+  kDeviceResetDone = 0,
+  kDeviceResetBegins = 1,
+  kDeviceCreated = 2,
+  kDeviceDestroyed = 3,
+  kDeviceLostEvent = 4,
+};
+
+// The neighbours the platform calls: the renderer back end, the asset
+// manager, the sound manager, the engine services object. They are built
+// elsewhere and plug in here when they exist; an empty member is skipped.
+struct TPlatformHooks {
+  // The engine and its window manager exist (events reach the game only then).
+  std::function<bool()> engineReady;
+  std::function<void(bool muted)> setSoundMuted;
+  std::function<void()> deliverSoundNotifications;
+  // The window is closing: static sound objects told, the root movie stopped.
+  std::function<void()> windowClosing;
+  std::function<void()> toggleDebugOverlay;
+  // Re-applies a display (the engine's SetDisplay); empty: SetDisplayMode.
+  std::function<void(int32_t width, int32_t height, bool fullScreen, bool letterbox,
+                     int32_t multisampleLevel)>
+      applyDisplay;
+  // Renderer back end.
+  std::function<void(int32_t kind)> deviceEvent;
+  std::function<void(int32_t width, int32_t height)> setTargetSize;
+  std::function<void()> resetRenderState;
+  std::function<bool(const TDeviceCaps& caps)> chooseTextureFormats;
+  std::function<void()> lockRenderer;
+  std::function<void()> unlockRenderer;
+  std::function<void(const TString& key, const TString& value)> setRendererOption;
+  std::function<void()> recalibrateText;
+  std::function<void(const std::shared_ptr<TTexture>& texture, int32_t hotSpotX,
+                     int32_t hotSpotY)>
+      setDeviceCursor;
+  std::function<std::shared_ptr<TTexture>()> loadSystemCursor;
+  std::function<void(bool start)> resourceQuery;
+  std::function<void()> reportResourceStats;
+  // Asset loading.
+  std::function<void()> abortLoads;
+  std::function<void()> assetsDeviceReset;
+  std::function<void()> assetsDeviceLost;
+  std::function<void()> runResetTasks;
+};
+
+// The platform object: exactly one, made before anything else of the engine.
+// It keeps the process-wide pieces that depend on the host (single-instance
+// guard, folders, the game's callbacks, the event queue, the window and the
+// device through the host framework), turns host messages into TEvent
+// records for the game, and runs the main loop.
+class TPlatform {
+ public:
+  // A second start exits here with 0 unless multiple instances are allowed.
+  TPlatform(const char* commandLine, int32_t showCommand, bool allowMultipleInstances);
+  ~TPlatform();
+  TPlatform(const TPlatform&) = delete;
+  TPlatform& operator=(const TPlatform&) = delete;
+
+  void SetGameCallbacks(TGameDrawCallback drawCallback, TGameUpdateCallback updateCallback,
+                        TGameEventCallback eventCallback, TGameShutdownCallback shutdownCallback);
+  TPlatformHooks& Hooks() { return hooks_; }
+  THostFramework& Framework() { return framework_; }
+
+  // Events. modifiers -1 reads Shift and Ctrl now; position (-10000, -10000)
+  // is the pointer now. Queued events wait for the next frame-move; others
+  // reach the game at once, and a false answer from it quits with 0.
+  static constexpr int32_t kCursorNow = -10000;
+  void PostEvent(int32_t type, int32_t code, int32_t modifiers, TPoint position, bool queued);
+  void PostKeyEvent(int32_t keyCode, bool down, int32_t modifiers, bool queued);
+  void DrainEvents();
+  void SetActive(bool isActive);
+  // The engine's part of the window procedure, for every host message.
+  void HandleHostMessage(const THostMessage& message);
+  TPoint GetLetterboxOffset() const;
+  bool TrackMouseHover();
+
+  void SetupDirectories(const TString& gameName);
+  // "-wnd=": there are no host windows to embed into here, so every handle
+  // is rejected as an invalid one is (the caller exits with -1).
+  bool SetHostWindow(uintptr_t handle);
+
+  // Registers the frame, message and device callbacks with the framework.
+  void RegisterFrameworkCallbacks();
+  int32_t MainLoop();
+  void PostQuit(int32_t exitCode);
+  void OnFrameMove(double time, float elapsedSeconds);
+  void OnFrameRender(double time, float elapsedSeconds);
+
+  // Display.
+  void SetDisplayMode(int32_t width, int32_t height, bool fullScreen, bool useLetterbox,
+                      int32_t multisampleLevel);
+  void GetDisplayMode(int32_t* width, int32_t* height, bool* fullScreen, bool* useLetterbox,
+                      int32_t* multisampleLevel);
+  bool IsFullscreen();
+  bool SetFullscreen(bool fullScreen);
+  bool SetLetterbox(bool useLetterbox);
+  bool IsLetterbox() const { return letterbox; }
+  bool WindowFitsDesktop();
+  void SetDialogBoxMode(bool on);
+  void ShowHardwareCursor(bool shown);
+  void SetCursor(std::shared_ptr<TTexture> texture, int32_t hotSpotX, int32_t hotSpotY);
+  bool GetViewportScale(float& scale) const;
+  void OnConfigChanged(const TString& key, const TString& value);
+
+  // Device callbacks.
+  static bool OnIsDeviceAcceptable(const TDeviceCaps& caps, TBackBufferFormat adapterFormat,
+                                   TBackBufferFormat backBufferFormat, bool windowed,
+                                   const std::function<bool(const TDeviceCaps&)>& chooseFormats);
+  static bool OnModifyDeviceSettings(TDeviceSettings& settings);
+  void OnDeviceCreated(const TBackBufferDesc& backBuffer);
+  void OnDeviceReset(const TBackBufferDesc& backBuffer);
+  void OnDeviceLost();
+  void OnDeviceDestroyed();
+  void OnDeviceLostHook();
+
+  // The fields other parts of the engine read.
+  int32_t showCommand = 0;
+  bool embedded = false;
+  bool testMode = false;
+  float viewportScale = 1.0f;
+  float baseViewportScale = 1.0f;
+  bool cursorShown = true;
+  std::shared_ptr<TTexture> cursorTexture;
+  int32_t cursorHotSpotX = 0;
+  int32_t cursorHotSpotY = 0;
+  bool active = true;
+  bool deviceSuspended = false;
+  TString assetsFolder;
+  TString programFolder;
+  TString exePath;
+  TString userDataFolder;
+  TString commonDataFolder;
+  TString desktopFolder;
+  TString systemFolder;
+  TString startupFolder;
+  uint32_t startTime = 0;
+  int32_t timerOffset = 0;
+  bool hoverTracking = false;
+  bool leaveTracking = false;
+  TRandom random;
+  bool letterbox = false;
+  int32_t gameWidth = 0;
+  int32_t gameHeight = 0;
+  int32_t deviceWidth = 0;
+  int32_t deviceHeight = 0;
+  TTaskList tasks;
+  TGameDrawCallback draw = nullptr;
+  TGameUpdateCallback update = nullptr;
+  TGameEventCallback event = nullptr;
+  TGameShutdownCallback shutdown = nullptr;
+  uintptr_t hostWindow = 0;
+  std::deque<TEvent> events;
+  bool dialogBoxMode = false;
+  bool dialogBoxOff = false;
+  std::shared_ptr<TTexture> systemCursor;
+  TString gameName;
+  TString version;
+  TString internalName;
+  int32_t screenWidth = 0;
+  int32_t screenHeight = 0;
+
+ private:
+  bool EngineReady() const;
+  bool DeliverEvent(TEvent& record);
+  void UpdateSoundMute();
+  void ApplyDisplay(int32_t width, int32_t height, bool fullScreen, bool useLetterbox,
+                    int32_t multisampleLevel);
+  void HandleKey(const THostMessage& message);
+  void HandleButton(const THostMessage& message);
+  TPoint GamePosition(const THostMessage& message) const;
+
+  THostFramework framework_;
+  TSingleInstance instanceGuard_;
+  TPlatformServiceHost serviceHost_;
+  TPlatformHooks hooks_;
+};
+
+// The command line the platform keeps for the rest of the program.
+TString GetCommandLineText();
+// Portal host mode: "-hx=" on the command line.
+bool IsPortalHostMode();
+// The name the program's single-instance lock and window class derive from.
+TString GetWindowClassName();
+
+// Writes "exepath", "programdir" (with its trailing "/") and "startupdir",
+// and makes the program folder the current one. Runs before the settings
+// file is read.
+void FixCurrentDirectory();
+// The game's data folder for ids 26 (per user) and 35 (all users), the
+// desktop for 0; empty when there is none.
+TString GetSpecialFolder(int32_t folderId, const TString& name);
+
+}  // namespace RE50

@@ -1,0 +1,367 @@
+// The platform's display: modes, full screen and letterbox, the device
+// callbacks, the cursor and the command-like settings.
+#include <SDL_opengl.h>
+
+#include "core/log/dx_error_text.h"
+#include "core/log/log.h"
+#include "core/platform/display_math.h"
+#include "core/services/engine_services.h"
+#include "core/settings/settings.h"
+#include "platform/device_specs.h"
+#include "platform/platform.h"
+
+namespace RE50 {
+
+namespace {
+
+// The last pixel-shader version written to the log, so a device change that
+// keeps the version does not repeat the line.
+uint32_t gLoggedPixelShaderVersion = 0;
+
+// The platform's display timer period: its ticks drive the frame rule.
+constexpr uint32_t kDisplayTimerMs = 250;
+
+void LogDeviceError(uint32_t code, int line) {
+  if (code == DxResult::kOutOfVideoMemory) {
+    OnOutOfVideoMemory();
+  }
+  LogWrite(TString::Format("DX Error: %s (0x%x), File %s, Line %d", DXErrorText(code).CStr(),
+                           code, __FILE__, line));
+}
+
+}  // namespace
+
+void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, bool useLetterbox,
+                               int32_t multisampleLevel) {
+  gameWidth = deviceWidth = width;
+  gameHeight = deviceHeight = height;
+  letterbox = useLetterbox;
+  THostWindow& window = framework_.Window();
+  if (useLetterbox && fullScreen) {
+    const TPoint desktop = window.DesktopSize();
+    const TPoint device = LetterboxDeviceSize(width, height, desktop.x, desktop.y);
+    deviceWidth = device.x;
+    deviceHeight = device.y;
+  }
+  if (!window.Exists()) {
+    const TString title = GetConfig("windowtitle", "Lumeris Application");
+    if (!framework_.CreateWindow(title.CStr())) {
+      LogWrite(TString::Format("ERROR: the window could not be made: %s", window.LastError()));
+      framework_.PostQuit(-1);
+      return;
+    }
+  }
+  if (hooks_.setTargetSize) {
+    hooks_.setTargetSize(width, height);
+  }
+  TDeviceSettings settings;
+  settings.width = deviceWidth;
+  settings.height = deviceHeight;
+  settings.windowed = !fullScreen;
+  // Try the level asked for, then each lower one. Odd or negative levels
+  // would never meet 0 on the way down, so the walk stops at or below it.
+  for (int32_t level = multisampleLevel;; level -= 2) {
+    settings.samples = MapMultisampleLevel(level);
+    const bool made = framework_.ChangeDevice(settings);
+    if ((made && framework_.Device().BackBuffer().samples == level) || level <= 0) {
+      break;
+    }
+  }
+  if (hooks_.resetRenderState) {
+    hooks_.resetRenderState();
+  }
+  if (hooks_.setTargetSize) {
+    hooks_.setTargetSize(width, height);
+  }
+  if (framework_.Device().Exists()) {
+    deviceWidth = framework_.Device().BackBuffer().width;
+    deviceHeight = framework_.Device().BackBuffer().height;
+  }
+  framework_.StartTimer(kDisplayTimerMs);
+}
+
+void TPlatform::ApplyDisplay(int32_t width, int32_t height, bool fullScreen, bool useLetterbox,
+                             int32_t multisampleLevel) {
+  if (hooks_.applyDisplay) {
+    hooks_.applyDisplay(width, height, fullScreen, useLetterbox, multisampleLevel);
+  } else {
+    SetDisplayMode(width, height, fullScreen, useLetterbox, multisampleLevel);
+  }
+}
+
+void TPlatform::GetDisplayMode(int32_t* width, int32_t* height, bool* fullScreen,
+                               bool* useLetterbox, int32_t* multisampleLevel) {
+  if (width != nullptr) {
+    *width = gameWidth;
+  }
+  if (height != nullptr) {
+    *height = gameHeight;
+  }
+  if (fullScreen != nullptr) {
+    *fullScreen = IsFullscreen();
+  }
+  if (useLetterbox != nullptr) {
+    *useLetterbox = letterbox;
+  }
+  if (multisampleLevel != nullptr) {
+    *multisampleLevel = MapMultisampleLevel(framework_.Device().BackBuffer().samples);
+  }
+}
+
+bool TPlatform::IsFullscreen() {
+  if (IsPortalHostMode()) {
+    return false;
+  }
+  return framework_.Device().Exists() && !framework_.IsWindowed();
+}
+
+bool TPlatform::SetFullscreen(bool fullScreen) {
+  if (fullScreen) {
+    ApplyDisplay(gameWidth, gameHeight, true, letterbox, 0);
+    return true;
+  }
+  if (!WindowFitsDesktop()) {
+    return false;
+  }
+  deviceWidth = gameWidth;
+  deviceHeight = gameHeight;
+  ApplyDisplay(gameWidth, gameHeight, false, letterbox, 0);
+  return true;
+}
+
+bool TPlatform::SetLetterbox(bool useLetterbox) {
+  letterbox = useLetterbox;
+  if (IsFullscreen()) {
+    ApplyDisplay(gameWidth, gameHeight, true, useLetterbox, 0);
+  }
+  return true;
+}
+
+bool TPlatform::WindowFitsDesktop() {
+  const TPoint room = framework_.Window().UsableClientSize();
+  return gameWidth < room.x && gameHeight < room.y;
+}
+
+void TPlatform::SetDialogBoxMode(bool on) {
+  // Dialog-box mode lets child windows show over a full-screen device; this
+  // layer has no child windows, so only the request is recorded.
+  dialogBoxMode = on;
+  if (!on) {
+    dialogBoxOff = true;
+  }
+}
+
+void TPlatform::ShowHardwareCursor(bool shown) {
+  if (shown == cursorShown) {
+    return;
+  }
+  cursorShown = shown;
+  framework_.Window().ShowCursor(shown);
+}
+
+void TPlatform::SetCursor(std::shared_ptr<TTexture> texture, int32_t hotSpotX, int32_t hotSpotY) {
+  if (!texture) {
+    if (!systemCursor && hooks_.loadSystemCursor) {
+      systemCursor = hooks_.loadSystemCursor();
+    }
+    texture = systemCursor;
+    hotSpotX = 1;
+    hotSpotY = 1;
+  }
+  cursorTexture = texture;
+  cursorHotSpotX = hotSpotX;
+  cursorHotSpotY = hotSpotY;
+  if (hooks_.setDeviceCursor) {
+    hooks_.setDeviceCursor(texture, hotSpotX, hotSpotY);
+  }
+  framework_.Window().ShowCursor(cursorShown);
+}
+
+bool TPlatform::GetViewportScale(float& scale) const {
+  scale = viewportScale;
+  return embedded;
+}
+
+void TPlatform::OnConfigChanged(const TString& key, const TString& value) {
+  if (key == "memorymax") {
+    SetLogDirectory(TString::Format("__MEMORYMAX__=%d", value.ToInt()));
+  } else if (key == "viewportscale") {
+    viewportScale = value.ToFloat();
+  } else if (key == "collectspecs") {
+    // In place of running the system's diagnostic tool: the same file,
+    // written at once from OpenGL and /proc.
+    WriteSystemDiagnostics(value + "/dxdiag.xml",
+                           framework_.Device().Exists() ? &framework_.Device().Caps() : nullptr);
+  } else if (key == "getspecs") {
+    SetConfig("specs", GetDeviceSpecs(framework_.Device().Exists() ? &framework_.Device().Caps()
+                                                                   : nullptr));
+  } else if (key == "collectdxspecs" || key == "stopdxspecs") {
+    if (hooks_.resourceQuery) {
+      hooks_.resourceQuery(key == "collectdxspecs");
+    }
+  } else if (key == "dumpdxspecs") {
+    if (hooks_.reportResourceStats) {
+      hooks_.reportResourceStats();
+    }
+  }
+}
+
+bool TPlatform::OnIsDeviceAcceptable(const TDeviceCaps& caps, TBackBufferFormat,
+                                     TBackBufferFormat backBufferFormat, bool,
+                                     const std::function<bool(const TDeviceCaps&)>& chooseFormats) {
+  if (!IsEnabled("disablealphatest") && !caps.alphaCompareGreaterEqual) {
+    LogWrite("Device failed: No support for alpha test D3DCMP_GREATEREQUAL");
+    return false;
+  }
+  if (chooseFormats && !chooseFormats(caps)) {
+    return false;
+  }
+  if (!caps.postPixelShaderBlending) {
+    LogWrite("Device failed: No support for alpha blending.");
+    return false;
+  }
+  if (!caps.wrapAndMip) {
+    LogWrite("Device failed: No support for texture wrapping and mipmapping.");
+    return false;
+  }
+  if (!caps.renderTargetTextures) {
+    LogWrite("Device failed: No support for render target textures.");
+    return false;
+  }
+  if (!caps.dynamicTextures) {
+    LogWrite("Device failed: No support for dynamic textures.");
+    return false;
+  }
+  if (caps.pixelShaderVersion != gLoggedPixelShaderVersion) {
+    LogWrite(TString::Format("Pixel Shader Version: %x", caps.pixelShaderVersion));
+    gLoggedPixelShaderVersion = caps.pixelShaderVersion;
+  }
+  if (IsEnabled("needshaders")) {
+    if (caps.pixelShaderVersion < PixelShaderVersion(1, 4)) {
+      LogWrite("Device failed: No support for pixel shader 1.4.");
+      return false;
+    }
+    if (caps.vertexShaderVersion < VertexShaderVersion(1, 1)) {
+      LogWrite("Device failed: No support for vertex shader 1.1.");
+      return false;
+    }
+  }
+  return backBufferFormat == TBackBufferFormat::X8R8G8B8;
+}
+
+bool TPlatform::OnModifyDeviceSettings(TDeviceSettings& settings) {
+  // The loader thread makes textures while the main thread draws.
+  settings.multithreaded = true;
+  if (settings.samples == 0) {
+    settings.lockableBackBuffer = true;
+  }
+  return true;
+}
+
+void TPlatform::OnDeviceCreated(const TBackBufferDesc&) {
+  if (hooks_.chooseTextureFormats) {
+    hooks_.chooseTextureFormats(framework_.Device().Caps());
+  }
+  if (hooks_.deviceEvent) {
+    hooks_.deviceEvent(kDeviceCreated);
+  }
+}
+
+void TPlatform::OnDeviceReset(const TBackBufferDesc&) {
+  if (hooks_.abortLoads) {
+    hooks_.abortLoads();
+  }
+  if (hooks_.deviceEvent) {
+    hooks_.deviceEvent(kDeviceResetBegins);
+  }
+  if (hooks_.lockRenderer) {
+    hooks_.lockRenderer();
+  }
+  SetActive(true);
+  if (hooks_.chooseTextureFormats) {
+    hooks_.chooseTextureFormats(framework_.Device().Caps());
+  }
+  if (hooks_.assetsDeviceReset) {
+    hooks_.assetsDeviceReset();
+  }
+  if (hooks_.runResetTasks) {
+    hooks_.runResetTasks();
+  }
+  if (hooks_.deviceEvent) {
+    hooks_.deviceEvent(kDeviceResetDone);
+  }
+  if (hooks_.setRendererOption) {
+    hooks_.setRendererOption("initcache", "1");
+  }
+  if (hooks_.recalibrateText) {
+    hooks_.recalibrateText();
+  }
+  SetCursor(cursorTexture, cursorHotSpotX, cursorHotSpotY);
+  if (hooks_.unlockRenderer) {
+    hooks_.unlockRenderer();
+  }
+}
+
+void TPlatform::OnDeviceLost() {
+  deviceSuspended = false;
+  UpdateSoundMute();
+  if (hooks_.deviceEvent) {
+    hooks_.deviceEvent(kDeviceLostEvent);
+  }
+  if (hooks_.assetsDeviceLost) {
+    hooks_.assetsDeviceLost();
+  }
+}
+
+void TPlatform::OnDeviceDestroyed() {
+  if (hooks_.deviceEvent) {
+    hooks_.deviceEvent(kDeviceDestroyed);
+  }
+  if (hooks_.assetsDeviceLost) {
+    hooks_.assetsDeviceLost();
+  }
+}
+
+void TPlatform::OnDeviceLostHook() {
+  if (EngineReady() && active) {
+    deviceSuspended = true;
+    UpdateSoundMute();
+  }
+}
+
+void TPlatform::OnFrameRender(double, float) {
+  const TBackBufferDesc& buffer = framework_.Device().BackBuffer();
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glViewport(0, 0, buffer.width, buffer.height);
+  // A clear covers every plane whatever masks the last draw left.
+  GLboolean depthMask = GL_TRUE;
+  GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+  GLint stencilMask = ~0;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+  glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glStencilMask(~0u);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    LogDeviceError(error == GL_OUT_OF_MEMORY ? DxResult::kOutOfVideoMemory : DxResult::kFail,
+                   __LINE__);
+  }
+  glDepthMask(depthMask);
+  glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  glStencilMask(static_cast<GLuint>(stencilMask));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (draw != nullptr) {
+    draw();
+  }
+}
+
+}  // namespace RE50
