@@ -1,0 +1,273 @@
+#include "core/lua/lua_binding.h"
+
+#include <lua5.1/lauxlib.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/lua/script.h"
+
+namespace RE50 {
+
+namespace {
+
+// Registry field of the userdata that tells wrappers whether their state is
+// still open; its finalizer runs when the state is closed.
+const char kStateLifeKey[] = "RE50.life";
+
+struct TLuaStateLife {
+  lua_State* mainState;
+  std::shared_ptr<bool> open;
+};
+
+int CloseStateLife(lua_State* L) {
+  auto* life = static_cast<TLuaStateLife*>(lua_touserdata(L, 1));
+  *life->open = false;
+  life->~TLuaStateLife();
+  return 0;
+}
+
+TLuaStateLife* FindStateLife(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kStateLifeKey);
+  auto* life = static_cast<TLuaStateLife*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  if (life != nullptr) return life;
+  const bool isMain = lua_pushthread(L) == 1;
+  lua_pop(L, 1);
+  life = new (lua_newuserdata(L, sizeof(TLuaStateLife)))
+      TLuaStateLife{isMain ? L : nullptr, std::make_shared<bool>(true)};
+  lua_newtable(L);
+  lua_pushcfunction(L, CloseStateLife);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_setfield(L, LUA_REGISTRYINDEX, kStateLifeKey);
+  return life;
+}
+
+int GetTableUnprotected(lua_State* L) {
+  lua_gettable(L, 1);
+  return 1;
+}
+
+// Pushes t[k] for the table at tableIndex and the key on top (which is
+// replaced). Metamethods run in protected mode: an __index that fails gives
+// nil instead of taking the program down from outside any protected call.
+// Anything that is not a table gives nil.
+void PushIndexed(lua_State* L, int tableIndex) {
+  if (!lua_istable(L, tableIndex)) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    return;
+  }
+  if (lua_getmetatable(L, tableIndex) == 0) {
+    lua_rawget(L, tableIndex);
+    return;
+  }
+  lua_pop(L, 1);
+  lua_pushcfunction(L, GetTableUnprotected);
+  lua_pushvalue(L, tableIndex);
+  lua_pushvalue(L, -3);
+  if (lua_pcall(L, 2, 1, 0) != 0) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+  lua_remove(L, -2);  // the key
+}
+
+}  // namespace
+
+int32_t ClampToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+int32_t LuaToInt(lua_State* L, int index) { return ClampToInt(lua_tonumber(L, index)); }
+
+bool LuaToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+
+double LuaToNumber(lua_State* L, int index) { return lua_tonumber(L, index); }
+
+TString LuaToString(lua_State* L, int index) {
+  const int type = lua_type(L, index);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return TString();
+  size_t length = 0;
+  const char* text = lua_tolstring(L, index, &length);
+  return TString::FromBytes(text, length);
+}
+
+void LuaPush(lua_State* L, int32_t value) { lua_pushnumber(L, value); }
+void LuaPush(lua_State* L, bool value) { lua_pushboolean(L, value ? 1 : 0); }
+void LuaPush(lua_State* L, const TString& value) {
+  lua_pushlstring(L, value.CStr(), static_cast<size_t>(value.ByteLength()));
+}
+
+void RegisterLuaStateLife(lua_State* mainState) {
+  TLuaStateLife* life = FindStateLife(mainState);
+  if (life->mainState == nullptr) life->mainState = mainState;
+}
+
+TScript* FindLuaScript(lua_State* L) {
+  if (L == nullptr) return nullptr;
+  lua_getfield(L, LUA_GLOBALSINDEX, "_SCRIPT");
+  // Only a light userdata can be a script; whatever else a script put there
+  // is ignored.
+  TScript* script = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<TScript*>(lua_touserdata(L, -1)) : nullptr;
+  lua_pop(L, 1);
+  return script;
+}
+
+// --- TLuaObjectWrapper ---
+
+TLuaObjectWrapper::TLuaObjectWrapper(lua_State* L) { Anchor(L); }
+
+TLuaObjectWrapper::TLuaObjectWrapper(const TLuaObjectWrapper& other, int) {
+  if (other.Push()) {
+    Anchor(other.state);
+  } else {
+    state = other.state;
+    stateOpen = other.stateOpen;
+  }
+}
+
+void TLuaObjectWrapper::Anchor(lua_State* L) {
+  TLuaStateLife* life = FindStateLife(L);
+  state = life->mainState != nullptr ? life->mainState : L;
+  stateOpen = life->open;
+  lua_pushlightuserdata(L, this);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+TLuaObjectWrapper::~TLuaObjectWrapper() {
+  if (!IsStateOpen()) return;
+  lua_pushlightuserdata(state, this);
+  lua_pushnil(state);
+  lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
+bool TLuaObjectWrapper::Push() const {
+  if (!IsStateOpen()) return false;
+  lua_pushlightuserdata(state, const_cast<TLuaObjectWrapper*>(this));
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  return true;
+}
+
+lua_State* TLuaObjectWrapper::GetState() const { return IsStateOpen() ? state : nullptr; }
+
+// --- TLuaFunction ---
+
+void TLuaFunction::Call(int resultCount) {
+  lua_State* L = GetState();
+  if (!Push()) return;
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  if (TScript* script = FindLuaScript(L)) {
+    lua_State* target = script->GetState();
+    if (target != L) lua_xmove(L, target, 1);
+    script->RunFunction(0, resultCount);
+    return;
+  }
+  lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+  lua_insert(L, -2);
+  const int handler = lua_gettop(L) - 1;
+  lua_pcall(L, 0, 1, handler);
+  lua_pop(L, 2);  // the result (or error value) and the handler
+}
+
+// --- TLuaTable ---
+
+bool TLuaTable::PushField(const TString& key) const {
+  if (!Push()) return false;
+  lua_State* L = GetState();
+  LuaPush(L, key);
+  PushIndexed(L, -2);
+  lua_remove(L, -2);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  return true;
+}
+
+bool TLuaTable::PushAt(double index) const {
+  if (!Push()) return false;
+  lua_State* L = GetState();
+  lua_pushnumber(L, index);
+  PushIndexed(L, -2);
+  lua_remove(L, -2);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  return true;
+}
+
+TString TLuaTable::GetString(const TString& key, const TString& fallback) const {
+  if (!IsStateOpen()) return fallback;
+  TLuaStackTop top(GetState());
+  return PushField(key) ? LuaToString(GetState(), -1) : fallback;
+}
+
+TString TLuaTable::GetStringAt(double index, const TString& fallback) const {
+  if (!IsStateOpen()) return fallback;
+  TLuaStackTop top(GetState());
+  return PushAt(index) ? LuaToString(GetState(), -1) : fallback;
+}
+
+double TLuaTable::GetNumber(const TString& key, double fallback) const {
+  if (!IsStateOpen()) return fallback;
+  TLuaStackTop top(GetState());
+  return PushField(key) ? LuaToNumber(GetState(), -1) : fallback;
+}
+
+double TLuaTable::GetNumberAt(double index, double fallback) const {
+  if (!IsStateOpen()) return fallback;
+  TLuaStackTop top(GetState());
+  return PushAt(index) ? LuaToNumber(GetState(), -1) : fallback;
+}
+
+int32_t TLuaTable::GetInt(const TString& key, int32_t fallback) const {
+  return ClampToInt(GetNumber(key, fallback));
+}
+
+TLuaTable* TLuaTable::GetTableAt(double index) const {
+  if (!IsStateOpen()) return nullptr;
+  lua_State* L = GetState();
+  TLuaStackTop top(L);
+  if (!PushAt(index) || !lua_istable(L, -1)) return nullptr;
+  return new TLuaTable(L);
+}
+
+TColor TLuaTable::GetColorAt(double index, const TColor& fallback) const {
+  if (!IsStateOpen()) return fallback;
+  lua_State* L = GetState();
+  TLuaStackTop top(L);
+  if (!PushAt(index) || !lua_istable(L, -1)) return fallback;
+  const float defaults[4] = {fallback.r, fallback.g, fallback.b, fallback.a};
+  float parts[4];
+  for (int i = 0; i < 4; ++i) {
+    lua_rawgeti(L, -1, i + 1);
+    parts[i] = lua_isnil(L, -1) ? defaults[i] : static_cast<float>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  return TColor(parts[0], parts[1], parts[2], parts[3]);
+}
+
+int32_t TLuaTable::GetLength() const {
+  if (!Push()) return 0;
+  lua_State* L = GetState();
+  const size_t length = lua_objlen(L, -1);
+  lua_pop(L, 1);
+  return length > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                            : static_cast<int32_t>(length);
+}
+
+void TLuaTable::AttachToScript() {
+  if (TScript* script = FindLuaScript(GetState())) script->AttachTempWrapper(this);
+}
+
+}  // namespace RE50

@@ -1,0 +1,284 @@
+#pragma once
+#include <lua5.1/lua.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "core/base/engine_string.h"
+#include "core/base/math_types.h"
+
+namespace RE50 {
+
+class TScript;
+
+// --- Conversions shared by the trampolines, wrappers and pop helpers ---
+
+// The Lua number truncated toward zero. NaN gives 0 and numbers beyond the
+// 32-bit range give its nearest end, so no conversion is ever undefined.
+int32_t LuaToInt(lua_State* L, int index);
+// Lua truthiness: nil and false are false, everything else true.
+bool LuaToBool(lua_State* L, int index);
+// Lua's to-string conversion for strings and numbers; any other type gives
+// the empty string.
+TString LuaToString(lua_State* L, int index);
+// The number, or 0 for anything that is not one.
+double LuaToNumber(lua_State* L, int index);
+// The same clamping for a double already read.
+int32_t ClampToInt(double value);
+
+void LuaPush(lua_State* L, int32_t value);
+void LuaPush(lua_State* L, bool value);
+void LuaPush(lua_State* L, const TString& value);
+
+// Sets the stack top of a state back to where it was when this was made,
+// on every way out of a scope.
+class TLuaStackTop {
+ public:
+  explicit TLuaStackTop(lua_State* L) : state(L), top(lua_gettop(L)) {}
+  ~TLuaStackTop() { lua_settop(state, top); }
+  TLuaStackTop(const TLuaStackTop&) = delete;
+  TLuaStackTop& operator=(const TLuaStackTop&) = delete;
+
+ private:
+  lua_State* state;
+  int top;
+};
+
+// --- Binding engine functions as Lua C closures ---
+//
+// Each bound closure carries one upvalue, a full userdata holding the binding
+// record (the function, or the object and the member function); a trampoline
+// per signature reads it, converts the arguments from stack index 1 upward,
+// calls, and pushes at most one result. A function taking a lua_State* and
+// answering int is native: it reads and pushes itself and answers its result
+// count.
+
+namespace LuaBindingDetail {
+
+template <typename T>
+using TPlain = std::remove_cvref_t<T>;
+
+template <typename T>
+TPlain<T> Get(lua_State* L, int index) {
+  using U = TPlain<T>;
+  if constexpr (std::is_same_v<U, bool>) {
+    return LuaToBool(L, index);
+  } else if constexpr (std::is_same_v<U, int32_t>) {
+    return LuaToInt(L, index);
+  } else if constexpr (std::is_same_v<U, TString>) {
+    return LuaToString(L, index);
+  } else {
+    static_assert(sizeof(U) == 0, "no Lua conversion for this parameter type");
+  }
+}
+
+template <typename... A, std::size_t... I>
+std::tuple<TPlain<A>...> GetArgs(lua_State* L, std::index_sequence<I...>) {
+  return std::tuple<TPlain<A>...>(Get<A>(L, static_cast<int>(I) + 1)...);
+}
+
+template <typename R, typename Call>
+int CallAndPush(lua_State* L, Call&& call) {
+  if constexpr (std::is_void_v<R>) {
+    call();
+    return 0;
+  } else {
+    LuaPush(L, static_cast<TPlain<R>>(call()));
+    return 1;
+  }
+}
+
+template <typename Record>
+Record* UpvalueRecord(lua_State* L) {
+  return static_cast<Record*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+template <typename R, typename... A>
+struct TFunctionRecord {
+  R (*function)(A...);
+};
+
+template <typename R, typename... A>
+int PlainTrampoline(lua_State* L) {
+  auto* record = UpvalueRecord<TFunctionRecord<R, A...>>(L);
+  auto args = GetArgs<A...>(L, std::index_sequence_for<A...>{});
+  return CallAndPush<R>(L, [&]() -> R { return std::apply(record->function, std::move(args)); });
+}
+
+inline int NativeTrampoline(lua_State* L) {
+  return UpvalueRecord<TFunctionRecord<int, lua_State*>>(L)->function(L);
+}
+
+// The object pointer is stored already converted to the class that declares
+// the member, which is the adjustment a member of a second base needs.
+template <typename C, typename F>
+struct TMemberRecord {
+  C* object;
+  F member;
+};
+
+template <typename C, typename F, typename R, typename... A>
+int MemberTrampoline(lua_State* L) {
+  auto* record = UpvalueRecord<TMemberRecord<C, F>>(L);
+  if constexpr (sizeof...(A) == 1 && (std::is_same_v<A, lua_State*> && ...)) {
+    return (record->object->*record->member)(L);
+  } else {
+    auto args = GetArgs<A...>(L, std::index_sequence_for<A...>{});
+    return CallAndPush<R>(L, [&]() -> R {
+      return std::apply([&](auto&&... a) -> R { return (record->object->*record->member)(std::move(a)...); },
+                        std::move(args));
+    });
+  }
+}
+
+template <typename Record>
+void PushClosure(lua_State* L, const Record& record, lua_CFunction trampoline) {
+  static_assert(std::is_trivially_copyable_v<Record>);
+  new (lua_newuserdata(L, sizeof(Record))) Record(record);
+  lua_pushcclosure(L, trampoline, 1);
+}
+
+}  // namespace LuaBindingDetail
+
+// Pushes a bound closure for a plain engine function.
+template <typename R, typename... A>
+void PushLuaFunction(lua_State* L, R (*function)(A...)) {
+  using namespace LuaBindingDetail;
+  if constexpr (std::is_same_v<R, int> && sizeof...(A) == 1 && (std::is_same_v<A, lua_State*> && ...)) {
+    PushClosure(L, TFunctionRecord<int, lua_State*>{function}, NativeTrampoline);
+  } else {
+    PushClosure(L, TFunctionRecord<R, A...>{function}, PlainTrampoline<R, A...>);
+  }
+}
+
+// Pushes a bound closure for a member function of an engine object. The
+// object must outlive the closure's use.
+template <typename C, typename Obj, typename R, typename... A>
+void PushLuaMember(lua_State* L, Obj* object, R (C::*member)(A...)) {
+  using F = R (C::*)(A...);
+  using namespace LuaBindingDetail;
+  PushClosure(L, TMemberRecord<C, F>{static_cast<C*>(object), member}, MemberTrampoline<C, F, R, A...>);
+}
+
+template <typename C, typename Obj, typename R, typename... A>
+void PushLuaMember(lua_State* L, Obj* object, R (C::*member)(A...) const) {
+  using F = R (C::*)(A...) const;
+  using namespace LuaBindingDetail;
+  PushClosure(L, TMemberRecord<C, F>{static_cast<C*>(object), member}, MemberTrampoline<C, F, R, A...>);
+}
+
+// Binds under a global name.
+template <typename R, typename... A>
+void BindLuaFunction(lua_State* L, const char* name, R (*function)(A...)) {
+  PushLuaFunction(L, function);
+  lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+template <typename Obj, typename F>
+void BindLuaMember(lua_State* L, const char* name, Obj* object, F member) {
+  PushLuaMember(L, object, member);
+  lua_setfield(L, LUA_GLOBALSINDEX, name);
+}
+
+// Binds as a field of the table at tableIndex.
+template <typename R, typename... A>
+void BindLuaFunctionField(lua_State* L, int tableIndex, const char* name, R (*function)(A...)) {
+  if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX) tableIndex = lua_gettop(L) + tableIndex + 1;
+  PushLuaFunction(L, function);
+  lua_setfield(L, tableIndex, name);
+}
+
+template <typename Obj, typename F>
+void BindLuaMemberField(lua_State* L, int tableIndex, const char* name, Obj* object, F member) {
+  if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX) tableIndex = lua_gettop(L) + tableIndex + 1;
+  PushLuaMember(L, object, member);
+  lua_setfield(L, tableIndex, name);
+}
+
+// --- Lua values held from the engine ---
+
+// Anchors one Lua value in the registry under the wrapper's own address, so
+// the value lives as long as the wrapper. A wrapper remembers whether its
+// state is still open: once the state is closed every operation does nothing
+// (pushes push nothing, getters answer their defaults).
+class TLuaObjectWrapper {
+ public:
+  // Anchors the value on top of L's stack and pops it.
+  explicit TLuaObjectWrapper(lua_State* L);
+  virtual ~TLuaObjectWrapper();
+  TLuaObjectWrapper(const TLuaObjectWrapper&) = delete;
+  TLuaObjectWrapper& operator=(const TLuaObjectWrapper&) = delete;
+
+  // Pushes the anchored value; false (nothing pushed) when the state is closed.
+  bool Push() const;
+  // The state the wrapper works on: the main thread of its Lua state (a
+  // coroutine may be collected long before the wrapper goes), or null once
+  // the state is closed.
+  lua_State* GetState() const;
+  bool IsStateOpen() const { return stateOpen && *stateOpen; }
+
+ protected:
+  // A second anchor of the value another wrapper holds.
+  TLuaObjectWrapper(const TLuaObjectWrapper& other, int);
+
+ private:
+  void Anchor(lua_State* L);
+
+  lua_State* state = nullptr;
+  std::shared_ptr<const bool> stateOpen;
+};
+
+class TLuaFunction : public TLuaObjectWrapper {
+ public:
+  explicit TLuaFunction(lua_State* L) : TLuaObjectWrapper(L) {}
+
+  // Calls the function with no arguments. With a script (the `_SCRIPT` of the
+  // state) the call goes through the script's RunFunction on its current state,
+  // so it runs on the script's coroutine and may start one; the results stay on
+  // that state's stack. Without one it runs in protected mode with `_ALERT` as
+  // message handler and its result is dropped. Nothing happens when the value
+  // is not a function or the state is closed.
+  void Call(int resultCount);
+};
+
+class TLuaTable : public TLuaObjectWrapper {
+ public:
+  explicit TLuaTable(lua_State* L) : TLuaObjectWrapper(L) {}
+  // A second, independent anchor of the same value.
+  TLuaTable(const TLuaTable& other) : TLuaObjectWrapper(other, 0) {}
+
+  // Push table[key]: true with the value left on the stack when it is not
+  // nil; otherwise nothing is left and the answer is false.
+  bool PushField(const TString& key) const;
+  bool PushAt(double index) const;
+
+  TString GetString(const TString& key, const TString& fallback) const;
+  TString GetStringAt(double index, const TString& fallback) const;
+  double GetNumber(const TString& key, double fallback) const;
+  double GetNumberAt(double index, double fallback) const;
+  int32_t GetInt(const TString& key, int32_t fallback) const;
+  // A new wrapper of the entry when it is a table, else null; the caller owns it.
+  TLuaTable* GetTableAt(double index) const;
+  // Elements 1 to 4 of a table entry as red, green, blue, alpha, each falling
+  // back to the default's component; the default for anything else.
+  TColor GetColorAt(double index, const TColor& fallback) const;
+  // The # length of the anchored value.
+  int32_t GetLength() const;
+  // Hands the wrapper to the script of its state, which deletes it at its
+  // next entry into Lua. Without a script nothing changes.
+  void AttachToScript();
+};
+
+// The script a state belongs to (its `_SCRIPT` global), or null.
+TScript* FindLuaScript(lua_State* L);
+
+// Marks a state as created by the engine: wrappers then work on mainState and
+// see when it is closed. Called by the owner of a state right after creating
+// it; states nobody registered are registered by their first wrapper.
+void RegisterLuaStateLife(lua_State* mainState);
+
+}  // namespace RE50

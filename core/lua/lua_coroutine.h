@@ -1,0 +1,54 @@
+#pragma once
+
+struct lua_State;
+
+namespace RE50 {
+
+// Coroutines that can yield from anywhere below them: inside pcall, dofile,
+// require, metamethods and engine C functions. Stock Lua 5.1 refuses a yield
+// once a C call sits between the coroutine's body and the yield; these
+// coroutines run their body on a fiber of the main thread instead, so a yield
+// just parks the fiber and switches back to the resumer, whatever lies on the
+// C stack in between.
+//
+// A coroutine made with a negative C stack size is a plain Lua coroutine and
+// goes through lua_resume/lua_yield; every function below works on both kinds,
+// so callers need not care which they hold.
+
+// Creates a coroutine of L, pushes it on L's stack and answers it. With
+// cStackBytes >= 0 it runs on a fiber whose stack has at least that many bytes
+// (and never less than the fiber minimum); negative makes a plain coroutine.
+lua_State* NewLuaCoroutine(lua_State* L, int cStackBytes);
+
+// Like lua_resume: the function (first run) or the values for the pending
+// yield are the top nargs values of co, above the function on the first run.
+// Answers 0 when the body returned (its results on co's stack), LUA_YIELD when
+// it yielded (the yielded values on top of co), else an error code with the
+// message on top of co. Resuming a running or dead coroutine answers
+// LUA_ERRRUN with Lua's own message.
+int ResumeLuaCoroutine(lua_State* co, int nargs);
+
+// The number of values a parked coroutine yielded (lua_gettop for a plain one).
+int GetLuaCoroutineYieldCount(lua_State* co);
+
+// Like lua_status: LUA_YIELD while a coroutine is parked, the error code after
+// it failed, else 0.
+int GetLuaCoroutineStatus(lua_State* co);
+
+// True while a coroutine's body is on the C stack: it runs, or it resumed
+// another coroutine that runs. Such a coroutine must not be destroyed.
+bool IsLuaCoroutineActive(lua_State* co);
+
+// For C functions: `return YieldLuaCoroutine(L, n);` yields the top n values
+// of L. On a fiber coroutine the call returns once the coroutine is resumed,
+// answering the number of values the resumer passed; anything else falls back
+// to lua_yield (which raises Lua's usual error outside a coroutine). A fiber
+// coroutine only yields from its own fiber: a call made into a parked
+// coroutine from elsewhere gets a Lua error instead.
+int YieldLuaCoroutine(lua_State* L, int nresults);
+
+// Replaces create, resume, wrap, yield and status of the state's `coroutine`
+// table so that scripts' own coroutines are fiber coroutines too.
+void InstallFiberCoroutines(lua_State* L);
+
+}  // namespace RE50

@@ -1,0 +1,160 @@
+#include "core/lua/lua_file_loader.h"
+
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/files/file.h"
+#include "core/files/name_map.h"
+
+#include "core/lua/lua_binding.h"
+
+namespace RE50 {
+
+namespace {
+
+// The one place that touches files: through the engine's file layer, so that
+// names resolve under the virtual prefixes and inside packs.
+bool ReadWholeFile(const char* name, std::string& bytes, const char*& failedStep, int& error) {
+  errno = 0;
+  std::unique_ptr<TFile> file(OpenFile(name, kOpenRead));
+  if (!file) {
+    failedStep = "open";
+    error = errno != 0 ? errno : ENOENT;
+    return false;
+  }
+  const int32_t size = file->Size();
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  const int32_t got = size > 0 ? file->Read(bytes.data(), size) : 0;
+  if (got != size) {
+    failedStep = "read";
+    error = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+int LoadFunctionFile(lua_State* L) {
+  const char* name = luaL_optstring(L, 1, nullptr);
+  if (LoadLuaFile(L, name) != 0) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+  }
+  return 1;
+}
+
+int DoFile(lua_State* L) {
+  const char* name = luaL_optstring(L, 1, nullptr);
+  const int base = lua_gettop(L);
+  if (LoadLuaFile(L, name) != 0) lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - base;
+}
+
+// require's searcher for Lua files along package.path.
+int SearchLuaFile(lua_State* L) {
+  const char* module = luaL_checkstring(L, 1);
+  lua_getfield(L, LUA_GLOBALSINDEX, "package");
+  lua_getfield(L, -1, "path");
+  const char* pathText = lua_tostring(L, -1);
+  if (pathText == nullptr) luaL_error(L, LUA_QL("package.path") " must be a string");
+  const std::string path = pathText;
+  lua_pop(L, 2);
+  std::string relative = module;
+  for (char& c : relative) {
+    if (c == '.') c = '/';
+  }
+  luaL_Buffer missing;
+  luaL_buffinit(L, &missing);
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string candidate = path.substr(start, end - start);
+    start = end + 1;
+    if (candidate.empty()) continue;
+    for (size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + relative.size())) {
+      candidate.replace(at, 1, relative);
+    }
+    if (LuaFileExists(candidate.c_str())) {
+      luaL_pushresult(&missing);
+      lua_pop(L, 1);
+      if (LoadLuaFile(L, candidate.c_str()) != 0) {
+        luaL_error(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", module, candidate.c_str(),
+                   lua_tostring(L, -1));
+      }
+      return 1;
+    }
+    lua_pushfstring(L, "\n\tno file " LUA_QS, candidate.c_str());
+    luaL_addvalue(&missing);
+  }
+  luaL_pushresult(&missing);
+  return 1;
+}
+
+}  // namespace
+
+bool LuaFileExists(const TString& name) { return name.NotEmpty() && FileExists(name); }
+
+int LoadLuaFile(lua_State* L, const char* name) {
+  if (name == nullptr) {
+    lua_pushliteral(L, "can't open NULL filename");
+    return LUA_ERRFILE;
+  }
+  std::string bytes;
+  const char* failedStep = nullptr;
+  int error = 0;
+  if (!ReadWholeFile(name, bytes, failedStep, error)) {
+    lua_pushfstring(L, "cannot %s %s: %s", failedStep, name, std::strerror(error));
+    return LUA_ERRFILE;
+  }
+  size_t skip = 0;
+  if (!bytes.empty() && bytes[0] == '#') {
+    // Keep the line feed so that line numbers stay right.
+    skip = bytes.find('\n');
+    if (skip == std::string::npos) skip = bytes.size();
+  }
+  if (skip < bytes.size() && bytes[skip] == LUA_SIGNATURE[0]) {
+    lua_pushfstring(L, "cannot load %s: precompiled chunks are not loaded from files", name);
+    return LUA_ERRSYNTAX;
+  }
+  lua_pushfstring(L, "@%s", name);
+  const TString chunkName = LuaToString(L, -1);
+  lua_pop(L, 1);
+  return luaL_loadbuffer(L, bytes.data() + skip, bytes.size() - skip, chunkName.CStr());
+}
+
+void InstallEngineFileFunctions(lua_State* L) {
+  lua_pushcfunction(L, LoadFunctionFile);
+  lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
+  lua_pushcfunction(L, DoFile);
+  lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
+  lua_getfield(L, LUA_GLOBALSINDEX, "package");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushnil(L);
+  lua_setfield(L, -2, "loadlib");
+  lua_pushliteral(L, "");
+  lua_setfield(L, -2, "cpath");
+  // Searchers: the preload table first, as Lua has it, then Lua files; the
+  // C library searchers are gone.
+  lua_getfield(L, -1, "loaders");
+  lua_newtable(L);
+  if (lua_istable(L, -2)) {
+    lua_rawgeti(L, -2, 1);
+    lua_rawseti(L, -2, 1);
+  }
+  lua_pushcfunction(L, SearchLuaFile);
+  lua_rawseti(L, -2, lua_objlen(L, -2) + 1);
+  lua_setfield(L, -3, "loaders");
+  lua_pop(L, 2);
+}
+
+}  // namespace RE50

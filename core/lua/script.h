@@ -1,0 +1,131 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/engine_string.h"
+#include "core/base/math_types.h"
+#include "core/lua/lua_binding.h"
+#include "core/tasks/task.h"
+
+struct lua_State;
+
+namespace RE50 {
+
+class TLuaThread;
+
+// A compiled Lua chunk: a stripped precompiled form of a script file, made by
+// the engine itself in this process. Precompiled bytes are never taken from a
+// file (Lua 5.1 does not check bytecode), only from these.
+class TScriptCode {
+ public:
+  TScriptCode(const char* bytes, int32_t length) : bytes(TString::FromBytes(bytes, static_cast<size_t>(length))), length(length) {}
+  virtual ~TScriptCode() = default;
+  static const char* GetClassName() { return "TScriptCode"; }
+
+  const TString& GetBytes() const { return bytes; }
+  int32_t GetLength() const { return length; }
+
+ private:
+  TString bytes;
+  int32_t length;
+};
+
+// Rewrites a Lua 5.1 chunk dump without debug information (source names,
+// line numbers, local and upvalue names); false when the dump is malformed.
+bool StripLuaChunk(const std::string& chunk, std::string& stripped);
+
+// A Lua state (or a coroutine of one) run as a task. Runs files, text and
+// functions with one error policy; a call that hands back a function turns
+// that function into a coroutine child that the task resumes once per frame
+// until it ends.
+class TScript : public TAnimTask {
+ public:
+  // With null, creates and owns a new state; otherwise runs on the given one.
+  explicit TScript(lua_State* existing = nullptr);
+  ~TScript() override;
+
+  bool Run() override { return DoTask(); }
+  // Resumes the child once; unschedules the task when it stops yielding.
+  virtual bool DoTask();
+  // Offered a call on a suspended script, as a closure that is also on top of
+  // the current state's stack. The base pops it and answers false: make the
+  // call now. An override that takes the call moves the closure out.
+  virtual bool InjectFunction(std::unique_ptr<TLuaFunction>& closure);
+  // Resumes the current coroutine with nargs values on its stack; answers the
+  // Lua status.
+  virtual int Resume(int nargs);
+  virtual bool IsThread() const { return false; }
+
+  // The state of the innermost running child, else the script's own.
+  lua_State* GetState() const;
+  bool IsSuspended() const;
+
+  bool RunFile(const TString& name);
+  // length -1: the whole text.
+  void DoLuaString(const char* text, int32_t length = -1, int results = 0);
+  // Calls the function under the top nargs values of GetState(); 0 or a Lua
+  // error code.
+  int RunFunction(int nargs, int nresults);
+  // A new coroutine child of this script's own state; negative: a plain one.
+  TLuaThread* NewThread(int cStackBytes);
+
+  void SetSearchPath(const TString& path);
+  TString GetSearchPath() const { return searchPath; }
+  void SetGlobalString(const TString& name, const TString& value);
+  // A wrapper of the global when it is a table, else null; the caller owns it.
+  TLuaTable* GetGlobalTable(const TString& name);
+  void ReleaseTempWrappers();
+  // Takes ownership of a wrapper until the next entry into Lua.
+  void AttachTempWrapper(TLuaObjectWrapper* wrapper);
+
+  // Pop helpers: each reads the value on top of GetState().
+  double PopNumber();
+  TString PopString();
+  // Elements 1 to 4 of the table on top (raw; missing ones give 0); any other
+  // value is popped and gives the fallback.
+  TColor PopColor(const TColor& fallback = TColor());
+  bool PopBool();
+
+  // True while the script exists; holders of a copy can tell when it is gone.
+  std::shared_ptr<const bool> GetAliveFlag() const { return alive; }
+
+  static const char* kDefaultSearchPath;
+  // Compiles a file into a stripped chunk; null on failure (the message in
+  // errorText when given). An empty search path means the default.
+  static std::shared_ptr<TScriptCode> LoadScriptCode(const TString& name, const TString& path,
+                                                     TString* errorText = nullptr);
+  static void OpenLuaLibraries(TScript* script, lua_State* L);
+  // Without a JIT there is nothing to switch off.
+  static void DisableJit(lua_State* L);
+
+ protected:
+  void RegisterBuiltins();
+
+  lua_State* state = nullptr;
+  TScript* child = nullptr;
+  int32_t ownerThread = 0;
+  std::vector<TLuaObjectWrapper*> tempWrappers;
+  TString searchPath;
+  bool searchPathApplied = false;
+  std::shared_ptr<bool> alive;
+
+ private:
+  void DeleteChild();
+  void StartChild(lua_State* L);
+  bool ChildIsRunning() const;
+};
+
+// A coroutine child of a script, anchored in its parent's registry.
+class TLuaThread : public TScript {
+ public:
+  TLuaThread(lua_State* parent, int cStackBytes);
+  ~TLuaThread() override;
+  bool IsThread() const override { return true; }
+
+ private:
+  TLuaObjectWrapper* anchor = nullptr;
+};
+
+}  // namespace RE50
