@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "core/base/thread_index.h"
@@ -182,13 +183,21 @@ Rep* RepFromOutsideBytes(const char* bytes, size_t byteCount, uint32_t minCapaci
   return rep;
 }
 
-// Characters that start in [begin, end).
+// Characters that start in [begin, end): the bytes less the continuation
+// bytes, counted eight at a time (a continuation byte has its top bit set
+// and the next bit clear).
 int32_t CountChars(const char* begin, const char* end) {
-  int32_t count = 0;
-  for (const char* p = begin; p < end; ++p) {
-    if (!IsContinuation(static_cast<unsigned char>(*p))) ++count;
+  const auto total = static_cast<int64_t>(end - begin);
+  int64_t continuations = 0;
+  const char* p = begin;
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    const uint64_t ones = (word & ~(word << 1) & 0x8080808080808080ull) >> 7;
+    continuations += static_cast<int64_t>((ones * 0x0101010101010101ull) >> 56);
   }
-  return count;
+  for (; p < end; ++p) continuations += IsContinuation(static_cast<unsigned char>(*p)) ? 1 : 0;
+  return static_cast<int32_t>(total - continuations);
 }
 
 // One character back from offset, never before the buffer.
@@ -514,9 +523,29 @@ int32_t TString::Find(uint32_t codePoint, uint32_t flags, int32_t start) const {
   const bool caseless = (flags & kCaseInsensitive) != 0;
   if (caseless && codePoint < 128) codePoint = ToLowerChar(codePoint);
   if (n != 0) MakePrivateForRead();
-
-  const char* text = rep_->Text();
-  const int32_t match = WalkCandidates(text, rep_->Bytes(), n, ByteOffsetOf(n), length - 1, flags,
+  const Rep* rep = rep_;
+  if (!rep) return -1;  // never: the calls above only hide that from the compiler
+  const char* text = rep->Text();
+  const int32_t bytes = rep->Bytes();
+  const int32_t offset = ByteOffsetOf(n);
+  char encoded[4];
+  const int encodedLength = Utf8Encode(codePoint, encoded);
+  if (!(flags & (kBackward | kAnchored)) && encodedLength > 0 && codePoint != 0) {
+    // Forward scans search the bytes: in well-formed text a character's
+    // encoding (or an ASCII byte) only matches at a character start.
+    const std::string_view rest(text + offset, static_cast<size_t>(bytes - offset));
+    size_t found;
+    if (caseless && codePoint < 128 && std::isalpha(static_cast<int>(codePoint))) {
+      const auto upper = static_cast<char>(std::toupper(static_cast<int>(codePoint)));
+      found = std::min(rest.find(encoded[0]), rest.find(upper));
+    } else {
+      found = rest.find(std::string_view(encoded, static_cast<size_t>(encodedLength)));
+    }
+    if (found == std::string_view::npos) return -1;
+    const int32_t match = n + CountChars(rest.data(), rest.data() + found);
+    return (flags & kAfterMatch) ? match + 1 : match;
+  }
+  const int32_t match = WalkCandidates(text, bytes, n, offset, length - 1, flags,
                                        [&](int32_t offset) {
                                          uint32_t c = Utf8Decode(text + offset);
                                          if (c == 0) return kStop;
@@ -546,11 +575,10 @@ int32_t TString::FindString(const TString& needle, uint32_t flags, int32_t start
   int32_t offset = ByteOffsetOf(n);
 
   if (!caseless && !backward && !(flags & kAnchored) && soughtBytes > 0) {
-    const void* found = memmem(text + offset, static_cast<size_t>(bytes - offset), key,
-                               static_cast<size_t>(soughtBytes));
-    if (!found) return -1;
-    const int32_t index = n + CountChars(text + offset, static_cast<const char*>(found));
-    return index <= length - soughtChars ? index + after : -1;
+    const std::string_view rest(text + offset, static_cast<size_t>(bytes - offset));
+    const size_t found = rest.find(std::string_view(sought.CStr(), static_cast<size_t>(soughtBytes)));
+    if (found == std::string_view::npos) return -1;
+    return n + CountChars(rest.data(), rest.data() + found) + after;
   }
 
   auto matchesAt = [&](int32_t at) {
@@ -586,32 +614,26 @@ std::vector<uint32_t> CharSet(const char* text, int32_t bytes) {
 }  // namespace
 
 int32_t TString::FindFirstOf(const TString& set, int32_t start) const {
-  if (IsEmpty() || set.IsEmpty()) return -1;
-  const int32_t length = Length();
-  int32_t n = ResolveStart(start, false, length);
-  if (n >= length) return -1;
-  const std::vector<uint32_t> chars = CharSet(set.CStr(), set.ByteLength());
-  if (n != 0) MakePrivateForRead();
-  const char* text = rep_->Text();
-  const int32_t bytes = rep_->Bytes();
-  for (int32_t offset = ByteOffsetOf(n); offset < bytes; offset = StepForward(text, offset, bytes), ++n) {
-    if (std::binary_search(chars.begin(), chars.end(), Utf8Decode(text + offset))) return n;
-  }
-  return -1;
+  if (set.IsEmpty()) return -1;
+  return FindInSet(set, start, true);
 }
 
-int32_t TString::FindFirstNotOf(const TString& set, int32_t start) const {
+int32_t TString::FindFirstNotOf(const TString& set, int32_t start) const { return FindInSet(set, start, false); }
+
+int32_t TString::FindInSet(const TString& set, int32_t start, bool inSet) const {
   if (IsEmpty()) return -1;
   const int32_t length = Length();
   int32_t n = ResolveStart(start, false, length);
   if (n >= length) return -1;
-  if (set.IsEmpty()) return n;
+  if (set.IsEmpty()) return n;  // nothing is in an empty set
   const std::vector<uint32_t> chars = CharSet(set.CStr(), set.ByteLength());
   if (n != 0) MakePrivateForRead();
-  const char* text = rep_->Text();
-  const int32_t bytes = rep_->Bytes();
+  const Rep* rep = rep_;
+  if (!rep) return -1;  // never: the calls above only hide that from the compiler
+  const char* text = rep->Text();
+  const int32_t bytes = rep->Bytes();
   for (int32_t offset = ByteOffsetOf(n); offset < bytes; offset = StepForward(text, offset, bytes), ++n) {
-    if (!std::binary_search(chars.begin(), chars.end(), Utf8Decode(text + offset))) return n;
+    if (std::binary_search(chars.begin(), chars.end(), Utf8Decode(text + offset)) == inSet) return n;
   }
   return -1;
 }

@@ -119,6 +119,8 @@ class TString {
   int32_t SearchStart(int32_t start, uint32_t flags, int32_t length) const;
   // Where a number conversion reads, or null when it answers 0.
   const char* NumberText(int32_t index) const;
+  // The first character from start that is (or is not) in the set.
+  int32_t FindInSet(const TString& set, int32_t start, bool inSet) const;
 
   mutable Rep* rep_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace RE50 {
 namespace {
@@ -34,38 +35,37 @@ struct PrintfSpec {
   std::string layout;  // flags, width, precision
   char letter = 's';
   bool narrow = false;  // "h" or "hh" asked for a short
-  std::string narrowModifier;
+  const char* narrowModifier = "";
 };
 
 PrintfSpec ParseSpec(const TString& specText) {
   PrintfSpec spec;
-  const std::string text = specText.CStr();
+  const std::string_view text = specText.CStr();
   if (text.size() < 2) return spec;
   spec.letter = text.back();
-  const std::string body = text.substr(1, text.size() - 2);
+  const std::string_view body = text.substr(1, text.size() - 2);
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   size_t i = 0;
-  while (i < body.size() && std::string("-+ #0'").find(body[i]) != std::string::npos) ++i;
-  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
+  while (i < body.size() && std::string_view("-+ #0'").find(body[i]) != std::string_view::npos) ++i;
+  while (i < body.size() && isDigit(body[i])) ++i;
+  size_t layoutEnd = i;
   if (i < body.size() && body[i] == '.') {
-    if (i + 1 < body.size() && body[i + 1] == '*') {
-      spec.layout = body.substr(0, i);  // a precision taken from a value: none
-      ++i;
+    ++i;
+    if (i < body.size() && body[i] == '*') {
+      ++i;  // a precision taken from a value: none
     } else {
-      ++i;
-      while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
-      spec.layout = body.substr(0, i);
+      while (i < body.size() && isDigit(body[i])) ++i;
+      layoutEnd = i;
     }
-  } else {
-    spec.layout = body.substr(0, i);
   }
-  const std::string rest = body.substr(i);
-  if (rest.find("hh") != std::string::npos) {
-    spec.narrow = true;
+  spec.layout.assign(body.data(), layoutEnd);
+  const std::string_view rest = body.substr(i);
+  if (rest.find("hh") != std::string_view::npos) {
     spec.narrowModifier = "hh";
-  } else if (rest.find('h') != std::string::npos) {
-    spec.narrow = true;
+  } else if (rest.find('h') != std::string_view::npos) {
     spec.narrowModifier = "h";
   }
+  spec.narrow = *spec.narrowModifier != '\0';
   return spec;
 }
 
@@ -81,7 +81,7 @@ TString FormatText(const FormatState& state, const char* text) {
 }
 
 // Kind 2 for any integer; wide values keep all 64 bits.
-TString FormatInteger(const FormatState& state, uint64_t bits, bool isSigned, bool wide) {
+TString FormatInteger(const FormatState& state, uint64_t bits, bool wide) {
   const PrintfSpec spec = ParseSpec(state.specText);
   if (spec.letter == 'n') return TString();  // writes nothing, anywhere
   if (spec.letter == 'p') {
@@ -97,7 +97,6 @@ TString FormatInteger(const FormatState& state, uint64_t bits, bool isSigned, bo
   }
   const std::string format = "%" + spec.layout + "ll" + spec.letter;
   if (unsignedLetter) return TString::Format(format.c_str(), static_cast<unsigned long long>(bits));
-  (void)isSigned;
   return TString::Format(format.c_str(), static_cast<long long>(bits));
 }
 
@@ -130,7 +129,7 @@ TString FormatFloating(const FormatState& state, double value) {
       return value > -1.0 && value < 1114112.0 ? FormatCodePoint(static_cast<uint64_t>(std::fabs(std::trunc(value))))
                                                : TString();
     case kFormatInteger:
-      return FormatInteger(state, static_cast<uint64_t>(static_cast<int64_t>(TruncateToInt(value))), true, false);
+      return FormatInteger(state, static_cast<uint64_t>(static_cast<int64_t>(TruncateToInt(value))), false);
     case kFormatDouble:
     case kFormatLongDouble:
       return FormatDouble(state, value);
@@ -188,7 +187,7 @@ TString FormatSignedValue(const FormatState& state, int64_t value, bool wide) {
     case kFormatChar:
       return value >= 0 ? FormatCodePoint(static_cast<uint64_t>(value)) : TString();
     case kFormatInteger:
-      return FormatInteger(state, static_cast<uint64_t>(value), true, wide);
+      return FormatInteger(state, static_cast<uint64_t>(value), wide);
     case kFormatDouble:
     case kFormatLongDouble:
       return FormatDouble(state, static_cast<double>(value));
@@ -202,7 +201,7 @@ TString FormatUnsignedValue(const FormatState& state, uint64_t value, bool wide)
     case kFormatChar:
       return FormatCodePoint(value);
     case kFormatInteger:
-      return FormatInteger(state, value, false, wide);
+      return FormatInteger(state, value, wide);
     case kFormatDouble:
     case kFormatLongDouble:
       return FormatDouble(state, static_cast<double>(value));
@@ -217,7 +216,7 @@ TString FormatPointerValue(const FormatState& state, const void* value) {
     case kFormatChar:
       return TString::FromChar('#');
     case kFormatInteger:
-      return FormatInteger(state, address, false, sizeof(address) > 4);
+      return FormatInteger(state, address, sizeof(address) > 4);
     case kFormatDouble:
     case kFormatLongDouble:
       return FormatDouble(state, static_cast<double>(address));
