@@ -427,10 +427,10 @@ void TPrefsStorage::DeleteUser(int32_t user) {
                        TStatementUse(Statement(kRenumberUsers)).Bind(installId_).Bind(user).Run();
   if (!deleted) {
     Fail("deleting a user");
-    if (sqlite3_get_autocommit(db_) == 0) {
-      Exec("ROLLBACK TO delete_user");
-      Exec("RELEASE delete_user");
-    }
+    // Undoes the steps that ran; when SQLite has already ended the whole
+    // transaction the savepoint went with it and these do nothing.
+    Exec("ROLLBACK TO delete_user");
+    Exec("RELEASE delete_user");
     return;
   }
   Exec("RELEASE delete_user");
