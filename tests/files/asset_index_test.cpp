@@ -25,11 +25,6 @@ std::vector<std::string> Keys() {
   return keys;
 }
 
-std::string Location(const char* key) {
-  auto it = GetNameMap().find(key);
-  return it == GetNameMap().end() ? std::string("<none>") : std::string(it->second.CStr());
-}
-
 TEST_F(AssetIndexTest, KeysAreLowerCasedAndLocationsKeepTheDiskCase) {
   WriteFile("Assets/Images/Logo.PNG", "logo");
   WriteFile("Assets/readme.txt", "r");

@@ -100,6 +100,11 @@ bool FilesTest::AsUnprivilegedUser(const std::function<bool()>& check) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string Location(const char* key) {
+  auto it = GetNameMap().find(key);
+  return it == GetNameMap().end() ? std::string() : std::string(it->second.CStr());
+}
+
 std::string LittleEndian32(uint32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) {

@@ -37,6 +37,9 @@ class FilesTest : public ::testing::Test {
   std::string m_previousFolder;
 };
 
+// The name map's location for a key, "" when the key is absent.
+std::string Location(const char* key);
+
 struct TPackFixtureEntry {
   std::string name;
   std::string bytes;

@@ -27,11 +27,6 @@ std::string ReadWhole(const char* path) {
   return bytes;
 }
 
-std::string Location(const char* key) {
-  auto it = GetNameMap().find(key);
-  return it == GetNameMap().end() ? std::string() : std::string(it->second.CStr());
-}
-
 TEST_F(PackFilesTest, EntriesAreIndexedLowerCasedAndReadInPlace) {
   WriteFile("assets/a.ztp", BuildPack({{"Images/X.PNG", "png bytes"}, {"data\\levels.xml", "<levels/>"}}));
   MountPack("::assets/a.ztp", GetNameMap());
