@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -75,9 +76,17 @@ void ScanFolder(const TString& folder, const TString& prefixIn, TFolderIds& open
   }
   prefix.ToLower();
 
-  TString name;
-  bool isDirectory = false;
-  while (list.Next(name, &isDirectory)) {
+  // In name order, so that of two names that differ only in case the same
+  // one wins on every machine (the later one, as FindPathIgnoringCase picks).
+  std::vector<std::pair<TString, bool>> entries;
+  TString entryName;
+  bool entryIsDirectory = false;
+  while (list.Next(entryName, &entryIsDirectory)) {
+    entries.emplace_back(entryName, entryIsDirectory);
+  }
+  std::sort(entries.begin(), entries.end());
+
+  for (const auto& [name, isDirectory] : entries) {
     TString lowerName = name;
     lowerName.ToLower();
     TString key = prefix + folderPart + lowerName;

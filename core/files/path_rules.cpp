@@ -38,8 +38,9 @@ bool Exists(const std::string& path) {
 }
 
 // The entry of folder whose name equals piece without regard to ASCII case;
-// the first in byte order when several do, so the answer does not depend on
-// the order the system lists them in. Empty when none does.
+// the last in byte order when several do, the one the asset scan keeps, so
+// the answer does not depend on the order the system lists them in. Empty
+// when none does.
 std::string FindEntryIgnoringCase(const std::string& folder, std::string_view piece) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) {
@@ -48,7 +49,7 @@ std::string FindEntryIgnoringCase(const std::string& folder, std::string_view pi
   std::string best;
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view name(entry->d_name);
-    if (EqualIgnoringAsciiCase(name, piece) && (best.empty() || name < best)) {
+    if (EqualIgnoringAsciiCase(name, piece) && (best.empty() || name > best)) {
       best = name;
     }
   }

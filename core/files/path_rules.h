@@ -14,7 +14,8 @@ bool IsContainedPath(const TString& relative);
 
 // The real path of relative below base as it is on disk: each piece that does
 // not exist in the given letter case is matched against the folder's entries
-// without regard to ASCII case. Pieces from the first one that is missing on
+// without regard to ASCII case (the last in byte order when several
+// match). Pieces from the first one that is missing on
 // are kept as given. The answer is relative to base; base "" or "." is the
 // working folder.
 TString FindPathIgnoringCase(const TString& base, const TString& relative);

@@ -36,6 +36,15 @@ TEST_F(AssetIndexTest, KeysAreLowerCasedAndLocationsKeepTheDiskCase) {
   EXPECT_TRUE(file.Open("assets/images/logo.png", kOpenRead));
 }
 
+TEST_F(AssetIndexTest, NamesDifferingOnlyInCaseResolveToTheSameFileEverywhere) {
+  WriteFile("assets/Dup.txt", "upper");
+  WriteFile("assets/dup.txt", "lower");
+  WriteFile("assets/DUP.TXT", "all upper");
+  LoadAssetFileList();
+  EXPECT_EQ(Location("dup.txt"), "assets/dup.txt");
+  EXPECT_STREQ(ResolvePath("::assets/dUp.txt", true).CStr(), "assets/dup.txt");
+}
+
 TEST_F(AssetIndexTest, VersionControlFoldersAreNotIndexed) {
   WriteFile("assets/.svn/entries", "x");
   WriteFile("assets/images/.cvs/root", "x");
