@@ -228,8 +228,17 @@ void ClearNameMap() {
 }
 
 void SetFileRoots(const TString& user, const TString& common, const TString& desktop) {
+  // The special folders come with a closing "/"; names below a root are put
+  // together as root + "/" + rest.
+  auto withoutSlash = [](const TString& root) {
+    std::string_view text(root.CStr());
+    while (text.size() > 1 && text.back() == '/') {
+      text.remove_suffix(1);
+    }
+    return TString::FromBytes(text.data(), text.size());
+  };
   TScopedLock lock(GetNameMapMutex());
-  FileRoots() = TFileRoots{user, common, desktop};
+  FileRoots() = TFileRoots{withoutSlash(user), withoutSlash(common), withoutSlash(desktop)};
 }
 
 TString GetUserRoot() {

@@ -81,6 +81,10 @@ TEST_F(VirtualPathsTest, WritingResolutionIsRememberedForLaterReads) {
   EXPECT_EQ(std::string(ResolvePath("user:save.xml", true).CStr()), Path("user/save.xml"));
   EXPECT_EQ(std::string(ResolvePath("desktop:shot.png", false).CStr()), Path("desktop/shot.png"));
   EXPECT_EQ(std::string(ResolvePath("COMMON:Shared.dat", false).CStr()), Path("common/Shared.dat"));
+  // Roots as the special folders give them, with a closing slash.
+  SetFileRoots(TString((Path("user") + "/").c_str()), TString(), TString());
+  EXPECT_EQ(std::string(GetUserRoot().CStr()), Path("user"));
+  EXPECT_EQ(std::string(ResolvePath("user:other.xml", false).CStr()), Path("user/other.xml"));
 }
 
 TEST_F(VirtualPathsTest, SpecialFolderNamesFindFilesInAnyCase) {
