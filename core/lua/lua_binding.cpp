@@ -180,10 +180,11 @@ void TLuaFunction::Call(int resultCount) {
 
 // --- TLuaTable ---
 
-bool TLuaTable::PushField(const TString& key) const {
-  if (!Push()) return false;
-  lua_State* L = GetState();
-  LuaPush(L, key);
+namespace {
+
+// With the table and a key on top: leaves table[key] in their place when it
+// is not nil, else nothing.
+bool FinishLookup(lua_State* L) {
   PushIndexed(L, -2);
   lua_remove(L, -2);
   if (lua_isnil(L, -1)) {
@@ -193,17 +194,18 @@ bool TLuaTable::PushField(const TString& key) const {
   return true;
 }
 
+}  // namespace
+
+bool TLuaTable::PushField(const TString& key) const {
+  if (!Push()) return false;
+  LuaPush(GetState(), key);
+  return FinishLookup(GetState());
+}
+
 bool TLuaTable::PushAt(double index) const {
   if (!Push()) return false;
-  lua_State* L = GetState();
-  lua_pushnumber(L, index);
-  PushIndexed(L, -2);
-  lua_remove(L, -2);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    return false;
-  }
-  return true;
+  lua_pushnumber(GetState(), index);
+  return FinishLookup(GetState());
 }
 
 TString TLuaTable::GetString(const TString& key, const TString& fallback) const {

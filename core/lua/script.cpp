@@ -308,7 +308,7 @@ bool TScript::RunFile(const TString& name) {
   std::shared_ptr<TScriptCode> code = LoadScriptCode(name, searchPath, &errorText);
   bool loaded = false;
   if (code) {
-    loaded = luaL_loadbuffer(L, code->GetBytes().CStr(), static_cast<size_t>(code->GetLength()), name.CStr()) == 0;
+    loaded = luaL_loadbuffer(L, code->GetBytes().data(), static_cast<size_t>(code->GetLength()), name.CStr()) == 0;
   }
   if (!loaded) {
     if (errorText.NotEmpty()) {

@@ -20,15 +20,17 @@ class TLuaThread;
 // file (Lua 5.1 does not check bytecode), only from these.
 class TScriptCode {
  public:
-  TScriptCode(const char* bytes, int32_t length) : bytes(TString::FromBytes(bytes, static_cast<size_t>(length))), length(length) {}
+  // The bytes are binary, so they are kept as they are rather than as engine
+  // text (which cleans what is not UTF-8).
+  TScriptCode(const char* bytes, int32_t length) : bytes(bytes, static_cast<size_t>(length)), length(length) {}
   virtual ~TScriptCode() = default;
   static const char* GetClassName() { return "TScriptCode"; }
 
-  const TString& GetBytes() const { return bytes; }
+  const std::string& GetBytes() const { return bytes; }
   int32_t GetLength() const { return length; }
 
  private:
-  TString bytes;
+  std::string bytes;
   int32_t length;
 };
 

@@ -34,7 +34,7 @@ class TLuaTestFolder {
   // Writes a script file and indexes the folder again.
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(root / "scripts" / name, std::ios::binary) << text;
-    ScanAssetFolder((root / "scripts").string().c_str(), "");
+    ScanAssetFolder((root / "scripts").string().c_str(), ".");
   }
 
   // Every log line's message, without the time stamp.
