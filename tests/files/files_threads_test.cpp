@@ -22,7 +22,7 @@ TEST_F(FilesThreadsTest, ReadersAndWritersShareTheNameMap) {
   UseTestRoots();
   std::vector<TPackFixtureEntry> entries;
   for (int i = 0; i < 20; ++i) {
-    entries.push_back({"e" + std::to_string(i) + ".txt", "entry " + std::to_string(i)});
+    entries.push_back({TString::Format("e%d.txt", i).CStr(), TString::Format("entry %d", i).CStr()});
   }
   WriteFile("assets/many.ztp", BuildPack(entries));
   MountPack("::assets/many.ztp", GetNameMap());
@@ -34,18 +34,17 @@ TEST_F(FilesThreadsTest, ReadersAndWritersShareTheNameMap) {
       int i = round % 20;
       TFile file;
       char bytes[32] = {};
-      if (!file.Open(("E" + std::to_string(i) + ".TXT").c_str(), kOpenRead) ||
-          std::string(bytes, static_cast<size_t>(file.Read(bytes, 32))) != "entry " + std::to_string(i)) {
+      if (!file.Open(TString::Format("E%d.TXT", i), kOpenRead) ||
+          std::string(bytes, static_cast<size_t>(file.Read(bytes, 32))) != TString::Format("entry %d", i).CStr()) {
         ++wrongReads;
       }
     }
   };
   auto writer = [&] {
     for (int round = 0; round < 200; ++round) {
-      std::string name = "mem" + std::to_string(round) + ".bin";
-      AddMemoryFile(name.c_str(), block, sizeof(block));
-      ResolvePath(("user:save" + std::to_string(round) + ".xml").c_str(), false);
-      HideNames(("hidden" + std::to_string(round)).c_str(), true);
+      AddMemoryFile(TString::Format("mem%d.bin", round), block, sizeof(block));
+      ResolvePath(TString::Format("user:save%d.xml", round), false);
+      HideNames(TString::Format("hidden%d", round), true);
       TString walked;
       FindNextIndexedName("user:", walked, false);
     }

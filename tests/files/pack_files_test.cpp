@@ -171,8 +171,9 @@ TEST_F(PackFilesTest, MemoryFilesCarryTheWholeAddress) {
   static const char cursor[] = "cursor image bytes";
   AddMemoryFile("__SystemCursor__.png", cursor, sizeof(cursor));
   std::string location = Location("__systemcursor__.png");
-  EXPECT_EQ(location, "&" + std::to_string(reinterpret_cast<uintptr_t>(cursor)) + "," +
-                          std::to_string(sizeof(cursor)));
+  EXPECT_STREQ(location.c_str(), TString::Format("&%llu,%zu",
+                                                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(cursor)),
+                                                 sizeof(cursor)).CStr());
   EXPECT_EQ(ReadWhole("__systemcursor__.png"), std::string(cursor, sizeof(cursor)));
   TFile file;
   EXPECT_FALSE(file.Open("__systemcursor__.png", kOpenWrite)) << "memory files are read-only";

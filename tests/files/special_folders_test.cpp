@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/base/engine_string.h"
 #include "core/files/special_folders.h"
 #include "core/settings/settings.h"
 #include "tests/files/files_fixture.h"
@@ -18,7 +19,7 @@ using SpecialFoldersTest = FilesTest;
 std::string AppData(bool common, const char* game) {
   char buffer[1024];
   int result = GetAppDataFolder(common, game, buffer, sizeof(buffer));
-  return result == 0 ? std::string(buffer) : "<" + std::to_string(result) + ">";
+  return result == 0 ? std::string(buffer) : TString::Format("<%d>", result).CStr();
 }
 
 TEST_F(SpecialFoldersTest, UserFolderIsMadeBelowTheXdgDataHome) {
