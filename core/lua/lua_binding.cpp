@@ -54,6 +54,7 @@ int GetTableUnprotected(lua_State* L) {
 // nil instead of taking the program down from outside any protected call.
 // Anything that is not a table gives nil.
 void PushIndexed(lua_State* L, int tableIndex) {
+  if (tableIndex < 0) tableIndex = lua_gettop(L) + tableIndex + 1;
   if (!lua_istable(L, tableIndex)) {
     lua_pop(L, 1);
     lua_pushnil(L);
