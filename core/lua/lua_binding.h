@@ -30,6 +30,25 @@ double LuaToNumber(lua_State* L, int index);
 // The same clamping for a double already read.
 int32_t ClampToInt(double value);
 
+// Pushes t[key] for the table at tableIndex; metamethods run protected (a
+// failing __index gives nil) and anything that is not a table gives nil.
+// True when the pushed value is not nil.
+bool PushLuaField(lua_State* L, int tableIndex, const char* key);
+
+// Pop helpers: each reads the value on top of L. Nothing is popped from an
+// empty stack.
+// The number (Lua's conversion; anything else gives 0); pops it.
+double PopLuaNumber(lua_State* L);
+// The text (strings and numbers; anything else gives ""); pops it.
+TString PopLuaString(lua_State* L);
+// Elements 1 to 4 of the table on top (raw; missing or non-number ones give
+// 0); pops the table. Any other value is popped and gives the fallback.
+TColor PopLuaColor(lua_State* L, const TColor& fallback);
+// nil, booleans and numbers (0 is false) are popped silently; a string is
+// popped and logged and gives false; any other value stays, is logged and
+// gives false.
+bool PopLuaBool(lua_State* L);
+
 void LuaPush(lua_State* L, int32_t value);
 void LuaPush(lua_State* L, bool value);
 void LuaPush(lua_State* L, const TString& value);

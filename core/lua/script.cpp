@@ -400,60 +400,10 @@ TLuaTable* TScript::GetGlobalTable(const TString& name) {
 
 // --- pop helpers ---
 
-double TScript::PopNumber() {
-  lua_State* L = GetState();
-  if (L == nullptr || lua_gettop(L) == 0) return 0.0;
-  const double value = LuaToNumber(L, -1);
-  lua_pop(L, 1);
-  return value;
-}
-
-TString TScript::PopString() {
-  lua_State* L = GetState();
-  if (L == nullptr || lua_gettop(L) == 0) return TString();
-  TString value = LuaToString(L, -1);
-  lua_pop(L, 1);
-  return value;
-}
-
-TColor TScript::PopColor(const TColor& fallback) {
-  lua_State* L = GetState();
-  if (L == nullptr || lua_gettop(L) == 0) return fallback;
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    return fallback;
-  }
-  float parts[4];
-  for (int i = 0; i < 4; ++i) {
-    lua_rawgeti(L, -1 - i, i + 1);
-    parts[i] = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
-  }
-  lua_pop(L, 5);
-  return TColor(parts[0], parts[1], parts[2], parts[3]);
-}
-
-bool TScript::PopBool() {
-  lua_State* L = GetState();
-  const int type = L != nullptr && lua_gettop(L) > 0 ? lua_type(L, -1) : LUA_TNONE;
-  switch (type) {
-    case LUA_TNIL:
-      lua_pop(L, 1);
-      return false;
-    case LUA_TBOOLEAN:
-    case LUA_TNUMBER: {
-      const bool value = type == LUA_TBOOLEAN ? lua_toboolean(L, -1) != 0 : lua_tonumber(L, -1) != 0;
-      lua_pop(L, 1);
-      return value;
-    }
-    case LUA_TSTRING:
-      LogFormat("PopBool used on lua string %s", LuaToString(L, -1));
-      lua_pop(L, 1);
-      return false;
-    default:
-      LogFormat("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)", type);
-      return false;
-  }
-}
+double TScript::PopNumber() { return PopLuaNumber(GetState()); }
+TString TScript::PopString() { return PopLuaString(GetState()); }
+TColor TScript::PopColor(const TColor& fallback) { return PopLuaColor(GetState(), fallback); }
+bool TScript::PopBool() { return PopLuaBool(GetState()); }
 
 // --- TLuaThread ---
 

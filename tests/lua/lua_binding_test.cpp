@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/lua/script.h"
+#include "core/lua/window_style.h"
 #include "tests/lua/lua_test_support.h"
 
 namespace RE50 {
@@ -235,6 +236,49 @@ TEST_F(LuaBindingTest, AttachedWrappersLiveUntilTheScriptEntersLuaAgain) {
   lua_gc(S, LUA_GCCOLLECT, 0);
   script.DoLuaString("return held[1] == nil", -1, 1);
   EXPECT_TRUE(script.PopBool());
+}
+
+}  // namespace
+}  // namespace RE50
+
+namespace RE50 {
+namespace {
+
+TEST_F(LuaBindingTest, WindowStyleFallsBackToTheDefaultStyleChain) {
+  Do("style = {color = {1, 0, 0, 1}, label = 'own', parent = {size = 99}}\n"
+     "gCurrentDefaultStyle = {size = 3, parent = {font = 'big', flag = 'yes', action = function() end}}\n"
+     "gCurrentDefaultStyle.parent.parent = gCurrentDefaultStyle  -- a loop must not hang the lookup");
+  lua_getglobal(L, "style");
+  TLuaTable table(L);
+  TWindowStyle style(&table);
+  EXPECT_TRUE(style.GetColor("color", TColor()).Equals(TColor(1, 0, 0, 1)));
+  EXPECT_EQ(style.GetString("label", "none"), "own");
+  EXPECT_EQ(style.GetNumber("size", -1), 3);  // the default style, not the own parent
+  EXPECT_EQ(style.GetString("font", "none"), "big");
+  EXPECT_EQ(style.GetNumber("absent", -1), -1);
+  EXPECT_TRUE(style.GetColor("label", TColor(0, 0, 1, 1)).Equals(TColor(0, 0, 1, 1)));
+  EXPECT_FALSE(style.GetBool("flag", true));
+  EXPECT_EQ(folder.LogLines(), std::vector<std::string>{"PopBool used on lua string yes"});
+  std::unique_ptr<TLuaFunction> action(style.GetFunction("action"));
+  EXPECT_TRUE(action);
+  std::unique_ptr<TLuaTable> font(style.GetTable("font"));  // wraps whatever was found
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->GetLength(), 3);
+  EXPECT_EQ(style.GetTable("absent"), nullptr);
+  EXPECT_EQ(lua_gettop(L), 0);
+
+  // Without the default the style's own parent chain is used.
+  table.Push();
+  ASSERT_TRUE(TWindowStyle::Find(L, "size", false));
+  EXPECT_EQ(lua_tonumber(L, -1), 99);
+  lua_settop(L, 0);
+  // A value on top that is not a table reads the global of the key's name.
+  lua_pushnil(L);
+  ASSERT_TRUE(TWindowStyle::Find(L, "style", true));
+  EXPECT_TRUE(lua_istable(L, -1));
+  lua_settop(L, 0);
+  TWindowStyle none(nullptr);
+  EXPECT_EQ(none.GetNumber("size", 5), 5);
 }
 
 }  // namespace
