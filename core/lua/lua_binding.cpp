@@ -3,6 +3,7 @@
 #include <lua5.1/lauxlib.h>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "core/log/log.h"
@@ -77,6 +78,17 @@ void PushIndexed(lua_State* L, int tableIndex) {
 }
 
 }  // namespace
+
+int LuaBindingDetail::RunGuarded(lua_State* L, int (*body)(lua_State*)) noexcept {
+  try {
+    return body(L);
+  } catch (const std::exception& failure) {
+    lua_pushstring(L, failure.what());
+  } catch (...) {
+    lua_pushliteral(L, "unknown C++ exception");
+  }
+  return kThrown;
+}
 
 bool PushLuaField(lua_State* L, int tableIndex, const char* key) {
   if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX) tableIndex = lua_gettop(L) + tableIndex + 1;

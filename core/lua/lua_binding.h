@@ -2,6 +2,7 @@
 #include <lua5.1/lua.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -121,16 +122,35 @@ struct TFunctionRecord {
   R (*function)(A...);
 };
 
+// Runs a trampoline's body. A C++ exception thrown by the bound function
+// becomes a Lua error: it must not unwind through Lua's C frames or out of a
+// coroutine's fiber. The error is raised only after the body has returned,
+// so no C++ object is skipped by Lua's longjmp.
+// Answers the body's answer (for native functions that may be a yield's
+// negative one), or kThrown with the exception's text pushed.
+constexpr int kThrown = std::numeric_limits<int>::min();
+int RunGuarded(lua_State* L, int (*body)(lua_State*)) noexcept;
+
+inline int Guarded(lua_State* L, int (*body)(lua_State*)) {
+  const int results = RunGuarded(L, body);
+  return results == kThrown ? lua_error(L) : results;
+}
+
 template <typename R, typename... A>
-int PlainTrampoline(lua_State* L) {
+int PlainBody(lua_State* L) {
   auto* record = UpvalueRecord<TFunctionRecord<R, A...>>(L);
   auto args = GetArgs<A...>(L, std::index_sequence_for<A...>{});
   return CallAndPush<R>(L, [&]() -> R { return std::apply(record->function, std::move(args)); });
 }
 
-inline int NativeTrampoline(lua_State* L) {
-  return UpvalueRecord<TFunctionRecord<int, lua_State*>>(L)->function(L);
+template <typename R, typename... A>
+int PlainTrampoline(lua_State* L) {
+  return Guarded(L, PlainBody<R, A...>);
 }
+
+inline int NativeBody(lua_State* L) { return UpvalueRecord<TFunctionRecord<int, lua_State*>>(L)->function(L); }
+
+inline int NativeTrampoline(lua_State* L) { return Guarded(L, NativeBody); }
 
 // The object pointer is stored already converted to the class that declares
 // the member, which is the adjustment a member of a second base needs.
@@ -141,7 +161,7 @@ struct TMemberRecord {
 };
 
 template <typename C, typename F, typename R, typename... A>
-int MemberTrampoline(lua_State* L) {
+int MemberBody(lua_State* L) {
   auto* record = UpvalueRecord<TMemberRecord<C, F>>(L);
   if constexpr (sizeof...(A) == 1 && (std::is_same_v<A, lua_State*> && ...)) {
     return (record->object->*record->member)(L);
@@ -152,6 +172,11 @@ int MemberTrampoline(lua_State* L) {
                         std::move(args));
     });
   }
+}
+
+template <typename C, typename F, typename R, typename... A>
+int MemberTrampoline(lua_State* L) {
+  return Guarded(L, MemberBody<C, F, R, A...>);
 }
 
 template <typename Record>

@@ -66,7 +66,7 @@ void PushFiberTable(lua_State* L) {
   lua_setfield(L, LUA_REGISTRYINDEX, kFiberTableKey);
 }
 
-void FiberBody(void* arg) {
+void FiberBody(void* arg) noexcept {
   auto* record = static_cast<TLuaFiber*>(arg);
   // Every error of the body ends here, on the fiber's own stack: no longjmp
   // and no exception ever crosses to another stack.

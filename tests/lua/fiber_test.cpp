@@ -13,7 +13,7 @@ struct TTrace {
   TFiber* self = nullptr;
 };
 
-void ThreeSteps(void* arg) {
+void ThreeSteps(void* arg) noexcept {
   auto* trace = static_cast<TTrace*>(arg);
   trace->steps.push_back("fiber 1");
   trace->self->SwitchOut();
@@ -44,7 +44,7 @@ struct TNested {
   std::vector<std::string> steps;
 };
 
-void InnerBody(void* arg) {
+void InnerBody(void* arg) noexcept {
   auto* n = static_cast<TNested*>(arg);
   n->steps.push_back(TFiber::Current() == n->inner.get() ? "inner runs" : "inner lost");
   n->outer->SwitchIn();  // the outer fiber is active: must be refused
@@ -52,7 +52,7 @@ void InnerBody(void* arg) {
   n->steps.push_back("inner ends");
 }
 
-void OuterBody(void* arg) {
+void OuterBody(void* arg) noexcept {
   auto* n = static_cast<TNested*>(arg);
   n->inner->SwitchIn();
   n->steps.push_back(TFiber::Current() == n->outer.get() ? "back in outer" : "outer lost");
@@ -81,7 +81,7 @@ void Recurse(int depth, volatile char* sink) {
   sink[0] = frame[0];
 }
 
-void DeepBody(void* arg) {
+void DeepBody(void* arg) noexcept {
   volatile char sink[1];
   // About 200 KiB of frames: far more than the 50,000 bytes a small C stack
   // would give, as image decoding under a script call needs.
@@ -95,7 +95,7 @@ TEST(FiberTest, StackHoldsDeepCallChains) {
   EXPECT_TRUE(fiber->IsFinished());
 }
 
-void ParkForever(void* arg) {
+void ParkForever(void* arg) noexcept {
   auto* self = *static_cast<TFiber**>(arg);
   volatile char onStack[256] = {1};  // abandoned when the parked fiber is freed
   self->SwitchOut();

@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/lua/lua_coroutine.h"
 #include "core/lua/script.h"
 #include "core/lua/window_style.h"
 #include "tests/lua/lua_test_support.h"
@@ -26,6 +28,7 @@ void TakeInt(int32_t value) { gReceived.push_back(std::to_string(value)); }
 int32_t Add(int32_t a, int32_t b) { return a + b; }
 TString Join(const TString& a, const TString& b) { return a + "+" + b; }
 bool Not(bool value) { return !value; }
+void Throw(TString text) { throw std::runtime_error(text.CStr()); }
 
 class TFirstBase {
  public:
@@ -89,6 +92,15 @@ TEST_F(LuaBindingTest, ResultsArePushedAsLuaValues) {
   EXPECT_EQ(Eval("Not(0)"), "false");
   EXPECT_EQ(Eval("lib.Join('a', 2)"), "a+2");
   EXPECT_EQ(Eval("select('#', TakeBool and 1 or nil)"), "1");
+}
+
+TEST_F(LuaBindingTest, ExceptionsOfBoundFunctionsBecomeLuaErrors) {
+  BindLuaFunction(L, "Throw", Throw);
+  EXPECT_EQ(Eval("select(2, pcall(Throw, 'plain'))"), "plain");
+  // Also on a coroutine's fiber: the exception stops at the trampoline.
+  InstallFiberCoroutines(L);
+  Do("co = coroutine.create(function() pcall(coroutine.yield) Throw('in fiber') end) coroutine.resume(co)");
+  EXPECT_EQ(Eval("select(2, coroutine.resume(co)) .. ' ' .. coroutine.status(co)"), "in fiber dead");
 }
 
 TEST_F(LuaBindingTest, MembersCallTheirObjectThroughEveryBase) {

@@ -15,7 +15,9 @@ namespace RE50 {
 // the frames on that stack are abandoned, never unwound.
 class TFiber {
  public:
-  using TEntry = void (*)(void* arg);
+  // An exception escaping the entry ends the program: it must never unwind
+  // into whatever stack resumed the fiber.
+  using TEntry = void (*)(void* arg) noexcept;
 
   // The smallest stack a fiber gets: enough for image decoding and XML
   // parsing to run underneath a script's call.
@@ -23,7 +25,7 @@ class TFiber {
 
   // A parked fiber that calls entry(arg) at its first SwitchIn. The stack
   // size is rounded up to whole pages and to at least kMinStackBytes. Null
-  // when the stack cannot be mapped. The entry must not throw.
+  // when the stack cannot be mapped.
   static std::unique_ptr<TFiber> Create(std::size_t stackBytes, TEntry entry, void* arg);
 
   ~TFiber();
