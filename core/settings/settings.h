@@ -4,6 +4,8 @@
 
 #include "core/base/engine_string.h"
 
+class TiXmlDocument;
+
 namespace RE50 {
 
 // The process-wide settings store: string keys mapped to string values.
@@ -26,6 +28,13 @@ void UpdateCheatMode();
 // The cheat code that turns "cheatmode" on for this computer id and key: a
 // keyed hash of the id, so a code made for one computer works only there.
 TString ExpectedCheatCode(const TString& computerId, const TString& encryptionKey);
+
+// Fills the store from a settings document: each child element of the root
+// element, in document order, becomes a setting named after the element whose
+// value is the element's text ("" when its first child is not text).
+// Attributes, comments and deeper elements are ignored. Runs UpdateCheatMode
+// first. A document with a parse error changes nothing and answers false.
+bool ApplySettingsDocument(const TiXmlDocument& document);
 
 // Empties the store (engine shutdown).
 void ClearConfig();

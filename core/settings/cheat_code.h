@@ -1,0 +1,17 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace RE50 {
+
+// The keyed hash behind the cheat code: HMAC with SHA-256 (RFC 2104), as 64
+// lower-case hexadecimal digits. Kept apart from the store so it can be checked
+// against published test vectors.
+std::string HmacSha256Hex(const std::string& key, const std::string& message);
+
+// Compares two texts in time that depends only on their lengths, so a wrong
+// code tells nothing about how much of it was right.
+bool ConstantTimeEquals(const std::string& a, const std::string& b);
+
+}  // namespace RE50
