@@ -54,6 +54,11 @@ class ScriptCoroutineTest : public ::testing::Test {
                  "Step('part before yield')\n"
                  "coroutine.yield()\n"
                  "Step('part after yield')\n");
+    folder.Write("waiting.lua",
+                 "Step('module before yield')\n"
+                 "coroutine.yield()\n"
+                 "Step('module after yield')\n"
+                 "return {}\n");
     folder.Write("screen.lua",
                  "Step('screen start')\n"
                  "return function()\n"
@@ -71,6 +76,7 @@ class ScriptCoroutineTest : public ::testing::Test {
                  "    Step('callback after yield')\n"
                  "  end, 'arg')\n"
                  "  WaitForFrame()\n"
+                 "  require('waiting')\n"
                  "  Step('last step')\n"
                  "end\n");
   }
@@ -97,7 +103,7 @@ class ScriptCoroutineTest : public ::testing::Test {
   TTaskList tasks;
 };
 
-TEST_F(ScriptCoroutineTest, ScreenYieldsInsideDofilePcallAndCallbacksOneStepPerFrame) {
+TEST_F(ScriptCoroutineTest, ScreenYieldsInsideDofilePcallCallbacksAndRequireOneStepPerFrame) {
   TScript* script = MakeScript();
   lua_State* own = script->GetState();
   ASSERT_TRUE(script->RunFile("screen.lua"));
@@ -110,7 +116,8 @@ TEST_F(ScriptCoroutineTest, ScreenYieldsInsideDofilePcallAndCallbacksOneStepPerF
                                 "-- frame 1", "part after yield", "pcall before yield",
                                 "-- frame 2", "pcall gave false caught", "callback before yield arg",
                                 "-- frame 3", "callback after yield",
-                                "-- frame 4", "last step"}));
+                                "-- frame 4", "module before yield",
+                                "-- frame 5", "module after yield", "last step"}));
   EXPECT_EQ(script->GetLateness(), -1);
   EXPECT_EQ(script->GetState(), own);
   EXPECT_FALSE(script->IsSuspended());
