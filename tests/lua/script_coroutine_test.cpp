@@ -77,6 +77,7 @@ class ScriptCoroutineTest : public ::testing::Test {
                  "  end, 'arg')\n"
                  "  WaitForFrame()\n"
                  "  require('waiting')\n"
+                 "  Nest(\"Step('engine text before yield') coroutine.yield() Step('engine text after yield')\")\n"
                  "  Step('last step')\n"
                  "end\n");
   }
@@ -103,7 +104,7 @@ class ScriptCoroutineTest : public ::testing::Test {
   TTaskList tasks;
 };
 
-TEST_F(ScriptCoroutineTest, ScreenYieldsInsideDofilePcallCallbacksAndRequireOneStepPerFrame) {
+TEST_F(ScriptCoroutineTest, ScreenYieldsInsideDofilePcallCallbacksRequireAndEngineTextOneStepPerFrame) {
   TScript* script = MakeScript();
   lua_State* own = script->GetState();
   ASSERT_TRUE(script->RunFile("screen.lua"));
@@ -117,7 +118,8 @@ TEST_F(ScriptCoroutineTest, ScreenYieldsInsideDofilePcallCallbacksAndRequireOneS
                                 "-- frame 2", "pcall gave false caught", "callback before yield arg",
                                 "-- frame 3", "callback after yield",
                                 "-- frame 4", "module before yield",
-                                "-- frame 5", "module after yield", "last step"}));
+                                "-- frame 5", "module after yield", "engine text before yield",
+                                "-- frame 6", "engine text after yield", "last step"}));
   EXPECT_EQ(script->GetLateness(), -1);
   EXPECT_EQ(script->GetState(), own);
   EXPECT_FALSE(script->IsSuspended());
