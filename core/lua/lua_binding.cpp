@@ -175,9 +175,12 @@ void LuaPush(lua_State* L, const TString& value) {
   lua_pushlstring(L, value.CStr(), static_cast<size_t>(value.ByteLength()));
 }
 
-void RegisterLuaStateLife(lua_State* mainState) {
-  TLuaStateLife* life = FindStateLife(mainState);
-  if (life->mainState == nullptr) life->mainState = mainState;
+void RegisterLuaStateLife(lua_State* L) {
+  TLuaStateLife* life = FindStateLife(L);
+  if (life->mainState != nullptr) return;
+  const bool isMain = lua_pushthread(L) == 1;
+  lua_pop(L, 1);
+  if (isMain) life->mainState = L;
 }
 
 TScript* FindLuaScript(lua_State* L) {

@@ -320,9 +320,10 @@ class TLuaTable : public TLuaObjectWrapper {
 // The script a state belongs to (its `_SCRIPT` global), or null.
 TScript* FindLuaScript(lua_State* L);
 
-// Marks a state as created by the engine: wrappers then work on mainState and
-// see when it is closed. Called by the owner of a state right after creating
-// it; states nobody registered are registered by their first wrapper.
-void RegisterLuaStateLife(lua_State* mainState);
+// Gives a state the record through which wrappers see when it is closed and
+// find its main thread (which outlives every coroutine). Called by the owner
+// of a state; a state nobody registered is registered by its first wrapper.
+// Given a coroutine, only the record is made.
+void RegisterLuaStateLife(lua_State* L);
 
 }  // namespace RE50

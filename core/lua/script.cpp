@@ -107,13 +107,13 @@ TScript::TScript(lua_State* existing) : alive(std::make_shared<bool>(true)) {
   if (existing == nullptr) {
     state = luaL_newstate();
     if (state == nullptr) return;
-    RegisterLuaStateLife(state);
     lua_pushlightuserdata(state, this);
     lua_setfield(state, LUA_GLOBALSINDEX, "_SCRIPT");
     if (JitSwitchedOff()) DisableJit(state);
   } else {
     state = existing;
   }
+  RegisterLuaStateLife(state);
   RegisterBuiltins();
   SetSearchPath(kDefaultSearchPath);
 }
