@@ -216,14 +216,15 @@ void TLuaObjectWrapper::Anchor(lua_State* L) {
 }
 
 TLuaObjectWrapper::~TLuaObjectWrapper() {
-  if (!IsStateOpen()) return;
+  if (!IsStateOpen() || !lua_checkstack(state, 2)) return;
   lua_pushlightuserdata(state, this);
   lua_pushnil(state);
   lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
 bool TLuaObjectWrapper::Push() const {
-  if (!IsStateOpen()) return false;
+  // The main thread may be deep inside a call of its own; make room there.
+  if (!IsStateOpen() || !lua_checkstack(state, 4)) return false;
   lua_pushlightuserdata(state, const_cast<TLuaObjectWrapper*>(this));
   lua_rawget(state, LUA_REGISTRYINDEX);
   return true;
