@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/engine_string.h"
+#include "core/assets/asset.h"
 #include "core/base/math_types.h"
 #include "core/lua/lua_binding.h"
 #include "core/tasks/task.h"
@@ -16,15 +17,22 @@ namespace RE50 {
 class TLuaThread;
 
 // A compiled Lua chunk: a stripped precompiled form of a script file, made by
-// the engine itself in this process. Precompiled bytes are never taken from a
-// file (Lua 5.1 does not check bytecode), only from these.
-class TScriptCode {
+// the engine itself in this process and shared through the asset cache while
+// anyone holds it. Precompiled bytes are never taken from a file (Lua 5.1
+// does not check bytecode), only from these. Complete when made, so it is
+// created loaded and has nothing for the loader thread to do.
+class TScriptCode : public TAsset {
  public:
+  static const char* ClassId() { return "TScriptCode"; }
   // The bytes are binary, so they are kept as they are rather than as engine
   // text (which cleans what is not UTF-8).
-  TScriptCode(const char* bytes, int32_t length) : bytes(bytes, static_cast<size_t>(length)), length(length) {}
-  virtual ~TScriptCode() = default;
-  static const char* GetClassName() { return "TScriptCode"; }
+  TScriptCode(const char* bytes, int32_t length) : bytes(bytes, static_cast<size_t>(length)), length(length) {
+    SetLoadState(kAssetLoaded);
+  }
+  const char* GetClassName() const override { return "TScriptCode"; }
+  bool IsKindOf(TClassId classId) const override {
+    return classId == &TScriptCode::ClassId || TAsset::IsKindOf(classId);
+  }
 
   const std::string& GetBytes() const { return bytes; }
   int32_t GetLength() const { return length; }

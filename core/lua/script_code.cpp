@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/assets/asset_manager.h"
 #include "core/lua/lua_file_loader.h"
 #include "core/lua/script.h"
 
@@ -120,6 +121,11 @@ bool StripLuaChunk(const std::string& chunk, std::string& stripped) { return TCh
 
 std::shared_ptr<TScriptCode> TScript::LoadScriptCode(const TString& name, const TString& path, TString* errorText) {
   if (name.IsEmpty()) return nullptr;
+  TAssetManager* assets = GetAssetManager();
+  if (assets != nullptr) {
+    std::shared_ptr<TAsset> cached = assets->FindAsset(name);
+    if (cached && cached->IsKindOf(&TScriptCode::ClassId)) return std::static_pointer_cast<TScriptCode>(cached);
+  }
   lua_State* scratch = luaL_newstate();
   if (scratch == nullptr) return nullptr;
   lua_pushcfunction(scratch, luaopen_package);
@@ -137,6 +143,8 @@ std::shared_ptr<TScriptCode> TScript::LoadScriptCode(const TString& name, const 
     code = std::make_shared<TScriptCode>(dump.data(), static_cast<int32_t>(dump.size()));
   }
   lua_close(scratch);
+  // The cache holds the chunk only while some owner does.
+  if (code && assets != nullptr) assets->RegisterAsset(name, code, false);
   return code;
 }
 

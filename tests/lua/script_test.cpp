@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/assets/asset_manager.h"
 #include "core/lua/lua_coroutine.h"
 #include "core/settings/settings.h"
 #include "tests/lua/lua_test_support.h"
@@ -100,6 +101,32 @@ TEST_F(ScriptTest, RunFileReportsMissingSyntaxAndRunErrors) {
   EXPECT_TRUE(script.RunFile("fine.lua"));
   EXPECT_EQ(Eval(script, "ran"), "1");
   EXPECT_EQ(lua_gettop(script.GetState()), 0);
+}
+
+TEST_F(ScriptTest, CompiledChunksAreSharedThroughTheAssetCacheWhileHeld) {
+  TAssetManager assets;
+  folder.Write("cached.lua", "value = 1");
+  auto first = TScript::LoadScriptCode("cached.lua", "");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->IsLoaded());
+  EXPECT_TRUE(first->IsKindOf(&TAsset::ClassId));
+  EXPECT_STREQ(first->GetClassName(), "TScriptCode");
+  EXPECT_FALSE(first->Load());
+  EXPECT_EQ(TScript::LoadScriptCode("cached.lua", ""), first);
+  first.reset();
+  folder.Write("cached.lua", "value = 2");
+  auto second = TScript::LoadScriptCode("cached.lua", "");
+  ASSERT_TRUE(second);
+  TScript script;
+  ASSERT_TRUE(script.RunFile("cached.lua"));
+  EXPECT_EQ(Eval(script, "value"), "2");
+
+  // Another kind of asset under the name is not taken for a chunk.
+  assets.RegisterAsset("other.lua", std::make_shared<TAsset>(), false);
+  folder.Write("other.lua", "return 1");
+  auto other = TScript::LoadScriptCode("other.lua", "");
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->IsKindOf(&TScriptCode::ClassId));
 }
 
 TEST_F(ScriptTest, CompiledChunksCarryNoDebugInformation) {
