@@ -169,6 +169,17 @@ TString LuaToString(lua_State* L, int index) {
   return TString::FromBytes(text, length);
 }
 
+void GetLuaGlobal(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+void SetLuaGlobal(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
 void LuaPush(lua_State* L, int32_t value) { lua_pushnumber(L, value); }
 void LuaPush(lua_State* L, bool value) { lua_pushboolean(L, value ? 1 : 0); }
 void LuaPush(lua_State* L, const TString& value) {
@@ -185,7 +196,7 @@ void RegisterLuaStateLife(lua_State* L) {
 
 TScript* FindLuaScript(lua_State* L) {
   if (L == nullptr) return nullptr;
-  lua_getfield(L, LUA_GLOBALSINDEX, "_SCRIPT");
+  GetLuaGlobal(L, "_SCRIPT");
   // Only a light userdata can be a script; whatever else a script put there
   // is ignored.
   TScript* script = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? static_cast<TScript*>(lua_touserdata(L, -1)) : nullptr;
@@ -247,7 +258,7 @@ void TLuaFunction::Call(int resultCount) {
     script->RunFunction(0, resultCount);
     return;
   }
-  lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+  GetLuaGlobal(L, "_ALERT");
   lua_insert(L, -2);
   const int handler = lua_gettop(L) - 1;
   lua_pcall(L, 0, 1, handler);

@@ -50,6 +50,13 @@ TColor PopLuaColor(lua_State* L, const TColor& fallback);
 // gives false.
 bool PopLuaBool(lua_State* L);
 
+// The engine reads and writes the globals it owns raw: a script's metatable
+// on its globals (a "strict" mode that raises on unknown names) would
+// otherwise raise outside any protected call and end the program.
+// GetLuaGlobal pushes the value; SetLuaGlobal pops the value on top into it.
+void GetLuaGlobal(lua_State* L, const char* name);
+void SetLuaGlobal(lua_State* L, const char* name);
+
 void LuaPush(lua_State* L, int32_t value);
 void LuaPush(lua_State* L, bool value);
 void LuaPush(lua_State* L, const TString& value);
@@ -219,13 +226,13 @@ void PushLuaMember(lua_State* L, Obj* object, R (C::*member)(A...) const) {
 template <typename R, typename... A>
 void BindLuaFunction(lua_State* L, const char* name, R (*function)(A...)) {
   PushLuaFunction(L, function);
-  lua_setfield(L, LUA_GLOBALSINDEX, name);
+  SetLuaGlobal(L, name);
 }
 
 template <typename Obj, typename F>
 void BindLuaMember(lua_State* L, const char* name, Obj* object, F member) {
   PushLuaMember(L, object, member);
-  lua_setfield(L, LUA_GLOBALSINDEX, name);
+  SetLuaGlobal(L, name);
 }
 
 // Binds as a field of the table at tableIndex.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/lua/lua_binding.h"
 #include "platform/host/fiber/fiber.h"
 
 namespace RE50 {
@@ -274,7 +275,7 @@ void InstallFiberCoroutines(lua_State* L) {
       {"create", CoroutineCreate}, {"resume", CoroutineResume}, {"wrap", CoroutineWrap},
       {"yield", CoroutineYield},   {"status", CoroutineStatus}, {nullptr, nullptr},
   };
-  lua_getglobal(L, "coroutine");
+  GetLuaGlobal(L, "coroutine");
   if (lua_istable(L, -1)) {
     for (const luaL_Reg* entry = kFunctions; entry->name != nullptr; ++entry) {
       lua_pushcfunction(L, entry->func);

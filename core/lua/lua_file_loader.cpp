@@ -59,7 +59,7 @@ int DoFile(lua_State* L) {
 // require's searcher for Lua files along package.path.
 int SearchLuaFile(lua_State* L) {
   const char* module = luaL_checkstring(L, 1);
-  lua_getfield(L, LUA_GLOBALSINDEX, "package");
+  GetLuaGlobal(L, "package");
   lua_getfield(L, -1, "path");
   const char* pathText = lua_tostring(L, -1);
   if (pathText == nullptr) luaL_error(L, LUA_QL("package.path") " must be a string");
@@ -131,10 +131,10 @@ int LoadLuaFile(lua_State* L, const char* name) {
 
 void InstallEngineFileFunctions(lua_State* L) {
   lua_pushcfunction(L, LoadFunctionFile);
-  lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
+  SetLuaGlobal(L, "loadfile");
   lua_pushcfunction(L, DoFile);
-  lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
-  lua_getfield(L, LUA_GLOBALSINDEX, "package");
+  SetLuaGlobal(L, "dofile");
+  GetLuaGlobal(L, "package");
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     return;

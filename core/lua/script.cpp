@@ -71,7 +71,7 @@ const char kGetClosurePrelude[] =
     "function GetClosure(f, ...)\n"
     "  local count = select('#', ...)\n"
     "  local own = {...}\n"
-    "  args = own\n"
+    "  rawset(_G, 'args', own)\n"
     "  return function() return f(unpack(own, 1, count)) end\n"
     "end\n";
 
@@ -82,7 +82,7 @@ void RunPrelude(lua_State* L, const char* text, const char* name) {
 // Calls the global function `name` with the value on top as its argument, in
 // protected mode; a failure of the handler itself is dropped. Pops the value.
 void CallHandlerProtected(lua_State* L, const char* name) {
-  lua_getfield(L, LUA_GLOBALSINDEX, name);
+  GetLuaGlobal(L, name);
   if (lua_isnil(L, -1)) {
     lua_pop(L, 2);
     return;
@@ -108,7 +108,7 @@ TScript::TScript(lua_State* existing) : alive(std::make_shared<bool>(true)) {
     state = luaL_newstate();
     if (state == nullptr) return;
     lua_pushlightuserdata(state, this);
-    lua_setfield(state, LUA_GLOBALSINDEX, "_SCRIPT");
+    SetLuaGlobal(state, "_SCRIPT");
     if (JitSwitchedOff()) DisableJit(state);
   } else {
     state = existing;
@@ -157,7 +157,7 @@ void TScript::RegisterBuiltins() {
   OpenLuaLibraries(this, state);
   if (JitSwitchedOff()) DisableJit(GetState());
   lua_pushcfunction(state, Alert);
-  lua_setfield(state, LUA_GLOBALSINDEX, "_ALERT");
+  SetLuaGlobal(state, "_ALERT");
   BindLuaFunction(state, "DebugOut", DiscardDebugText);
   BindLuaFunction(state, "toparams", ToParams);
   RunPrelude(state, kDumpTablePrelude, "DumpTable");
@@ -226,9 +226,9 @@ int TScript::RunFunction(int nargs, int nresults) {
     // A call on a parked coroutine: bundle it into a closure that a script
     // host may run inside the coroutine when it next wakes.
     const int functionIndex = lua_gettop(L) - nargs;
-    lua_getfield(L, LUA_GLOBALSINDEX, "GetClosure");
+    GetLuaGlobal(L, "GetClosure");
     lua_insert(L, functionIndex);
-    lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+    GetLuaGlobal(L, "_ALERT");
     lua_insert(L, functionIndex);
     lua_pcall(L, nargs + 1, 1, functionIndex);
     lua_remove(L, functionIndex);
@@ -239,7 +239,7 @@ int TScript::RunFunction(int nargs, int nresults) {
     nargs = 0;
   }
   const int functionIndex = lua_gettop(L) - nargs;
-  lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
+  GetLuaGlobal(L, "_ALERT");
   lua_insert(L, functionIndex);
   const int status = lua_pcall(L, nargs, nresults, functionIndex);
   lua_remove(L, functionIndex);
@@ -368,7 +368,7 @@ void TScript::SetSearchPath(const TString& path) {
   searchPath = path;
   if (state != nullptr) {
     // Set through the API: a path is data, never Lua source.
-    lua_getfield(state, LUA_GLOBALSINDEX, "package");
+    GetLuaGlobal(state, "package");
     if (lua_istable(state, -1)) {
       LuaPush(state, path);
       lua_setfield(state, -2, "path");
@@ -384,13 +384,13 @@ void TScript::SetGlobalString(const TString& name, const TString& value) {
   if (L == nullptr) return;
   TLuaStackTop top(L);
   LuaPush(L, value);
-  lua_setfield(L, LUA_GLOBALSINDEX, name.CStr());
+  SetLuaGlobal(L, name.CStr());
 }
 
 TLuaTable* TScript::GetGlobalTable(const TString& name) {
   lua_State* L = GetState();
   if (L == nullptr) return nullptr;
-  lua_getfield(L, LUA_GLOBALSINDEX, name.CStr());
+  GetLuaGlobal(L, name.CStr());
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     return nullptr;

@@ -107,7 +107,7 @@ int CollectDump(lua_State*, const void* bytes, size_t size, void* data) {
 }
 
 void SetPackagePath(lua_State* L, const TString& path) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "package");
+  GetLuaGlobal(L, "package");
   if (lua_istable(L, -1)) {
     LuaPush(L, path);
     lua_setfield(L, -2, "path");

@@ -34,7 +34,7 @@ bool TWindowStyle::Find(lua_State* L, const TString& key, bool useDefault) {
   const int top = lua_gettop(L);
   if (top == 0) return false;
   if (!lua_istable(L, -1)) {
-    lua_getfield(L, LUA_GLOBALSINDEX, key.CStr());
+    GetLuaGlobal(L, key.CStr());
     if (!lua_isnil(L, -1)) return true;
     lua_settop(L, top);
   } else if (!useDefault) {
@@ -45,7 +45,7 @@ bool TWindowStyle::Find(lua_State* L, const TString& key, bool useDefault) {
     lua_settop(L, top);
   }
   if (!useDefault) return false;
-  lua_getfield(L, LUA_GLOBALSINDEX, "gCurrentDefaultStyle");
+  GetLuaGlobal(L, "gCurrentDefaultStyle");
   if (FindAlongParents(L, key.CStr())) {
     lua_remove(L, -2);
     return true;

@@ -182,6 +182,24 @@ TEST_F(ScriptTest, DoLuaStringErrorsFollowTheErrorPolicy) {
   }
 }
 
+TEST_F(ScriptTest, StrictGlobalsDoNotTakeTheEngineDown) {
+  // A common guard in scripts: reading or creating an undeclared global
+  // raises. The engine's own global accesses must not trip over it outside a
+  // protected call.
+  TScript script;
+  script.DoLuaString(
+      "setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k, 2) end,\n"
+      "                  __newindex = function(_, k) error('undeclared ' .. k, 2) end})");
+  script.DoLuaString("x =");  // looks for the optional LuaErrorMessage
+  EXPECT_EQ(script.GetGlobalTable("nowhere"), nullptr);
+  script.SetGlobalString("declared", "yes");
+  script.DoLuaString("return function() coroutine.yield() end");  // a child registers the built-ins again
+  EXPECT_TRUE(script.IsSuspended());
+  script.DoLuaString("return declared", -1, 1);
+  EXPECT_EQ(script.PopString(), "yes");
+  EXPECT_EQ(folder.LogLines().size(), 1u) << ::testing::PrintToString(folder.LogLines());
+}
+
 TEST_F(ScriptTest, RunFunctionWithSeveralResultsLogsItsFailure) {
   TScript script;
   lua_State* L = script.GetState();
