@@ -20,13 +20,14 @@ TLoader::TLoader() {
 }
 
 TLoader::~TLoader() {
-  // A loader destroyed while this thread holds it paused gives the hold back
-  // first, or the thread could never get past jobMutex to see the stop.
+  // Stopped here, while the object is still a TLoader, so that the stop also
+  // wakes the thread out of its wait.
+  RequestStop();
+  // A loader destroyed while this thread holds it paused gives the hold back,
+  // or the thread could never get past jobMutex to see the stop.
   if (m_jobMutex.GetCallerLockCount() > 0) {
     TMutexRelease release(m_jobMutex);
   }
-  // Stopped here, while the object is still a TLoader, so that the stop also
-  // wakes the thread out of its wait.
   Stop();
   TLoader* self = this;
   g_loader.compare_exchange_strong(self, nullptr);
@@ -37,6 +38,18 @@ TLoader* TLoader::Get() { return g_loader.load(); }
 void TLoader::RequestStop() {
   TThread::RequestStop();
   m_wakeup.Release();
+  NotifyPauseChange();
+}
+
+void TLoader::NotifyPauseChange() {
+  // Taking the mutex orders the change before the waiter's next look.
+  { std::lock_guard<std::mutex> lock(m_pauseMutex); }
+  m_pauseChanged.notify_all();
+}
+
+void TLoader::WaitWhilePaused(const std::atomic<bool>* stopFlag) {
+  std::unique_lock<std::mutex> lock(m_pauseMutex);
+  m_pauseChanged.wait(lock, [this, stopFlag] { return m_enabled.load() || stopFlag->load(); });
 }
 
 bool TLoader::IsLoaderThread() const {
@@ -48,6 +61,7 @@ void TLoader::Run(const std::atomic<bool>* stopFlag) {
   m_threadIndex.store(static_cast<int32_t>(GetCurrentThreadIndex()));
   while (!stopFlag->load()) {
     m_wakeup.Acquire();
+    WaitWhilePaused(stopFlag);
     if (stopFlag->load()) {
       break;
     }
@@ -63,6 +77,12 @@ void TLoader::ProcessOne() {
   std::shared_ptr<TAsset> job;
   {
     TScopedLock lock(m_queueMutex);
+    if (!m_enabled.load()) {
+      // Paused between the wait above and jobMutex: the wake-up is kept for
+      // after the resume.
+      m_wakeup.Release();
+      return;
+    }
     if (m_urgent) {
       m_current = std::move(m_urgent);
       m_urgent.reset();
@@ -146,6 +166,7 @@ void TLoader::Pause() {
       return;
     }
   }
+  NotifyPauseChange();
   // Waits for the job in progress; it goes back to the queue.
   m_jobMutex.Lock();
 }
@@ -157,6 +178,7 @@ void TLoader::Resume() {
       return;
     }
   }
+  NotifyPauseChange();
   m_jobMutex.Unlock();
 }
 

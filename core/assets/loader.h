@@ -1,9 +1,11 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <list>
 #include <memory>
+#include <mutex>
 
 #include "core/threads/mutex.h"
 #include "core/threads/semaphore.h"
@@ -73,6 +75,10 @@ class TLoader : public TThread {
 
  private:
   void ProcessOne();
+  // Blocks the loader thread while paused (until the resume or a stop), so
+  // that it leaves jobMutex to the pausing thread instead of taking it back.
+  void WaitWhilePaused(const std::atomic<bool>* stopFlag);
+  void NotifyPauseChange();
 
   mutable TMutex m_jobMutex;
   mutable TMutex m_queueMutex;
@@ -84,6 +90,8 @@ class TLoader : public TThread {
   std::shared_ptr<TAsset> m_urgent;
   std::deque<std::shared_ptr<TAsset>> m_queue;
   std::list<std::shared_ptr<TAsset>> m_finished;
+  std::mutex m_pauseMutex;
+  std::condition_variable m_pauseChanged;
 };
 
 }  // namespace RE50
