@@ -36,6 +36,16 @@ class LoaderTest : public AssetsTest {
     m_gate.WaitArrived();
     return blocker;
   }
+  // Pauses the loader while it is held in the blocker's Load: the gate opens
+  // once the pause has begun, and Pause returns after that load is done.
+  void PauseDuringLoad() {
+    std::thread opener([&] {
+      WaitFor([&] { return m_loader->IsPaused(); });
+      m_gate.Open();
+    });
+    m_loader->Pause();
+    opener.join();
+  }
   bool WaitLoaded(const std::vector<std::shared_ptr<TFakeAsset>>& jobs) {
     return WaitFor([&] {
       for (const auto& job : jobs) {
@@ -112,13 +122,8 @@ TEST_F(LoaderTest, UrgentJobsOvertakeTheQueue) {
 
 TEST_F(LoaderTest, PauseThenResumeCompletesWithoutAnotherEnqueue) {
   auto blocker = HoldLoader();
-  std::thread opener([&] {
-    WaitFor([&] { return m_loader->IsPaused(); });
-    m_gate.Open();
-  });
-  // Waits for the load in progress, which goes back to the queue.
-  m_loader->Pause();
-  opener.join();
+  // The load in progress goes back to the queue.
+  PauseDuringLoad();
   EXPECT_TRUE(m_loader->IsPausedByCaller());
   EXPECT_EQ(blocker->GetLoadState(), kAssetNotLoaded);
   EXPECT_EQ(blocker->loads.load(), 1);
@@ -176,12 +181,7 @@ TEST_F(LoaderTest, AbortRedoesTheLoadInProgressOnly) {
 
 TEST_F(LoaderTest, AbortWhilePausedRedoesTheHeldLoadAfterResume) {
   auto blocker = HoldLoader();
-  std::thread opener([&] {
-    WaitFor([&] { return m_loader->IsPaused(); });
-    m_gate.Open();
-  });
-  m_loader->Pause();
-  opener.join();
+  PauseDuringLoad();
   m_loader->RequestAbort();
   m_loader->Resume();
   // Still set until the loader takes its next job.
