@@ -1,0 +1,242 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "core/base/math_types.h"
+
+namespace RE50 {
+
+// Our graphics device: the small set of operations the renderer back end
+// sends, with the meaning the engine was written for (Direct3D 9's fixed
+// function pipeline): origin top left, pixel centres on integers, depth
+// 0..1, row-vector matrices, packed ARGB vertex colours, one texture stage
+// combining texture and diffuse. Two implementations: OpenGL (gl_gfx_device.h)
+// and a recorder without any GL (recording_gfx_device.h) for exact tests.
+//
+// Every operation that can fail answers a result code (core/log/dx_error_text.h
+// values; 0 is success). All calls come from the main thread except the
+// texture pixel upload, which any thread may make.
+
+// Render states. The numbers index the back end's state cache (< 256).
+enum TGfxRenderState : uint32_t {
+  kRsZEnable = 7,
+  kRsFillMode = 8,
+  kRsShadeMode = 9,
+  kRsZWriteEnable = 14,
+  kRsAlphaTestEnable = 15,
+  kRsSrcBlend = 19,
+  kRsDestBlend = 20,
+  kRsCullMode = 22,
+  kRsZFunc = 23,
+  kRsAlphaRef = 24,
+  kRsAlphaFunc = 25,
+  kRsAlphaBlendEnable = 27,
+  kRsSpecularEnable = 29,
+  kRsTextureFactor = 60,
+  kRsClipping = 136,
+  kRsLighting = 137,
+  kRsAmbient = 139,
+  kRsScissorTestEnable = 174,
+  kRsAntialiasedLineEnable = 176,
+  kRsSeparateAlphaBlendEnable = 206,
+  kRsSrcBlendAlpha = 207,
+  kRsDestBlendAlpha = 208,
+};
+
+enum TGfxBlend : uint32_t {
+  kBlendZero = 1,
+  kBlendOne = 2,
+  kBlendSrcColor = 3,
+  kBlendInvSrcColor = 4,
+  kBlendSrcAlpha = 5,
+  kBlendInvSrcAlpha = 6,
+  kBlendDestAlpha = 7,
+  kBlendInvDestAlpha = 8,
+  kBlendDestColor = 9,
+  kBlendInvDestColor = 10,
+  kBlendSrcAlphaSat = 11,
+};
+
+enum TGfxCompare : uint32_t {
+  kCmpNever = 1,
+  kCmpLess = 2,
+  kCmpEqual = 3,
+  kCmpLessEqual = 4,
+  kCmpGreater = 5,
+  kCmpNotEqual = 6,
+  kCmpGreaterEqual = 7,
+  kCmpAlways = 8,
+};
+
+enum TGfxCull : uint32_t { kCullNone = 1, kCullClockwise = 2, kCullCounterClockwise = 3 };
+enum TGfxShade : uint32_t { kShadeFlat = 1, kShadeGouraud = 2 };
+enum TGfxFill : uint32_t { kFillPoint = 1, kFillWireframe = 2, kFillSolid = 3 };
+
+// Texture stage states and their values.
+enum TGfxStageState : uint32_t {
+  kTssColorOp = 1,
+  kTssColorArg1 = 2,
+  kTssColorArg2 = 3,
+  kTssAlphaOp = 4,
+  kTssAlphaArg1 = 5,
+  kTssAlphaArg2 = 6,
+};
+enum TGfxStageOp : uint32_t { kOpDisable = 1, kOpSelectArg1 = 2, kOpSelectArg2 = 3, kOpModulate = 4 };
+enum TGfxStageArg : uint32_t { kArgDiffuse = 0, kArgCurrent = 1, kArgTexture = 2, kArgTFactor = 3 };
+
+// Sampler states and their values.
+enum TGfxSamplerState : uint32_t {
+  kSampAddressU = 1,
+  kSampAddressV = 2,
+  kSampMagFilter = 5,
+  kSampMinFilter = 6,
+  kSampMipFilter = 7,
+};
+enum TGfxAddress : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3 };
+enum TGfxFilter : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2 };
+
+enum TGfxTransform : uint32_t { kTransformView = 2, kTransformProjection = 3, kTransformWorld = 256 };
+
+// Primitive types, as the engine numbers them.
+enum TGfxPrimitive : int32_t {
+  kPrimPointList = 1,
+  kPrimLineList = 2,
+  kPrimLineStrip = 3,
+  kPrimTriangleList = 4,
+  kPrimTriangleStrip = 5,
+  kPrimTriangleFan = 6,
+};
+
+// Vertex layouts the device draws. Colours are packed ARGB words.
+enum TGfxVertexFormat : uint32_t {
+  kFormatNone = 0,
+  kFormatLit = 0x112,          // x y z, normal, u v (32 bytes)
+  kFormatColored = 0x142,      // x y z, colour, u v (24 bytes)
+  kFormatTransformed = 0x144,  // x y z rhw, colour, u v (28 bytes)
+};
+
+struct TGfxViewport {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  float minZ = 0.0f;
+  float maxZ = 1.0f;
+
+  bool operator==(const TGfxViewport& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height && minZ == o.minZ &&
+           maxZ == o.maxZ;
+  }
+};
+
+// A device texture. Its pixels live on the CPU (32-bit, bytes blue, green,
+// red, alpha) until the device first draws with it, so that a loader thread
+// can fill a texture without touching the device; after that every change is
+// uploaded again before the next draw. A render target has no CPU pixels: it
+// is drawn into and read back through the device.
+class TGfxTexture {
+ public:
+  TGfxTexture(int32_t width, int32_t height, bool renderTarget, bool alpha);
+  ~TGfxTexture();
+  TGfxTexture(const TGfxTexture&) = delete;
+  TGfxTexture& operator=(const TGfxTexture&) = delete;
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  bool IsRenderTarget() const { return renderTarget_; }
+  bool HasAlpha() const { return alpha_; }
+
+  // Copies rows into the CPU surface; pitch counts pixels. Clipped to the
+  // surface. Any thread.
+  void WritePixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
+                   int32_t pitch);
+  // Copies the CPU surface out (all of it; pitch = Width()).
+  void ReadPixels(std::vector<uint32_t>& out) const;
+
+  // Device side, main thread only: the device's handle for this texture and
+  // whether the CPU surface changed since the last upload.
+  uint32_t DeviceHandle() const { return handle_; }
+  void SetDeviceHandle(uint32_t handle) { handle_ = handle; }
+  uint32_t FrameBuffer() const { return frameBuffer_; }
+  uint32_t DepthBuffer() const { return depthBuffer_; }
+  void SetTargetBuffers(uint32_t frameBuffer, uint32_t depthBuffer) {
+    frameBuffer_ = frameBuffer;
+    depthBuffer_ = depthBuffer;
+  }
+  // Hands out the pixels when they changed since the last call.
+  bool TakeDirtyPixels(std::vector<uint32_t>& out);
+  // After a device loss: the device objects are gone; upload again.
+  void ForgetDevice();
+
+ private:
+  const int32_t width_;
+  const int32_t height_;
+  const bool renderTarget_;
+  const bool alpha_;
+  mutable std::mutex mutex_;
+  std::vector<uint32_t> pixels_;
+  bool dirty_ = true;
+  uint32_t handle_ = 0;
+  uint32_t frameBuffer_ = 0;
+  uint32_t depthBuffer_ = 0;
+};
+
+class TGfxDevice {
+ public:
+  virtual ~TGfxDevice() = default;
+
+  // Scene.
+  virtual uint32_t BeginScene() = 0;
+  virtual uint32_t EndScene() = 0;
+  // Clears the current viewport of the current target.
+  virtual uint32_t Clear(bool color, bool depth, uint32_t argb, float z) = 0;
+
+  // Rectangles and transforms.
+  virtual uint32_t SetViewport(const TGfxViewport& viewport) = 0;
+  virtual TGfxViewport GetViewport() const = 0;
+  virtual uint32_t SetScissorRect(const TRect& rect) = 0;
+  virtual uint32_t SetTransform(TGfxTransform kind, const TMat4& matrix) = 0;
+  virtual TMat4 GetTransform(TGfxTransform kind) const = 0;
+
+  // States.
+  virtual uint32_t SetRenderState(TGfxRenderState state, uint32_t value) = 0;
+  virtual uint32_t SetTextureStageState(uint32_t stage, TGfxStageState type, uint32_t value) = 0;
+  virtual uint32_t SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) = 0;
+  virtual uint32_t SetTexture(uint32_t stage, TGfxTexture* texture) = 0;
+  virtual uint32_t SetVertexFormat(TGfxVertexFormat format) = 0;
+
+  // Draws from the caller's memory.
+  virtual uint32_t DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount,
+                                   const void* vertices, uint32_t stride) = 0;
+  virtual uint32_t DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex,
+                                          uint32_t vertexCount, uint32_t primitiveCount,
+                                          const uint16_t* indices, const void* vertices,
+                                          uint32_t stride) = 0;
+
+  // Textures and targets. A texture is made without the device (any thread,
+  // `new TGfxTexture`); the device makes its own objects for it when it is
+  // first drawn or drawn into, and frees them in ReleaseTexture, which also
+  // deletes the texture (main thread). A null target is the back buffer.
+  virtual void ReleaseTexture(TGfxTexture* texture) = 0;
+  virtual uint32_t SetRenderTarget(TGfxTexture* target) = 0;
+  virtual TGfxTexture* GetRenderTarget() const = 0;
+  // Reads a rectangle of the current target, rows top down, bytes blue,
+  // green, red, alpha; pitch = rect width.
+  virtual uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) = 0;
+  virtual TPoint BackBufferSize() const = 0;
+
+  // The pointer image (null pixels: the arrow).
+  virtual uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height,
+                                  int32_t hotX, int32_t hotY) = 0;
+
+  // Capabilities.
+  virtual uint32_t MaxPrimitiveCount() const = 0;
+  virtual bool NeedsSquareTextures() const = 0;
+  virtual bool NeedsPow2Textures() const = 0;
+};
+
+// Primitives of a type for a number of vertices (or indices).
+uint32_t PrimitiveCount(TGfxPrimitive type, uint32_t count);
+
+}  // namespace RE50

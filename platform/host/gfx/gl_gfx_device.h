@@ -1,0 +1,110 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/host/gfx/gfx_device.h"
+
+namespace RE50 {
+
+// The graphics device on OpenGL 3.3 with GLSL. It draws into the frame
+// buffer that the host makes current (the platform's off-screen back buffer,
+// bound through the bindBackBuffer function) with the origin at the top left
+// and depth 0..1 (glClipControl), so viewports, scissor rectangles and read
+// backs use Direct3D's rows directly; the host presents with a flipped blit.
+// Vertices are shifted by half a pixel so that pixel centres fall where
+// Direct3D 9 puts them. Every GL call is made on the thread that owns the
+// context (the main thread).
+class TGlGfxDevice : public TGfxDevice {
+ public:
+  struct THost {
+    std::function<void()> bindBackBuffer;           // makes the back buffer the target
+    std::function<TPoint()> backBufferSize;
+    std::function<bool(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
+                       int32_t hotY)>
+        setCursorImage;                             // may be empty
+    uint32_t maxPrimitiveCount = 0x55555;
+  };
+
+  explicit TGlGfxDevice(THost host);
+  ~TGlGfxDevice() override;
+  TGlGfxDevice(const TGlGfxDevice&) = delete;
+  TGlGfxDevice& operator=(const TGlGfxDevice&) = delete;
+
+  // Compiles the shaders and makes the buffers; the context must be current.
+  // False (with the reason in LastError) when the context lacks what is needed.
+  bool Init();
+  const char* LastError() const { return error_; }
+
+  uint32_t BeginScene() override;
+  uint32_t EndScene() override;
+  uint32_t Clear(bool color, bool depth, uint32_t argb, float z) override;
+  uint32_t SetViewport(const TGfxViewport& viewport) override;
+  TGfxViewport GetViewport() const override { return viewport_; }
+  uint32_t SetScissorRect(const TRect& rect) override;
+  uint32_t SetTransform(TGfxTransform kind, const TMat4& matrix) override;
+  TMat4 GetTransform(TGfxTransform kind) const override;
+  uint32_t SetRenderState(TGfxRenderState state, uint32_t value) override;
+  uint32_t SetTextureStageState(uint32_t stage, TGfxStageState type, uint32_t value) override;
+  uint32_t SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) override;
+  uint32_t SetTexture(uint32_t stage, TGfxTexture* texture) override;
+  uint32_t SetVertexFormat(TGfxVertexFormat format) override;
+  uint32_t DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                           uint32_t stride) override;
+  uint32_t DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex, uint32_t vertexCount,
+                                  uint32_t primitiveCount, const uint16_t* indices,
+                                  const void* vertices, uint32_t stride) override;
+  void ReleaseTexture(TGfxTexture* texture) override;
+  uint32_t SetRenderTarget(TGfxTexture* target) override;
+  TGfxTexture* GetRenderTarget() const override { return target_; }
+  uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) override;
+  TPoint BackBufferSize() const override;
+  uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
+                          int32_t hotY) override;
+  uint32_t MaxPrimitiveCount() const override { return host_.maxPrimitiveCount; }
+  bool NeedsSquareTextures() const override { return false; }
+  bool NeedsPow2Textures() const override { return false; }
+
+ private:
+  struct TProgram {
+    uint32_t id = 0;
+    int32_t matrix = -1, transformed = -1, viewport = -1, hasTexture = -1, colorOp = -1,
+            colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1, alphaArg2 = -1,
+            textureFactor = -1, alphaFunc = -1, alphaRef = -1, sampler = -1;
+  };
+  bool BuildProgram(TProgram& program, bool flat);
+  void FreeDevice();
+  bool PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride);
+  void BindTexture(TGfxTexture* texture);
+  bool MakeTargetBuffers(TGfxTexture* texture);
+  void ApplyViewport();
+  void ApplyBlend();
+  void ApplyCull();
+  uint32_t CheckError();
+
+  THost host_;
+  const char* error_ = "";
+  bool ready_ = false;
+  TProgram smooth_;
+  TProgram flat_;
+  uint32_t vertexArray_ = 0;
+  uint32_t vertexBuffer_ = 0;
+  uint32_t indexBuffer_ = 0;
+  uint32_t sampler_ = 0;
+  std::array<uint32_t, 256> renderStates_{};
+  std::array<uint32_t, 8> stage0_{};
+  TGfxViewport viewport_;
+  TRect scissor_;
+  TMat4 world_;
+  TMat4 view_;
+  TMat4 projection_;
+  TGfxTexture* texture_ = nullptr;
+  TGfxTexture* target_ = nullptr;
+  TGfxVertexFormat format_ = kFormatNone;
+  bool blendDirty_ = true;
+  bool cullDirty_ = true;
+  std::vector<uint32_t> upload_;
+};
+
+}  // namespace RE50

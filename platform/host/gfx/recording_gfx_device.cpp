@@ -1,0 +1,214 @@
+#include "platform/host/gfx/recording_gfx_device.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace RE50 {
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+uint32_t VertexCountOf(TGfxPrimitive type, uint32_t primitives) {
+  switch (type) {
+    case kPrimPointList:
+      return primitives;
+    case kPrimLineList:
+      return primitives * 2;
+    case kPrimLineStrip:
+      return primitives + 1;
+    case kPrimTriangleList:
+      return primitives * 3;
+    case kPrimTriangleStrip:
+    case kPrimTriangleFan:
+      return primitives + 2;
+  }
+  return primitives;
+}
+
+}  // namespace
+
+TRecordingGfxDevice::TRecordingGfxDevice(int32_t width, int32_t height)
+    : width_(width), height_(height) {
+  viewport_.width = width;
+  viewport_.height = height;
+}
+
+TRecordingGfxDevice::~TRecordingGfxDevice() = default;
+
+std::vector<std::string> TRecordingGfxDevice::CallsStartingWith(const std::string& prefix) const {
+  std::vector<std::string> result;
+  for (const std::string& call : calls_) {
+    if (call.compare(0, prefix.size(), prefix) == 0) {
+      result.push_back(call);
+    }
+  }
+  return result;
+}
+
+uint32_t TRecordingGfxDevice::BeginScene() {
+  Record("BeginScene");
+  return beginSceneResult_;
+}
+
+uint32_t TRecordingGfxDevice::EndScene() {
+  Record("EndScene");
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::Clear(bool color, bool depth, uint32_t argb, float z) {
+  Record(Format("Clear color=%d depth=%d %08x z=%g", color ? 1 : 0, depth ? 1 : 0, argb,
+                static_cast<double>(z)));
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetViewport(const TGfxViewport& viewport) {
+  Record(Format("Viewport %d %d %d %d", viewport.x, viewport.y, viewport.width, viewport.height));
+  viewport_ = viewport;
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetScissorRect(const TRect& rect) {
+  Record(Format("Scissor %d %d %d %d", rect.left, rect.top, rect.right, rect.bottom));
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetTransform(TGfxTransform kind, const TMat4& matrix) {
+  Record(Format("Transform %u", static_cast<uint32_t>(kind)));
+  switch (kind) {
+    case kTransformWorld:
+      world_ = matrix;
+      break;
+    case kTransformView:
+      view_ = matrix;
+      break;
+    case kTransformProjection:
+      projection_ = matrix;
+      break;
+  }
+  return 0;
+}
+
+TMat4 TRecordingGfxDevice::GetTransform(TGfxTransform kind) const {
+  switch (kind) {
+    case kTransformWorld:
+      return world_;
+    case kTransformView:
+      return view_;
+    case kTransformProjection:
+      return projection_;
+  }
+  return TMat4();
+}
+
+uint32_t TRecordingGfxDevice::SetRenderState(TGfxRenderState state, uint32_t value) {
+  Record(Format("RS %u=%u", static_cast<uint32_t>(state), value));
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetTextureStageState(uint32_t stage, TGfxStageState type,
+                                                   uint32_t value) {
+  Record(Format("TSS %u %u=%u", stage, static_cast<uint32_t>(type), value));
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetSamplerState(uint32_t sampler, TGfxSamplerState type,
+                                              uint32_t value) {
+  Record(Format("SS %u %u=%u", sampler, static_cast<uint32_t>(type), value));
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetTexture(uint32_t stage, TGfxTexture* texture) {
+  Record(Format("Texture %u %s", stage, texture == nullptr ? "none" : "set"));
+  if (stage == 0) {
+    texture_ = texture;
+  }
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetVertexFormat(TGfxVertexFormat format) {
+  Record(Format("Format %x", static_cast<uint32_t>(format)));
+  format_ = format;
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount,
+                                              const void* vertices, uint32_t stride) {
+  Record(Format("Draw %d prims=%u", static_cast<int32_t>(type), primitiveCount));
+  TRecordedDraw draw;
+  draw.type = type;
+  draw.primitiveCount = primitiveCount;
+  draw.vertexCount = VertexCountOf(type, primitiveCount);
+  draw.stride = stride;
+  draw.format = format_;
+  draw.texture = texture_;
+  const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+  draw.vertices.assign(bytes, bytes + static_cast<size_t>(draw.vertexCount) * stride);
+  draws_.push_back(std::move(draw));
+  return drawResult_;
+}
+
+uint32_t TRecordingGfxDevice::DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex,
+                                                     uint32_t vertexCount,
+                                                     uint32_t primitiveCount,
+                                                     const uint16_t* indices,
+                                                     const void* vertices, uint32_t stride) {
+  Record(Format("DrawIndexed %d prims=%u verts=%u", static_cast<int32_t>(type), primitiveCount,
+                vertexCount));
+  TRecordedDraw draw;
+  draw.type = type;
+  draw.primitiveCount = primitiveCount;
+  draw.vertexCount = vertexCount;
+  draw.stride = stride;
+  draw.format = format_;
+  draw.texture = texture_;
+  const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+  draw.vertices.assign(bytes + static_cast<size_t>(minIndex) * stride,
+                       bytes + static_cast<size_t>(minIndex + vertexCount) * stride);
+  draw.indices.assign(indices, indices + VertexCountOf(type, primitiveCount));
+  draws_.push_back(std::move(draw));
+  return drawResult_;
+}
+
+void TRecordingGfxDevice::ReleaseTexture(TGfxTexture* texture) {
+  if (texture == nullptr) {
+    return;
+  }
+  if (texture_ == texture) {
+    texture_ = nullptr;
+  }
+  if (target_ == texture) {
+    target_ = nullptr;
+  }
+  delete texture;
+}
+
+uint32_t TRecordingGfxDevice::SetRenderTarget(TGfxTexture* target) {
+  Record(Format("Target %s", target == nullptr ? "backbuffer" : "texture"));
+  target_ = target;
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::ReadPixels(const TRect& rect, std::vector<uint32_t>& out) {
+  Record(Format("ReadPixels %d %d %d %d", rect.left, rect.top, rect.right, rect.bottom));
+  out.assign(static_cast<size_t>(std::max(rect.Width(), 0)) * std::max(rect.Height(), 0), 0u);
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetCursorImage(const uint32_t* pixels, int32_t width,
+                                             int32_t height, int32_t hotX, int32_t hotY) {
+  Record(Format("Cursor %s %dx%d hot %d %d", pixels == nullptr ? "arrow" : "image", width, height,
+                hotX, hotY));
+  return 0;
+}
+
+}  // namespace RE50

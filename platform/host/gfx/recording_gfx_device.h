@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/gfx/gfx_device.h"
+
+namespace RE50 {
+
+// One draw as it reached the device.
+struct TRecordedDraw {
+  TGfxPrimitive type = kPrimTriangleList;
+  uint32_t primitiveCount = 0;
+  uint32_t vertexCount = 0;  // plain draws: derived from the primitive count
+  uint32_t stride = 0;
+  TGfxVertexFormat format = kFormatNone;
+  TGfxTexture* texture = nullptr;
+  std::vector<uint8_t> vertices;
+  std::vector<uint16_t> indices;
+};
+
+// The device without GL: every call is written as one line of text to
+// Calls() (for example "RS 27=1", "SS 0 5=2", "Draw 4 prims=4") and draws
+// keep a copy of their vertices, so tests can check exactly what the back
+// end sent. Results can be forced for the error paths.
+class TRecordingGfxDevice : public TGfxDevice {
+ public:
+  explicit TRecordingGfxDevice(int32_t width = 640, int32_t height = 480);
+  ~TRecordingGfxDevice() override;
+
+  std::vector<std::string>& Calls() { return calls_; }
+  // The calls that start with the prefix.
+  std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
+  std::vector<TRecordedDraw>& Draws() { return draws_; }
+  void ClearCalls() {
+    calls_.clear();
+    draws_.clear();
+  }
+  void SetBeginSceneResult(uint32_t result) { beginSceneResult_ = result; }
+  void SetDrawResult(uint32_t result) { drawResult_ = result; }
+  void SetMaxPrimitiveCount(uint32_t count) { maxPrimitives_ = count; }
+
+  uint32_t BeginScene() override;
+  uint32_t EndScene() override;
+  uint32_t Clear(bool color, bool depth, uint32_t argb, float z) override;
+  uint32_t SetViewport(const TGfxViewport& viewport) override;
+  TGfxViewport GetViewport() const override { return viewport_; }
+  uint32_t SetScissorRect(const TRect& rect) override;
+  uint32_t SetTransform(TGfxTransform kind, const TMat4& matrix) override;
+  TMat4 GetTransform(TGfxTransform kind) const override;
+  uint32_t SetRenderState(TGfxRenderState state, uint32_t value) override;
+  uint32_t SetTextureStageState(uint32_t stage, TGfxStageState type, uint32_t value) override;
+  uint32_t SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) override;
+  uint32_t SetTexture(uint32_t stage, TGfxTexture* texture) override;
+  uint32_t SetVertexFormat(TGfxVertexFormat format) override;
+  uint32_t DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount, const void* vertices,
+                           uint32_t stride) override;
+  uint32_t DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex, uint32_t vertexCount,
+                                  uint32_t primitiveCount, const uint16_t* indices,
+                                  const void* vertices, uint32_t stride) override;
+  void ReleaseTexture(TGfxTexture* texture) override;
+  uint32_t SetRenderTarget(TGfxTexture* target) override;
+  TGfxTexture* GetRenderTarget() const override { return target_; }
+  uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) override;
+  TPoint BackBufferSize() const override { return TPoint(width_, height_); }
+  uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
+                          int32_t hotY) override;
+  uint32_t MaxPrimitiveCount() const override { return maxPrimitives_; }
+  bool NeedsSquareTextures() const override { return false; }
+  bool NeedsPow2Textures() const override { return false; }
+
+ private:
+  void Record(std::string line) { calls_.push_back(std::move(line)); }
+
+  int32_t width_;
+  int32_t height_;
+  std::vector<std::string> calls_;
+  std::vector<TRecordedDraw> draws_;
+  TGfxViewport viewport_;
+  TMat4 world_;
+  TMat4 view_;
+  TMat4 projection_;
+  TGfxTexture* texture_ = nullptr;
+  TGfxTexture* target_ = nullptr;
+  TGfxVertexFormat format_ = kFormatNone;
+  uint32_t beginSceneResult_ = 0;
+  uint32_t drawResult_ = 0;
+  uint32_t maxPrimitives_ = 0xFFFFF;
+};
+
+}  // namespace RE50

@@ -1,0 +1,906 @@
+#include "platform/renderer/renderer_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/log/dx_error_text.h"
+#include "core/log/log.h"
+#include "core/render/renderer.h"
+#include "core/services/engine_services.h"
+#include "core/settings/settings.h"
+
+namespace RE50 {
+
+TRendererImpl* TRendererImpl::instance_ = nullptr;
+
+namespace {
+
+constexpr uint32_t kUnknown = 0xCDCDCDCDu;
+constexpr const char* kSourceFile = "rendererimpl";
+
+// Alpha as the device's separate alpha factors: written (one, zero) or kept
+// (zero, one).
+uint32_t AlphaSource(int32_t alphaWrite) { return alphaWrite != 0 ? kBlendOne : kBlendZero; }
+uint32_t AlphaDest(int32_t alphaWrite) { return alphaWrite != 0 ? kBlendZero : kBlendOne; }
+
+uint32_t PackColor(const TColor& color) {
+  TPackedColor packed;
+  packed.FromColor(color);
+  return packed.value;
+}
+
+bool SameLight(const TLightState& a, const TLightState& b) { return a == b; }
+
+}  // namespace
+
+#define DEVICE_ERROR(result) ReportDeviceError((result), __LINE__)
+
+TRendererImpl::TRendererImpl() {
+  target_ = TRect();
+  FillCaches();
+  instance_ = this;
+}
+
+TRendererImpl::~TRendererImpl() {
+  if (loaderPaused_) {
+    loaderPaused_ = false;
+    if (hooks_.resumeLoader) {
+      hooks_.resumeLoader();
+    }
+  }
+  if (instance_ == this) {
+    instance_ = nullptr;
+  }
+}
+
+void TRendererImpl::FillCaches() {
+  renderStateCache_.fill(kUnknown);
+  stageStateCache_.fill(kUnknown);
+  samplerStateCache_.fill(kUnknown);
+}
+
+bool TRendererImpl::ReportDeviceError(uint32_t result, int line) const {
+  if (result == DxResult::kOk) {
+    return false;
+  }
+  if (result == DxResult::kOutOfVideoMemory) {
+    OnOutOfVideoMemory();
+  }
+  LogFormat("DX Error: %s (0x%x), File %s, Line %d", DXErrorText(result), result, kSourceFile,
+            line);
+  return true;
+}
+
+// The cached setters store the value before the call, also when it fails,
+// so a failing state is not retried every draw.
+uint32_t TRendererImpl::SetRS(TGfxRenderState state, uint32_t value) {
+  uint32_t& cached = renderStateCache_[static_cast<uint32_t>(state) & 0xFF];
+  if (cached == value) {
+    return DxResult::kOk;
+  }
+  cached = value;
+  return device_->SetRenderState(state, value);
+}
+
+uint32_t TRendererImpl::SetTSS(uint32_t stage, TGfxStageState type, uint32_t value) {
+  if (stage < 4) {
+    uint32_t& cached = stageStateCache_[stage * 64 + static_cast<uint32_t>(type)];
+    if (cached == value) {
+      return DxResult::kOk;
+    }
+    cached = value;
+  }
+  return device_->SetTextureStageState(stage, type, value);
+}
+
+uint32_t TRendererImpl::SetSS(uint32_t sampler, TGfxSamplerState type, uint32_t value) {
+  if (sampler < 4) {
+    uint32_t& cached = samplerStateCache_[sampler * 64 + static_cast<uint32_t>(type)];
+    if (cached == value) {
+      return DxResult::kOk;
+    }
+    cached = value;
+  }
+  return device_->SetSamplerState(sampler, type, value);
+}
+
+void TRendererImpl::LogUnsupported(int which, const char* text) {
+  if (!unsupportedLogged_[which]) {
+    unsupportedLogged_[which] = true;
+    LogWrite(TString(text));
+  }
+}
+
+// ---------------------------------------------------------------- frame
+
+bool TRendererImpl::BeginDraw() {
+  if (device_ == nullptr || deviceLost_) {
+    return false;
+  }
+  const uint32_t result = device_->BeginScene();
+  if (result == DxResult::kDeviceLost) {
+    LogWrite("TRenderer::BeginDraw: D3DERR_DEVICELOST on BeginScene");
+    deviceLost_ = true;
+    return false;
+  }
+  return !DEVICE_ERROR(result);
+}
+
+void TRendererImpl::EndDraw(bool) {
+  if (device_ == nullptr) {
+    return;
+  }
+  DEVICE_ERROR(device_->EndScene());
+  TakeCapture();
+}
+
+void TRendererImpl::TakeCapture() {
+  if (front_ == nullptr) {
+    return;
+  }
+  std::shared_ptr<TTexture> capture = front_->GetCaptureTexture();
+  if (!capture) {
+    return;
+  }
+  if (capture->GetDeviceTexture() == nullptr) {
+    LogWrite("Error getting the DX surface for a capture texture!");
+    return;
+  }
+  // The back buffer is read only while it is the target; a capture asked
+  // for inside a render target waits for the frame's end.
+  if (device_->GetRenderTarget() != nullptr) {
+    return;
+  }
+  const TPoint size = device_->BackBufferSize();
+  std::vector<uint32_t> pixels;
+  const uint32_t result = device_->ReadPixels(TRect(0, 0, size.x, size.y), pixels);
+  if (DEVICE_ERROR(result)) {
+    LogWrite("Failed to get a back buffer surface from DirectX");
+    front_->SetCaptureTexture(nullptr);
+    return;
+  }
+  const int32_t width = std::min<int32_t>(static_cast<int32_t>(capture->GetWidth()), size.x);
+  const int32_t height = std::min<int32_t>(static_cast<int32_t>(capture->GetHeight()), size.y);
+  uint32_t* target = nullptr;
+  int32_t pitch = 0;
+  if (capture->Lock(target, pitch, 2)) {
+    for (int32_t row = 0; row < height; ++row) {
+      std::memcpy(target + static_cast<size_t>(row) * pitch,
+                  pixels.data() + static_cast<size_t>(row) * size.x, width * sizeof(uint32_t));
+    }
+    capture->Unlock();
+  }
+  front_->SetCaptureTexture(nullptr);
+}
+
+bool TRendererImpl::Begin2d() {
+  if (device_ != nullptr) {
+    SetRS(kRsSpecularEnable, 0);
+    SetRS(kRsClipping, 0);
+  }
+  return true;
+}
+
+bool TRendererImpl::Begin3d() {
+  if (device_ != nullptr) {
+    SetRS(kRsSpecularEnable, 1);
+    SetRS(kRsClipping, 1);
+  }
+  return true;
+}
+
+// ----------------------------------------------------------- transforms
+
+void TRendererImpl::SetWorldMatrix(const TMat4& matrix) {
+  if (device_ != nullptr) DEVICE_ERROR(device_->SetTransform(kTransformWorld, matrix));
+}
+void TRendererImpl::SetViewMatrix(const TMat4& matrix) {
+  if (device_ != nullptr) DEVICE_ERROR(device_->SetTransform(kTransformView, matrix));
+}
+void TRendererImpl::SetProjectionMatrix(const TMat4& matrix) {
+  if (device_ != nullptr) DEVICE_ERROR(device_->SetTransform(kTransformProjection, matrix));
+}
+TMat4 TRendererImpl::GetWorldMatrix() const {
+  return device_ != nullptr ? device_->GetTransform(kTransformWorld) : TMat4();
+}
+TMat4 TRendererImpl::GetViewMatrix() const {
+  return device_ != nullptr ? device_->GetTransform(kTransformView) : TMat4();
+}
+TMat4 TRendererImpl::GetProjectionMatrix() const {
+  return device_ != nullptr ? device_->GetTransform(kTransformProjection) : TMat4();
+}
+
+void TRendererImpl::SetOrthoProjection(float nearZ, float farZ) {
+  const TRect& v = viewport_;
+  const TRect& t = target_;
+  const int32_t x0 = v.left < t.left ? t.left - v.left : 0;
+  const int32_t y0 = v.top < t.top ? t.top - v.top : 0;
+  const int32_t w = v.right > t.right ? t.right - v.left : v.right - v.left;
+  const int32_t h = v.bottom > t.bottom ? t.bottom - v.top : v.bottom - v.top;
+  // Half a pixel so that pixel centres fall on texel centres, y downward.
+  SetProjectionMatrix(TMat4::Ortho(static_cast<float>(x0) + 0.5f, static_cast<float>(w) + 0.5f,
+                                   static_cast<float>(h) + 0.5f, static_cast<float>(y0) + 0.5f,
+                                   nearZ, farZ));
+}
+
+// ----------------------------------------------------------- rectangles
+
+void TRendererImpl::SetTargetSize(int32_t width, int32_t height) {
+  target_ = TRect(0, 0, width, height);
+  SetViewport(0, 0, width, height);
+}
+
+bool TRendererImpl::SetViewport(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const TRect previous = viewport_;
+  viewport_ = TRect(left, top, right, bottom);
+  if (device_ == nullptr) {
+    return false;
+  }
+  const int32_t targetWidth = target_.Width();
+  const int32_t targetHeight = target_.Height();
+  const TPoint offset =
+      IsScreenTarget() && hooks_.letterboxOffset ? hooks_.letterboxOffset() : TPoint();
+  const int32_t l = std::clamp(left, 0, std::max(targetWidth - 1, 0));
+  const int32_t t = std::clamp(top, 0, std::max(targetHeight - 1, 0));
+  const int32_t r = std::min(right, targetWidth);
+  const int32_t b = std::min(bottom, targetHeight);
+  TGfxViewport device;
+  device.x = l + offset.x;
+  device.y = t + offset.y;
+  device.width = std::max(r, l) - l;
+  device.height = std::max(b, t) - t;
+  if (hooks_.embedded && hooks_.embedded()) {
+    const float s = hooks_.getViewportScale ? hooks_.getViewportScale() : 1.0f;
+    auto scaled = [s](int32_t value) {
+      return static_cast<int32_t>(std::floor(static_cast<float>(value) * s + 0.5f));
+    };
+    device.x = scaled(device.x);
+    device.y = scaled(device.y);
+    device.width = scaled(device.width);
+    device.height = scaled(device.height);
+    if (s != 0.0f && hooks_.clientSize) {
+      const TPoint client = hooks_.clientSize();
+      if (static_cast<float>(client.x) < static_cast<float>(device.x + device.width) / s) {
+        device.width = scaled(client.x) - device.x;
+      }
+      if (static_cast<float>(client.y) < static_cast<float>(device.y + device.height) / s) {
+        device.height = scaled(client.y) - device.y;
+      }
+    }
+  }
+  if (DEVICE_ERROR(device_->SetViewport(device))) {
+    viewport_ = previous;
+    return false;
+  }
+  return true;
+}
+
+void TRendererImpl::SetScissorRect(const TRect& rect) {
+  scissor_ = rect;
+  if (device_ == nullptr) {
+    return;
+  }
+  TRect deviceRect = rect;
+  if (IsScreenTarget() && hooks_.letterboxOffset) {
+    const TPoint offset = hooks_.letterboxOffset();
+    deviceRect = TRect(rect.left + offset.x, rect.top + offset.y, rect.right + offset.x,
+                       rect.bottom + offset.y);
+  }
+  DEVICE_ERROR(device_->SetScissorRect(deviceRect));
+  const bool inside = target_.left < rect.left || rect.right < target_.right ||
+                      target_.top < rect.top || rect.bottom < target_.bottom;
+  SetRS(kRsScissorTestEnable, inside ? 1 : 0);
+}
+
+void TRendererImpl::ClearDepth(float z) {
+  if (device_ == nullptr) {
+    return;
+  }
+  const TGfxViewport saved = device_->GetViewport();
+  TGfxViewport whole;
+  whole.width = target_.Width();
+  whole.height = target_.Height();
+  whole.minZ = saved.minZ;
+  whole.maxZ = saved.maxZ;
+  DEVICE_ERROR(device_->SetViewport(whole));
+  DEVICE_ERROR(device_->Clear(false, true, 0, z));
+  DEVICE_ERROR(device_->SetViewport(saved));
+}
+
+bool TRendererImpl::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) {
+  if (!texture || !texture->IsRenderTarget()) {
+    return false;
+  }
+  if (device_ == nullptr) {
+    LogWrite("BeginRenderTarget called with no D3D device active.");
+    return false;
+  }
+  TGfxTexture* surface = texture->GetDeviceTexture();
+  if (surface == nullptr) {
+    return false;
+  }
+  savedRenderTarget_ = device_->GetRenderTarget();
+  savedTarget_ = target_;
+  targetSaved_ = true;
+  const int32_t width = static_cast<int32_t>(texture->GetWidth());
+  const int32_t height = static_cast<int32_t>(texture->GetHeight());
+  target_.right = width;
+  target_.bottom = height;
+  if (front_ != nullptr) {
+    front_->PushViewport(TRect(0, 0, width, height));
+  }
+  // Every render target texture has a depth buffer of its own on this device.
+  DEVICE_ERROR(device_->SetRenderTarget(surface));
+  if (front_ != nullptr) {
+    front_->SetViewport(TRect(0, 0, width, height));
+  } else {
+    SetViewport(0, 0, width, height);
+  }
+  return BeginDraw();
+}
+
+void TRendererImpl::EndRenderTarget() {
+  if (device_ == nullptr) {
+    LogWrite("EndRenderTarget called with no D3D device active.");
+    return;
+  }
+  EndDraw(false);
+  DEVICE_ERROR(device_->SetRenderTarget(savedRenderTarget_));
+  savedRenderTarget_ = nullptr;
+  if (targetSaved_) {
+    target_ = savedTarget_;
+    targetSaved_ = false;
+  }
+  if (front_ != nullptr) {
+    front_->PopViewport();
+  }
+}
+
+bool TRendererImpl::ReadTargetPixels(const std::shared_ptr<TTexture>& texture,
+                                     std::vector<uint32_t>& out) {
+  out.clear();
+  if (device_ == nullptr || !texture || texture->GetDeviceTexture() == nullptr) {
+    return false;
+  }
+  TGfxTexture* previous = device_->GetRenderTarget();
+  const TGfxViewport viewport = device_->GetViewport();
+  if (DEVICE_ERROR(device_->SetRenderTarget(texture->GetDeviceTexture()))) {
+    return false;
+  }
+  const bool ok = !DEVICE_ERROR(device_->ReadPixels(
+      TRect(0, 0, static_cast<int32_t>(texture->GetWidth()),
+            static_cast<int32_t>(texture->GetHeight())),
+      out));
+  DEVICE_ERROR(device_->SetRenderTarget(previous));
+  DEVICE_ERROR(device_->SetViewport(viewport));
+  return ok;
+}
+
+// -------------------------------------------------------------- state
+
+void TRendererImpl::SetAddressMode(int32_t u, int32_t v, int32_t stage) {
+  if (stage >= 0 && stage < 8) {
+    pending_.slots[kSlotAddress + 2 * stage] = u;
+    pending_.slots[kSlotAddress + 2 * stage + 1] = v;
+  }
+}
+
+void TRendererImpl::SetMaterial(const TMaterial& material) {
+  LogUnsupported(1, "TRendererImpl: lights and materials of the lit 3D path are not supported yet");
+  pending_.material = material;
+}
+
+void TRendererImpl::SetLight(int32_t index, const TLightState& light) {
+  LogUnsupported(1, "TRendererImpl: lights and materials of the lit 3D path are not supported yet");
+  if (index < 0) {
+    return;
+  }
+  if (pending_.lights.size() < static_cast<size_t>(index) + 1) {
+    pending_.lights.resize(static_cast<size_t>(index) + 1);
+  }
+  pending_.lights[index] = light;
+}
+
+void TRendererImpl::ResetAppliedState() {
+  applied_.Reset();
+}
+
+bool TRendererImpl::ApplyBlendMode(int32_t mode) {
+  const int32_t alphaWrite = applied_.alphaWrite;
+  SetRS(kRsSrcBlendAlpha, AlphaSource(alphaWrite));
+  SetRS(kRsDestBlendAlpha, AlphaDest(alphaWrite));
+  if (applied_.colorWrite == 0) {
+    // The colour buffer keeps its content; alpha as just set.
+    SetRS(kRsSeparateAlphaBlendEnable, 1);
+    SetRS(kRsSrcBlend, kBlendZero);
+    SetRS(kRsDestBlend, kBlendOne);
+    SetRS(kRsAlphaBlendEnable, 1);
+    return true;
+  }
+  switch (mode) {
+    case kBlendNormal:
+      SetRS(kRsSeparateAlphaBlendEnable, 0);
+      SetRS(kRsSrcBlend, kBlendSrcAlpha);
+      SetRS(kRsDestBlend, kBlendInvSrcAlpha);
+      SetRS(kRsAlphaBlendEnable, 1);
+      break;
+    case kBlendOpaque:
+      SetRS(kRsSeparateAlphaBlendEnable, 0);
+      SetRS(kRsAlphaBlendEnable, 0);
+      break;
+    case kBlendAdditiveAlpha:
+      SetRS(kRsSeparateAlphaBlendEnable, 0);
+      SetRS(kRsSrcBlend, kBlendSrcAlpha);
+      SetRS(kRsDestBlend, kBlendOne);
+      SetRS(kRsAlphaBlendEnable, 1);
+      break;
+    case kBlendSubtractive:
+      SetRS(kRsSeparateAlphaBlendEnable, 0);
+      SetRS(kRsSrcBlend, kBlendZero);
+      SetRS(kRsDestBlend, kBlendInvSrcColor);
+      SetRS(kRsAlphaBlendEnable, 1);
+      break;
+    case kBlendMultiplicative:
+      SetRS(kRsSeparateAlphaBlendEnable, 0);
+      SetRS(kRsSrcBlend, kBlendZero);
+      SetRS(kRsDestBlend, kBlendSrcColor);
+      SetRS(kRsAlphaBlendEnable, 1);
+      break;
+    case kBlendCopy:
+      SetRS(kRsSeparateAlphaBlendEnable, 1);
+      SetRS(kRsSrcBlend, kBlendOne);
+      SetRS(kRsDestBlend, kBlendZero);
+      SetRS(kRsAlphaBlendEnable, 1);
+      SetRS(kRsSrcBlendAlpha, AlphaSource(alphaWrite));
+      SetRS(kRsDestBlendAlpha, AlphaDest(alphaWrite));
+      break;
+    case kBlendAlphaAccumulate:
+      SetRS(kRsSeparateAlphaBlendEnable, 1);
+      SetRS(kRsSrcBlend, kBlendSrcAlpha);
+      SetRS(kRsDestBlend, kBlendInvSrcAlpha);
+      SetRS(kRsAlphaBlendEnable, 1);
+      SetRS(kRsSrcBlendAlpha, alphaWrite != 0 ? kBlendSrcAlphaSat : kBlendZero);
+      SetRS(kRsDestBlendAlpha, alphaWrite != 0 ? kBlendDestAlpha : kBlendOne);
+      break;
+    default:
+      LogFormat("Unknown blendMode %x", static_cast<uint32_t>(mode));
+      break;
+  }
+  return true;
+}
+
+void TRendererImpl::ApplyCombiners() {
+  SetRS(kRsTextureFactor, 0xFFFFFFFFu);
+  SetTSS(0, kTssColorOp, kOpModulate);
+  SetTSS(0, kTssColorArg1, kArgTexture);
+  SetTSS(0, kTssColorArg2, kArgCurrent);
+  const int32_t mode = applied_.slots[kSlotBlend];
+  if (mode == kBlendOpaque || mode == kBlendSubtractive) {
+    SetTSS(0, kTssAlphaOp, kOpSelectArg1);
+    SetTSS(0, kTssAlphaArg1, kArgTFactor);
+  } else if (mode == kBlendCopy) {
+    SetTSS(0, kTssAlphaOp, kOpSelectArg1);
+    SetTSS(0, kTssAlphaArg1, kArgTexture);
+  } else {
+    SetTSS(0, kTssAlphaOp, kOpModulate);
+    SetTSS(0, kTssAlphaArg1, kArgTexture);
+    SetTSS(0, kTssAlphaArg2, kArgCurrent);
+  }
+}
+
+void TRendererImpl::ApplyRenderState() {
+  if (device_ == nullptr || deviceLost_) {
+    return;
+  }
+  bool combinersDue = false;
+  // 1. Alpha write: the blend mode carries it, so send that again.
+  if (pending_.alphaWrite != applied_.alphaWrite) {
+    applied_.alphaWrite = pending_.alphaWrite;
+    applied_.slots[kSlotBlend] = -1;
+  }
+  // 2. Ambient colour.
+  if (pending_.ambient.Differs(applied_.ambient)) {
+    applied_.ambient = pending_.ambient;
+    DEVICE_ERROR(device_->SetRenderState(kRsAmbient, PackColor(applied_.ambient)));
+  }
+  // 3. Colour write, also through the blend mode.
+  if (pending_.colorWrite != applied_.colorWrite) {
+    applied_.colorWrite = pending_.colorWrite;
+    applied_.slots[kSlotBlend] = -1;
+  }
+  // 4. Texture: an atlas image puts its page on the device, and only when
+  // the page differs from what stage 0 holds.
+  if (pending_.texture != applied_.texture) {
+    applied_.texture = pending_.texture;
+    if (!applied_.texture) {
+      DEVICE_ERROR(device_->SetTexture(0, nullptr));
+      applied_.deviceTexture.reset();
+    } else {
+      std::shared_ptr<TTexture> page = applied_.texture->GetPageTexture();
+      if (page == applied_.texture) {
+        DEVICE_ERROR(device_->SetTexture(0, page->GetDeviceTexture()));
+        applied_.deviceTexture = page;
+      } else if (page != applied_.deviceTexture) {
+        DEVICE_ERROR(device_->SetTexture(0, page ? page->GetDeviceTexture() : nullptr));
+        applied_.deviceTexture = page;
+      }
+    }
+    combinersDue = true;
+  }
+  // 5. Shading mode.
+  if (pending_.slots[kSlotShading] != applied_.slots[kSlotShading]) {
+    const int32_t mode = pending_.slots[kSlotShading];
+    uint32_t result = DxResult::kOk;
+    if (mode == kShadingFlat) {
+      result = device_->SetRenderState(kRsShadeMode, kShadeFlat);
+    } else if (mode == kShadingSmooth) {
+      result = device_->SetRenderState(kRsShadeMode, kShadeGouraud);
+    }
+    if (!DEVICE_ERROR(result)) {
+      applied_.slots[kSlotShading] = mode;
+    }
+    combinersDue = true;
+  }
+  // 6. Blend mode.
+  if (pending_.slots[kSlotBlend] != applied_.slots[kSlotBlend]) {
+    if (ApplyBlendMode(pending_.slots[kSlotBlend])) {
+      applied_.slots[kSlotBlend] = pending_.slots[kSlotBlend];
+    }
+    combinersDue = true;
+  }
+  // 7. Alpha test.
+  if (pending_.alphaRef != applied_.alphaRef) {
+    const int32_t reference = pending_.alphaRef;
+    if (reference == 0) {
+      SetRS(kRsAlphaTestEnable, 0);
+    } else {
+      SetRS(kRsAlphaTestEnable, 1);
+      SetRS(kRsAlphaRef, static_cast<uint32_t>(reference) & 0xFF);
+      SetRS(kRsAlphaFunc, kCmpGreaterEqual);
+    }
+    applied_.alphaRef = reference;
+  }
+  // 8. Filter.
+  if (pending_.slots[kSlotFilter] != applied_.slots[kSlotFilter]) {
+    const int32_t filter = pending_.slots[kSlotFilter];
+    if (filter == 0 || filter == 1) {
+      const uint32_t value = filter == 0 ? kFilterPoint : kFilterLinear;
+      SetSS(0, kSampMinFilter, value);
+      SetSS(0, kSampMagFilter, value);
+      SetSS(0, kSampMipFilter, value);
+    }
+    applied_.slots[kSlotFilter] = filter;
+  }
+  // 9. Cull mode.
+  if (pending_.slots[kSlotCull] != applied_.slots[kSlotCull]) {
+    const int32_t mode = pending_.slots[kSlotCull];
+    const uint32_t value = mode == 2 ? kCullClockwise : mode == 3 ? kCullCounterClockwise : kCullNone;
+    if (!DEVICE_ERROR(device_->SetRenderState(kRsCullMode, value))) {
+      applied_.slots[kSlotCull] = mode;
+    }
+  }
+  // 10. Address modes of the stages whose slots changed.
+  for (int32_t stage = 0; stage < 8; ++stage) {
+    for (int32_t axis = 0; axis < 2; ++axis) {
+      const int32_t slot = kSlotAddress + 2 * stage + axis;
+      if (pending_.slots[slot] != applied_.slots[slot]) {
+        const int32_t mode = pending_.slots[slot];
+        const uint32_t value = mode == 1 ? kAddressWrap : mode == 2 ? kAddressMirror : kAddressClamp;
+        SetSS(static_cast<uint32_t>(stage), axis == 0 ? kSampAddressU : kSampAddressV, value);
+        applied_.slots[slot] = mode;
+      }
+    }
+  }
+  // 11. Stage-0 combiners.
+  if (combinersDue) {
+    ApplyCombiners();
+  }
+  // 12. Depth.
+  if (pending_.depthTest != applied_.depthTest || pending_.depthWrite != applied_.depthWrite) {
+    applied_.depthTest = pending_.depthTest;
+    applied_.depthWrite = pending_.depthWrite;
+    const bool test = applied_.depthTest != 0;
+    const bool write = applied_.depthWrite != 0;
+    DEVICE_ERROR(device_->SetRenderState(kRsZEnable, test || write ? 1 : 0));
+    DEVICE_ERROR(device_->SetRenderState(kRsZWriteEnable, write ? 1 : 0));
+    DEVICE_ERROR(device_->SetRenderState(kRsZFunc, test ? kCmpLessEqual : kCmpAlways));
+  }
+  // 13 and 14, lights and material, belong to the lit path, which is not
+  // built: the records are kept so that they are there when it is.
+  if (applied_.lights.size() < pending_.lights.size()) {
+    applied_.lights.resize(pending_.lights.size());
+  }
+  for (size_t i = 0; i < pending_.lights.size(); ++i) {
+    if (!SameLight(pending_.lights[i], applied_.lights[i])) {
+      applied_.lights[i] = pending_.lights[i];
+    }
+  }
+  if (!(pending_.material == applied_.material)) {
+    applied_.material = pending_.material;
+  }
+}
+
+bool TRendererImpl::PrepareDraw(int32_t kind) {
+  if (device_ == nullptr || deviceLost_) {
+    return false;
+  }
+  if (kind < kVertexColored || kind > kVertexTransformed) {
+    LogUnsupported(0, "TRendererImpl: lit vertices (kind 0), wireframe and toon shading are "
+                      "not supported yet; the draw is skipped");
+    return false;
+  }
+  ApplyRenderState();
+  SetRS(kRsLighting, 0);
+  DEVICE_ERROR(device_->SetVertexFormat(kind == kVertexTransformed ? kFormatTransformed
+                                                                   : kFormatColored));
+  return true;
+}
+
+void TRendererImpl::DrawVertices(int32_t type, const TVertexSet& set) {
+  if (set.GetCount() <= 0 || !PrepareDraw(set.GetKind())) {
+    return;
+  }
+  const TGfxPrimitive primitive = static_cast<TGfxPrimitive>(type);
+  const uint32_t result =
+      device_->DrawPrimitiveUP(primitive, PrimitiveCount(primitive, set.GetCount()),
+                               set.GetVertices(), set.GetStride());
+  if (result == DxResult::kOutOfVideoMemory) {
+    LogWrite("DrawVertices out of video memory");
+  } else {
+    DEVICE_ERROR(result);
+  }
+}
+
+void TRendererImpl::DrawIndexedVertices(int32_t type, const TVertexSet& set,
+                                        const uint16_t* indices, int32_t indexCount) {
+  if (set.GetCount() <= 0 || indexCount <= 0 || !PrepareDraw(set.GetKind())) {
+    return;
+  }
+  const TGfxPrimitive primitive = static_cast<TGfxPrimitive>(type);
+  DEVICE_ERROR(device_->DrawIndexedPrimitiveUP(
+      primitive, 0, static_cast<uint32_t>(set.GetCount()),
+      PrimitiveCount(primitive, static_cast<uint32_t>(indexCount)), indices, set.GetVertices(),
+      set.GetStride()));
+}
+
+uint32_t TRendererImpl::MaxPrimitiveCount() const {
+  return device_ != nullptr ? device_->MaxPrimitiveCount() : 0;
+}
+bool TRendererImpl::NeedsSquareTextures() const {
+  return device_ != nullptr && device_->NeedsSquareTextures();
+}
+bool TRendererImpl::NeedsPow2Textures() const {
+  return device_ != nullptr && device_->NeedsPow2Textures();
+}
+
+void TRendererImpl::SetOption(const TString& key, const TString& value) {
+  if (key == "failure") {
+    LogFormat("DirectX Failure: %s", value);
+  }
+}
+
+TString TRendererImpl::GetOption(const TString& key) const {
+  if (key == "gfxnull") {
+    const bool none = (hooks_.hasGraphics && !hooks_.hasGraphics()) ||
+                      GetConfig("shutdown", "") == "1";
+    return none ? "1" : "0";
+  }
+  return TString();
+}
+
+// --------------------------------------------------------------- cursor
+
+void TRendererImpl::SetCursor(const std::shared_ptr<TTexture>& texture, int32_t hotX,
+                              int32_t hotY) {
+  if (!texture || device_ == nullptr) {
+    return;
+  }
+  texture->EnsureReady();
+  if (texture->GetDeviceTexture() == nullptr) {
+    LogWrite("ERROR setting cursor: Cursor surface null.");
+    return;
+  }
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  if (!texture->Lock(pixels, pitch, 1)) {
+    LogWrite("ERROR setting cursor: GetSurfaceLevel failed.");
+    DEVICE_ERROR(DxResult::kInvalidCall);
+    return;
+  }
+  const int32_t width = static_cast<int32_t>(texture->GetWidth());
+  const int32_t height = static_cast<int32_t>(texture->GetHeight());
+  std::vector<uint32_t> image(static_cast<size_t>(width) * height);
+  for (int32_t row = 0; row < height; ++row) {
+    std::memcpy(image.data() + static_cast<size_t>(row) * width,
+                pixels + static_cast<size_t>(row) * pitch, width * sizeof(uint32_t));
+  }
+  texture->Unlock();
+  DEVICE_ERROR(device_->SetCursorImage(image.data(), width, height, hotX, hotY));
+}
+
+TPoint TRendererImpl::GetCursorPosition() const {
+  TPoint position = hooks_.cursorPosition ? hooks_.cursorPosition() : TPoint();
+  if (IsScreenTarget() && hooks_.letterboxOffset) {
+    const TPoint offset = hooks_.letterboxOffset();
+    position.x -= offset.x;
+    position.y -= offset.y;
+  }
+  return position;
+}
+
+TPoint TRendererImpl::SetCursorPosition(int32_t x, int32_t y) {
+  if (x != -1 && device_ != nullptr && hooks_.moveCursor) {
+    hooks_.moveCursor(x, y);
+  }
+  return GetCursorPosition();
+}
+
+// ----------------------------------------------------------------- fill
+
+void TRendererImpl::FillTextureRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                    const TColor& color,
+                                    const std::shared_ptr<TTexture>& texture) {
+  if (!(left < right && top < bottom)) {
+    return;
+  }
+  TPackedColor packed;
+  packed.FromColor(color);
+  if (texture) {
+    // Only the part of the rectangle that lies on the surface is written.
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (!texture->Lock(pixels, pitch, 0)) {
+      return;
+    }
+    const int32_t x0 = std::max(left, 0);
+    const int32_t y0 = std::max(top, 0);
+    const int32_t x1 = std::min<int32_t>(right, static_cast<int32_t>(texture->GetWidth()));
+    const int32_t y1 = std::min<int32_t>(bottom, static_cast<int32_t>(texture->GetHeight()));
+    for (int32_t y = y0; y < y1; ++y) {
+      std::fill(pixels + static_cast<size_t>(y) * pitch + x0,
+                pixels + static_cast<size_t>(y) * pitch + std::max(x1, x0), packed.value);
+    }
+    texture->Unlock();
+    return;
+  }
+  if (front_ == nullptr) {
+    return;
+  }
+  const bool screen = IsScreenTarget();
+  if (screen && hooks_.embedded && hooks_.embedded() && hooks_.getViewportScale) {
+    const float s = hooks_.getViewportScale();
+    auto scaled = [s](int32_t value) {
+      return static_cast<int32_t>(std::lround(static_cast<float>(value) * s));
+    };
+    left = scaled(left);
+    top = scaled(top);
+    right = scaled(right);
+    bottom = scaled(bottom);
+  }
+  const TRenderState saved = pending_;
+  bool begunDraw = false;
+  if (!front_->IsDrawing()) {
+    if (!front_->BeginDraw()) {
+      pending_ = saved;
+      return;
+    }
+    begunDraw = true;
+  }
+  const bool was2d = front_->In2d();
+  const bool was3d = front_->In3d();
+  TMat4 view;
+  TMat4 world;
+  TMat4 projection;
+  if (was3d) {
+    view = front_->GetViewMatrix();
+    world = front_->GetWorldMatrix();
+    projection = front_->GetProjectionMatrix();
+    front_->End3d();
+  }
+  // A target other than the screen is filled at scale 1; the scale in force
+  // before comes back afterwards.
+  float previousScale = 1.0f;
+  if (!screen && hooks_.getViewportScale && hooks_.setViewportScale) {
+    previousScale = hooks_.getViewportScale();
+    hooks_.setViewportScale(1.0f);
+  }
+  bool begun2d = false;
+  if (!was2d) {
+    begun2d = front_->Begin2d();
+  }
+  const float dx = static_cast<float>(viewport_.left);
+  const float dy = static_cast<float>(viewport_.top);
+  TColorVertex quad[4];
+  const float xs[4] = {static_cast<float>(left), static_cast<float>(right),
+                       static_cast<float>(right), static_cast<float>(left)};
+  const float ys[4] = {static_cast<float>(top), static_cast<float>(top),
+                       static_cast<float>(bottom), static_cast<float>(bottom)};
+  for (int i = 0; i < 4; ++i) {
+    quad[i].x = xs[i] - dx;
+    quad[i].y = ys[i] - dy;
+    quad[i].z = 0.1f;
+    quad[i].color = packed.value;
+  }
+  pending_.texture.reset();
+  pending_.slots[kSlotBlend] = kBlendCopy;
+  pending_.alphaRef = 0;
+  pending_.depthWrite = 0;
+  pending_.depthTest = 0;
+  DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind2(quad, 4));
+  if (begun2d) {
+    front_->End2d();
+  }
+  if (!screen && hooks_.setViewportScale) {
+    hooks_.setViewportScale(previousScale);
+  }
+  if (was3d) {
+    front_->Begin3d();
+    front_->SetViewMatrix(view);
+    front_->SetWorldMatrix(world);
+    front_->SetProjectionMatrix(projection);
+  }
+  if (begunDraw) {
+    front_->EndDraw(false);
+  }
+  pending_ = saved;
+}
+
+// -------------------------------------------------------- device events
+
+void TRendererImpl::OnDeviceEvent(int32_t kind) {
+  if (kind == 1) {
+    if (loaderPaused_) {
+      loaderPaused_ = false;
+      if (hooks_.resumeLoader) {
+        hooks_.resumeLoader();
+      }
+    }
+  }
+  if (kind == 4 && lastDeviceEvent_ != 4) {
+    CreateResourceQuery(false);
+    if (!loaderPaused_) {
+      if (hooks_.pauseLoader) {
+        hooks_.pauseLoader();
+      }
+      loaderPaused_ = true;
+    }
+  }
+  if (kind == 3) {
+    CreateResourceQuery(false);
+  }
+  lastDeviceEvent_ = kind;
+  if (kind == 1) {
+    SetViewport(target_.left, target_.top, target_.right, target_.bottom);
+    applied_.Reset();
+    FillCaches();
+  }
+  if (kind == 0) {
+    // Drawing goes on once the device is back.
+    deviceLost_ = false;
+  }
+}
+
+int32_t TRendererImpl::AddTextureBytes(int32_t delta) {
+  int32_t current = textureBytes_.load();
+  int32_t next = 0;
+  do {
+    next = current + delta;
+    if (next < 0) {
+      next = 0;
+    }
+  } while (!textureBytes_.compare_exchange_weak(current, next));
+  return next;
+}
+
+// OpenGL keeps no resource-manager statistics: asking for them says so.
+void TRendererImpl::CreateResourceQuery(bool create) {
+  if (create) {
+    LogWrite("Error creating D3DQUERYTYPE_RESOURCEMANAGER query: This requires that you're "
+             "running the debug DX libs.");
+  }
+}
+
+void TRendererImpl::ReportResourceStats() {}
+
+}  // namespace RE50
