@@ -47,7 +47,6 @@ class TAsset : public std::enable_shared_from_this<TAsset> {
   // before it, the acquire load makes it visible to the reader.
   int32_t GetLoadState() const { return m_state.load(std::memory_order_acquire); }
   void SetLoadState(int32_t state) { m_state.store(state, std::memory_order_release); }
-  bool IsLoaded() const { return GetLoadState() == kAssetLoaded; }
 
   // Marks the asset not loaded and queues it with the loader, ahead of the
   // queue when urgent.
@@ -63,7 +62,5 @@ class TAsset : public std::enable_shared_from_this<TAsset> {
  private:
   std::atomic<int32_t> m_state{kAssetNotLoaded};
 };
-
-using TAssetPtr = std::shared_ptr<TAsset>;
 
 }  // namespace RE50

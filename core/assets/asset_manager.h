@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,9 +81,11 @@ class TAssetManager : public TAssetManagerBase {
   TLoader& GetLoader();
 
   // The renderer hands over its mutex (null: none), which EnsureLoaded gives
-  // up while it waits, and how to ask whether it has no device ("gfxnull").
-  void SetRendererMutex(TMutex* mutex) { m_rendererMutex = mutex; }
-  TMutex* GetRendererMutex() const { return m_rendererMutex; }
+  // up while it waits, and how to ask whether it has no device (its option
+  // "gfxnull" is "1"). Both are set by the renderer when it starts, before
+  // anything waits for a load.
+  void SetRendererMutex(TMutex* mutex) { m_rendererMutex.store(mutex); }
+  TMutex* GetRendererMutex() const { return m_rendererMutex.load(); }
   void SetNullDeviceQuery(std::function<bool()> query) { m_nullDeviceQuery = std::move(query); }
   bool IsNullDevice() const { return m_nullDeviceQuery && m_nullDeviceQuery(); }
 
@@ -98,7 +101,7 @@ class TAssetManager : public TAssetManagerBase {
   std::map<TString, TAssetKind> m_kinds;
   std::mutex m_loaderMutex;
   std::unique_ptr<TLoader> m_loader;
-  TMutex* m_rendererMutex = nullptr;
+  std::atomic<TMutex*> m_rendererMutex{nullptr};
   std::function<bool()> m_nullDeviceQuery;
 };
 
