@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -63,10 +64,20 @@ TEST(SemaphoreTest, AnInterruptedWaitGoesOnWaitingInsteadOfPassing) {
   });
   while (!waiting) std::this_thread::yield();
   constexpr int kSignals = 50;
-  for (int i = 0; i < kSignals && !returned; ++i) {
+  // ThreadSanitizer may hold a signal back until the blocked call returns;
+  // stop signalling then rather than wait for a handler that cannot run yet.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool delivered = true;
+  for (int i = 0; i < kSignals && !returned && delivered; ++i) {
     const int before = g_signalsHandled.load();
     pthread_kill(waiter.native_handle(), SIGUSR1);
-    while (g_signalsHandled.load() == before && !returned) std::this_thread::yield();
+    while (g_signalsHandled.load() == before && !returned) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        delivered = false;
+        break;
+      }
+      std::this_thread::yield();
+    }
   }
   EXPECT_FALSE(returned);
   semaphore.Release();
