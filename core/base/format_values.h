@@ -8,7 +8,7 @@
 namespace RE50 {
 
 // Type-safe formatting: FormatValues("%s%d", name, 3) turns every value into
-// what its spec asks for (text, character, integer or double) before the
+// what its conversion letter needs (text, character, integer or double) before the
 // printf formatter sees it, so a wrong type never reads a mismatched vararg.
 //
 // "%%" is a literal "%"; "%" digit "%" formats value number digit as text;
