@@ -15,6 +15,8 @@ struct TKeyEntry {
 
 // Keys whose engine code is not their character. Codes above 0 are the
 // Windows virtual-key numbers the game's tables were written against.
+// Insert is reported without the extended bit: the game tests Shift+Insert
+// (its paste key) against Shift alone.
 constexpr TKeyEntry kKeyTable[] = {
     {SDLK_LSHIFT, kKeyShift, false},     {SDLK_RSHIFT, kKeyShift, false},
     {SDLK_LCTRL, kKeyControl, false},    {SDLK_RCTRL, kKeyControl, true},
@@ -22,7 +24,7 @@ constexpr TKeyEntry kKeyTable[] = {
     {SDLK_PAGEUP, kKeyPageUp, true},     {SDLK_PAGEDOWN, kKeyPageDown, true},
     {SDLK_LEFT, kKeyLeft, true},         {SDLK_UP, kKeyUp, true},
     {SDLK_RIGHT, kKeyRight, true},       {SDLK_DOWN, kKeyDown, true},
-    {SDLK_INSERT, kKeyPaste, true},      {SDLK_DELETE, kKeyDelete, true},
+    {SDLK_INSERT, kKeyPaste, false},      {SDLK_DELETE, kKeyDelete, true},
     {SDLK_HOME, 0x24, true},             {SDLK_END, 0x23, true},
     {SDLK_PAUSE, 0x13, false},           {SDLK_CAPSLOCK, 0x14, false},
     {SDLK_PRINTSCREEN, 0x2C, true},      {SDLK_LGUI, 0x5B, true},

@@ -40,6 +40,8 @@ bool THostFramework::Init() {
   }
   // The window's close button is a request to the game, never an exit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // An empty poll must mean an empty queue: the frame rule renders on it.
+  SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     return false;
   }

@@ -102,6 +102,8 @@ class THostFramework {
   THostEventTranslator& Translator() { return translator_; }
   // The SDL event number of the layer's "come to the front" request.
   Uint32 RaiseEventType() const { return raiseEvent_; }
+  // The SDL event number of the display timer's tick.
+  Uint32 TimerEventType() const { return timerEvent_; }
 
   // Ends the framework: the shutdown notice, the exit code, the device lost
   // and destroyed, the window closed.

@@ -1,0 +1,239 @@
+#include <fstream>
+#include <string>
+
+#include "core/log/log.h"
+#include "core/platform/display_math.h"
+#include "core/settings/settings.h"
+#include "platform/device_specs.h"
+#include "platform_fixture.h"
+
+namespace RE50 {
+namespace {
+
+// Records the device's life as the renderer back end and the sound hear it.
+class PlatformDisplayTest : public PlatformWindowTest {
+ public:
+  void SetUp() override {
+    PlatformWindowTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    TPlatformHooks& hooks = platform_->Hooks();
+    hooks.deviceEvent = [this](int32_t kind) { log_ += std::to_string(kind); };
+    hooks.setSoundMuted = [this](bool muted) { log_ += muted ? "M" : "m"; };
+    hooks.abortLoads = [this] { log_ += "a"; };
+    hooks.runResetTasks = [this] { log_ += "t"; };
+  }
+
+  std::string TakeLog() {
+    std::string taken;
+    taken.swap(log_);
+    return taken;
+  }
+
+  std::string log_;
+};
+
+TEST_F(PlatformDisplayTest, DeviceCallbacksComeInTheirOrder) {
+  // created (2), then reset: loads aborted, reset begins (1), reset tasks, done (0)
+  platform_.reset();
+  platform_ = std::make_unique<TPlatform>("", 1, true);
+  platform_->RegisterFrameworkCallbacks();
+  std::string created;
+  platform_->Hooks().deviceEvent = [&created](int32_t kind) { created += std::to_string(kind); };
+  platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
+  EXPECT_EQ(created, "210");
+  SetUp();
+  TakeLog();
+
+  // Lost (which lifts a suspension's mute), then reset.
+  platform_->SetDisplayMode(400, 300, false, false, 0);
+  EXPECT_EQ(TakeLog(), "m4a1t0") << "a display change: lost, then reset";
+  EXPECT_EQ(platform_->deviceWidth, 400);
+  EXPECT_EQ(Framework().Device().BackBuffer().height, 300);
+
+  // A loss mutes the sound at once; the loss is reported and the device
+  // reset on the next frame step, between frames.
+  Framework().SetDeviceLost();
+  EXPECT_TRUE(platform_->deviceSuspended);
+  EXPECT_EQ(TakeLog(), "M");
+  EXPECT_FALSE(Framework().HasDevice());
+  const uint64_t frames = Framework().FramesRendered();
+  Framework().FrameStep();
+  EXPECT_EQ(TakeLog(), "m4a1t0");
+  EXPECT_FALSE(platform_->deviceSuspended);
+  EXPECT_TRUE(Framework().HasDevice());
+  EXPECT_EQ(Framework().FramesRendered(), frames + 1);
+
+  platform_.reset();
+  EXPECT_EQ(TakeLog(), "m43") << "lost, then destroyed at exit";
+}
+
+TEST_F(PlatformDisplayTest, FullScreenLetterboxFitsTheGameIntoTheDesktopRatio) {
+  const TPoint desktop = Framework().Window().DesktopSize();
+  ASSERT_GT(desktop.x, 0);
+  platform_->SetDisplayMode(800, 600, true, true, 0);
+  const TPoint expected = LetterboxDeviceSize(800, 600, desktop.x, desktop.y);
+  EXPECT_TRUE(platform_->IsFullscreen());
+  EXPECT_EQ(platform_->deviceWidth, expected.x);
+  EXPECT_EQ(platform_->deviceHeight, expected.y);
+  EXPECT_EQ(Framework().Device().BackBuffer().width, expected.x);
+  EXPECT_EQ(platform_->gameWidth, 800);
+  const TPoint offset = platform_->GetLetterboxOffset();
+  EXPECT_EQ(offset.x, (expected.x - 800) / 2);
+  EXPECT_EQ(offset.y, (expected.y - 600) / 2);
+
+  // Without letterbox the device keeps the game size, scaled onto the desktop.
+  EXPECT_TRUE(platform_->SetLetterbox(false));
+  EXPECT_EQ(platform_->deviceWidth, 800);
+  EXPECT_EQ(platform_->deviceHeight, 600);
+  Framework().FrameStep();
+
+  EXPECT_TRUE(platform_->SetFullscreen(false));
+  EXPECT_FALSE(platform_->IsFullscreen());
+  EXPECT_FALSE(platform_->SetLetterbox(true) && platform_->IsFullscreen());
+  EXPECT_EQ(platform_->deviceWidth, 800) << "a windowed display ignores letterbox";
+}
+
+TEST_F(PlatformDisplayTest, WindowedSwitchRefusedWhenTheGameDoesNotFit) {
+  const TPoint desktop = Framework().Window().DesktopSize();
+  platform_->SetDisplayMode(desktop.x, desktop.y, true, false, 0);
+  ASSERT_TRUE(platform_->IsFullscreen());
+  EXPECT_FALSE(platform_->SetFullscreen(false));
+  EXPECT_TRUE(platform_->IsFullscreen()) << "the display stays as it was";
+}
+
+TEST_F(PlatformDisplayTest, MultisampleLevelsStepDownToOneTheDeviceHas) {
+  const int32_t maxSamples = Framework().Device().Caps().maxSamples;
+  struct TCase {
+    int32_t level;
+  } const cases[] = {{0}, {2}, {4}, {6}, {3}, {-1}};
+  for (const TCase& c : cases) {
+    platform_->SetDisplayMode(kWidth, kHeight, false, false, c.level);
+    int32_t level = -1;
+    platform_->GetDisplayMode(nullptr, nullptr, nullptr, nullptr, &level);
+    EXPECT_TRUE(Framework().HasDevice()) << c.level;
+    EXPECT_LE(level, std::max(0, c.level)) << c.level;
+    EXPECT_LE(level, maxSamples) << c.level;
+  }
+}
+
+TEST_F(PlatformDisplayTest, CommandLikeSettingsActOnThePlatform) {
+  SetConfig("viewportscale", "1.5");
+  float scale = 0.0f;
+  EXPECT_FALSE(platform_->GetViewportScale(scale));
+  EXPECT_FLOAT_EQ(scale, 1.5f);
+  SetConfig("memorymax", "1000");
+  EXPECT_EQ(GetLogMemoryLimit(), 1000);
+
+  bool started = false;
+  int dumps = 0;
+  platform_->Hooks().resourceQuery = [&started](bool start) { started = start; };
+  platform_->Hooks().reportResourceStats = [&dumps] { ++dumps; };
+  SetConfig("collectdxspecs", "");
+  EXPECT_TRUE(started);
+  SetConfig("stopdxspecs", "");
+  EXPECT_FALSE(started);
+  SetConfig("dumpdxspecs", "");
+  EXPECT_EQ(dumps, 1);
+
+  SetConfig("getspecs", "1");
+  const std::string specs = GetConfig("specs").CStr();
+  EXPECT_NE(specs.find("<specs>"), std::string::npos) << specs;
+  EXPECT_NE(specs.find("<MaxTextureSize>"), std::string::npos);
+  EXPECT_EQ(specs.find("NoDX9"), std::string::npos);
+  EXPECT_EQ(specs.find("MachineName"), std::string::npos) << "no diagnostics file yet";
+  ClearConfig();
+}
+
+TEST(DeviceSpecs, ReportsTheDeviceFiguresInOrder) {
+  TDeviceCaps caps;
+  caps.maxTextureWidth = 4096;
+  caps.maxTextureHeight = 2048;
+  caps.pixelShaderVersion = PixelShaderVersion(3, 0);
+  caps.vertexShaderVersion = VertexShaderVersion(3, 0);
+  caps.maxSimultaneousTextures = 8;
+  caps.maxPrimitiveCount = 1000;
+  const std::string specs = GetDeviceSpecs(&caps).CStr();
+  const char* const inOrder[] = {
+      "<MaxTextureSize>4096x2048</MaxTextureSize>", "<PixelShaderMask>ffff0300</PixelShaderMask>",
+      "<VertexShaderMask>fffe0300</VertexShaderMask>",
+      "<MaxSimultaneousTextures>8</MaxSimultaneousTextures>",
+      "<MaxPrimitiveCount>1000</MaxPrimitiveCount>", "<StretchRectFilterCaps>",
+      "<TextureAddressCaps>", "<PrimitiveMiscCaps>", "<RasterCaps>", "<DevCaps>", "<FVFCaps>"};
+  size_t position = 0;
+  for (const char* element : inOrder) {
+    const size_t found = specs.find(element, position);
+    ASSERT_NE(found, std::string::npos) << element << " in " << specs;
+    position = found;
+  }
+}
+
+TEST(DeviceAcceptance, EachMissingCapabilityRejectsWithItsLogLine) {
+  char folder[] = "/tmp/re50_accept_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  SetLogDirectory(folder);
+  TDeviceCaps good;
+  good.alphaCompareGreaterEqual = good.postPixelShaderBlending = good.wrapAndMip = true;
+  good.renderTargetTextures = good.dynamicTextures = true;
+  good.pixelShaderVersion = PixelShaderVersion(1, 4);
+  good.vertexShaderVersion = VertexShaderVersion(1, 1);
+  struct TCase {
+    const char* what;
+    bool TDeviceCaps::*missing;
+    uint32_t pixelShader;
+    const char* setting;
+    bool accepted;
+    const char* line;
+  } const cases[] = {
+      {"all there", nullptr, 0, nullptr, true, nullptr},
+      {"no alpha test", &TDeviceCaps::alphaCompareGreaterEqual, 0, nullptr, false,
+       "Device failed: No support for alpha test D3DCMP_GREATEREQUAL"},
+      {"alpha test not needed", &TDeviceCaps::alphaCompareGreaterEqual, 0, "disablealphatest",
+       true, nullptr},
+      {"no blending", &TDeviceCaps::postPixelShaderBlending, 0, nullptr, false,
+       "Device failed: No support for alpha blending."},
+      {"no wrap", &TDeviceCaps::wrapAndMip, 0, nullptr, false,
+       "Device failed: No support for texture wrapping and mipmapping."},
+      {"no targets", &TDeviceCaps::renderTargetTextures, 0, nullptr, false,
+       "Device failed: No support for render target textures."},
+      {"no dynamic", &TDeviceCaps::dynamicTextures, 0, nullptr, false,
+       "Device failed: No support for dynamic textures."},
+      {"shaders needed and there", nullptr, 0, "needshaders", true, nullptr},
+      {"pixel shader too old", nullptr, PixelShaderVersion(1, 1), "needshaders", false,
+       "Device failed: No support for pixel shader 1.4."},
+  };
+  for (const TCase& c : cases) {
+    TDeviceCaps caps = good;
+    if (c.missing != nullptr) {
+      caps.*(c.missing) = false;
+    }
+    if (c.pixelShader != 0) {
+      caps.pixelShaderVersion = c.pixelShader;
+    }
+    if (c.setting != nullptr) {
+      SetConfig(c.setting, "1");
+    }
+    EXPECT_EQ(TPlatform::OnIsDeviceAcceptable(caps, TBackBufferFormat::X8R8G8B8,
+                                              TBackBufferFormat::X8R8G8B8, true, nullptr),
+              c.accepted)
+        << c.what;
+    if (c.line != nullptr) {
+      std::ifstream log(GetLogPath().CStr());
+      const std::string text((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find(c.line), std::string::npos) << c.what;
+    }
+    ClearConfig();
+  }
+  EXPECT_FALSE(TPlatform::OnIsDeviceAcceptable(good, TBackBufferFormat::X8R8G8B8,
+                                               TBackBufferFormat::Other, true, nullptr));
+  EXPECT_FALSE(TPlatform::OnIsDeviceAcceptable(
+      good, TBackBufferFormat::X8R8G8B8, TBackBufferFormat::X8R8G8B8, true,
+      [](const TDeviceCaps&) { return false; }))
+      << "no texture formats for the device";
+  SetLogDirectory("");
+}
+
+}  // namespace
+}  // namespace RE50

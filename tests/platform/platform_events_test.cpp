@@ -1,0 +1,357 @@
+#include <cstring>
+
+#include "platform_fixture.h"
+
+namespace RE50 {
+namespace {
+
+struct TExpected {
+  int32_t type;
+  int32_t code;
+  int32_t modifiers;
+};
+
+SDL_Event KeyEvent(SDL_Keycode key, Uint16 mod, bool down, bool repeat = false) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat ? 1 : 0;
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  event.key.keysym.mod = mod;
+  return event;
+}
+
+using PlatformEventsTest = PlatformWindowTest;
+
+TEST_F(PlatformEventsTest, KeysBecomeEngineCodesWithModifiers) {
+  struct TCase {
+    const char* what;
+    SDL_Event event;
+    std::vector<TExpected> expected;
+  } const cases[] = {
+      {"letter", KeyEvent(SDLK_a, KMOD_NONE, true), {{7, 'A', 0}}},
+      {"letter up", KeyEvent(SDLK_a, KMOD_NONE, false), {{8, 'A', 0}}},
+      {"repeat", KeyEvent(SDLK_z, KMOD_NONE, true, true), {{7, 'Z', 0}}},
+      {"shift", KeyEvent(SDLK_a, KMOD_LSHIFT, true), {{7, 'A', 1}}},
+      {"ctrl", KeyEvent(SDLK_a, KMOD_RCTRL, true), {{7, 'A', 2}}},
+      {"ctrl shift", KeyEvent(SDLK_5, KMOD_LCTRL | KMOD_LSHIFT, true), {{7, '5', 3}}},
+      {"alt", KeyEvent(SDLK_x, KMOD_LALT, true), {{7, 'X', 4}}},
+      {"alt up", KeyEvent(SDLK_x, KMOD_LALT, false), {{8, 'X', 4}}},
+      {"F1", KeyEvent(SDLK_F1, KMOD_NONE, true), {{7, -100, 0}}},
+      {"F12", KeyEvent(SDLK_F12, KMOD_NONE, true), {{7, -89, 0}}},
+      {"F13", KeyEvent(SDLK_F13, KMOD_NONE, true), {{7, 0, 0}}},
+      {"left", KeyEvent(SDLK_LEFT, KMOD_NONE, true), {{7, -126, 8}}},
+      {"up", KeyEvent(SDLK_UP, KMOD_NONE, true), {{7, -128, 8}}},
+      {"right", KeyEvent(SDLK_RIGHT, KMOD_NONE, true), {{7, -125, 8}}},
+      {"down", KeyEvent(SDLK_DOWN, KMOD_NONE, true), {{7, -127, 8}}},
+      {"page up", KeyEvent(SDLK_PAGEUP, KMOD_NONE, true), {{7, -123, 8}}},
+      {"page down", KeyEvent(SDLK_PAGEDOWN, KMOD_NONE, true), {{7, -122, 8}}},
+      {"delete", KeyEvent(SDLK_DELETE, KMOD_NONE, true), {{7, -1, 8}}},
+      {"insert alone", KeyEvent(SDLK_INSERT, KMOD_NONE, true), {}},
+      {"ctrl insert", KeyEvent(SDLK_INSERT, KMOD_LCTRL, true), {}},
+      {"shift insert", KeyEvent(SDLK_INSERT, KMOD_LSHIFT, true), {{7, -124, 1}}},
+      {"shift key", KeyEvent(SDLK_RSHIFT, KMOD_RSHIFT, true), {{7, -121, 1}}},
+      {"ctrl key", KeyEvent(SDLK_LCTRL, KMOD_LCTRL, true), {{7, -120, 2}}},
+      {"alt key", KeyEvent(SDLK_LALT, KMOD_LALT, true), {{7, -119, 4}}},
+      {"equals is plus", KeyEvent(SDLK_EQUALS, KMOD_NONE, true), {{7, '+', 0}}},
+      {"semicolon", KeyEvent(SDLK_SEMICOLON, KMOD_NONE, true), {{7, ';', 0}}},
+      {"keypad 5", KeyEvent(SDLK_KP_5, KMOD_NONE, true), {{7, '5', 0}}},
+      {"keypad divide", KeyEvent(SDLK_KP_DIVIDE, KMOD_NONE, true), {{7, '/', 8}}},
+      {"home", KeyEvent(SDLK_HOME, KMOD_NONE, true), {{7, 0x24, 8}}},
+      {"space", KeyEvent(SDLK_SPACE, KMOD_NONE, true), {{7, ' ', 0}}},
+      {"enter", KeyEvent(SDLK_RETURN, KMOD_NONE, true), {{7, 13, 0}, {9, 13, 0}}},
+      {"enter up", KeyEvent(SDLK_RETURN, KMOD_NONE, false), {{8, 13, 0}}},
+      {"keypad enter", KeyEvent(SDLK_KP_ENTER, KMOD_NONE, true), {{7, 13, 8}, {9, 13, 0}}},
+      {"escape", KeyEvent(SDLK_ESCAPE, KMOD_NONE, true), {{7, 27, 0}, {9, 27, 0}}},
+      {"tab", KeyEvent(SDLK_TAB, KMOD_LSHIFT, true), {{7, 9, 1}, {9, 9, 1}}},
+      {"backspace", KeyEvent(SDLK_BACKSPACE, KMOD_NONE, true, true), {{7, 8, 0}, {9, 8, 0}}},
+      {"alt escape", KeyEvent(SDLK_ESCAPE, KMOD_LALT, true), {{7, 27, 4}}},
+      {"alt F1", KeyEvent(SDLK_F1, KMOD_LALT, true), {}},
+      {"alt enter up", KeyEvent(SDLK_RETURN, KMOD_LALT, false), {}},
+  };
+  for (const TCase& c : cases) {
+    Received().clear();
+    Push(c.event);
+    Dispatch();
+    const std::vector<TEvent> got = InputEvents();
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].type, c.expected[i].type) << c.what << " #" << i;
+      EXPECT_EQ(got[i].code, c.expected[i].code) << c.what << " #" << i;
+      EXPECT_EQ(got[i].modifiers, c.expected[i].modifiers) << c.what << " #" << i;
+      EXPECT_FALSE(got[i].payload) << c.what;
+    }
+  }
+}
+
+SDL_Event TextEvent(const char* text) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_TEXTINPUT;
+  std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+  return event;
+}
+
+TEST_F(PlatformEventsTest, TextBecomesOneCharacterEventPerCodePoint) {
+  struct TCase {
+    const char* what;
+    const char* text;
+    std::vector<int32_t> codePoints;
+  } const cases[] = {
+      {"ascii", "ab", {'a', 'b'}},
+      {"latin", "\xC3\xA9", {0xE9}},
+      {"outside the basic plane", "\xF0\x9F\x98\x80", {0x1F600}},
+      {"mixed", "x\xE2\x82\xAC\xF0\x90\x8D\x88", {'x', 0x20AC, 0x10348}},
+      {"stray low surrogate", "\xED\xB0\x80", {}},
+  };
+  for (const TCase& c : cases) {
+    Received().clear();
+    Push(TextEvent(c.text));
+    Dispatch();
+    const std::vector<TEvent> got = InputEvents();
+    ASSERT_EQ(got.size(), c.codePoints.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].type, kEventChar) << c.what;
+      EXPECT_EQ(got[i].code, c.codePoints[i]) << c.what;
+    }
+  }
+}
+
+SDL_Event ButtonEvent(Uint8 button, bool down, Uint8 clicks, int x, int y) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.button = button;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = clicks;
+  event.button.x = x;
+  event.button.y = y;
+  return event;
+}
+
+SDL_Event WheelEvent(int x, int y) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.x = x;
+  event.wheel.y = y;
+  event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  return event;
+}
+
+TEST_F(PlatformEventsTest, MouseButtonsWheelAndMotion) {
+  SDL_Event motion;
+  SDL_zero(motion);
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 17;
+  motion.motion.y = 23;
+  struct TCase {
+    const char* what;
+    SDL_Event event;
+    std::vector<TExpected> expected;
+  } const cases[] = {
+      {"left down", ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20), {{1, 0, 1}}},
+      {"left double click", ButtonEvent(SDL_BUTTON_LEFT, true, 2, 10, 20), {{1, 0, 1}}},
+      {"left up", ButtonEvent(SDL_BUTTON_LEFT, false, 1, 10, 20), {{3, 0, 1}}},
+      {"right down", ButtonEvent(SDL_BUTTON_RIGHT, true, 1, 10, 20), {{2, 1, 1}}},
+      {"right double click", ButtonEvent(SDL_BUTTON_RIGHT, true, 2, 10, 20), {{2, 1, 1}}},
+      {"right up", ButtonEvent(SDL_BUTTON_RIGHT, false, 1, 10, 20), {{2, 0, 1}}},
+      {"middle down", ButtonEvent(SDL_BUTTON_MIDDLE, true, 1, 10, 20), {{2, 3, 1}}},
+      {"middle double click", ButtonEvent(SDL_BUTTON_MIDDLE, true, 2, 10, 20), {}},
+      {"middle up", ButtonEvent(SDL_BUTTON_MIDDLE, false, 1, 10, 20), {{2, 2, 1}}},
+      {"first extra", ButtonEvent(SDL_BUTTON_X1, true, 1, 10, 20), {{2, 4, 1}}},
+      {"second extra", ButtonEvent(SDL_BUTTON_X2, true, 1, 10, 20), {{2, 5, 1}}},
+      {"extra up", ButtonEvent(SDL_BUTTON_X1, false, 1, 10, 20), {}},
+      {"wheel forward", WheelEvent(0, 1), {{2, 6, 1}}},
+      {"wheel backward", WheelEvent(0, -3), {{2, 7, 1}}},
+      {"wheel zero", WheelEvent(0, 0), {{2, 7, 1}}},
+      {"wheel sideways", WheelEvent(2, 0), {}},
+      {"motion", motion, {{4, 0, 1}}},
+  };
+  // Mouse messages carry the keyboard's Shift and Ctrl of the moment.
+  SDL_SetModState(KMOD_LSHIFT);
+  for (const TCase& c : cases) {
+    Received().clear();
+    Push(c.event);
+    Dispatch();
+    const std::vector<TEvent> got = InputEvents();
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].type, c.expected[i].type) << c.what;
+      EXPECT_EQ(got[i].code, c.expected[i].code) << c.what;
+      EXPECT_EQ(got[i].modifiers, c.expected[i].modifiers) << c.what;
+    }
+    if (c.event.type == SDL_MOUSEBUTTONDOWN && !got.empty()) {
+      EXPECT_EQ(got[0].x, 10) << c.what;
+      EXPECT_EQ(got[0].y, 20) << c.what;
+    }
+    if (c.event.type == SDL_MOUSEMOTION) {
+      EXPECT_EQ(got[0].x, 17);
+      EXPECT_EQ(got[0].y, 23);
+    }
+  }
+  SDL_SetModState(KMOD_NONE);
+}
+
+TEST_F(PlatformEventsTest, LeaveOnlyAfterMotionAndHoverAfterRest) {
+  SDL_Event leave;
+  SDL_zero(leave);
+  leave.type = SDL_WINDOWEVENT;
+  leave.window.event = SDL_WINDOWEVENT_LEAVE;
+  leave.window.windowID = Framework().Window().Id();
+  Push(leave);
+  Dispatch();
+  EXPECT_TRUE(InputEvents().empty()) << "no leave before the pointer was in";
+
+  SDL_Event motion;
+  SDL_zero(motion);
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 5;
+  motion.motion.y = 5;
+  motion.motion.timestamp = 1000;
+  Push(motion);
+  Dispatch();
+  EXPECT_TRUE(platform_->hoverTracking);
+  EXPECT_TRUE(platform_->leaveTracking);
+  Received().clear();
+  Push(leave);
+  Dispatch();
+  ASSERT_EQ(InputEvents().size(), 1u);
+  EXPECT_EQ(InputEvents()[0].type, kEventMouseLeave);
+  EXPECT_EQ(InputEvents()[0].modifiers, 0);
+  EXPECT_FALSE(platform_->hoverTracking);
+  EXPECT_FALSE(platform_->leaveTracking);
+
+  // Hover: armed by motion, sent once the pointer rested long enough.
+  THostEventTranslator& translator = Framework().Translator();
+  Received().clear();
+  translator.ArmHover(5000);
+  translator.PollHover(5000 + THostEventTranslator::kHoverTimeMs - 1);
+  EXPECT_TRUE(InputEvents().empty());
+  translator.PollHover(5000 + THostEventTranslator::kHoverTimeMs);
+  ASSERT_EQ(InputEvents().size(), 1u);
+  EXPECT_EQ(InputEvents()[0].type, kEventMouseHover);
+  EXPECT_TRUE(translator.HoverArmed()) << "the hover re-arms tracking";
+}
+
+SDL_Event UserEvent(Uint32 type) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = type;
+  return event;
+}
+
+TEST_F(PlatformEventsTest, FrameAfterEverySecondTimerMessageOnly) {
+  const Uint32 timer = Framework().TimerEventType();
+  const uint64_t before = Framework().FramesRendered();
+  Push(UserEvent(timer));
+  Push(UserEvent(timer));
+  ASSERT_TRUE(Framework().RunPass());
+  EXPECT_EQ(Framework().FramesRendered(), before);
+  ASSERT_TRUE(Framework().RunPass());
+  EXPECT_EQ(Framework().FramesRendered(), before + 1) << "two timers in a row give one frame";
+
+  Push(UserEvent(timer));
+  Push(KeyEvent(SDLK_a, KMOD_NONE, true));
+  Push(UserEvent(timer));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Framework().RunPass());
+  }
+  EXPECT_EQ(Framework().FramesRendered(), before + 1) << "a key between the timers gives none";
+  ASSERT_TRUE(Framework().RunPass());  // the queue is empty now
+  EXPECT_EQ(Framework().FramesRendered(), before + 2);
+}
+
+TEST_F(PlatformEventsTest, QuitEndsTheLoopWithItsExitCode) {
+  platform_->PostQuit(5);
+  SDL_Event quit;
+  ASSERT_EQ(SDL_PeepEvents(&quit, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1);
+  EXPECT_FALSE(Framework().RunPass());
+  EXPECT_EQ(Framework().ExitCode(), 5);
+}
+
+bool RefuseEvent(TEvent*) {
+  return false;
+}
+
+TEST_F(PlatformEventsTest, FalseFromTheGameQuitsWithZeroOnlyForImmediateEvents) {
+  platform_->SetGameCallbacks(nullptr, nullptr, &RefuseEvent, nullptr);
+  platform_->PostEvent(kEventClose, 0, 0, TPoint(0, 0), true);
+  Framework().FrameStep();  // drains the queued event; the answer is ignored
+  Framework().SetExitCode(9);
+  Push(KeyEvent(SDLK_a, KMOD_NONE, true));
+  EXPECT_TRUE(Framework().RunPass());
+  EXPECT_FALSE(Framework().RunPass()) << "the quit message follows";
+  EXPECT_EQ(Framework().ExitCode(), 0);
+}
+
+TEST_F(PlatformEventsTest, CloseAndActivationWaitForTheNextFrameMove) {
+  SDL_Event close;
+  SDL_zero(close);
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = Framework().Window().Id();
+  Push(close);
+  Dispatch();
+  EXPECT_TRUE(Received().empty()) << "queued, not delivered";
+  EXPECT_TRUE(Framework().Window().Exists()) << "closing is the game's decision";
+  Framework().FrameStep();
+  ASSERT_EQ(Received().size(), 1u);
+  EXPECT_EQ(Received()[0].type, kEventClose);
+
+  Received().clear();
+  platform_->SetActive(false);
+  platform_->SetActive(false);  // no change, no event
+  EXPECT_TRUE(Received().empty());
+  platform_->SetActive(true);
+  platform_->DrainEvents();
+  ASSERT_EQ(Received().size(), 2u);
+  EXPECT_EQ(Received()[0].type, kEventActivate);
+  EXPECT_EQ(Received()[0].code, 0);
+  EXPECT_EQ(Received()[1].code, 1);
+}
+
+std::vector<TEvent> ToggleEvents() {
+  std::vector<TEvent> toggles;
+  for (const TEvent& record : PlatformWindowTest::Received()) {
+    if (record.type == kEventFullscreen) {
+      toggles.push_back(record);
+    }
+  }
+  return toggles;
+}
+
+TEST_F(PlatformEventsTest, AltEnterTogglesAndTellsTheGameOnTheNextFrame) {
+  // The window's moves make pointer events of their own; only the toggle
+  // events matter here.
+  Push(KeyEvent(SDLK_RETURN, KMOD_LALT, true));
+  Dispatch();
+  EXPECT_TRUE(platform_->IsFullscreen());
+  EXPECT_TRUE(ToggleEvents().empty()) << "the toggle event waits for the frame-move";
+  Framework().FrameStep();
+  ASSERT_EQ(ToggleEvents().size(), 1u);
+  EXPECT_EQ(ToggleEvents()[0].code, 1);
+
+  Received().clear();
+  Push(KeyEvent(SDLK_RETURN, KMOD_LALT, true));
+  Dispatch();
+  EXPECT_FALSE(platform_->IsFullscreen());
+  Framework().FrameStep();
+  ASSERT_EQ(ToggleEvents().size(), 1u);
+  EXPECT_EQ(ToggleEvents()[0].code, 0);
+  EXPECT_EQ(platform_->deviceWidth, kWidth);
+
+  // Inside a host window the display is not the game's to switch.
+  Received().clear();
+  platform_->embedded = true;
+  Push(KeyEvent(SDLK_RETURN, KMOD_LALT, true));
+  Dispatch();
+  Framework().FrameStep();
+  EXPECT_FALSE(platform_->IsFullscreen());
+  EXPECT_TRUE(ToggleEvents().empty());
+}
+
+}  // namespace
+}  // namespace RE50

@@ -1,0 +1,109 @@
+#pragma once
+#include <SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/platform/event.h"
+#include "platform/platform.h"
+
+namespace RE50 {
+
+// A real window and device under the test display (Xvfb on CI), with the
+// game's event callback recording what the game would see. The display
+// timer is stopped so that only the events a test pushes reach the loop.
+class PlatformWindowTest : public ::testing::Test {
+ public:
+  static constexpr int32_t kWidth = 320;
+  static constexpr int32_t kHeight = 240;
+
+  static std::vector<TEvent>& Received() {
+    static std::vector<TEvent> received;
+    return received;
+  }
+  static bool RecordEvent(TEvent* record) {
+    Received().push_back(*record);
+    return true;
+  }
+
+  void SetUp() override {
+    platform_ = std::make_unique<TPlatform>("", 1, true);
+    ASSERT_TRUE(Framework().IsInitialised()) << "no display: run under xvfb-run -a";
+    platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
+    platform_->RegisterFrameworkCallbacks();
+    platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
+    ASSERT_TRUE(Framework().HasDevice()) << "no OpenGL device";
+    KeepGraphicsDriverLoaded();
+    Framework().StopTimer();
+    Settle();
+  }
+
+  void TearDown() override {
+    platform_.reset();
+    Received().clear();
+  }
+
+  THostFramework& Framework() { return platform_->Framework(); }
+
+  // Mesa keeps a few allocations for the life of the process and unloads
+  // its driver when the display closes; kept loaded, the leak report can
+  // name (and its suppressions skip) the driver instead of an unknown module.
+  static void KeepGraphicsDriverLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      const size_t slash = line.find('/');
+      if (slash == std::string::npos) {
+        continue;
+      }
+      const std::string path = line.substr(slash);
+      if (path.find("_dri.so") != std::string::npos || path.find("libgallium") != std::string::npos ||
+          path.find("libLLVM") != std::string::npos) {
+        dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+      }
+    }
+  }
+
+  // Lets the window settle (map, expose, focus) and forgets all of it.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      SDL_PumpEvents();
+      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+      Framework().FrameStep();
+    }
+    platform_->SetActive(true);
+    platform_->DrainEvents();
+    Received().clear();
+  }
+
+  static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+  // Runs loop passes while anything is queued (the frame of the empty
+  // queue that follows is not run).
+  void Dispatch() {
+    while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      if (!Framework().RunPass()) {
+        break;
+      }
+    }
+  }
+
+  // The received events of the input kinds (what the game's input handling sees).
+  static std::vector<TEvent> InputEvents() {
+    std::vector<TEvent> input;
+    for (const TEvent& record : Received()) {
+      if (record.type >= kEventLeftDown && record.type <= kEventChar) {
+        input.push_back(record);
+      }
+    }
+    return input;
+  }
+
+  std::unique_ptr<TPlatform> platform_;
+};
+
+}  // namespace RE50
