@@ -4,10 +4,6 @@
 
 namespace RE50 {
 
-const void* TClock::ClassId() {
-  return reinterpret_cast<const void*>(&TClock::ClassId);
-}
-
 std::shared_ptr<TClock> TClock::Create() {
   return std::shared_ptr<TClock>(new TClock());
 }

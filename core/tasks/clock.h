@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/class_id.h"
+
 namespace RE50 {
 
 // A pausable millisecond clock that tasks and animations share, so that
@@ -11,9 +13,7 @@ namespace RE50 {
 // timer itself.
 class TClock : public std::enable_shared_from_this<TClock> {
  public:
-  // A class is identified by the address of a small per-class function.
-  using TClassId = const void* (*)();
-  static const void* ClassId();
+  static const char* ClassId() { return "TClock"; }
 
   static std::shared_ptr<TClock> Create();
 
