@@ -74,4 +74,21 @@ uint32_t PrimitiveCount(TGfxPrimitive type, uint32_t count) {
   return count;
 }
 
+uint32_t VertexCountFor(TGfxPrimitive type, uint32_t primitives) {
+  switch (type) {
+    case kPrimPointList:
+      return primitives;
+    case kPrimLineList:
+      return primitives * 2;
+    case kPrimLineStrip:
+      return primitives + 1;
+    case kPrimTriangleList:
+      return primitives * 3;
+    case kPrimTriangleStrip:
+    case kPrimTriangleFan:
+      return primitives + 2;
+  }
+  return primitives;
+}
+
 }  // namespace RE50

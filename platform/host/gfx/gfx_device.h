@@ -236,7 +236,8 @@ class TGfxDevice {
   virtual bool NeedsPow2Textures() const = 0;
 };
 
-// Primitives of a type for a number of vertices (or indices).
+// Primitives of a type for a number of vertices (or indices), and back.
 uint32_t PrimitiveCount(TGfxPrimitive type, uint32_t count);
+uint32_t VertexCountFor(TGfxPrimitive type, uint32_t primitives);
 
 }  // namespace RE50

@@ -45,7 +45,9 @@ void main() {
 
 // Stage 0 of the fixed-function combiner (select or modulate of diffuse,
 // texture and texture factor), then the alpha test against the reference
-// byte. Without a texture the stage passes the diffuse colour on.
+// byte. Without a texture the texture argument stands for the diffuse
+// colour when selected and for white when modulated, so the stage passes
+// the diffuse colour on while the texture factor still counts.
 const char* const kFragmentShader = R"(
 SHADE in vec4 v_color;
 in vec2 v_uv;
@@ -61,15 +63,15 @@ uniform vec4 u_textureFactor;
 uniform int u_alphaFunc;
 uniform float u_alphaRef;
 out vec4 o_color;
-vec4 Arg(int which, vec4 texel) {
-  if (which == 2) return texel;
+vec4 Arg(int which, vec4 texel, bool modulating) {
+  if (which == 2) return u_hasTexture != 0 ? texel : (modulating ? vec4(1.0) : v_color);
   if (which == 3) return u_textureFactor;
   return v_color;
 }
 vec4 Combine(int op, int arg1, int arg2, vec4 texel) {
-  if (op == 2) return Arg(arg1, texel);
-  if (op == 3) return Arg(arg2, texel);
-  if (op == 4) return Arg(arg1, texel) * Arg(arg2, texel);
+  if (op == 2) return Arg(arg1, texel, false);
+  if (op == 3) return Arg(arg2, texel, false);
+  if (op == 4) return Arg(arg1, texel, true) * Arg(arg2, texel, true);
   return v_color;
 }
 bool Passes(float value) {
@@ -83,12 +85,10 @@ bool Passes(float value) {
   return true;
 }
 void main() {
-  vec4 color = v_color;
-  if (u_hasTexture != 0) {
-    vec4 texel = texture(u_texture, v_uv);
-    color.rgb = Combine(u_colorOp, u_colorArg1, u_colorArg2, texel).rgb;
-    color.a = Combine(u_alphaOp, u_alphaArg1, u_alphaArg2, texel).a;
-  }
+  vec4 texel = u_hasTexture != 0 ? texture(u_texture, v_uv) : vec4(1.0);
+  vec4 color;
+  color.rgb = Combine(u_colorOp, u_colorArg1, u_colorArg2, texel).rgb;
+  color.a = Combine(u_alphaOp, u_alphaArg1, u_alphaArg2, texel).a;
   if (u_alphaFunc != 0 && !Passes(floor(clamp(color.a, 0.0, 1.0) * 255.0 + 0.5))) discard;
   o_color = color;
 }
@@ -158,23 +158,6 @@ GLenum PrimitiveMode(TGfxPrimitive type) {
       return GL_TRIANGLE_FAN;
   }
   return GL_TRIANGLES;
-}
-
-uint32_t VerticesFor(TGfxPrimitive type, uint32_t primitives) {
-  switch (type) {
-    case kPrimPointList:
-      return primitives;
-    case kPrimLineList:
-      return primitives * 2;
-    case kPrimLineStrip:
-      return primitives + 1;
-    case kPrimTriangleList:
-      return primitives * 3;
-    case kPrimTriangleStrip:
-    case kPrimTriangleFan:
-      return primitives + 2;
-  }
-  return primitives;
 }
 
 GLuint CompileShader(GLenum kind, const char* body, bool flat, const char*& error) {
@@ -592,11 +575,11 @@ void TGlGfxDevice::ApplyCull() {
     return;
   }
   // Direct3D names the winding as seen on the screen with y downward. The
-  // upper-left origin mirrors y, so GL's counter-clockwise front faces are
-  // the triangles that look clockwise on the screen.
+  // upper-left origin keeps GL's facing as in clip space, so a triangle
+  // clockwise on the screen is clockwise for GL too: its back face.
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
-  glCullFace(mode == kCullClockwise ? GL_FRONT : GL_BACK);
+  glCullFace(mode == kCullClockwise ? GL_BACK : GL_FRONT);
 }
 
 bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride) {
@@ -664,7 +647,7 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
 
 uint32_t TGlGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount,
                                        const void* vertices, uint32_t stride) {
-  const uint32_t count = VerticesFor(type, primitiveCount);
+  const uint32_t count = VertexCountFor(type, primitiveCount);
   if (!PrepareDraw(vertices, count * stride, stride)) {
     return ready_ ? DxResult::kOk : DxResult::kInvalidCall;
   }
@@ -676,7 +659,7 @@ uint32_t TGlGfxDevice::DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIn
                                               uint32_t vertexCount, uint32_t primitiveCount,
                                               const uint16_t* indices, const void* vertices,
                                               uint32_t stride) {
-  const uint32_t count = VerticesFor(type, primitiveCount);
+  const uint32_t count = VertexCountFor(type, primitiveCount);
   if (indices == nullptr || !PrepareDraw(vertices, (minIndex + vertexCount) * stride, stride)) {
     return ready_ ? DxResult::kOk : DxResult::kInvalidCall;
   }

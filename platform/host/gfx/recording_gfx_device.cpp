@@ -18,23 +18,6 @@ std::string Format(const char* format, ...) {
   return buffer;
 }
 
-uint32_t VertexCountOf(TGfxPrimitive type, uint32_t primitives) {
-  switch (type) {
-    case kPrimPointList:
-      return primitives;
-    case kPrimLineList:
-      return primitives * 2;
-    case kPrimLineStrip:
-      return primitives + 1;
-    case kPrimTriangleList:
-      return primitives * 3;
-    case kPrimTriangleStrip:
-    case kPrimTriangleFan:
-      return primitives + 2;
-  }
-  return primitives;
-}
-
 }  // namespace
 
 TRecordingGfxDevice::TRecordingGfxDevice(int32_t width, int32_t height)
@@ -147,7 +130,7 @@ uint32_t TRecordingGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primi
   TRecordedDraw draw;
   draw.type = type;
   draw.primitiveCount = primitiveCount;
-  draw.vertexCount = VertexCountOf(type, primitiveCount);
+  draw.vertexCount = VertexCountFor(type, primitiveCount);
   draw.stride = stride;
   draw.format = format_;
   draw.texture = texture_;
@@ -174,7 +157,7 @@ uint32_t TRecordingGfxDevice::DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_
   const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
   draw.vertices.assign(bytes + static_cast<size_t>(minIndex) * stride,
                        bytes + static_cast<size_t>(minIndex + vertexCount) * stride);
-  draw.indices.assign(indices, indices + VertexCountOf(type, primitiveCount));
+  draw.indices.assign(indices, indices + VertexCountFor(type, primitiveCount));
   draws_.push_back(std::move(draw));
   return drawResult_;
 }

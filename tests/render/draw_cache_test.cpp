@@ -1,0 +1,201 @@
+// Batching: what the draw cache hands the device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/render/draw_cache.h"
+#include "core/render/effect.h"
+#include "platform/host/gfx/recording_gfx_device.h"
+#include "platform/renderer/pixel_texture.h"
+#include "platform/renderer/renderer_impl.h"
+#include "tests/render/render_fixture.h"
+
+namespace RE50 {
+namespace {
+
+class DrawCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartRenderer(device, 640, 480);
+    ASSERT_TRUE(Renderer().BeginDraw());
+    ASSERT_TRUE(Renderer().Begin2d());
+    device.ClearCalls();
+  }
+  void TearDown() override { TRenderer::DestroyInstance(); }
+
+  TRenderer& Renderer() { return TRenderer::Instance(); }
+  TDrawCache& Cache() { return *Renderer().Data().cache; }
+  void DrawQuad(float x) {
+    TColorVertex quad[4];
+    MakeTestQuad(quad, x, 0, x + 10, 10, 0xFFFFFFFFu);
+    Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind2(quad, 4));
+  }
+
+  TLogCapture log;
+  TRecordingGfxDevice device{640, 480};
+};
+
+TEST_F(DrawCacheTest, TwoQuadsWithTheSameTextureReachTheDeviceAsOneDraw) {
+  std::shared_ptr<TPixelTexture> texture = TPixelTexture::Create(4, 4, true, false);
+  Renderer().GetDefaultEffect()->SetTexture(texture);
+  DrawQuad(0);
+  DrawQuad(20);
+  EXPECT_TRUE(device.Draws().empty());
+  Renderer().End2d();
+  Renderer().EndDraw(false);
+  ASSERT_EQ(device.Draws().size(), 1u);
+  const TRecordedDraw& draw = device.Draws()[0];
+  EXPECT_EQ(draw.type, kPrimTriangleList);
+  EXPECT_EQ(draw.vertexCount, 12u);
+  EXPECT_EQ(draw.texture, texture->GetDeviceTexture());
+  // The second quad's fan 0, 1, 2, 0, 2, 3 as list triangles.
+  TColorVertex vertices[12];
+  std::memcpy(vertices, draw.vertices.data(), sizeof vertices);
+  EXPECT_FLOAT_EQ(vertices[6].x, 20.0f);
+  EXPECT_FLOAT_EQ(vertices[7].x, 30.0f);
+  EXPECT_FLOAT_EQ(vertices[9].x, 20.0f);
+  EXPECT_FLOAT_EQ(vertices[11].x, 20.0f);
+  EXPECT_FLOAT_EQ(vertices[11].y, 10.0f);
+}
+
+TEST_F(DrawCacheTest, ChangingTheTextureFlushes) {
+  Renderer().GetDefaultEffect()->SetTexture(TPixelTexture::Create(4, 4, true, false));
+  DrawQuad(0);
+  Renderer().GetDefaultEffect()->SetTexture(TPixelTexture::Create(4, 4, true, false));
+  DrawQuad(20);
+  EXPECT_EQ(device.Draws().size(), 1u);
+  Cache().Flush();
+  EXPECT_EQ(device.Draws().size(), 2u);
+  EXPECT_FALSE(Cache().IsBatchOpen());
+  Cache().Flush();
+  EXPECT_EQ(device.Draws().size(), 2u);
+}
+
+TEST_F(DrawCacheTest, StripFlushesTheBatchAndDrawsAloneWithItsType) {
+  DrawQuad(0);
+  TColorVertex strip[4];
+  MakeTestQuad(strip, 0, 0, 5, 5, 0xFFFFFFFFu);
+  Renderer().DrawVertices(kPrimTriangleStrip, TVertexSet::MakeKind2(strip, 4));
+  ASSERT_EQ(device.Draws().size(), 2u);
+  EXPECT_EQ(device.Draws()[0].type, kPrimTriangleList);
+  EXPECT_EQ(device.Draws()[1].type, kPrimTriangleStrip);
+  EXPECT_FALSE(Cache().IsBatchOpen());
+}
+
+TEST_F(DrawCacheTest, FanOfKindOneIsNotRewritten) {
+  TColorVertex fan[4];
+  MakeTestQuad(fan, 0, 0, 5, 5, 0xFFFFFFFFu);
+  Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind1(fan, 4));
+  ASSERT_EQ(device.Draws().size(), 1u);
+  EXPECT_EQ(device.Draws()[0].type, kPrimTriangleFan);
+}
+
+TEST_F(DrawCacheTest, KindChangeFlushesOnceAndTheSameKindDoesNot) {
+  DrawQuad(0);
+  TTransformedVertex vertices[3];
+  Renderer().DrawVertices(kPrimTriangleList, TVertexSet::MakeKind3(vertices, 3));
+  EXPECT_EQ(device.Draws().size(), 1u);
+  Renderer().DrawVertices(kPrimTriangleList, TVertexSet::MakeKind3(vertices, 3));
+  EXPECT_EQ(device.Draws().size(), 1u);
+  Cache().Flush();
+  ASSERT_EQ(device.Draws().size(), 2u);
+  EXPECT_EQ(device.Draws()[1].vertexCount, 6u);
+  EXPECT_EQ(device.Draws()[1].format, kFormatTransformed);
+}
+
+TEST_F(DrawCacheTest, IndexedAfterPlainFlushesAndRebasesOnlyWithinItsBatch) {
+  DrawQuad(0);
+  TColorVertex vertices[4];
+  MakeTestQuad(vertices, 0, 0, 5, 5, 0xFFFFFFFFu);
+  const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  Renderer().DrawIndexedVertices(kPrimTriangleList, TVertexSet::MakeKind2(vertices, 4), indices, 6);
+  EXPECT_EQ(device.Draws().size(), 1u);  // the plain batch
+  Renderer().DrawIndexedVertices(kPrimTriangleList, TVertexSet::MakeKind2(vertices, 4), indices, 6);
+  Cache().Flush();
+  ASSERT_EQ(device.Draws().size(), 2u);
+  const std::vector<uint16_t> expected = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  EXPECT_EQ(device.Draws()[1].indices, expected);
+  EXPECT_EQ(device.Draws()[1].vertexCount, 8u);
+}
+
+TEST_F(DrawCacheTest, OversizedSetIsDroppedAndLoggedOnce) {
+  DrawQuad(0);  // the capacity is the current kind's
+  Cache().Flush();
+  device.ClearCalls();
+  std::vector<TColorVertex> many(Cache().GetCapacity() + 3);
+  const TVertexSet set = TVertexSet::MakeKind2(many.data(), static_cast<int32_t>(many.size()));
+  Renderer().DrawVertices(kPrimTriangleList, set);
+  Renderer().DrawVertices(kPrimTriangleList, set);
+  Cache().Flush();
+  EXPECT_TRUE(device.Draws().empty());
+  int logged = 0;
+  for (const std::string& line : log.Lines()) {
+    logged += line.find("is larger than the cache") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(logged, 1);
+}
+
+TEST_F(DrawCacheTest, TextureCoordinatesAreRemappedForAPaddedTexture) {
+  class TPadded : public TPixelTexture {
+   public:
+    TPadded() : TPixelTexture(4, 4, true, false) {}
+    bool GetTexCoordRect(TTexCoordRect& rect, bool& rotated) override {
+      rect = TTexCoordRect{0.25f, 0.0f, 0.5f, 0.75f};
+      rotated = false;
+      return true;
+    }
+  };
+  Renderer().GetDefaultEffect()->SetTexture(std::make_shared<TPadded>());
+  DrawQuad(0);
+  Cache().Flush();
+  ASSERT_EQ(device.Draws().size(), 1u);
+  TColorVertex vertices[6];
+  std::memcpy(vertices, device.Draws()[0].vertices.data(), sizeof vertices);
+  EXPECT_FLOAT_EQ(vertices[2].u, 0.75f);  // bottom right: 1 * 0.5 + 0.25
+  EXPECT_FLOAT_EQ(vertices[2].v, 0.75f);
+  EXPECT_FLOAT_EQ(vertices[0].u, 0.25f);
+}
+
+TEST(DrawCacheInitTest, NothingIsDrawnBeforeTheCacheIsInitialised) {
+  TRecordingGfxDevice device;
+  TRenderer& renderer = TRenderer::Instance();
+  renderer.BackEnd().SetDevice(&device);
+  renderer.BackEnd().SetTargetSize(640, 480);
+  ASSERT_TRUE(renderer.BeginDraw());
+  ASSERT_TRUE(renderer.Begin2d());
+  TColorVertex quad[4];
+  MakeTestQuad(quad, 0, 0, 10, 10, 0xFFFFFFFFu);
+  renderer.DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind2(quad, 4));
+  renderer.End2d();
+  renderer.EndDraw(false);
+  EXPECT_TRUE(device.Draws().empty());
+  TRenderer::DestroyInstance();
+}
+
+TEST(QuadTest, ColoursClampInsteadOfWrapping) {
+  TColorVertex quad[4];
+  const TVec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const TVec2 uv[2] = {{0.1f, 0.2f}, {0.3f, 0.4f}};
+  MakeQuad(quad, corners, uv, 2.0f, TColor(1.5f, -0.5f, 0.5f, 1.0f));
+  EXPECT_EQ(quad[0].color, 0xFFFF007Fu);
+  EXPECT_FLOAT_EQ(quad[1].u, 0.3f);
+  EXPECT_FLOAT_EQ(quad[1].v, 0.2f);
+  EXPECT_FLOAT_EQ(quad[3].u, 0.1f);
+  EXPECT_FLOAT_EQ(quad[3].v, 0.4f);
+  EXPECT_FLOAT_EQ(quad[2].z, 0.1f);
+}
+
+TEST(QuadTest, TransformedQuadWritesTheCornersBackAndAddsTheOffset) {
+  TColorVertex quad[4];
+  TVec2 corners[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  const TVec2 uv[2] = {{0, 0}, {1, 1}};
+  TMat3 matrix;
+  matrix.Scale(2.0f);
+  MakeQuadTransformed(TVec2(10, 20), quad, corners, uv, matrix, 1.0f, TColor(1, 1, 1, 1));
+  EXPECT_FLOAT_EQ(corners[2].x, 4.0f);
+  EXPECT_FLOAT_EQ(quad[2].x, 14.0f);
+  EXPECT_FLOAT_EQ(quad[2].y, 24.0f);
+}
+
+}  // namespace
+}  // namespace RE50

@@ -1,0 +1,255 @@
+// The OpenGL device drawn through the whole renderer and read back: these
+// pixels must be the ones Direct3D 9 gives. Runs under Xvfb with Mesa.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/render/effect.h"
+#include "platform/host/gfx/gl_gfx_device.h"
+#include "platform/host/window/gl_device.h"
+#include "platform/host/window/host_window.h"
+#include "platform/renderer/pixel_texture.h"
+#include "platform/renderer/renderer_impl.h"
+#include "tests/render/render_fixture.h"
+
+namespace RE50 {
+namespace {
+
+constexpr int32_t kSize = 64;
+
+class GlPixelTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = new THostWindow();
+    ASSERT_TRUE(window_->Create("render pixels", kSize, kSize)) << window_->LastError();
+    host_ = new TGlDevice();
+    ASSERT_TRUE(host_->Create(window_->Handle())) << host_->LastError();
+    ASSERT_TRUE(host_->MakeBackBuffer(kSize, kSize, 0)) << host_->LastError();
+  }
+  static void TearDownTestSuite() {
+    delete host_;
+    delete window_;
+    host_ = nullptr;
+    window_ = nullptr;
+    SDL_Quit();
+  }
+
+  void SetUp() override {
+    host_->BindBackBuffer();
+    TGlGfxDevice::THost host;
+    host.bindBackBuffer = [] { host_->BindBackBuffer(); };
+    host.backBufferSize = [] { return TPoint(kSize, kSize); };
+    device_ = std::make_unique<TGlGfxDevice>(host);
+    ASSERT_TRUE(device_->Init()) << device_->LastError();
+    StartRenderer(*device_, kSize, kSize);
+  }
+  void TearDown() override {
+    TRenderer::DestroyInstance();
+    device_.reset();
+  }
+
+  TRenderer& Renderer() { return TRenderer::Instance(); }
+  void Clear(uint32_t argb) { device_->Clear(true, true, argb, 1.0f); }
+  std::vector<uint32_t> Read() {
+    std::vector<uint32_t> pixels;
+    EXPECT_EQ(device_->ReadPixels(TRect(0, 0, kSize, kSize), pixels), 0u);
+    return pixels;
+  }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int32_t x, int32_t y) {
+    return pixels[static_cast<size_t>(y) * kSize + x];
+  }
+  void Quad(float left, float top, float right, float bottom, uint32_t argb) {
+    TColorVertex quad[4];
+    MakeTestQuad(quad, left, top, right, bottom, argb);
+    Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind2(quad, 4));
+  }
+  // Begins a frame in 2D with the default effect.
+  void Begin() {
+    ASSERT_TRUE(Renderer().BeginDraw());
+    ASSERT_TRUE(Renderer().Begin2d());
+  }
+  void End() {
+    Renderer().End2d();
+    Renderer().EndDraw(false);
+  }
+
+  static THostWindow* window_;
+  static TGlDevice* host_;
+  std::unique_ptr<TGlGfxDevice> device_;
+  TLogCapture log_;
+};
+
+THostWindow* GlPixelTest::window_ = nullptr;
+TGlDevice* GlPixelTest::host_ = nullptr;
+
+int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+TEST_F(GlPixelTest, BlendModesGiveTheTableColours) {
+  // Destination (64, 128, 192) alpha 128; source (200, 100, 50) alpha 128.
+  const float d[4] = {64 / 255.0f, 128 / 255.0f, 192 / 255.0f, 128 / 255.0f};
+  const float s[3] = {200 / 255.0f, 100 / 255.0f, 50 / 255.0f};
+  const float sa = 128 / 255.0f;
+  struct Case {
+    int32_t mode;
+    float rgb[3];
+    float alpha;
+  };
+  auto each = [&](auto f) { return std::array<float, 3>{f(0), f(1), f(2)}; };
+  std::vector<Case> cases;
+  auto add = [&cases](int32_t mode, std::array<float, 3> rgb, float alpha) {
+    cases.push_back(Case{mode, {rgb[0], rgb[1], rgb[2]}, alpha});
+  };
+  add(kBlendNormal, each([&](int i) { return s[i] * sa + d[i] * (1 - sa); }), sa * sa + d[3] * (1 - sa));
+  add(kBlendOpaque, each([&](int i) { return s[i]; }), 1.0f);
+  add(kBlendAdditiveAlpha, each([&](int i) { return std::min(s[i] * sa + d[i], 1.0f); }),
+      std::min(sa * sa + d[3], 1.0f));
+  add(kBlendSubtractive, each([&](int i) { return d[i] * (1 - s[i]); }), 0.0f);
+  add(kBlendMultiplicative, each([&](int i) { return d[i] * s[i]; }), d[3] * sa);
+  add(kBlendCopy, each([&](int i) { return s[i]; }), sa);
+  add(kBlendAlphaAccumulate, each([&](int i) { return s[i] * sa + d[i] * (1 - sa); }),
+      std::min(sa + d[3] * d[3], 1.0f));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Clear(0x804080C0u);
+    Begin();
+    Renderer().GetDefaultEffect()->SetBlendMode(c.mode);
+    Quad(8, 8, 24, 24, 0x80C86432u);
+    End();
+    const uint32_t pixel = At(Read(), 16, 16);
+    EXPECT_NEAR(Channel(pixel, 16), c.rgb[0] * 255, 1.5);
+    EXPECT_NEAR(Channel(pixel, 8), c.rgb[1] * 255, 1.5);
+    EXPECT_NEAR(Channel(pixel, 0), c.rgb[2] * 255, 1.5);
+    EXPECT_NEAR(Channel(pixel, 24), c.alpha * 255, 1.5);
+    EXPECT_EQ(At(Read(), 30, 30), 0x804080C0u);
+  }
+}
+
+TEST_F(GlPixelTest, AlphaReference128RejectsAlpha127AndKeeps128) {
+  Clear(0xFF000000u);
+  Begin();
+  Renderer().GetDefaultEffect()->alphaRef = 128;
+  Renderer().GetDefaultEffect()->changed = true;
+  Quad(0, 0, 16, 16, 0x7FFFFFFFu);
+  Quad(16, 0, 32, 16, 0x80FFFFFFu);
+  End();
+  const std::vector<uint32_t> pixels = Read();
+  EXPECT_EQ(At(pixels, 8, 8), 0xFF000000u);
+  EXPECT_NE(At(pixels, 24, 8) & 0xFFFFFF, 0u);
+}
+
+TEST_F(GlPixelTest, OnePixelFillRectLandsOnItsPixel) {
+  Clear(0xFF000000u);
+  ASSERT_TRUE(Renderer().BeginDraw());
+  Renderer().FillRect(TRect(3, 4, 4, 5), TColor(1.0f, 1.0f, 1.0f, 1.0f), nullptr);
+  Renderer().EndDraw(false);
+  const std::vector<uint32_t> pixels = Read();
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {
+      EXPECT_EQ(At(pixels, x, y), x == 3 && y == 4 ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(GlPixelTest, ScissorAndViewportStacksLimitTheDrawing) {
+  Clear(0xFF000000u);
+  Begin();
+  Renderer().PushClipRect(TRect(10, 12, 20, 22));
+  Quad(0, 0, kSize, kSize, 0xFFFF0000u);
+  Renderer().PopClipRect();
+  // A new viewport keeps the projection until the caller sets it for it.
+  Renderer().PushViewport(TRect(40, 40, 56, 56));
+  Renderer().SetOrthoProjection(0.0f, 1.0f);
+  Quad(0, 0, 8, 8, 0xFF00FF00u);
+  Renderer().PopViewport();
+  Renderer().SetOrthoProjection(0.0f, 1.0f);
+  Quad(60, 0, 64, 4, 0xFF0000FFu);
+  End();
+  const std::vector<uint32_t> pixels = Read();
+  EXPECT_EQ(At(pixels, 10, 12), 0xFFFF0000u);
+  EXPECT_EQ(At(pixels, 19, 21), 0xFFFF0000u);
+  EXPECT_EQ(At(pixels, 9, 12), 0xFF000000u);
+  EXPECT_EQ(At(pixels, 20, 21), 0xFF000000u);
+  EXPECT_EQ(At(pixels, 19, 22), 0xFF000000u);
+  EXPECT_EQ(At(pixels, 40, 40), 0xFF00FF00u);
+  EXPECT_EQ(At(pixels, 47, 47), 0xFF00FF00u);
+  EXPECT_EQ(At(pixels, 48, 47), 0xFF000000u);
+  EXPECT_EQ(At(pixels, 39, 40), 0xFF000000u);
+  EXPECT_EQ(At(pixels, 63, 3), 0xFF0000FFu);  // the whole screen again after the pops
+}
+
+TEST_F(GlPixelTest, CullingDropsTheScreenWindingItNames) {
+  // The quad's corners run top-left, top-right, bottom-right: clockwise on
+  // the screen, where y grows downward.
+  struct Case {
+    int32_t cull;
+    bool drawn;
+  };
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{3, true}}) {
+    SCOPED_TRACE(c.cull);
+    Clear(0xFF000000u);
+    Begin();
+    Renderer().GetDefaultEffect()->cullMode = c.cull;
+    Renderer().GetDefaultEffect()->changed = true;
+    Quad(0, 0, 16, 16, 0xFFFFFFFFu);
+    End();
+    EXPECT_EQ(At(Read(), 8, 8), c.drawn ? 0xFFFFFFFFu : 0xFF000000u);
+  }
+}
+
+TEST_F(GlPixelTest, SpriteDrawnOneToOneKeepsEveryTexel) {
+  auto texture = TPixelTexture::Create(4, 4, true, false);
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_TRUE(texture->Lock(pixels, pitch, 2));
+  for (int32_t i = 0; i < 16; ++i) {
+    pixels[(i / 4) * pitch + i % 4] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F0B07);
+  }
+  texture->Unlock();
+  Clear(0xFF000000u);
+  Begin();
+  Renderer().GetDefaultEffect()->SetTexture(texture);
+  Quad(10, 20, 14, 24, 0xFFFFFFFFu);
+  End();
+  const std::vector<uint32_t> screen = Read();
+  for (int32_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(At(screen, 10 + i % 4, 20 + i / 4), 0xFF000000u | static_cast<uint32_t>(i * 0x0F0B07))
+        << i;
+  }
+  EXPECT_EQ(At(screen, 14, 20), 0xFF000000u);
+}
+
+TEST_F(GlPixelTest, RenderTargetIsDrawnAndReadBack) {
+  auto target = TPixelTexture::Create(16, 16, true, true);
+  ASSERT_TRUE(Renderer().BeginRenderTarget(target));
+  device_->Clear(true, false, 0xFF000000u, 1.0f);
+  ASSERT_TRUE(Renderer().Begin2d());
+  Quad(4, 2, 8, 6, 0xFF00FF00u);
+  Renderer().End2d();
+  Renderer().EndRenderTarget();
+  EXPECT_TRUE(Renderer().IsScreenTarget());
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_TRUE(target->Lock(pixels, pitch, 1));
+  EXPECT_EQ(pixels[2 * pitch + 4], 0xFF00FF00u);
+  EXPECT_EQ(pixels[5 * pitch + 7], 0xFF00FF00u);
+  EXPECT_EQ(pixels[6 * pitch + 7], 0xFF000000u);
+  EXPECT_EQ(pixels[1 * pitch + 4], 0xFF000000u);
+  target->Unlock();
+  EXPECT_FALSE(target->Lock(pixels, pitch, 0));
+  // Drawn onto the screen the target shows the same picture the right way up.
+  Clear(0xFFFFFFFFu);
+  Begin();
+  Renderer().GetDefaultEffect()->SetTexture(target);
+  Quad(32, 32, 48, 48, 0xFFFFFFFFu);
+  End();
+  const std::vector<uint32_t> screen = Read();
+  EXPECT_EQ(At(screen, 36, 34), 0xFF00FF00u);
+  EXPECT_EQ(At(screen, 36, 33), 0xFF000000u);
+  EXPECT_EQ(At(screen, 32, 32), 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace RE50
