@@ -53,6 +53,15 @@ class TRendererImpl {
 
   // The device in use (not owned); null when there is none.
   void SetDevice(TGfxDevice* device) { device_ = device; }
+  // The same with a device the back end keeps until it is replaced or freed.
+  void AdoptDevice(std::unique_ptr<TGfxDevice> device) {
+    ownedDevice_ = std::move(device);
+    device_ = ownedDevice_.get();
+  }
+  void FreeDevice() {
+    device_ = nullptr;
+    ownedDevice_.reset();
+  }
   TGfxDevice* GetDevice() const { return device_; }
   void SetFrontEnd(TRenderer* frontEnd) { front_ = frontEnd; }
   TRendererHostHooks& Hooks() { return hooks_; }
@@ -152,6 +161,7 @@ class TRendererImpl {
   void LogUnsupported(int which, const char* text);
 
   TGfxDevice* device_ = nullptr;
+  std::unique_ptr<TGfxDevice> ownedDevice_;
   TRenderer* front_ = nullptr;
   TRendererHostHooks hooks_;
   bool deviceLost_ = false;

@@ -235,7 +235,9 @@ bool TGlDevice::Present(int32_t windowWidth, int32_t windowHeight) {
   }
   gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, source);
   gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl_->blitFramebuffer(0, 0, w, h, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+  // The renderer draws with the origin at the top left (the first row in
+  // memory is the top of the picture); the window's first row is its bottom.
+  gl_->blitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
                        scaled ? GL_LINEAR : GL_NEAREST);
   SDL_GL_SwapWindow(window_);
   gl_->bindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);

@@ -1,0 +1,94 @@
+#include "platform/renderer/renderer_platform.h"
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "core/log/log.h"
+#include "core/render/renderer.h"
+#include "platform/host/gfx/gl_gfx_device.h"
+#include "platform/platform.h"
+#include "platform/renderer/renderer_impl.h"
+
+namespace RE50 {
+
+namespace {
+
+void MakeDevice(TPlatform& platform) {
+  THostFramework& framework = platform.Framework();
+  TGlGfxDevice::THost host;
+  host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
+  host.backBufferSize = [&framework] {
+    const TBackBufferDesc& buffer = framework.Device().BackBuffer();
+    return TPoint(buffer.width, buffer.height);
+  };
+  host.setCursorImage = [&framework](const uint32_t* pixels, int32_t width, int32_t height,
+                                     int32_t hotX, int32_t hotY) {
+    return framework.Window().SetCursorImage(pixels, width, height, hotX, hotY);
+  };
+  const int32_t maxPrimitives = framework.Device().Caps().maxPrimitiveCount;
+  if (maxPrimitives > 0) {
+    host.maxPrimitiveCount = static_cast<uint32_t>(maxPrimitives);
+  }
+  auto device = std::make_unique<TGlGfxDevice>(host);
+  if (!device->Init()) {
+    LogFormat("ERROR: the graphics device cannot draw: %s", device->LastError());
+    return;
+  }
+  // The device lives from the created event to the destroyed event, like
+  // the GL context it draws with.
+  TRenderer::Instance().BackEnd().AdoptDevice(std::move(device));
+}
+
+}  // namespace
+
+void ConnectRendererToPlatform(TPlatform& platform) {
+  TRenderer& renderer = TRenderer::Instance();
+  TRendererImpl& backEnd = renderer.BackEnd();
+  TPlatformHooks& hooks = platform.Hooks();
+  hooks.deviceEvent = [&platform](int32_t kind) {
+    TRendererImpl& impl = TRenderer::Instance().BackEnd();
+    if (kind == kDeviceCreated) {
+      MakeDevice(platform);
+    }
+    impl.OnDeviceEvent(kind);
+    if (kind == kDeviceDestroyed) {
+      impl.FreeDevice();
+    }
+  };
+  hooks.setTargetSize = [](int32_t width, int32_t height) {
+    TRenderer::Instance().BackEnd().SetTargetSize(width, height);
+  };
+  hooks.resetRenderState = [] { TRenderer::Instance().BackEnd().ResetAppliedState(); };
+  hooks.lockRenderer = [] { TRenderer::Instance().Data().mutex.Lock(); };
+  hooks.unlockRenderer = [] { TRenderer::Instance().Data().mutex.Unlock(); };
+  hooks.setRendererOption = [](const TString& key, const TString& value) {
+    TRenderer::Instance().SetOption(key, value);
+  };
+  hooks.setDeviceCursor = [](const std::shared_ptr<TTexture>& texture, int32_t hotX,
+                             int32_t hotY) {
+    TRenderer::Instance().BackEnd().SetCursor(texture, hotX, hotY);
+  };
+  hooks.toggleDebugOverlay = [] { TRenderer::Instance().ToggleDebugOverlay(); };
+  hooks.resourceQuery = [](bool start) {
+    TRenderer::Instance().BackEnd().CreateResourceQuery(start);
+  };
+  hooks.reportResourceStats = [] { TRenderer::Instance().BackEnd().ReportResourceStats(); };
+
+  TRendererHostHooks& host = backEnd.Hooks();
+  host.letterboxOffset = [&platform] { return platform.GetLetterboxOffset(); };
+  host.embedded = [&platform] { return platform.embedded; };
+  host.getViewportScale = [&platform] { return platform.viewportScale; };
+  host.setViewportScale = [&platform](float scale) { platform.viewportScale = scale; };
+  host.clientSize = [&platform] { return platform.Framework().Window().DrawableSize(); };
+  host.cursorPosition = [&platform] { return platform.Framework().CursorPosition(); };
+  host.moveCursor = [&platform](int32_t x, int32_t y) {
+    SDL_Window* window = platform.Framework().Window().Handle();
+    if (window != nullptr) {
+      SDL_WarpMouseInWindow(window, x, y);
+    }
+  };
+  host.hasGraphics = [&platform] { return platform.Framework().IsInitialised(); };
+}
+
+}  // namespace RE50

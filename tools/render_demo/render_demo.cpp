@@ -1,0 +1,236 @@
+// Draws blended, scissored quads through the renderer into a window.
+//   render_demo [--screenshot FILE.png] [--frames N]
+// With --screenshot the back buffer of frame N (default 3) is saved as a PNG
+// and the program ends; without it the window stays until it is closed.
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/render/effect.h"
+#include "core/render/renderer.h"
+#include "platform/host/framework/host_framework.h"
+#include "platform/host/gfx/gl_gfx_device.h"
+#include "platform/renderer/pixel_texture.h"
+#include "platform/renderer/renderer_impl.h"
+
+using namespace RE50;
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+// Rows top down, 32-bit pixels with the bytes blue, green, red, alpha.
+bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width,
+              int32_t height) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
+      row[x * 3 + 0] = static_cast<png_byte>(pixel >> 16);
+      row[x * 3 + 1] = static_cast<png_byte>(pixel >> 8);
+      row[x * 3 + 2] = static_cast<png_byte>(pixel);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+void Quad(float left, float top, float right, float bottom, uint32_t argb, float angle = 0.0f) {
+  TVec2 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+  const TVec2 centre((left + right) / 2, (top + bottom) / 2);
+  for (TVec2& corner : corners) {
+    const TVec2 d = corner - centre;
+    corner = TVec2(centre.x + d.x * std::cos(angle) - d.y * std::sin(angle),
+                   centre.y + d.x * std::sin(angle) + d.y * std::cos(angle));
+  }
+  const TVec2 uv[2] = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+  TPackedColor packed;
+  packed.FromRaw(argb);
+  TColor color;
+  color.FromPacked(packed);
+  TColorVertex vertices[4];
+  MakeQuad(vertices, corners, uv, color.a, color);
+  TRenderer::Instance().DrawVertices(6, TVertexSet::MakeKind2(vertices, 4));
+}
+
+std::shared_ptr<TPixelTexture> MakeChecker() {
+  auto texture = TPixelTexture::Create(32, 32, true, false);
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  if (texture->Lock(pixels, pitch, 2)) {
+    for (int32_t y = 0; y < 32; ++y) {
+      for (int32_t x = 0; x < 32; ++x) {
+        pixels[y * pitch + x] = ((x / 4 + y / 4) % 2) != 0 ? 0xFFFFFFFFu : 0xFF203040u;
+      }
+    }
+    texture->Unlock();
+  }
+  return texture;
+}
+
+void DrawScene(TGfxDevice& device, float time, const std::shared_ptr<TPixelTexture>& checker) {
+  TRenderer& renderer = TRenderer::Instance();
+  device.Clear(true, true, 0xFF101828u, 1.0f);
+  if (!renderer.BeginDraw()) {
+    return;
+  }
+  renderer.Begin2d();
+  std::shared_ptr<T2dEffect> effect = renderer.GetDefaultEffect();
+  // A backdrop of horizontal bands.
+  for (int32_t band = 0; band < 8; ++band) {
+    const uint32_t shade = static_cast<uint32_t>(0x20 + band * 0x14);
+    Quad(0, band * 60.0f, kWidth, band * 60.0f + 60.0f, 0xFF000000u | (shade << 8) | 0x30);
+  }
+  // One quad per blend mode over the bands, with a white caption bar below.
+  const uint32_t colours[7] = {0x80FF4040u, 0xFF40FF40u, 0x804080FFu, 0xFF606060u,
+                               0xFFFFC040u, 0x80FF40FFu, 0x8040FFFFu};
+  for (int32_t mode = 0; mode < 7; ++mode) {
+    effect->SetBlendMode(mode);
+    const float x = 20.0f + mode * 88.0f;
+    Quad(x, 30, x + 70, 150, colours[mode]);
+  }
+  effect->SetBlendMode(kBlendNormal);
+  // Spinning quads, scissored to a frame.
+  const TRect clip(120, 200, 520, 420);
+  Quad(static_cast<float>(clip.left) - 2, static_cast<float>(clip.top) - 2,
+       static_cast<float>(clip.right) + 2, static_cast<float>(clip.bottom) + 2, 0xFFFFFFFFu);
+  Quad(static_cast<float>(clip.left), static_cast<float>(clip.top),
+       static_cast<float>(clip.right), static_cast<float>(clip.bottom), 0xFF000000u);
+  renderer.PushClipRect(clip);
+  for (int32_t i = 0; i < 6; ++i) {
+    const float angle = time + i * 0.5f;
+    const float cx = 130.0f + i * 75.0f;
+    effect->SetBlendMode(i % 2 == 0 ? kBlendAdditiveAlpha : kBlendNormal);
+    Quad(cx - 60, 250, cx + 60, 370, 0xA0000000u | (0x3060FF + i * 0x301000), angle);
+  }
+  effect->SetBlendMode(kBlendNormal);
+  renderer.PopClipRect();
+  // A 1:1 textured sprite and the same texture scaled up.
+  effect->SetTexture(checker);
+  effect->filter = 0;
+  Quad(20, 200, 52, 232, 0xFFFFFFFFu);
+  Quad(20, 250, 84, 314, 0xFFFFFFFFu);
+  effect->SetTexture(nullptr);
+  effect->filter = 1;
+  renderer.End2d();
+  // A fill at the end, as the overlay makes it: copies over everything.
+  renderer.FillRect(TRect(560, 440, 620, 460), TColor(1.0f, 0.9f, 0.2f, 1.0f), nullptr);
+  renderer.EndDraw(false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string screenshot;
+  int frames = 3;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+      screenshot = argv[++i];
+    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+      frames = std::max(1, std::atoi(argv[++i]));
+    }
+  }
+  THostFramework framework;
+  if (!framework.Init() || !framework.CreateWindow("Renderer demo")) {
+    std::fprintf(stderr, "render_demo: no display\n");
+    return 1;
+  }
+  TRenderer& renderer = TRenderer::Instance();
+  TRendererImpl& backEnd = renderer.BackEnd();
+  std::shared_ptr<TPixelTexture> checker;
+  int frame = 0;
+  bool saved = screenshot.empty();
+  THostCallbacks callbacks;
+  callbacks.deviceCreated = [&](const TBackBufferDesc&) {
+    TGlGfxDevice::THost host;
+    host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
+    host.backBufferSize = [&framework] {
+      return TPoint(framework.Device().BackBuffer().width, framework.Device().BackBuffer().height);
+    };
+    auto device = std::make_unique<TGlGfxDevice>(host);
+    if (!device->Init()) {
+      std::fprintf(stderr, "render_demo: %s\n", device->LastError());
+      framework.PostQuit(1);
+      return;
+    }
+    backEnd.AdoptDevice(std::move(device));
+    backEnd.OnDeviceEvent(2);
+  };
+  callbacks.deviceReset = [&](const TBackBufferDesc& buffer) {
+    backEnd.OnDeviceEvent(1);
+    backEnd.SetTargetSize(buffer.width, buffer.height);
+    backEnd.OnDeviceEvent(0);
+    renderer.SetOption("initcache", "1");
+    renderer.SetOption("width", TString(std::to_string(buffer.width).c_str()));
+    renderer.SetOption("height", TString(std::to_string(buffer.height).c_str()));
+    renderer.SetOption("fps", "0");
+  };
+  callbacks.deviceLost = [&] { backEnd.OnDeviceEvent(4); };
+  callbacks.deviceDestroyed = [&] {
+    backEnd.OnDeviceEvent(3);
+    checker.reset();
+    backEnd.FreeDevice();
+  };
+  callbacks.frameRender = [&](double time, float) {
+    if (backEnd.GetDevice() == nullptr) {
+      return;
+    }
+    if (!checker) {
+      checker = MakeChecker();
+      renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
+      renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
+    }
+    DrawScene(*backEnd.GetDevice(), static_cast<float>(time), checker);
+    if (!saved && ++frame >= frames) {
+      std::vector<uint32_t> pixels;
+      backEnd.GetDevice()->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels);
+      saved = true;
+      if (!WritePng(screenshot, pixels, kWidth, kHeight)) {
+        std::fprintf(stderr, "render_demo: cannot write %s\n", screenshot.c_str());
+        framework.PostQuit(1);
+        return;
+      }
+      framework.PostQuit(0);
+    }
+  };
+  callbacks.message = [&framework](const THostMessage& message) {
+    if (message.kind == THostMessageKind::Close) {
+      framework.PostQuit(0);
+    }
+  };
+  framework.SetCallbacks(std::move(callbacks));
+  TDeviceSettings settings;
+  settings.width = kWidth;
+  settings.height = kHeight;
+  if (!framework.ChangeDevice(settings)) {
+    std::fprintf(stderr, "render_demo: no graphics device\n");
+    return 1;
+  }
+  const int32_t exitCode = framework.MainLoop();
+  framework.Shutdown(exitCode);
+  TRenderer::DestroyInstance();
+  return exitCode;
+}
