@@ -182,9 +182,6 @@ void TPlatform::HandleHostMessage(const THostMessage& message) {
         framework_.Window().Raise();
       }
       return;
-    case THostMessageKind::Raise:
-      framework_.Window().Raise();
-      return;
     case THostMessageKind::Char:
       PostEvent(kEventChar, message.key, message.modifiers, GamePosition(message), false);
       return;
@@ -220,7 +217,6 @@ void TPlatform::HandleHostMessage(const THostMessage& message) {
       leaveTracking = false;
       return;
     case THostMessageKind::None:
-    case THostMessageKind::Quit:
     case THostMessageKind::Other:
       return;
   }

@@ -23,7 +23,25 @@ SDL_Event KeyEvent(SDL_Keycode key, Uint16 mod, bool down, bool repeat = false) 
   return event;
 }
 
-using PlatformEventsTest = PlatformWindowTest;
+class PlatformEventsTest : public PlatformWindowTest {
+ public:
+  // Pushes the event, runs the loop over it and compares what the game got.
+  std::vector<TEvent> ExpectEvents(const char* what, const SDL_Event& event,
+                                   const std::vector<TExpected>& expected) {
+    Received().clear();
+    Push(event);
+    Dispatch();
+    const std::vector<TEvent> got = InputEvents();
+    EXPECT_EQ(got.size(), expected.size()) << what;
+    for (size_t i = 0; i < got.size() && i < expected.size(); ++i) {
+      EXPECT_EQ(got[i].type, expected[i].type) << what << " #" << i;
+      EXPECT_EQ(got[i].code, expected[i].code) << what << " #" << i;
+      EXPECT_EQ(got[i].modifiers, expected[i].modifiers) << what << " #" << i;
+      EXPECT_FALSE(got[i].payload) << what;
+    }
+    return got;
+  }
+};
 
 TEST_F(PlatformEventsTest, KeysBecomeEngineCodesWithModifiers) {
   struct TCase {
@@ -72,17 +90,7 @@ TEST_F(PlatformEventsTest, KeysBecomeEngineCodesWithModifiers) {
       {"alt enter up", KeyEvent(SDLK_RETURN, KMOD_LALT, false), {}},
   };
   for (const TCase& c : cases) {
-    Received().clear();
-    Push(c.event);
-    Dispatch();
-    const std::vector<TEvent> got = InputEvents();
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].type, c.expected[i].type) << c.what << " #" << i;
-      EXPECT_EQ(got[i].code, c.expected[i].code) << c.what << " #" << i;
-      EXPECT_EQ(got[i].modifiers, c.expected[i].modifiers) << c.what << " #" << i;
-      EXPECT_FALSE(got[i].payload) << c.what;
-    }
+    ExpectEvents(c.what, c.event, c.expected);
   }
 }
 
@@ -173,21 +181,12 @@ TEST_F(PlatformEventsTest, MouseButtonsWheelAndMotion) {
   // Mouse messages carry the keyboard's Shift and Ctrl of the moment.
   SDL_SetModState(KMOD_LSHIFT);
   for (const TCase& c : cases) {
-    Received().clear();
-    Push(c.event);
-    Dispatch();
-    const std::vector<TEvent> got = InputEvents();
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].type, c.expected[i].type) << c.what;
-      EXPECT_EQ(got[i].code, c.expected[i].code) << c.what;
-      EXPECT_EQ(got[i].modifiers, c.expected[i].modifiers) << c.what;
-    }
+    const std::vector<TEvent> got = ExpectEvents(c.what, c.event, c.expected);
     if (c.event.type == SDL_MOUSEBUTTONDOWN && !got.empty()) {
       EXPECT_EQ(got[0].x, 10) << c.what;
       EXPECT_EQ(got[0].y, 20) << c.what;
     }
-    if (c.event.type == SDL_MOUSEMOTION) {
+    if (c.event.type == SDL_MOUSEMOTION && !got.empty()) {
       EXPECT_EQ(got[0].x, 17);
       EXPECT_EQ(got[0].y, 23);
     }

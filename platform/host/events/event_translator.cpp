@@ -22,12 +22,6 @@ int Utf8StepAt(const char* text) {
 
 }  // namespace
 
-void THostEventTranslator::SetUserEventTypes(Uint32 timer, Uint32 quit, Uint32 raise) {
-  timerEvent_ = timer;
-  quitEvent_ = quit;
-  raiseEvent_ = raise;
-}
-
 void THostEventTranslator::CursorPosition(int32_t& x, int32_t& y) const {
   int mx = 0;
   int my = 0;
@@ -114,11 +108,6 @@ void THostEventTranslator::Translate(const SDL_Event& event) {
   }
   if (event.type == timerEvent_ && timerEvent_ != 0) {
     message.kind = THostMessageKind::Timer;
-  } else if (event.type == quitEvent_ && quitEvent_ != 0) {
-    message.kind = THostMessageKind::Quit;
-    message.exitCode = event.user.code;
-  } else if (event.type == raiseEvent_ && raiseEvent_ != 0) {
-    message.kind = THostMessageKind::Raise;
   } else {
     message.kind = THostMessageKind::Other;
   }

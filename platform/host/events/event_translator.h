@@ -23,8 +23,8 @@ class THostEventTranslator {
 
   void SetSink(TSink sink) { sink_ = std::move(sink); }
   void SetPointMapper(TPointMapper mapper) { mapper_ = std::move(mapper); }
-  // The registered SDL event numbers of the layer's own events.
-  void SetUserEventTypes(Uint32 timer, Uint32 quit, Uint32 raise);
+  // The registered SDL event number of the display timer's tick.
+  void SetTimerEventType(Uint32 timer) { timerEvent_ = timer; }
 
   // Hands every message that the event makes to the sink (a key can make
   // two: the key and its character).
@@ -51,8 +51,6 @@ class THostEventTranslator {
   TSink sink_;
   TPointMapper mapper_;
   Uint32 timerEvent_ = 0;
-  Uint32 quitEvent_ = 0;
-  Uint32 raiseEvent_ = 0;
   bool hoverArmed_ = false;
   bool leaveArmed_ = false;
   uint32_t hoverSince_ = 0;

@@ -20,8 +20,6 @@ enum class THostMessageKind : int32_t {
   Activate,     // active
   Close,        // the user asked to close the window
   Timer,        // the 250 ms display timer
-  Quit,         // exitCode; ends the main loop
-  Raise,        // another start of the program asked this one to come forward
   Other,        // anything else SDL reports (expose, resize ...): breaks a timer run
 };
 
@@ -48,7 +46,6 @@ struct THostMessage {
   int32_t x = 0;
   int32_t y = 0;
   bool active = false;
-  int32_t exitCode = 0;
 };
 
 }  // namespace RE50

@@ -45,15 +45,14 @@ bool THostFramework::Init() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     return false;
   }
-  const Uint32 first = SDL_RegisterEvents(3);
+  const Uint32 first = SDL_RegisterEvents(2);
   if (first == static_cast<Uint32>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     return false;
   }
   timerEvent_ = first;
   quitEvent_ = first + 1;
-  raiseEvent_ = first + 2;
-  translator_.SetUserEventTypes(timerEvent_, quitEvent_, raiseEvent_);
+  translator_.SetTimerEventType(timerEvent_);
   startCounter_ = lastCounter_ = SDL_GetPerformanceCounter();
   initialised_ = true;
   return true;

@@ -100,8 +100,6 @@ class THostFramework {
   // The pointer in back-buffer pixels.
   TPoint CursorPosition();
   THostEventTranslator& Translator() { return translator_; }
-  // The SDL event number of the layer's "come to the front" request.
-  Uint32 RaiseEventType() const { return raiseEvent_; }
   // The SDL event number of the display timer's tick.
   Uint32 TimerEventType() const { return timerEvent_; }
 
@@ -139,7 +137,6 @@ class THostFramework {
   std::atomic<bool> timerPending_{false};
   Uint32 timerEvent_ = 0;
   Uint32 quitEvent_ = 0;
-  Uint32 raiseEvent_ = 0;
 };
 
 }  // namespace RE50
