@@ -1,0 +1,48 @@
+#pragma once
+#include "core/base/engine_string.h"
+#include "core/gamestate/game_state.h"
+
+namespace RE50 {
+
+// A handler made by a loadable ".ztmod" module: a shared object exporting
+// "CreateHandler" (no arguments, answers its handler object or null) and
+// "DestroyHandler" (takes that object back).
+//
+// Modules are native code run with the player's rights, so only files that
+// resolve to a real file inside the program's own folder are loaded, always
+// by absolute path: never from the user or common data folders (other
+// accounts may write there), never from packs or memory, never by bare name
+// through the library search path.
+class TDllGameState : public TGameStateHandler {
+ public:
+  TDllGameState() = default;
+  // Hands the handler object back to the module, then unloads the library.
+  ~TDllGameState() override;
+
+  // Resolves the name through the file index, loads the library and makes
+  // the module's handler. On failure whatever was loaded stays until the
+  // object is destroyed.
+  bool Load(const TString& fileName);
+
+  bool HandleEvent(const char* key, const char* value) override;
+  const char* QueryState(const char* key, const char* currentAnswer) override;
+  bool QueryRestartMode() override;
+  bool QueryJumpToMenu() override;
+  bool QueryMuteGame() override;
+  bool QueryPaused() override;
+
+ private:
+  using TCreateHandler = TGameStateHandler* (*)();
+  using TDestroyHandler = void (*)(TGameStateHandler*);
+
+  void* module = nullptr;
+  TCreateHandler createHandler = nullptr;
+  TDestroyHandler destroyHandler = nullptr;
+  TGameStateHandler* handler = nullptr;
+};
+
+// The absolute path of a module or hook library inside the program folder
+// for a located file, or empty when the file is not a real file there.
+TString LocalLibraryPath(const TString& location);
+
+}  // namespace RE50
