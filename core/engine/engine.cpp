@@ -1,0 +1,237 @@
+#include "core/engine/engine.h"
+
+#include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
+#include "core/engine/command_line.h"
+#include "core/engine/renderer_seam.h"
+#include "core/files/asset_index.h"
+#include "core/files/name_map.h"
+#include "core/gamestate/builtin_handlers.h"
+#include "core/gamestate/game_state.h"
+#include "core/log/log.h"
+#include "core/model3d/silhouette.h"
+#include "core/services/engine_services.h"
+#include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
+#include "core/ui/string_table.h"
+#include "core/ui/window.h"
+#include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
+#include "platform/platform.h"
+
+namespace RE50 {
+
+namespace {
+
+TEngine* gEngine = nullptr;
+
+// The limits every run starts from. They are written after settings.xml was
+// read, so they replace any value from that file; only the command line's
+// "options=" pairs or later writes change them.
+constexpr int32_t kMemoryMax = 536870912;   // 512 MiB
+constexpr int32_t kVirtualVram = 54525952;  // 52 MiB
+
+}  // namespace
+
+TEngine::TEngine(TPlatform* enginePlatform)
+    : windowManager(std::make_unique<TWindowManager>()),
+      assetManager(std::make_unique<TAssetManager>()),
+      stringTable(std::make_unique<TStringTable>()) {
+  UpdateCheatMode();
+  // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
+  // there is nothing to register here, nor to clean up at the end.
+  gEngine = this;
+
+  // Written before the engine knows its platform: these do not reach the
+  // platform's reaction to command-like settings ("memorymax" is one).
+  SetConfigChangedHook(nullptr);
+  SetConfig("memorymax", TString::Format("%d", kMemoryMax));
+  SetConfig("virtualvram", TString::Format("%d", kVirtualVram));
+  const TString commandLine = GetCommandLineText();
+  if (HasSwitch(commandLine.CStr(), "-url=")) {
+    SetConfig("downloadurl", SwitchValue(commandLine.CStr(), "-url=", 0));
+  }
+  if (HasSwitch(commandLine.CStr(), "--stringtest")) {
+    SetConfig("stringtest", "1");
+  }
+
+  platform = enginePlatform;
+  SetConfigChangedHook([this](const TString& key, const TString& value) {
+    platform->OnConfigChanged(key, value);
+  });
+  InstallPlatformHooks();
+
+  uint32_t seed[12];
+  for (int i = 0; i < 3; ++i) {
+    NewGuid128(seed + 4 * i);
+  }
+  platform->random.InitByArray(seed, 12);
+
+  windowManager->AttachScript(new TWindowScript(nullptr));
+  SetConfig("computerid", GetComputerId());
+  SetFileRoots(platform->userDataFolder, platform->commonDataFolder, platform->desktopFolder);
+
+  // With "scoutlook" on, the asset index also reads its hidden names from
+  // "scoutlook.txt" (it looks at the setting itself).
+  if (IsEnabled("scoutlook")) {
+    TGameState::Instance();
+    AddGameStateHandler(new TScoutlookHandler());
+  }
+
+  LoadAssetFileList();
+  LoadStringTables();
+
+  SetConfig("buildtag", platform->internalName);
+  LogWrite(TString::Format("%s, version %s.", platform->gameName.CStr(), platform->version.CStr()));
+  SetConfig("gamename", platform->gameName);
+  SetConfig("version", platform->version);
+
+  RegisterOggDataSourceBuilder();
+  assetManager->PumpLoader();
+
+  if (FileExists("scoutlook.ztmod")) {
+    TGameState::Instance();
+    AddGameStateHandler(new TScoutlookHandler());
+  }
+  // "noflipcenter" switches the textures' flip rule; the textures come with
+  // the renderer.
+}
+
+TEngine::~TEngine() {
+  TSilhouette::FreeScratchBuffers();
+  windowManager.reset();
+  platform->tasks.Clear();
+
+  // The loader goes before the renderer: its loads may touch the device.
+  if (TLoader* loader = TLoader::Get()) {
+    loader->Stop();
+    loader->RequestStop();
+    loader->ReleaseFinished();
+  }
+  DestroyRenderer();
+  delete TSoundManager::Instance();
+  gEngine = nullptr;
+
+  stringTable.reset();
+  assetManager.reset();
+  platform->Hooks() = TPlatformHooks();
+  delete platform;
+  platform = nullptr;
+  ClearConfig();
+  ClearNameMap();
+}
+
+void TEngine::InstallPlatformHooks() {
+  TPlatformHooks& hooks = platform->Hooks();
+  hooks.engineReady = [] { return RE50::GetWindowManager(GetEngine()) != nullptr; };
+  hooks.setSoundMuted = [](bool muted) {
+    if (TSoundManager* sound = TSoundManager::Instance()) {
+      sound->SetMuted(muted);
+    }
+  };
+  hooks.deliverSoundNotifications = [] {
+    if (TSoundManager* sound = TSoundManager::Instance()) {
+      sound->DeliverNotifications();
+    }
+  };
+  hooks.windowClosing = [] {
+    NotifySoundObjectsOnClose();
+    if (TWindowManager* manager = RE50::GetWindowManager(GetEngine())) {
+      if (TWindowScript* script = manager->GetScript()) {
+        script->StopMovieKeepStack();
+      }
+    }
+  };
+  hooks.applyDisplay = [this](int32_t width, int32_t height, bool fullScreen, bool letterbox,
+                              int32_t multisampleLevel) {
+    SetDisplay(width, height, fullScreen, letterbox, multisampleLevel);
+  };
+  hooks.abortLoads = [] {
+    if (TLoader* loader = TLoader::Get()) {
+      loader->RequestAbort();
+    }
+  };
+  hooks.assetsDeviceReset = [this] { assetManager->OnDeviceReset(); };
+  hooks.assetsDeviceLost = [this] { assetManager->OnDeviceLost(); };
+  hooks.runResetTasks = [this] { resetTasks.RunAll(0); };
+}
+
+void TEngine::LoadStringTables() {
+  if (stringTable->LoadReplacing("strings.xml")) {
+    windowManager->SetScriptFlag(true);
+  }
+  for (const TString& name : EngineStringFiles()) {
+    stringTable->Load(name);
+  }
+}
+
+TTaskList& TEngine::GetTaskList() {
+  return platform->tasks;
+}
+
+void TEngine::AddTask(TTask* task) {
+  platform->tasks.Add(task);
+}
+
+bool TEngine::RemoveTask(TTask* task) {
+  return platform->tasks.Remove(task);
+}
+
+void TEngine::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool letterbox,
+                         int32_t multisampleLevel) {
+  CreateRenderer();
+  // Loads in progress were made for the old device: they are redone.
+  if (TLoader* loader = TLoader::Get()) {
+    loader->RequestAbort();
+  }
+  if (windowManager->screen == nullptr) {
+    TScreen* screen = new TScreen();
+    windowManager->SetScreen(screen);
+    screen->SetSize(width, height);
+  }
+  platform->SetDisplayMode(width, height, fullScreen, letterbox, multisampleLevel);
+}
+
+std::vector<TString> EngineStringFiles() {
+  std::vector<TString> names;
+  // Only the top of each folder: strings files in sub-folders belong to
+  // something else.
+  for (const char* prefix : {"user:", "common:"}) {
+    TString name;
+    while (FindNextIndexedName(prefix, name, false)) {
+      if (IsEngineStringFile(name, prefix)) {
+        names.push_back(name);
+      }
+    }
+  }
+  return names;
+}
+
+std::vector<TString> HandlerModuleNames() {
+  std::vector<TString> names;
+  TString name;
+  while (FindNextIndexedName("", name, false)) {
+    if (IsHandlerModuleName(name)) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEngine* GetEngine() {
+  return gEngine;
+}
+
+void DestroyEngine() {
+  delete gEngine;
+}
+
+TWindowManager* GetWindowManager(TEngine* engine) {
+  return engine != nullptr ? engine->GetWindowManager() : nullptr;
+}
+
+TStringTable* GetStringTable() {
+  return gEngine != nullptr ? gEngine->GetStringTable() : nullptr;
+}
+
+}  // namespace RE50

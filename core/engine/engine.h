@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/base/engine_string.h"
+#include "core/tasks/task.h"
+
+namespace RE50 {
+
+class TAssetManager;
+class TPlatform;
+class TStringTable;
+class TWindowManager;
+
+// The engine services object: exactly one exists, from EngineMain's start-up
+// to its shutdown, reached through GetEngine. It holds the platform and the
+// objects that live as long as the platform (the window manager, the asset
+// manager and the string table), starts the asset loader, and tears all of
+// them down, in a fixed order, when it is destroyed.
+class TEngine {
+ public:
+  // Takes ownership of the platform.
+  explicit TEngine(TPlatform* platform);
+  ~TEngine();
+  TEngine(const TEngine&) = delete;
+  TEngine& operator=(const TEngine&) = delete;
+
+  TPlatform* GetPlatform() const { return platform; }
+  TAssetManager* GetAssetManager() const { return assetManager.get(); }
+  TStringTable* GetStringTable() const { return stringTable.get(); }
+  TWindowManager* GetWindowManager() const { return windowManager.get(); }
+
+  // The engine task list: scripts, timers and other per-frame work, run by
+  // the window manager every frame. The list owns its tasks.
+  TTaskList& GetTaskList();
+  void AddTask(TTask* task);
+  // Deferred while the list runs; false when the task is not in the list.
+  bool RemoveTask(TTask* task);
+  // Run once during every device reset; nothing in the engine adds to it.
+  TTaskList& GetResetTasks() { return resetTasks; }
+  // Mouse positions are always reported absolute.
+  int32_t GetMouseMode() const { return 0; }
+
+  // Applies a display: size, full screen, letterbox and multisampling. The
+  // first call also installs the root screen.
+  void SetDisplay(int32_t width, int32_t height, bool fullScreen, bool letterbox,
+                  int32_t multisampleLevel);
+
+ private:
+  void InstallPlatformHooks();
+  void LoadStringTables();
+
+  TPlatform* platform = nullptr;
+  TTaskList resetTasks;
+  // These belong with the platform object; the engine makes them first
+  // thing, so they exist whenever the platform is reached through it.
+  std::unique_ptr<TWindowManager> windowManager;
+  std::unique_ptr<TAssetManager> assetManager;
+  std::unique_ptr<TStringTable> stringTable;
+};
+
+// The engine, or null before it is made and from the middle of its
+// destruction on.
+TEngine* GetEngine();
+// Destroys the engine (nothing when there is none).
+void DestroyEngine();
+// The engine's window manager, or null without an engine.
+TWindowManager* GetWindowManager(TEngine* engine);
+// The engine's string table, or null without an engine.
+TStringTable* GetStringTable();
+
+// From the file index, in the order they are loaded: the strings files at the
+// top of the user folder, then those at the top of the common folder.
+std::vector<TString> EngineStringFiles();
+// From the file index: the handler modules at the top of the assets folder.
+std::vector<TString> HandlerModuleNames();
+
+}  // namespace RE50
