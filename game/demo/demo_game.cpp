@@ -1,0 +1,63 @@
+#include "game/demo/demo_game.h"
+
+#include "core/engine/engine.h"
+#include "core/log/log.h"
+#include "core/services/engine_services.h"
+#include "core/settings/settings.h"
+#include "core/ui/window_manager.h"
+
+namespace {
+
+constexpr int32_t kWidth = 800;
+constexpr int32_t kHeight = 600;
+
+int64_t gFramesDrawn = 0;
+
+RE50::TWindowManager* Windows() {
+  return RE50::GetWindowManager(RE50::GetEngine());
+}
+
+}  // namespace
+
+bool DemoInit(const char*) {
+  gFramesDrawn = 0;
+  RE50::LogWrite("Demo: init");
+  RE50::SetConfig("windowtitle", "RE50 engine demo");
+  RE50::GetEngine()->SetDisplay(kWidth, kHeight, false, false, 0);
+  return true;
+}
+
+bool DemoEvent(RE50::TEvent* event) {
+  if (event->type == RE50::kEventClose) {
+    RE50::LogWrite("Demo: window closed");
+    RE50::PostQuit(0);
+    return true;
+  }
+  if (RE50::TWindowManager* windows = Windows()) {
+    windows->HandleEvent(*event);
+  }
+  return true;
+}
+
+void DemoDraw() {
+  if (RE50::TWindowManager* windows = Windows()) {
+    windows->Draw();
+  }
+  if (++gFramesDrawn == 1) {
+    RE50::LogWrite("Demo: first frame drawn");
+  }
+}
+
+void DemoUpdate(float elapsedSeconds) {
+  if (RE50::TWindowManager* windows = Windows()) {
+    windows->Update(elapsedSeconds);
+  }
+}
+
+void DemoShutdown() {
+  RE50::LogFormat("Demo: shutdown after %d frames", gFramesDrawn);
+}
+
+int64_t DemoFramesDrawn() {
+  return gFramesDrawn;
+}

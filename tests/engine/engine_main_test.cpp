@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
+#include "core/engine/engine.h"
+#include "core/engine/engine_main.h"
+#include "core/files/name_map.h"
+#include "core/gamestate/game_state.h"
+#include "core/log/log.h"
+#include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
+#include "core/ui/window.h"
+#include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
+#include "game/demo/demo_game.h"
+#include "platform/platform.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace RE50 {
+namespace {
+
+// A root screen and a handler that write to the log when they go, so the
+// log shows the order of the teardown.
+class TLoggingScreen : public TScreen {
+ public:
+  ~TLoggingScreen() override { LogWrite("screen destroyed"); }
+};
+
+class TLoggingHandler : public TGameStateHandler {
+ public:
+  bool HandleEvent(const char*, const char*) override { return false; }
+  void Shutdown() override {
+    TGameStateHandler::Shutdown();
+    LogWrite(GetEngine() != nullptr ? "handler shutdown, engine alive" : "handler shutdown");
+  }
+  ~TLoggingHandler() override { LogWrite("handler deleted"); }
+};
+
+// Only the game's callbacks, without the events (their number depends on
+// the window system).
+std::vector<std::string> Texts(const std::vector<TString>& strings) {
+  std::vector<std::string> texts;
+  for (const TString& text : strings) {
+    texts.emplace_back(text.CStr());
+  }
+  return texts;
+}
+
+std::vector<std::string> FirstAndLast(const std::vector<std::string>& calls) {
+  if (calls.empty()) {
+    return {};
+  }
+  return {calls.front(), calls.back()};
+}
+
+TEST_F(EngineTest, StartsUpCallsTheGameAndShutsDownInOrder) {
+  bool everythingUpAtInit = false;
+  bool engineAtShutdown = false;
+  GameRecord().onInit = [&] {
+    TEngine* engine = GetEngine();
+    TWindowManager* windows = GetWindowManager(engine);
+    everythingUpAtInit = engine != nullptr && windows != nullptr && windows->GetScript() != nullptr &&
+                         GetAssetManager() != nullptr && TLoader::Get() != nullptr &&
+                         TSoundManager::Instance() != nullptr && TGameState::Existing() != nullptr &&
+                         HasDataSourceBuilder("ogg") && GetConfig("computerid", "").NotEmpty();
+    windows->SetScreen(new TLoggingScreen());
+    AddGameStateHandler(new TLoggingHandler());
+  };
+  GameRecord().onShutdown = [&] { engineAtShutdown = GetEngine() != nullptr; };
+
+  EXPECT_EQ(RunEngine(""), 0);
+
+  const TGameRecord& record = GameRecord();
+  EXPECT_TRUE(everythingUpAtInit);
+  EXPECT_TRUE(engineAtShutdown);
+  EXPECT_EQ(FirstAndLast(record.calls), (std::vector<std::string>{"init", "shutdown"}));
+  EXPECT_EQ(record.updates, 2);
+  EXPECT_GE(record.draws, 2);
+  // Each frame moves (update) before it renders (draw).
+  EXPECT_EQ(record.calls[1], "update");
+
+  const std::vector<std::string> log = LogMessages();
+  const std::vector<int> order = {
+      IndexOf(log, std::string(kGameName) + ", version ."),
+      IndexOf(log, "game init"),
+      IndexOf(log, "game update"),
+      IndexOf(log, "game draw"),
+      IndexOf(log, "game shutdown"),
+      IndexOf(log, "screen destroyed"),
+      IndexOf(log, "handler shutdown, engine alive"),
+      IndexOf(log, "handler deleted"),
+  };
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_GE(order[i], 0) << "line " << i << " missing";
+    if (i > 0) {
+      EXPECT_LT(order[i - 1], order[i]) << "line " << i << " out of order";
+    }
+  }
+
+  // Everything the engine made is gone again.
+  EXPECT_EQ(GetEngine(), nullptr);
+  EXPECT_EQ(GetAssetManager(), nullptr);
+  EXPECT_EQ(TLoader::Get(), nullptr);
+  EXPECT_EQ(TSoundManager::Instance(), nullptr);
+  EXPECT_EQ(TGameState::Existing(), nullptr);
+  EXPECT_TRUE(GetConfig("computerid", "").IsEmpty());
+  TString name;
+  EXPECT_FALSE(FindNextIndexedName("", name, true));
+}
+
+TEST_F(EngineTest, InitAnsweringFalseGoesStraightToShutdown) {
+  GameRecord().initResult = false;
+  EXPECT_EQ(RunEngine(""), 0);
+  EXPECT_EQ(GameRecord().calls, (std::vector<std::string>{"init", "shutdown"}));
+  const std::vector<std::string> log = LogMessages();
+  const int falseLine = IndexOf(log, "ztInit returned FALSE: going to immediate shutdown.");
+  EXPECT_GE(falseLine, 0);
+  EXPECT_LT(IndexOf(log, "game init"), falseLine);
+  EXPECT_LT(falseLine, IndexOf(log, "game shutdown"));
+  EXPECT_EQ(GetEngine(), nullptr);
+}
+
+TEST_F(EngineTest, ExitCodeIsTheOneTheLoopQuitWith) {
+  GameRecord().exitCode = 7;
+  EXPECT_EQ(RunEngine(""), 7);
+  EXPECT_EQ(GameRecord().calls.back(), "shutdown");
+}
+
+TEST_F(EngineTest, HostWindowSwitchEndsAtOnceWithMinusOne) {
+  // There are no host windows to embed into here, so every handle is refused.
+  EXPECT_EQ(RunEngine("-wnd=1f2e"), -1);
+  EXPECT_TRUE(GameRecord().calls.empty());
+  EXPECT_EQ(GetEngine(), nullptr);
+}
+
+struct TSettingsSeen {
+  std::string key;
+  std::string value;
+};
+
+TEST_F(EngineTest, CommandLineSwitchesBecomeSettings) {
+  std::vector<TSettingsSeen> seen;
+  const std::vector<std::string> keys = {"downloadurl", "cheatcode", "stringtest", "volume",
+                                         "full", "-wd"};
+  GameRecord().onInit = [&] {
+    for (const std::string& key : keys) {
+      seen.push_back({key, GetConfig(key.c_str(), "<none>").CStr()});
+    }
+  };
+  GameRecord().initResult = false;
+  RunEngine("-url=abc def --cheat CODE9 --stringtest options=volume=3&full=1 x");
+  const std::vector<std::string> expected = {"abc", "CODE9", "1", "3", "1", "<none>"};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(seen[i].value, expected[i]) << seen[i].key;
+  }
+}
+
+TEST_F(EngineTest, MemoryLimitsReplaceTheSettingsFileButNotTheCommandLine) {
+  WriteFile(AssetsFolder() / "settings.xml",
+            "<settings><memorymax>5</memorymax><virtualvram>6</virtualvram></settings>");
+  struct TCase {
+    std::string commandLine;
+    std::string memoryMax;
+    std::string virtualVram;
+    int32_t loggedLimit;  // what reached the platform's "memorymax" command
+  };
+  const std::vector<TCase> cases = {
+      {"", "536870912", "54525952", 0},
+      {"options=memorymax=1000", "1000", "54525952", 1000},
+      {"options=virtualvram=77&memorymax=2000", "2000", "77", 2000},
+  };
+  for (const TCase& test : cases) {
+    LoadSettings();
+    ASSERT_EQ(GetConfig("memorymax", "").CStr(), std::string("5"));
+    SetLogDirectory("__MEMORYMAX__=0");
+    std::string memoryMax;
+    std::string virtualVram;
+    int32_t loggedLimit = -1;
+    GameRecord().initResult = false;
+    GameRecord().onInit = [&] {
+      memoryMax = GetConfig("memorymax", "").CStr();
+      virtualVram = GetConfig("virtualvram", "").CStr();
+      loggedLimit = GetLogMemoryLimit();
+    };
+    RunEngine(test.commandLine);
+    EXPECT_EQ(memoryMax, test.memoryMax) << test.commandLine;
+    EXPECT_EQ(virtualVram, test.virtualVram) << test.commandLine;
+    EXPECT_EQ(loggedLimit, test.loggedLimit) << test.commandLine;
+  }
+}
+
+TEST_F(EngineTest, HandlerModulesLoadOnlyFromTheTopOfTheAssetsFolder) {
+  const std::filesystem::path module = RE50_TEST_MODULE;
+  std::filesystem::copy_file(module, AssetsFolder() / "recorder.ztmod");
+  // Never loaded as libraries: the built-in name, a sub-folder, the
+  // player's folder.
+  std::filesystem::copy_file(module, AssetsFolder() / "scoutlook.ztmod");
+  std::filesystem::create_directories(AssetsFolder() / "sub");
+  std::filesystem::copy_file(module, AssetsFolder() / "sub" / "deep.ztmod");
+  LoadSettings();
+  std::filesystem::copy_file(module, UserFolder() / "player.ztmod");
+
+  std::vector<TString> names;
+  GameRecord().onInit = [&] { names = HandlerModuleNames(); };
+  GameRecord().initResult = false;
+  RunEngine("--cheat SECRET options=a=1");
+
+  EXPECT_EQ(Texts(names), (std::vector<std::string>{"recorder.ztmod"}));
+  const std::vector<std::string> moduleLog = ModuleLog();
+  const std::string userFolder = UserFolder().string();
+  std::string common = userFolder;
+  if (!common.empty() && common.back() == '/') {
+    common.pop_back();
+  }
+  // One module, made once, told the three states (the command line without
+  // the cheat code), handed back at shutdown.
+  EXPECT_EQ(moduleLog, (std::vector<std::string>{"create", "state cmdline=options=a=1",
+                                                 "state commondatadir=" + common,
+                                                 "state userdatadir=" + common, "destroy"}));
+}
+
+TEST_F(EngineTest, StringFilesComeFromTheTopOfTheUserFolder) {
+  WriteFile(AssetsFolder() / "strings.xml", "<Workbook/>");
+  LoadSettings();
+  for (const char* file : {"stringsextra.xml", "mystrings.xml", "lang/strings.xml", "strings.txt",
+                           "string_b.xml.bak"}) {
+    WriteFile(UserFolder() / file, "<Workbook/>");
+  }
+  // A shared data folder that holds the game's folder is the common folder.
+  WriteFile(SharedFolder() / "strings_common.xml", "<Workbook/>");
+  WriteFile(SharedFolder() / "mystrings.xml", "<Workbook/>");
+  std::vector<TString> files;
+  int flag = -1;
+  GameRecord().onInit = [&] {
+    files = EngineStringFiles();
+    flag = GetWindowManager(GetEngine())->GetScript()->GetStringTableFlag();
+  };
+  GameRecord().initResult = false;
+  RunEngine("");
+  EXPECT_EQ(Texts(files), (std::vector<std::string>{"user:string_b.xml.bak", "user:stringsextra.xml",
+                                                    "common:strings_common.xml"}));
+  EXPECT_EQ(flag, 1);
+}
+
+TEST_F(EngineTest, MissingStringsFileLeavesTheFlagOff) {
+  int flag = -1;
+  GameRecord().onInit = [&] { flag = GetWindowManager(GetEngine())->GetScript()->GetStringTableFlag(); };
+  GameRecord().initResult = false;
+  RunEngine("");
+  EXPECT_EQ(flag, 0);
+}
+
+TEST_F(EngineTest, TestHookFromTheProgramFolderReplacesTheCommandLine) {
+  std::filesystem::copy_file(RE50_TEST_HOOK, ProgramFolder() / "ztHarness.so");
+  std::string hooked;
+  std::string stringTest;
+  GameRecord().onInit = [&] {
+    hooked = GetConfig("hooked", "").CStr();
+    stringTest = GetConfig("stringtest", "").CStr();
+  };
+  GameRecord().initResult = false;
+  RunEngine("options=hooked=0");
+  EXPECT_EQ(GameRecord().initCommandLine, "options=hooked=1 --stringtest");
+  EXPECT_EQ(hooked, "1");
+  EXPECT_EQ(stringTest, "1");
+}
+
+TEST_F(EngineTest, DemoDrawsFramesAndShutsDownWhenTheWindowIsClosed) {
+  LoadSettings();
+  int32_t width = 0;
+  bool closeSent = false;
+  auto update = [](float elapsed) {
+    DemoUpdate(elapsed);
+    GameRecord().onUpdate();
+  };
+  GameRecord().onUpdate = [&] {
+    TPlatform* platform = GetEngine()->GetPlatform();
+    width = platform->gameWidth;
+    if (!closeSent && DemoFramesDrawn() >= 3) {
+      closeSent = true;
+      THostMessage close;
+      close.kind = THostMessageKind::Close;
+      platform->HandleHostMessage(close);
+    }
+  };
+  const int32_t exitCode = EngineMain("", 1, &DemoInit, &DemoEvent, &DemoDraw, update,
+                                      &DemoShutdown, true);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(width, 800);
+  EXPECT_GE(DemoFramesDrawn(), 3);
+  const std::vector<std::string> log = LogMessages();
+  const int init = IndexOf(log, "Demo: init");
+  const int firstFrame = IndexOf(log, "Demo: first frame drawn");
+  const int closed = IndexOf(log, "Demo: window closed");
+  const int shutdown = IndexOfPrefix(log, "Demo: shutdown after");
+  EXPECT_GE(init, 0);
+  EXPECT_LT(init, firstFrame);
+  EXPECT_LT(firstFrame, closed);
+  EXPECT_LT(closed, shutdown);
+}
+
+}  // namespace
+}  // namespace RE50
