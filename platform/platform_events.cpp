@@ -183,7 +183,8 @@ void TPlatform::HandleHostMessage(const THostMessage& message) {
       }
       return;
     case THostMessageKind::Char:
-      PostEvent(kEventChar, message.key, message.modifiers, GamePosition(message), false);
+      PostEvent(kEventChar, message.key, message.modifiers | (message.extended ? kModExtended : 0),
+                GamePosition(message), false);
       return;
     case THostMessageKind::KeyDown:
     case THostMessageKind::KeyUp:

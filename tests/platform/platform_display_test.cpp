@@ -1,6 +1,8 @@
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
+#include "core/files/name_map.h"
 #include "core/log/log.h"
 #include "core/platform/display_math.h"
 #include "core/settings/settings.h"
@@ -143,6 +145,21 @@ TEST_F(PlatformDisplayTest, CommandLikeSettingsActOnThePlatform) {
   EXPECT_NE(specs.find("<MaxTextureSize>"), std::string::npos);
   EXPECT_EQ(specs.find("NoDX9"), std::string::npos);
   EXPECT_EQ(specs.find("MachineName"), std::string::npos) << "no diagnostics file yet";
+
+  // "collectspecs" writes the diagnostics file into the folder it names;
+  // the report copies it from the user folder.
+  char folder[] = "/tmp/re50_specs_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  SetConfig("collectspecs", folder);
+  SetFileRoots(folder, folder, folder);
+  SetConfig("getspecs", "1");
+  const std::string withDiagnostics = GetConfig("specs").CStr();
+  for (const char* element : {"<MachineName>", "<OperatingSystem>", "<Memory>", "<CardName>",
+                              "<DriverVersion>"}) {
+    EXPECT_NE(withDiagnostics.find(element), std::string::npos) << element << withDiagnostics;
+  }
+  EXPECT_LT(withDiagnostics.find("<FVFCaps>"), withDiagnostics.find("<MachineName>"));
+  SetFileRoots("", "", "");
   ClearConfig();
 }
 

@@ -81,7 +81,7 @@ TEST_F(PlatformEventsTest, KeysBecomeEngineCodesWithModifiers) {
       {"space", KeyEvent(SDLK_SPACE, KMOD_NONE, true), {{7, ' ', 0}}},
       {"enter", KeyEvent(SDLK_RETURN, KMOD_NONE, true), {{7, 13, 0}, {9, 13, 0}}},
       {"enter up", KeyEvent(SDLK_RETURN, KMOD_NONE, false), {{8, 13, 0}}},
-      {"keypad enter", KeyEvent(SDLK_KP_ENTER, KMOD_NONE, true), {{7, 13, 8}, {9, 13, 0}}},
+      {"keypad enter", KeyEvent(SDLK_KP_ENTER, KMOD_NONE, true), {{7, 13, 8}, {9, 13, 8}}},
       {"escape", KeyEvent(SDLK_ESCAPE, KMOD_NONE, true), {{7, 27, 0}, {9, 27, 0}}},
       {"tab", KeyEvent(SDLK_TAB, KMOD_LSHIFT, true), {{7, 9, 1}, {9, 9, 1}}},
       {"backspace", KeyEvent(SDLK_BACKSPACE, KMOD_NONE, true, true), {{7, 8, 0}, {9, 8, 0}}},

@@ -133,6 +133,7 @@ void THostEventTranslator::TranslateKey(const SDL_KeyboardEvent& key) {
     typed.kind = THostMessageKind::Char;
     typed.key = static_cast<int32_t>(control);
     typed.modifiers = message.modifiers;
+    typed.extended = message.extended;
     Send(typed, true);
   }
 }
