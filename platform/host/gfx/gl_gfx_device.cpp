@@ -52,7 +52,6 @@ const char* const kFragmentShader = R"(
 SHADE in vec4 v_color;
 in vec2 v_uv;
 uniform sampler2D u_texture;
-uniform int u_hasTexture;
 uniform int u_colorOp;
 uniform int u_colorArg1;
 uniform int u_colorArg2;
@@ -64,7 +63,11 @@ uniform int u_alphaFunc;
 uniform float u_alphaRef;
 out vec4 o_color;
 vec4 Arg(int which, vec4 texel, bool modulating) {
-  if (which == 2) return u_hasTexture != 0 ? texel : (modulating ? vec4(1.0) : v_color);
+#ifdef TEXTURED
+  if (which == 2) return texel;
+#else
+  if (which == 2) return modulating ? vec4(1.0) : v_color;
+#endif
   if (which == 3) return u_textureFactor;
   return v_color;
 }
@@ -85,11 +88,17 @@ bool Passes(float value) {
   return true;
 }
 void main() {
-  vec4 texel = u_hasTexture != 0 ? texture(u_texture, v_uv) : vec4(1.0);
+#ifdef TEXTURED
+  vec4 texel = texture(u_texture, v_uv);
+#else
+  vec4 texel = vec4(1.0);
+#endif
   vec4 color;
   color.rgb = Combine(u_colorOp, u_colorArg1, u_colorArg2, texel).rgb;
   color.a = Combine(u_alphaOp, u_alphaArg1, u_alphaArg2, texel).a;
-  if (u_alphaFunc != 0 && !Passes(floor(clamp(color.a, 0.0, 1.0) * 255.0 + 0.5))) discard;
+#ifdef ALPHA_TEST
+  if (!Passes(floor(clamp(color.a, 0.0, 1.0) * 255.0 + 0.5))) discard;
+#endif
   o_color = color;
 }
 )";
@@ -160,10 +169,15 @@ GLenum PrimitiveMode(TGfxPrimitive type) {
   return GL_TRIANGLES;
 }
 
-GLuint CompileShader(GLenum kind, const char* body, bool flat, const char*& error) {
-  const char* parts[3] = {"#version 330\n", flat ? "#define SHADE flat\n" : "#define SHADE\n", body};
+// Variants: flat or smooth colours, with or without a texture, with or
+// without the alpha test; the fragment work of each draw is only its own.
+GLuint CompileShader(GLenum kind, const char* body, int variant, const char*& error) {
+  const char* parts[5] = {"#version 330\n",
+                          (variant & 1) != 0 ? "#define SHADE flat\n" : "#define SHADE\n",
+                          (variant & 2) != 0 ? "#define TEXTURED\n" : "\n",
+                          (variant & 4) != 0 ? "#define ALPHA_TEST\n" : "\n", body};
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 3, parts, nullptr);
+  glShaderSource(shader, 5, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -210,9 +224,9 @@ TGlGfxDevice::~TGlGfxDevice() {
   FreeDevice();
 }
 
-bool TGlGfxDevice::BuildProgram(TProgram& program, bool flat) {
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader, flat, error_);
-  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, flat, error_);
+bool TGlGfxDevice::BuildProgram(TProgram& program, int variant) {
+  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader, variant, error_);
+  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, variant, error_);
   if (vertex == 0 || fragment == 0) {
     glDeleteShader(vertex);
     glDeleteShader(fragment);
@@ -237,7 +251,6 @@ bool TGlGfxDevice::BuildProgram(TProgram& program, bool flat) {
   program.matrix = glGetUniformLocation(id, "u_matrix");
   program.transformed = glGetUniformLocation(id, "u_transformed");
   program.viewport = glGetUniformLocation(id, "u_viewport");
-  program.hasTexture = glGetUniformLocation(id, "u_hasTexture");
   program.colorOp = glGetUniformLocation(id, "u_colorOp");
   program.colorArg1 = glGetUniformLocation(id, "u_colorArg1");
   program.colorArg2 = glGetUniformLocation(id, "u_colorArg2");
@@ -257,9 +270,11 @@ bool TGlGfxDevice::Init() {
   }
   while (glGetError() != GL_NO_ERROR) {
   }
-  if (!BuildProgram(smooth_, false) || !BuildProgram(flat_, true)) {
-    FreeDevice();
-    return false;
+  for (int variant = 0; variant < kVariants; ++variant) {
+    if (!BuildProgram(programs_[variant], variant)) {
+      FreeDevice();
+      return false;
+    }
   }
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &vertexBuffer_);
@@ -299,14 +314,14 @@ bool TGlGfxDevice::Init() {
 }
 
 void TGlGfxDevice::FreeDevice() {
-  if (smooth_.id != 0) glDeleteProgram(smooth_.id);
-  if (flat_.id != 0) glDeleteProgram(flat_.id);
+  for (TProgram& program : programs_) {
+    if (program.id != 0) glDeleteProgram(program.id);
+    program = TProgram();
+  }
   if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
   if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
   if (sampler_ != 0) glDeleteSamplers(1, &sampler_);
-  smooth_ = TProgram();
-  flat_ = TProgram();
   vertexArray_ = vertexBuffer_ = indexBuffer_ = sampler_ = 0;
   ready_ = false;
 }
@@ -586,7 +601,10 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   if (!ready_ || vertices == nullptr || vertexBytes == 0) {
     return false;
   }
-  const TProgram& program = renderStates_[kRsShadeMode] == kShadeFlat ? flat_ : smooth_;
+  const bool alphaTest = renderStates_[kRsAlphaTestEnable] != 0 &&
+                         renderStates_[kRsAlphaFunc] != kCmpAlways;
+  const TProgram& program = programs_[(renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
+                                      (texture_ != nullptr ? 2 : 0) | (alphaTest ? 4 : 0)];
   glUseProgram(program.id);
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -625,7 +643,6 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
               static_cast<float>(std::max(viewport_.height, 1)));
   BindTexture(texture_);
   glUniform1i(program.sampler, 0);
-  glUniform1i(program.hasTexture, texture_ != nullptr ? 1 : 0);
   glUniform1i(program.colorOp, static_cast<GLint>(stage0_[kTssColorOp]));
   glUniform1i(program.colorArg1, static_cast<GLint>(stage0_[kTssColorArg1]));
   glUniform1i(program.colorArg2, static_cast<GLint>(stage0_[kTssColorArg2]));

@@ -69,11 +69,12 @@ class TGlGfxDevice : public TGfxDevice {
  private:
   struct TProgram {
     uint32_t id = 0;
-    int32_t matrix = -1, transformed = -1, viewport = -1, hasTexture = -1, colorOp = -1,
+    int32_t matrix = -1, transformed = -1, viewport = -1, colorOp = -1,
             colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1, alphaArg2 = -1,
             textureFactor = -1, alphaFunc = -1, alphaRef = -1, sampler = -1;
   };
-  bool BuildProgram(TProgram& program, bool flat);
+  static constexpr int kVariants = 8;  // flat 1, textured 2, alpha test 4
+  bool BuildProgram(TProgram& program, int variant);
   void FreeDevice();
   bool PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride);
   void BindTexture(TGfxTexture* texture);
@@ -86,8 +87,7 @@ class TGlGfxDevice : public TGfxDevice {
   THost host_;
   const char* error_ = "";
   bool ready_ = false;
-  TProgram smooth_;
-  TProgram flat_;
+  TProgram programs_[kVariants];
   uint32_t vertexArray_ = 0;
   uint32_t vertexBuffer_ = 0;
   uint32_t indexBuffer_ = 0;
