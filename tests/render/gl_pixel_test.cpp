@@ -251,5 +251,91 @@ TEST_F(GlPixelTest, RenderTargetIsDrawnAndReadBack) {
   EXPECT_EQ(At(screen, 32, 32), 0xFF000000u);
 }
 
+TEST_F(GlPixelTest, PreTransformedVerticesCoverTheirPixelsExactly) {
+  Clear(0xFF000000u);
+  Begin();
+  // Screen positions with Direct3D's pixel centres: a quad from (5, 6) to
+  // (7, 9) covers columns 5 and 6 and rows 6 to 8.
+  TTransformedVertex quad[4];
+  const float xs[4] = {5, 7, 7, 5};
+  const float ys[4] = {6, 6, 9, 9};
+  for (int i = 0; i < 4; ++i) {
+    quad[i].x = xs[i];
+    quad[i].y = ys[i];
+    quad[i].z = 0.5f;
+    quad[i].rhw = 1.0f;
+    quad[i].color = 0xFFFFFFFFu;
+  }
+  Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind3(quad, 4));
+  End();
+  const std::vector<uint32_t> pixels = Read();
+  for (int32_t y = 4; y < 11; ++y) {
+    for (int32_t x = 3; x < 9; ++x) {
+      const bool inside = x >= 5 && x < 7 && y >= 6 && y < 9;
+      EXPECT_EQ(At(pixels, x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(GlPixelTest, IndexedQuadsDrawLikePlainOnes) {
+  Clear(0xFF000000u);
+  Begin();
+  TColorVertex vertices[8];
+  MakeTestQuad(vertices, 0, 0, 4, 4, 0xFFFF0000u);
+  MakeTestQuad(vertices + 4, 8, 0, 12, 4, 0xFF0000FFu);
+  const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  Renderer().DrawIndexedVertices(kPrimTriangleList, TVertexSet::MakeKind2(vertices, 8), indices,
+                                 12);
+  End();
+  const std::vector<uint32_t> pixels = Read();
+  EXPECT_EQ(At(pixels, 3, 3), 0xFFFF0000u);
+  EXPECT_EQ(At(pixels, 4, 3), 0xFF000000u);
+  EXPECT_EQ(At(pixels, 8, 0), 0xFF0000FFu);
+  EXPECT_EQ(At(pixels, 11, 3), 0xFF0000FFu);
+}
+
+TEST_F(GlPixelTest, ColourWriteOffKeepsTheColourAndWritesAlpha) {
+  Clear(0x20406080u);
+  Begin();
+  Renderer().GetDefaultEffect()->colorWrite = false;
+  Renderer().GetDefaultEffect()->changed = true;
+  Quad(0, 0, 8, 8, 0xC0FFFFFFu);
+  End();
+  EXPECT_EQ(At(Read(), 4, 4), 0xC0406080u);
+}
+
+TEST_F(GlPixelTest, FillRectOnARenderTargetWritesTheColourWithItsAlpha) {
+  auto target = TPixelTexture::Create(8, 8, true, true);
+  Renderer().FillRect(TRect(0, 0, 8, 8), TColor(0.0f, 0.0f, 1.0f, 1.0f), target);
+  Renderer().FillRect(TRect(2, 2, 4, 4), TColor(0.0f, 0.0f, 0.0f, 0.0f), target);
+  EXPECT_TRUE(Renderer().IsScreenTarget());
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_TRUE(target->Lock(pixels, pitch, 1));
+  EXPECT_EQ(pixels[0], 0xFF0000FFu);
+  EXPECT_EQ(pixels[2 * pitch + 2], 0x00000000u);
+  EXPECT_EQ(pixels[3 * pitch + 4], 0xFF0000FFu);
+  target->Unlock();
+}
+
+TEST_F(GlPixelTest, CaptureCopiesTheBackBufferAtTheEndOfTheFrame) {
+  auto capture = TPixelTexture::Create(kSize, kSize, true, false);
+  Renderer().SetCaptureTexture(TPixelTexture::Create(kSize, kSize - 1, true, false));
+  EXPECT_FALSE(Renderer().GetCaptureTexture());
+  Renderer().SetCaptureTexture(capture);
+  ASSERT_EQ(Renderer().GetCaptureTexture(), capture);
+  Clear(0xFF000000u);
+  Begin();
+  Quad(1, 2, 3, 4, 0xFF00FF00u);
+  End();
+  EXPECT_FALSE(Renderer().GetCaptureTexture());
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_TRUE(capture->Lock(pixels, pitch, 1));
+  EXPECT_EQ(pixels[2 * pitch + 1], 0xFF00FF00u);
+  EXPECT_EQ(pixels[4 * pitch + 1], 0xFF000000u);
+  capture->Unlock();
+}
+
 }  // namespace
 }  // namespace RE50

@@ -16,7 +16,11 @@ namespace {
 // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel
 // further on: every vertex moves by half a pixel (right and down) so that a
 // quad from (0, 0) to (w, h) covers exactly w by h pixels and 1:1 sprites
-// sample texel centres.
+// sample texel centres. Pre-transformed vertices on whole pixels put their
+// edges exactly on rows of pixel centres, which belong to the pixels below
+// the edge in Direct3D (top-left rule) but to those above it in GL with the
+// origin at the top; their vertical move stops 1/128 pixel short (more than
+// the rasteriser's sub-pixel step) so that such ties fall as in Direct3D.
 const char* const kVertexShader = R"(
 in vec4 a_position;
 in vec4 a_color;
@@ -25,13 +29,14 @@ uniform mat4 u_matrix;
 uniform int u_transformed;
 uniform vec4 u_viewport;
 SHADE out vec4 v_color;
+const float kDown = 0.5 - 1.0 / 128.0;
 out vec2 v_uv;
 void main() {
   vec4 p;
   if (u_transformed != 0) {
     float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
     vec2 ndc = vec2((a_position.x + 0.5 - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
-                    1.0 - (a_position.y + 0.5 - u_viewport.y) * 2.0 / u_viewport.w);
+                    1.0 - (a_position.y + kDown - u_viewport.y) * 2.0 / u_viewport.w);
     p = vec4(ndc * w, a_position.z * w, w);
   } else {
     p = u_matrix * vec4(a_position.xyz, 1.0);
