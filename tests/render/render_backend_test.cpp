@@ -255,5 +255,63 @@ TEST_F(BackEndTest, TextureBytesNeverGoBelowZero) {
   EXPECT_EQ(BackEnd().AddTextureBytes(-300), 0);
 }
 
+TEST_F(BackEndTest, CursorComesFromTheTexturePixels) {
+  BackEnd().SetCursor(nullptr, 1, 1);
+  EXPECT_TRUE(device.CallsStartingWith("Cursor").empty());
+  std::shared_ptr<TPixelTexture> texture = TPixelTexture::Create(16, 24, true, false);
+  BackEnd().SetCursor(texture, 3, 4);
+  EXPECT_EQ(device.CallsStartingWith("Cursor"),
+            std::vector<std::string>{"Cursor image 16x24 hot 3 4"});
+}
+
+TEST_F(BackEndTest, FillInside3dRestoresTheMatricesAndThePendingState) {
+  TRenderer& renderer = TRenderer::Instance();
+  ASSERT_TRUE(renderer.BeginDraw());
+  ASSERT_TRUE(renderer.Begin3d());
+  TMat4 view;
+  view.rows[3] = TVec4(1.0f, 2.0f, 3.0f, 1.0f);
+  renderer.SetViewMatrix(view);
+  BackEnd().SetBlendMode(kBlendAdditiveAlpha);
+  BackEnd().SetAlphaRef(77);
+  renderer.FillRect(TRect(0, 0, 10, 10), TColor(1, 1, 1, 1), nullptr);
+  EXPECT_TRUE(renderer.In3d());
+  EXPECT_FALSE(renderer.In2d());
+  EXPECT_FLOAT_EQ(renderer.GetViewMatrix().rows[3].y, 2.0f);
+  EXPECT_EQ(BackEnd().GetPendingState().slots[kSlotBlend], kBlendAdditiveAlpha);
+  EXPECT_EQ(BackEnd().GetPendingState().alphaRef, 77);
+  EXPECT_EQ(BackEnd().GetAppliedState().slots[kSlotBlend], kBlendCopy);
+  EXPECT_EQ(device.Draws().size(), 1u);
+  renderer.End3d();
+  renderer.EndDraw(false);
+}
+
+TEST_F(BackEndTest, ResetBeginsForgetsWhatTheDeviceHolds) {
+  BackEnd().SetBlendMode(kBlendNormal);
+  DrawTriangle();
+  BackEnd().SetViewport(5, 5, 50, 50);
+  device.ClearCalls();
+  BackEnd().OnDeviceEvent(4);
+  BackEnd().OnDeviceEvent(1);
+  EXPECT_EQ(BackEnd().GetAppliedState().slots[kSlotBlend], -1);
+  EXPECT_EQ(device.CallsStartingWith("Viewport"),
+            std::vector<std::string>{"Viewport 0 0 640 480"});
+  BackEnd().OnDeviceEvent(0);
+  device.ClearCalls();
+  DrawTriangle();
+  EXPECT_FALSE(BlendCalls().empty());  // the caches were emptied too
+}
+
+TEST_F(BackEndTest, WithoutADeviceNothingStartsAndNothingIsDrawn) {
+  BackEnd().SetDevice(nullptr);
+  EXPECT_FALSE(BackEnd().BeginDraw());
+  EXPECT_FALSE(BackEnd().BeginRenderTarget(TPixelTexture::Create(4, 4, true, true)));
+  EXPECT_TRUE(log.Contains("BeginRenderTarget called with no D3D device active."));
+  BackEnd().EndRenderTarget();
+  EXPECT_TRUE(log.Contains("EndRenderTarget called with no D3D device active."));
+  DrawTriangle();
+  BackEnd().SetDevice(&device);
+  EXPECT_TRUE(device.CallsStartingWith("Draw").empty());
+}
+
 }  // namespace
 }  // namespace RE50
