@@ -1,6 +1,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/files/name_map.h"
 #include "core/log/log.h"
@@ -118,6 +119,37 @@ TEST_F(PlatformDisplayTest, MultisampleLevelsStepDownToOneTheDeviceHas) {
     EXPECT_LE(level, std::max(0, c.level)) << c.level;
     EXPECT_LE(level, maxSamples) << c.level;
   }
+}
+
+TEST_F(PlatformDisplayTest, TheBuiltInCursorWithItsHotSpotSurvivesAReset) {
+  // Textures belong to the renderer; a stand-in pointer is never looked into.
+  auto owner = std::make_shared<int>(0);
+  const std::shared_ptr<TTexture> arrow(owner, reinterpret_cast<TTexture*>(owner.get()));
+  int loads = 0;
+  std::vector<std::string> shown;
+  TPlatformHooks& hooks = platform_->Hooks();
+  hooks.loadSystemCursor = [&] {
+    ++loads;
+    return arrow;
+  };
+  hooks.setDeviceCursor = [&](const std::shared_ptr<TTexture>& texture, int32_t x, int32_t y) {
+    shown.push_back((texture == arrow ? "arrow " : "other ") + std::to_string(x) + "," +
+                    std::to_string(y));
+  };
+  platform_->SetCursor(nullptr, 7, 9);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(platform_->cursorTexture, arrow);
+  Framework().SetDeviceLost();
+  Framework().FrameStep();
+  platform_->SetCursor(nullptr, 0, 0);
+  EXPECT_EQ(loads, 1) << "loaded on first use only";
+  EXPECT_EQ(shown, (std::vector<std::string>{"arrow 1,1", "arrow 1,1", "arrow 1,1"}));
+
+  platform_->ShowHardwareCursor(false);
+  EXPECT_FALSE(platform_->cursorShown);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  platform_->ShowHardwareCursor(true);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 TEST_F(PlatformDisplayTest, CommandLikeSettingsActOnThePlatform) {

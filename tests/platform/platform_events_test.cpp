@@ -41,6 +41,11 @@ class PlatformEventsTest : public PlatformWindowTest {
     }
     return got;
   }
+
+  // The frame's move step, where queued events reach the game. Called
+  // directly: other windows on a shared test display may take the focus,
+  // and an inactive frame step sleeps instead.
+  void FrameMove() { platform_->OnFrameMove(0.0, 0.0f); }
 };
 
 TEST_F(PlatformEventsTest, KeysBecomeEngineCodesWithModifiers) {
@@ -199,7 +204,6 @@ TEST_F(PlatformEventsTest, LeaveOnlyAfterMotionAndHoverAfterRest) {
   SDL_zero(leave);
   leave.type = SDL_WINDOWEVENT;
   leave.window.event = SDL_WINDOWEVENT_LEAVE;
-  leave.window.windowID = Framework().Window().Id();
   Push(leave);
   Dispatch();
   EXPECT_TRUE(InputEvents().empty()) << "no leave before the pointer was in";
@@ -242,8 +246,17 @@ SDL_Event UserEvent(Uint32 type) {
   return event;
 }
 
+// Lets only the timer and key events through, so that what the shared test
+// display does meanwhile (focus, pointer) cannot break a run of timers.
+int OnlyTimersAndKeys(void* timer, SDL_Event* event) {
+  return event->type == *static_cast<Uint32*>(timer) || event->type == SDL_KEYDOWN;
+}
+
 TEST_F(PlatformEventsTest, FrameAfterEverySecondTimerMessageOnly) {
-  const Uint32 timer = Framework().TimerEventType();
+  Uint32 timer = Framework().TimerEventType();
+  SDL_SetEventFilter(&OnlyTimersAndKeys, &timer);
+  SDL_FilterEvents(&OnlyTimersAndKeys, &timer);
+  platform_->SetActive(true);
   const uint64_t before = Framework().FramesRendered();
   Push(UserEvent(timer));
   Push(UserEvent(timer));
@@ -278,7 +291,7 @@ bool RefuseEvent(TEvent*) {
 TEST_F(PlatformEventsTest, FalseFromTheGameQuitsWithZeroOnlyForImmediateEvents) {
   platform_->SetGameCallbacks(nullptr, nullptr, &RefuseEvent, nullptr);
   platform_->PostEvent(kEventClose, 0, 0, TPoint(0, 0), true);
-  Framework().FrameStep();  // drains the queued event; the answer is ignored
+  FrameMove();  // drains the queued event; the answer is ignored
   Framework().SetExitCode(9);
   Push(KeyEvent(SDLK_a, KMOD_NONE, true));
   EXPECT_TRUE(Framework().RunPass());
@@ -291,12 +304,11 @@ TEST_F(PlatformEventsTest, CloseAndActivationWaitForTheNextFrameMove) {
   SDL_zero(close);
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
-  close.window.windowID = Framework().Window().Id();
   Push(close);
   Dispatch();
   EXPECT_TRUE(Received().empty()) << "queued, not delivered";
   EXPECT_TRUE(Framework().Window().Exists()) << "closing is the game's decision";
-  Framework().FrameStep();
+  FrameMove();
   ASSERT_EQ(Received().size(), 1u);
   EXPECT_EQ(Received()[0].type, kEventClose);
 
@@ -329,7 +341,7 @@ TEST_F(PlatformEventsTest, AltEnterTogglesAndTellsTheGameOnTheNextFrame) {
   Dispatch();
   EXPECT_TRUE(platform_->IsFullscreen());
   EXPECT_TRUE(ToggleEvents().empty()) << "the toggle event waits for the frame-move";
-  Framework().FrameStep();
+  FrameMove();
   ASSERT_EQ(ToggleEvents().size(), 1u);
   EXPECT_EQ(ToggleEvents()[0].code, 1);
 
@@ -337,7 +349,7 @@ TEST_F(PlatformEventsTest, AltEnterTogglesAndTellsTheGameOnTheNextFrame) {
   Push(KeyEvent(SDLK_RETURN, KMOD_LALT, true));
   Dispatch();
   EXPECT_FALSE(platform_->IsFullscreen());
-  Framework().FrameStep();
+  FrameMove();
   ASSERT_EQ(ToggleEvents().size(), 1u);
   EXPECT_EQ(ToggleEvents()[0].code, 0);
   EXPECT_EQ(platform_->deviceWidth, kWidth);
@@ -347,7 +359,7 @@ TEST_F(PlatformEventsTest, AltEnterTogglesAndTellsTheGameOnTheNextFrame) {
   platform_->embedded = true;
   Push(KeyEvent(SDLK_RETURN, KMOD_LALT, true));
   Dispatch();
-  Framework().FrameStep();
+  FrameMove();
   EXPECT_FALSE(platform_->IsFullscreen());
   EXPECT_TRUE(ToggleEvents().empty());
 }

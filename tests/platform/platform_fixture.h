@@ -37,33 +37,56 @@ class PlatformWindowTest : public ::testing::Test {
     platform_->RegisterFrameworkCallbacks();
     platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
     ASSERT_TRUE(Framework().HasDevice()) << "no OpenGL device";
-    KeepGraphicsDriverLoaded();
+    KeepDisplayLibrariesLoaded();
     Framework().StopTimer();
     Settle();
+    SDL_SetEventFilter(&OnlyPushedEvents, nullptr);
+  }
+
+  // Tests run side by side on one display: another test's window moving
+  // under the pointer or taking the focus sends this window real events.
+  // Only the events a test pushes (which name no window) get through.
+  static int OnlyPushedEvents(void*, SDL_Event* event) {
+    switch (event->type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        return event->key.windowID == 0;
+      case SDL_TEXTINPUT:
+        return event->text.windowID == 0;
+      case SDL_MOUSEMOTION:
+        return event->motion.windowID == 0;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        return event->button.windowID == 0;
+      case SDL_MOUSEWHEEL:
+        return event->wheel.windowID == 0;
+      case SDL_WINDOWEVENT:
+        return event->window.windowID == 0;
+      default:
+        return 1;
+    }
   }
 
   void TearDown() override {
+    SDL_SetEventFilter(nullptr, nullptr);
+    KeepDisplayLibrariesLoaded();
     platform_.reset();
     Received().clear();
   }
 
   THostFramework& Framework() { return platform_->Framework(); }
 
-  // Mesa keeps a few allocations for the life of the process and unloads
-  // its driver when the display closes; kept loaded, the leak report can
-  // name (and its suppressions skip) the driver instead of an unknown module.
-  static void KeepGraphicsDriverLoaded() {
+  // The display libraries (Mesa's driver, the X extensions SDL loads) keep
+  // a few allocations for the life of the process and are unloaded when the
+  // display closes; kept loaded, the leak report can name them (and its
+  // suppressions skip them) instead of showing an unknown module.
+  static void KeepDisplayLibrariesLoaded() {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
       const size_t slash = line.find('/');
-      if (slash == std::string::npos) {
-        continue;
-      }
-      const std::string path = line.substr(slash);
-      if (path.find("_dri.so") != std::string::npos || path.find("libgallium") != std::string::npos ||
-          path.find("libLLVM") != std::string::npos) {
-        dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+      if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) {
+        dlopen(line.substr(slash).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
       }
     }
   }
