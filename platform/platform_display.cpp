@@ -138,7 +138,7 @@ bool TPlatform::SetLetterbox(bool useLetterbox) {
 }
 
 bool TPlatform::WindowFitsDesktop() {
-  const TPoint room = framework_.Window().UsableClientSize();
+  const TPoint room = framework_.Window().DesktopClientRoom();
   return gameWidth < room.x && gameHeight < room.y;
 }
 

@@ -8,7 +8,7 @@
 #include "core/platform/display_math.h"
 #include "core/settings/settings.h"
 #include "platform/device_specs.h"
-#include "platform_fixture.h"
+#include "tests/platform/platform_fixture.h"
 
 namespace RE50 {
 namespace {

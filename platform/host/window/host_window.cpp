@@ -84,17 +84,8 @@ TPoint THostWindow::DesktopSize() const {
   return TPoint(mode.w, mode.h);
 }
 
-TPoint THostWindow::UsableClientSize() const {
-  int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
-  if (display < 0) {
-    display = 0;
-  }
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) {
-    const TPoint desktop = DesktopSize();
-    usable.w = desktop.x;
-    usable.h = desktop.y;
-  }
+TPoint THostWindow::DesktopClientRoom() const {
+  const TPoint desktop = DesktopSize();
   int top = 0;
   int left = 0;
   int bottom = 0;
@@ -102,7 +93,7 @@ TPoint THostWindow::UsableClientSize() const {
   if (window_ != nullptr && !fullScreen_) {
     SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
   }
-  return TPoint(usable.w - left - right, usable.h - top - bottom);
+  return TPoint(desktop.x - left - right, desktop.y - top - bottom);
 }
 
 void THostWindow::Raise() {

@@ -35,8 +35,9 @@ class THostWindow {
   // The desktop size of the display the window is on (the first display
   // before there is a window).
   TPoint DesktopSize() const;
-  // The room a window can take: the usable desktop less the frame.
-  TPoint UsableClientSize() const;
+  // The largest client area a window can have: the desktop less the
+  // window's frame and title bar.
+  TPoint DesktopClientRoom() const;
 
   // Brings the window to the front and restores it when minimised.
   void Raise();
