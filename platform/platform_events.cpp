@@ -61,11 +61,12 @@ void TPlatform::PostKeyEvent(int32_t keyCode, bool down, int32_t modifiers, bool
 }
 
 void TPlatform::DrainEvents() {
-  // The game may queue further events while it handles these; they wait
-  // for the next frame like any other.
-  std::deque<TEvent> pending;
-  pending.swap(events);
-  for (TEvent& record : pending) {
+  // Events the game queues while it handles these are delivered in the
+  // same pass. The record leaves the queue before the game sees it, since
+  // the game may post (and so grow the queue) from its callback.
+  while (!events.empty()) {
+    TEvent record = std::move(events.front());
+    events.pop_front();
     DeliverEvent(record);
   }
 }
