@@ -281,6 +281,7 @@ TEST_F(EngineTest, DemoDrawsFramesAndShutsDownWhenTheWindowIsClosed) {
   GameRecord().onUpdate = [&] {
     TPlatform* platform = GetEngine()->GetPlatform();
     width = platform->gameWidth;
+    KeepDisplayLibrariesLoaded();
     if (!closeSent && DemoFramesDrawn() >= 3) {
       closeSent = true;
       THostMessage close;
