@@ -190,6 +190,7 @@ void TEngine::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool le
     screen->SetSize(width, height);
   }
   platform->SetDisplayMode(width, height, fullScreen, letterbox, multisampleLevel);
+  ApplyDisplayToRenderer(width, height);
 }
 
 std::vector<TString> EngineStringFiles() {

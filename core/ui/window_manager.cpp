@@ -9,6 +9,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/renderer_seam.h"
 #include "core/log/log.h"
+#include "core/render/renderer.h"
 #include "core/services/engine_services.h"
 #include "core/ui/window.h"
 #include "core/ui/window_script.h"
@@ -189,11 +190,17 @@ bool TWindowManager::Draw() {
     }
   }
   stackChanged = false;
-  // The windows are drawn by the renderer, which begins and ends the frame.
   if (!IsRendererReady()) {
     return false;
   }
+  TRenderer& renderer = TRenderer::Instance();
+  if (!renderer.BeginDraw()) {
+    return false;
+  }
+  renderer.ClearDepth(1.0f);
   redraw = false;
+  // The windows draw themselves once the window system draws.
+  renderer.EndDraw(true);
   return true;
 }
 

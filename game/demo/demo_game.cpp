@@ -2,6 +2,7 @@
 
 #include "core/engine/engine.h"
 #include "core/log/log.h"
+#include "core/render/renderer.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/ui/window_manager.h"
@@ -43,6 +44,19 @@ void DemoDraw() {
   if (RE50::TWindowManager* windows = Windows()) {
     windows->Draw();
   }
+  // A square crossing the window, so that every frame shows.
+  RE50::TRenderer& renderer = RE50::TRenderer::Instance();
+  if (!renderer.BeginDraw()) {
+    return;
+  }
+  if (renderer.Begin2d()) {
+    const int32_t size = 100;
+    const int32_t x = static_cast<int32_t>((gFramesDrawn * 4) % (kWidth - size));
+    renderer.FillRect(RE50::TRect(x, 250, x + size, 250 + size), RE50::TColor(0.9f, 0.5f, 0.1f, 1.0f),
+                      nullptr);
+    renderer.End2d();
+  }
+  renderer.EndDraw(true);
   if (++gFramesDrawn == 1) {
     RE50::LogWrite("Demo: first frame drawn");
   }

@@ -12,5 +12,5 @@ void DemoDraw();
 void DemoUpdate(float elapsedSeconds);
 void DemoShutdown();
 
-// Frames drawn since the demo's init.
+// Frames drawn through the renderer since the demo's init.
 int64_t DemoFramesDrawn();
