@@ -1,0 +1,164 @@
+// The engine's neighbours as far as start-up and shutdown use them: the
+// game-state service, handler-module paths, the window manager's teardown.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/gamestate/dll_game_state.h"
+#include "core/gamestate/game_state.h"
+#include "core/model3d/silhouette.h"
+#include "core/settings/settings.h"
+#include "core/ui/window.h"
+#include "core/ui/window_manager.h"
+
+namespace RE50 {
+namespace {
+
+std::vector<std::string>& Events() {
+  static std::vector<std::string> events;
+  return events;
+}
+
+class TNamedHandler : public TGameStateHandler {
+ public:
+  TNamedHandler(std::string name, bool takes) : name(std::move(name)), takes(takes) {}
+  ~TNamedHandler() override { Events().push_back(name + " deleted"); }
+  bool HandleEvent(const char* key, const char* value) override {
+    Events().push_back(name + " " + key + "=" + value);
+    return takes;
+  }
+  void Shutdown() override {
+    TGameStateHandler::Shutdown();
+    Events().push_back(name + " shutdown");
+  }
+
+ private:
+  std::string name;
+  bool takes;
+};
+
+TEST(GameState, OffersStatesInOrderUntilOneIsTakenAndTearsDownInOrder) {
+  Events().clear();
+  AddGameStateHandler(new TNamedHandler("a", false));
+  AddGameStateHandler(new TNamedHandler("b", true));
+  AddGameStateHandler(new TNamedHandler("c", false));
+  TGameState::Instance()->SetState("level", "3");
+  TGameState::Instance()->SetStateInt("score", -12);
+  TGameState::DestroyInstance();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a level=3", "b level=3", "a score=-12", "b score=-12",
+                                                "a shutdown", "a deleted", "b shutdown", "b deleted",
+                                                "c shutdown", "c deleted"}));
+  EXPECT_EQ(TGameState::Existing(), nullptr);
+  // Nothing left to destroy: a second call does nothing.
+  TGameState::DestroyInstance();
+  EXPECT_EQ(Events().size(), 10u);
+}
+
+// A program folder with a file, a folder and a link that leads out of it.
+class LibraryPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/re50-libpath-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    std::filesystem::create_directories(root_ / "prog" / "assets" / "folder.ztmod");
+    std::filesystem::create_directories(root_ / "elsewhere");
+    std::ofstream(root_ / "prog" / "assets" / "good.ztmod") << "x";
+    std::ofstream(root_ / "elsewhere" / "evil.ztmod") << "x";
+    std::filesystem::create_symlink(root_ / "elsewhere" / "evil.ztmod",
+                                    root_ / "prog" / "assets" / "link.ztmod");
+    std::ofstream(root_ / "prog-other.ztmod") << "x";
+    SetConfig("programdir", (root_.string() + "/prog/").c_str());
+  }
+  void TearDown() override {
+    ClearConfig();
+    std::filesystem::remove_all(root_);
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(LibraryPathTest, OnlyRealFilesInsideTheProgramFolder) {
+  const std::string prog = root_.string() + "/prog";
+  struct TCase {
+    std::string location;
+    std::string expected;
+  };
+  const std::vector<TCase> cases = {
+      {prog + "/assets/good.ztmod", prog + "/assets/good.ztmod"},
+      {prog + "/assets/../assets/good.ztmod", prog + "/assets/good.ztmod"},
+      {prog + "/assets/link.ztmod", ""},     // leads out of the folder
+      {prog + "/assets/folder.ztmod", ""},   // not a file
+      {prog + "/assets/missing.ztmod", ""},
+      {root_.string() + "/prog-other.ztmod", ""},  // shares the folder's name as a prefix only
+      {"@3:100,20", ""},                     // a pack entry
+      {"&12345,10", ""},                     // a memory block
+      {"", ""},
+  };
+  for (const TCase& test : cases) {
+    EXPECT_STREQ(LocalLibraryPath(test.location.c_str()).CStr(), test.expected.c_str()) << test.location;
+  }
+  SetConfig("programdir", "");
+  EXPECT_TRUE(LocalLibraryPath((prog + "/assets/good.ztmod").c_str()).IsEmpty());
+}
+
+TEST_F(LibraryPathTest, ModulesFromTheDataFoldersAreRefused) {
+  for (const char* name : {"user:good.ztmod", "common:good.ztmod", "desktop:good.ztmod"}) {
+    TDllGameState module;
+    EXPECT_FALSE(module.Load(name)) << name;
+    // Without a handler the module answers like an empty handler.
+    EXPECT_FALSE(module.HandleEvent("a", "b"));
+    EXPECT_STREQ(module.QueryState("a", "same"), "same");
+  }
+}
+
+class TCountedWindow : public TModalWindow {
+ public:
+  explicit TCountedWindow(const char* name) : TModalWindow(name) {}
+  ~TCountedWindow() override { Events().push_back(std::string(GetName().CStr()) + " deleted"); }
+};
+
+TEST(WindowManager, DestroyAllDeletesEveryWindowOnce) {
+  Events().clear();
+  {
+    TWindowManager manager;
+    auto* screen = new TScreen();
+    EXPECT_TRUE(manager.SetScreen(screen));
+    auto* dialog = new TCountedWindow("dialog");
+    dialog->AddChild(new TCountedWindow("button"));
+    manager.PushModal(dialog);
+    EXPECT_EQ(manager.GetTopModal(), dialog);
+    EXPECT_EQ(manager.focus, dialog);
+    EXPECT_EQ(screen->FindChild("button"), dialog->FindChild("button"));
+    manager.AddOverlayWindow(new TCountedWindow("overlay"));
+    // Without an engine there is no frame to run.
+    EXPECT_FALSE(manager.Update(0.016f));
+
+    manager.DestroyAll();
+    EXPECT_EQ(manager.GetTopModal(), nullptr);
+    EXPECT_EQ(manager.screen, nullptr);
+    EXPECT_EQ(manager.focus, nullptr);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"dialog deleted", "button deleted", "overlay deleted"}));
+  }
+  // The destructor finds nothing more to delete.
+  EXPECT_EQ(Events().size(), 3u);
+}
+
+TEST(Silhouette, ScratchBuffersGrowAndAreFreed) {
+  ASSERT_NE(TSilhouette::EdgeScratch(64), nullptr);
+  ASSERT_NE(TSilhouette::VertexScratch(32), nullptr);
+  EXPECT_NE(TSilhouette::EdgeScratch(16), nullptr);
+  EXPECT_EQ(TSilhouette::EdgeScratchSize(), 64u);
+  EXPECT_EQ(TSilhouette::VertexScratchSize(), 32u);
+  TSilhouette::FreeScratchBuffers();
+  EXPECT_EQ(TSilhouette::EdgeScratchSize(), 0u);
+  EXPECT_EQ(TSilhouette::VertexScratchSize(), 0u);
+}
+
+}  // namespace
+}  // namespace RE50
