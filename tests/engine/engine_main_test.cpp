@@ -124,6 +124,22 @@ TEST_F(EngineTest, InitAnsweringFalseGoesStraightToShutdown) {
   EXPECT_EQ(GetEngine(), nullptr);
 }
 
+TEST_F(EngineTest, EventsReachTheGameOnceTheEngineIsUp) {
+  bool withCallback = false;
+  bool withoutCallback = true;
+  GameRecord().onInit = [&] {
+    TEvent event;
+    withCallback = CallGameEvent(&RecordEvent, &event);
+    withoutCallback = CallGameEvent(nullptr, &event);
+  };
+  GameRecord().initResult = false;
+  RunEngine("");
+  EXPECT_TRUE(withCallback);
+  EXPECT_EQ(GameRecord().events, 1);
+  EXPECT_FALSE(withoutCallback);
+  EXPECT_GE(IndexOf(LogMessages(), "No event function registered! ERROR! Abort!"), 0);
+}
+
 TEST_F(EngineTest, ExitCodeIsTheOneTheLoopQuitWith) {
   GameRecord().exitCode = 7;
   EXPECT_EQ(RunEngine(""), 7);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/engine_main.h"
 #include "core/gamestate/dll_game_state.h"
 #include "core/gamestate/game_state.h"
 #include "core/model3d/silhouette.h"
@@ -147,6 +148,22 @@ TEST(WindowManager, DestroyAllDeletesEveryWindowOnce) {
   }
   // The destructor finds nothing more to delete.
   EXPECT_EQ(Events().size(), 3u);
+}
+
+bool gEventCalled = false;
+bool CountEvent(TEvent*) {
+  gEventCalled = true;
+  return true;
+}
+bool AcceptInit(const char*) { return true; }
+
+TEST(GameCallbacks, GuardedCallsWithoutAnEngineOrACallback) {
+  TEvent event;
+  EXPECT_FALSE(CallGameEvent(&CountEvent, &event));
+  EXPECT_FALSE(gEventCalled);
+  EXPECT_FALSE(CallGameInit("", nullptr));
+  EXPECT_TRUE(CallGameInit("", &AcceptInit));
+  CallGameUpdate(nullptr, 0.5f);
 }
 
 TEST(Silhouette, ScratchBuffersGrowAndAreFreed) {
