@@ -118,9 +118,9 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
     SetConfig("activex", "1");
     const uintptr_t handle = HostWindowHandle(line);
     if (handle == 0 || !platform->SetHostWindow(handle)) {
-      // Nothing else exists yet: the platform alone is given back.
+      // Nothing else exists yet: the platform alone is given back, so that
+      // its lock and the display are released as the process ends.
       delete platform;
-      ClearConfig();
       return -1;
     }
   }
