@@ -108,7 +108,7 @@ TEST_F(ScriptTest, CompiledChunksAreSharedThroughTheAssetCacheWhileHeld) {
   folder.Write("cached.lua", "value = 1");
   auto first = TScript::LoadScriptCode("cached.lua", "");
   ASSERT_TRUE(first);
-  EXPECT_TRUE(first->IsLoaded());
+  EXPECT_EQ(first->GetLoadState(), kAssetLoaded);
   EXPECT_TRUE(first->IsKindOf(&TAsset::ClassId));
   EXPECT_STREQ(first->GetClassName(), "TScriptCode");
   EXPECT_FALSE(first->Load());
