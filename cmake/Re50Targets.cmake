@@ -12,15 +12,24 @@ function(re50_add_subfolders)
   endforeach()
 endfunction()
 
-# re50_add_test(<name> [TSAN] SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
+# re50_add_test(<name> [TSAN] [WINDOW] SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
 # A GoogleTest program run by CTest as one test. TSAN marks a test that the
 # test script also builds and runs under ThreadSanitizer (target tsan_tests).
+# WINDOW marks a test that opens a window: it runs on software GL with SDL's
+# dummy audio, and never beside another window test, because on a display
+# without a window manager the newest window takes the focus and the engine
+# idles while it is inactive.
 function(re50_add_test name)
-  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "TSAN;WINDOW" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(T_WINDOW)
+    list(APPEND T_LABELS display)
+    list(APPEND T_ENVIRONMENT LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  endif()
   if(T_TSAN)
     list(APPEND T_LABELS tsan)
     set_property(GLOBAL APPEND PROPERTY RE50_TSAN_TESTS ${name})
