@@ -18,6 +18,7 @@
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "platform/platform.h"
+#include "platform/system_cursor.h"
 
 namespace RE50 {
 
@@ -78,6 +79,9 @@ TEngine::TEngine(TPlatform* enginePlatform)
     AddGameStateHandler(new TScoutlookHandler());
   }
 
+  // The built-in pointer image goes into the name map first, so that a file
+  // of the same name among the assets replaces it.
+  RegisterSystemCursor();
   LoadAssetFileList();
   LoadStringTables();
 
