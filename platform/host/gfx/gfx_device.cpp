@@ -57,6 +57,33 @@ void TGfxTexture::ForgetDevice() {
   dirty_ = true;
 }
 
+bool TGfxDevice::StoreTransform(TGfxTransform kind, const TMat4& matrix) {
+  switch (kind) {
+    case kTransformWorld:
+      world_ = matrix;
+      return true;
+    case kTransformView:
+      view_ = matrix;
+      return true;
+    case kTransformProjection:
+      projection_ = matrix;
+      return true;
+  }
+  return false;
+}
+
+TMat4 TGfxDevice::GetTransform(TGfxTransform kind) const {
+  switch (kind) {
+    case kTransformWorld:
+      return world_;
+    case kTransformView:
+      return view_;
+    case kTransformProjection:
+      return projection_;
+  }
+  return TMat4();
+}
+
 uint32_t PrimitiveCount(TGfxPrimitive type, uint32_t count) {
   switch (type) {
     case kPrimPointList:

@@ -194,10 +194,10 @@ class TGfxDevice {
 
   // Rectangles and transforms.
   virtual uint32_t SetViewport(const TGfxViewport& viewport) = 0;
-  virtual TGfxViewport GetViewport() const = 0;
+  TGfxViewport GetViewport() const { return viewport_; }
   virtual uint32_t SetScissorRect(const TRect& rect) = 0;
   virtual uint32_t SetTransform(TGfxTransform kind, const TMat4& matrix) = 0;
-  virtual TMat4 GetTransform(TGfxTransform kind) const = 0;
+  TMat4 GetTransform(TGfxTransform kind) const;
 
   // States.
   virtual uint32_t SetRenderState(TGfxRenderState state, uint32_t value) = 0;
@@ -220,7 +220,7 @@ class TGfxDevice {
   // deletes the texture (main thread). A null target is the back buffer.
   virtual void ReleaseTexture(TGfxTexture* texture) = 0;
   virtual uint32_t SetRenderTarget(TGfxTexture* target) = 0;
-  virtual TGfxTexture* GetRenderTarget() const = 0;
+  TGfxTexture* GetRenderTarget() const { return target_; }
   // Reads a rectangle of the current target, rows top down, bytes blue,
   // green, red, alpha; pitch = rect width.
   virtual uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) = 0;
@@ -234,6 +234,20 @@ class TGfxDevice {
   virtual uint32_t MaxPrimitiveCount() const = 0;
   virtual bool NeedsSquareTextures() const = 0;
   virtual bool NeedsPow2Textures() const = 0;
+
+ protected:
+  // Keeps a transform for GetTransform; false for a kind there is none of.
+  bool StoreTransform(TGfxTransform kind, const TMat4& matrix);
+
+  // What every device keeps as last set and answers back; each device
+  // updates it from its own Set calls.
+  TGfxViewport viewport_;
+  TMat4 world_;
+  TMat4 view_;
+  TMat4 projection_;
+  TGfxTexture* texture_ = nullptr;  // stage 0's
+  TGfxTexture* target_ = nullptr;   // null: the back buffer
+  TGfxVertexFormat format_ = kFormatNone;
 };
 
 // Primitives of a type for a number of vertices (or indices), and back.

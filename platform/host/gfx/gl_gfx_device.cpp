@@ -413,30 +413,7 @@ uint32_t TGlGfxDevice::SetScissorRect(const TRect& rect) {
 }
 
 uint32_t TGlGfxDevice::SetTransform(TGfxTransform kind, const TMat4& matrix) {
-  switch (kind) {
-    case kTransformWorld:
-      world_ = matrix;
-      return DxResult::kOk;
-    case kTransformView:
-      view_ = matrix;
-      return DxResult::kOk;
-    case kTransformProjection:
-      projection_ = matrix;
-      return DxResult::kOk;
-  }
-  return DxResult::kInvalidArg;
-}
-
-TMat4 TGlGfxDevice::GetTransform(TGfxTransform kind) const {
-  switch (kind) {
-    case kTransformWorld:
-      return world_;
-    case kTransformView:
-      return view_;
-    case kTransformProjection:
-      return projection_;
-  }
-  return TMat4();
+  return StoreTransform(kind, matrix) ? DxResult::kOk : DxResult::kInvalidArg;
 }
 
 uint32_t TGlGfxDevice::SetRenderState(TGfxRenderState state, uint32_t value) {

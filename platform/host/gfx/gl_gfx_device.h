@@ -41,10 +41,8 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t EndScene() override;
   uint32_t Clear(bool color, bool depth, uint32_t argb, float z) override;
   uint32_t SetViewport(const TGfxViewport& viewport) override;
-  TGfxViewport GetViewport() const override { return viewport_; }
   uint32_t SetScissorRect(const TRect& rect) override;
   uint32_t SetTransform(TGfxTransform kind, const TMat4& matrix) override;
-  TMat4 GetTransform(TGfxTransform kind) const override;
   uint32_t SetRenderState(TGfxRenderState state, uint32_t value) override;
   uint32_t SetTextureStageState(uint32_t stage, TGfxStageState type, uint32_t value) override;
   uint32_t SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) override;
@@ -57,7 +55,6 @@ class TGlGfxDevice : public TGfxDevice {
                                   const void* vertices, uint32_t stride) override;
   void ReleaseTexture(TGfxTexture* texture) override;
   uint32_t SetRenderTarget(TGfxTexture* target) override;
-  TGfxTexture* GetRenderTarget() const override { return target_; }
   uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) override;
   TPoint BackBufferSize() const override;
   uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
@@ -94,14 +91,7 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t sampler_ = 0;
   std::array<uint32_t, 256> renderStates_{};
   std::array<uint32_t, 8> stage0_{};
-  TGfxViewport viewport_;
   TRect scissor_;
-  TMat4 world_;
-  TMat4 view_;
-  TMat4 projection_;
-  TGfxTexture* texture_ = nullptr;
-  TGfxTexture* target_ = nullptr;
-  TGfxVertexFormat format_ = kFormatNone;
   bool blendDirty_ = true;
   bool cullDirty_ = true;
   std::vector<uint32_t> upload_;

@@ -67,30 +67,8 @@ uint32_t TRecordingGfxDevice::SetScissorRect(const TRect& rect) {
 
 uint32_t TRecordingGfxDevice::SetTransform(TGfxTransform kind, const TMat4& matrix) {
   Record(Format("Transform %u", static_cast<uint32_t>(kind)));
-  switch (kind) {
-    case kTransformWorld:
-      world_ = matrix;
-      break;
-    case kTransformView:
-      view_ = matrix;
-      break;
-    case kTransformProjection:
-      projection_ = matrix;
-      break;
-  }
+  StoreTransform(kind, matrix);  // the recorder answers success for any kind
   return 0;
-}
-
-TMat4 TRecordingGfxDevice::GetTransform(TGfxTransform kind) const {
-  switch (kind) {
-    case kTransformWorld:
-      return world_;
-    case kTransformView:
-      return view_;
-    case kTransformProjection:
-      return projection_;
-  }
-  return TMat4();
 }
 
 uint32_t TRecordingGfxDevice::SetRenderState(TGfxRenderState state, uint32_t value) {

@@ -44,10 +44,8 @@ class TRecordingGfxDevice : public TGfxDevice {
   uint32_t EndScene() override;
   uint32_t Clear(bool color, bool depth, uint32_t argb, float z) override;
   uint32_t SetViewport(const TGfxViewport& viewport) override;
-  TGfxViewport GetViewport() const override { return viewport_; }
   uint32_t SetScissorRect(const TRect& rect) override;
   uint32_t SetTransform(TGfxTransform kind, const TMat4& matrix) override;
-  TMat4 GetTransform(TGfxTransform kind) const override;
   uint32_t SetRenderState(TGfxRenderState state, uint32_t value) override;
   uint32_t SetTextureStageState(uint32_t stage, TGfxStageState type, uint32_t value) override;
   uint32_t SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) override;
@@ -60,7 +58,6 @@ class TRecordingGfxDevice : public TGfxDevice {
                                   const void* vertices, uint32_t stride) override;
   void ReleaseTexture(TGfxTexture* texture) override;
   uint32_t SetRenderTarget(TGfxTexture* target) override;
-  TGfxTexture* GetRenderTarget() const override { return target_; }
   uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) override;
   TPoint BackBufferSize() const override { return TPoint(width_, height_); }
   uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
@@ -76,13 +73,6 @@ class TRecordingGfxDevice : public TGfxDevice {
   int32_t height_;
   std::vector<std::string> calls_;
   std::vector<TRecordedDraw> draws_;
-  TGfxViewport viewport_;
-  TMat4 world_;
-  TMat4 view_;
-  TMat4 projection_;
-  TGfxTexture* texture_ = nullptr;
-  TGfxTexture* target_ = nullptr;
-  TGfxVertexFormat format_ = kFormatNone;
   uint32_t beginSceneResult_ = 0;
   uint32_t drawResult_ = 0;
   uint32_t maxPrimitives_ = 0xFFFFF;
