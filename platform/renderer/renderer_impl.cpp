@@ -32,6 +32,15 @@ uint32_t PackColor(const TColor& color) {
 
 bool SameLight(const TLightState& a, const TLightState& b) { return a == b; }
 
+// Stores a value in its cache slot; false when the slot held it already.
+bool CacheChanged(uint32_t& cached, uint32_t value) {
+  if (cached == value) {
+    return false;
+  }
+  cached = value;
+  return true;
+}
+
 }  // namespace
 
 #define DEVICE_ERROR(result) ReportDeviceError((result), __LINE__)
@@ -43,12 +52,7 @@ TRendererImpl::TRendererImpl() {
 }
 
 TRendererImpl::~TRendererImpl() {
-  if (loaderPaused_) {
-    loaderPaused_ = false;
-    if (hooks_.resumeLoader) {
-      hooks_.resumeLoader();
-    }
-  }
+  ResumeLoader();
   if (instance_ == this) {
     instance_ = nullptr;
   }
@@ -75,32 +79,24 @@ bool TRendererImpl::ReportDeviceError(uint32_t result, int line) const {
 // The cached setters store the value before the call, also when it fails,
 // so a failing state is not retried every draw.
 uint32_t TRendererImpl::SetRS(TGfxRenderState state, uint32_t value) {
-  uint32_t& cached = renderStateCache_[static_cast<uint32_t>(state) & 0xFF];
-  if (cached == value) {
+  if (!CacheChanged(renderStateCache_[static_cast<uint32_t>(state) & 0xFF], value)) {
     return DxResult::kOk;
   }
-  cached = value;
   return device_->SetRenderState(state, value);
 }
 
 uint32_t TRendererImpl::SetTSS(uint32_t stage, TGfxStageState type, uint32_t value) {
-  if (stage < 4) {
-    uint32_t& cached = stageStateCache_[stage * 64 + static_cast<uint32_t>(type)];
-    if (cached == value) {
-      return DxResult::kOk;
-    }
-    cached = value;
+  if (stage < 4 &&
+      !CacheChanged(stageStateCache_[stage * 64 + static_cast<uint32_t>(type)], value)) {
+    return DxResult::kOk;
   }
   return device_->SetTextureStageState(stage, type, value);
 }
 
 uint32_t TRendererImpl::SetSS(uint32_t sampler, TGfxSamplerState type, uint32_t value) {
-  if (sampler < 4) {
-    uint32_t& cached = samplerStateCache_[sampler * 64 + static_cast<uint32_t>(type)];
-    if (cached == value) {
-      return DxResult::kOk;
-    }
-    cached = value;
+  if (sampler < 4 &&
+      !CacheChanged(samplerStateCache_[sampler * 64 + static_cast<uint32_t>(type)], value)) {
+    return DxResult::kOk;
   }
   return device_->SetSamplerState(sampler, type, value);
 }
@@ -226,6 +222,10 @@ void TRendererImpl::SetOrthoProjection(float nearZ, float farZ) {
 
 // ----------------------------------------------------------- rectangles
 
+TPoint TRendererImpl::ScreenOffset() const {
+  return IsScreenTarget() && hooks_.letterboxOffset ? hooks_.letterboxOffset() : TPoint();
+}
+
 void TRendererImpl::SetTargetSize(int32_t width, int32_t height) {
   target_ = TRect(0, 0, width, height);
   SetViewport(0, 0, width, height);
@@ -239,8 +239,7 @@ bool TRendererImpl::SetViewport(int32_t left, int32_t top, int32_t right, int32_
   }
   const int32_t targetWidth = target_.Width();
   const int32_t targetHeight = target_.Height();
-  const TPoint offset =
-      IsScreenTarget() && hooks_.letterboxOffset ? hooks_.letterboxOffset() : TPoint();
+  const TPoint offset = ScreenOffset();
   const int32_t l = std::clamp(left, 0, std::max(targetWidth - 1, 0));
   const int32_t t = std::clamp(top, 0, std::max(targetHeight - 1, 0));
   const int32_t r = std::min(right, targetWidth);
@@ -281,13 +280,9 @@ void TRendererImpl::SetScissorRect(const TRect& rect) {
   if (device_ == nullptr) {
     return;
   }
-  TRect deviceRect = rect;
-  if (IsScreenTarget() && hooks_.letterboxOffset) {
-    const TPoint offset = hooks_.letterboxOffset();
-    deviceRect = TRect(rect.left + offset.x, rect.top + offset.y, rect.right + offset.x,
-                       rect.bottom + offset.y);
-  }
-  DEVICE_ERROR(device_->SetScissorRect(deviceRect));
+  const TPoint offset = ScreenOffset();
+  DEVICE_ERROR(device_->SetScissorRect(TRect(rect.left + offset.x, rect.top + offset.y,
+                                             rect.right + offset.x, rect.bottom + offset.y)));
   const bool inside = target_.left < rect.left || rect.right < target_.right ||
                       target_.top < rect.top || rect.bottom < target_.bottom;
   SetRS(kRsScissorTestEnable, inside ? 1 : 0);
@@ -721,11 +716,9 @@ void TRendererImpl::SetCursor(const std::shared_ptr<TTexture>& texture, int32_t 
 
 TPoint TRendererImpl::GetCursorPosition() const {
   TPoint position = hooks_.cursorPosition ? hooks_.cursorPosition() : TPoint();
-  if (IsScreenTarget() && hooks_.letterboxOffset) {
-    const TPoint offset = hooks_.letterboxOffset();
-    position.x -= offset.x;
-    position.y -= offset.y;
-  }
+  const TPoint offset = ScreenOffset();
+  position.x -= offset.x;
+  position.y -= offset.y;
   return position;
 }
 
@@ -848,14 +841,18 @@ void TRendererImpl::FillTextureRect(int32_t left, int32_t top, int32_t right, in
 
 // -------------------------------------------------------- device events
 
+void TRendererImpl::ResumeLoader() {
+  if (loaderPaused_) {
+    loaderPaused_ = false;
+    if (hooks_.resumeLoader) {
+      hooks_.resumeLoader();
+    }
+  }
+}
+
 void TRendererImpl::OnDeviceEvent(int32_t kind) {
   if (kind == 1) {
-    if (loaderPaused_) {
-      loaderPaused_ = false;
-      if (hooks_.resumeLoader) {
-        hooks_.resumeLoader();
-      }
-    }
+    ResumeLoader();
   }
   if (kind == 4 && lastDeviceEvent_ != 4) {
     CreateResourceQuery(false);

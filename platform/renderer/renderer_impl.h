@@ -159,6 +159,11 @@ class TRendererImpl {
   void FillCaches();
   void TakeCapture();
   void LogUnsupported(int which, const char* text);
+  // Where the screen's picture starts in the back buffer (the letterbox);
+  // none while a render target is drawn into.
+  TPoint ScreenOffset() const;
+  // Lets the asset loader go on when the back end paused it.
+  void ResumeLoader();
 
   TGfxDevice* device_ = nullptr;
   std::unique_ptr<TGfxDevice> ownedDevice_;
