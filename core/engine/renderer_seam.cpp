@@ -58,17 +58,7 @@ void DestroyRenderer() {
   // Nothing may make a new renderer on the way down: the platform's device
   // callbacks and the assets forget this one first.
   if (TPlatform* platform = EnginePlatform()) {
-    TPlatformHooks& hooks = platform->Hooks();
-    hooks.deviceEvent = nullptr;
-    hooks.setTargetSize = nullptr;
-    hooks.resetRenderState = nullptr;
-    hooks.lockRenderer = nullptr;
-    hooks.unlockRenderer = nullptr;
-    hooks.setRendererOption = nullptr;
-    hooks.setDeviceCursor = nullptr;
-    hooks.toggleDebugOverlay = nullptr;
-    hooks.resourceQuery = nullptr;
-    hooks.reportResourceStats = nullptr;
+    DisconnectRendererFromPlatform(*platform);
   }
   if (TAssetManager* assets = GetAssetManager()) {
     assets->SetRendererMutex(nullptr);

@@ -91,4 +91,18 @@ void ConnectRendererToPlatform(TPlatform& platform) {
   host.hasGraphics = [&platform] { return platform.Framework().IsInitialised(); };
 }
 
+void DisconnectRendererFromPlatform(TPlatform& platform) {
+  TPlatformHooks& hooks = platform.Hooks();
+  hooks.deviceEvent = nullptr;
+  hooks.setTargetSize = nullptr;
+  hooks.resetRenderState = nullptr;
+  hooks.lockRenderer = nullptr;
+  hooks.unlockRenderer = nullptr;
+  hooks.setRendererOption = nullptr;
+  hooks.setDeviceCursor = nullptr;
+  hooks.toggleDebugOverlay = nullptr;
+  hooks.resourceQuery = nullptr;
+  hooks.reportResourceStats = nullptr;
+}
+
 }  // namespace RE50

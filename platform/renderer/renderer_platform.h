@@ -10,5 +10,9 @@ class TPlatform;
 // viewport scale and the pointer from the platform. Call once the renderer
 // and the platform exist, before the first display mode is set.
 void ConnectRendererToPlatform(TPlatform& platform);
+// Unplugs it again: every platform hook ConnectRendererToPlatform filled is
+// emptied, so that no device event or option reaches (or makes again) a
+// renderer that is going away. The platform's other hooks stay.
+void DisconnectRendererFromPlatform(TPlatform& platform);
 
 }  // namespace RE50
