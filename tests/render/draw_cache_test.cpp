@@ -13,26 +13,20 @@
 namespace RE50 {
 namespace {
 
-class DrawCacheTest : public ::testing::Test {
+class DrawCacheTest : public RecordingRendererTest {
  protected:
   void SetUp() override {
-    StartRenderer(device, 640, 480);
+    RecordingRendererTest::SetUp();
     ASSERT_TRUE(Renderer().BeginDraw());
     ASSERT_TRUE(Renderer().Begin2d());
     device.ClearCalls();
   }
-  void TearDown() override { TRenderer::DestroyInstance(); }
-
-  TRenderer& Renderer() { return TRenderer::Instance(); }
   TDrawCache& Cache() { return *Renderer().Data().cache; }
   void DrawQuad(float x) {
     TColorVertex quad[4];
     MakeTestQuad(quad, x, 0, x + 10, 10, 0xFFFFFFFFu);
     Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind2(quad, 4));
   }
-
-  TLogCapture log;
-  TRecordingGfxDevice device{640, 480};
 };
 
 TEST_F(DrawCacheTest, TwoQuadsWithTheSameTextureReachTheDeviceAsOneDraw) {

@@ -12,12 +12,8 @@
 namespace RE50 {
 namespace {
 
-class BackEndTest : public ::testing::Test {
+class BackEndTest : public RecordingRendererTest {
  protected:
-  void SetUp() override { StartRenderer(device, 640, 480); }
-  void TearDown() override { TRenderer::DestroyInstance(); }
-
-  TRendererImpl& BackEnd() { return TRenderer::Instance().BackEnd(); }
   // One triangle straight to the back end, so every pending value is applied.
   void DrawTriangle() {
     TColorVertex vertices[3];
@@ -32,9 +28,6 @@ class BackEndTest : public ::testing::Test {
     }
     return result;
   }
-
-  TLogCapture log;
-  TRecordingGfxDevice device{640, 480};
 };
 
 TEST_F(BackEndTest, SameBlendModeTwiceSendsNothingTheSecondTime) {

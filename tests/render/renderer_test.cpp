@@ -15,15 +15,7 @@
 namespace RE50 {
 namespace {
 
-class RendererTest : public ::testing::Test {
- protected:
-  void SetUp() override { StartRenderer(device, 640, 480); }
-  void TearDown() override { TRenderer::DestroyInstance(); }
-  TRenderer& Renderer() { return TRenderer::Instance(); }
-
-  TLogCapture log;
-  TRecordingGfxDevice device{640, 480};
-};
+using RendererTest = RecordingRendererTest;
 
 // Each misuse: what the caller does, the line it logs, what the call answers.
 TEST_F(RendererTest, MisuseIsLoggedWithItsLine) {
