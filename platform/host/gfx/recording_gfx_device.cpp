@@ -102,19 +102,25 @@ uint32_t TRecordingGfxDevice::SetVertexFormat(TGfxVertexFormat format) {
   return 0;
 }
 
-uint32_t TRecordingGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount,
-                                              const void* vertices, uint32_t stride) {
-  Record(Format("Draw %d prims=%u", static_cast<int32_t>(type), primitiveCount));
-  TRecordedDraw draw;
+TRecordedDraw& TRecordingGfxDevice::AddDraw(TGfxPrimitive type, uint32_t primitiveCount,
+                                            uint32_t vertexCount, uint32_t stride) {
+  TRecordedDraw& draw = draws_.emplace_back();
   draw.type = type;
   draw.primitiveCount = primitiveCount;
-  draw.vertexCount = VertexCountFor(type, primitiveCount);
+  draw.vertexCount = vertexCount;
   draw.stride = stride;
   draw.format = format_;
   draw.texture = texture_;
+  return draw;
+}
+
+uint32_t TRecordingGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount,
+                                              const void* vertices, uint32_t stride) {
+  Record(Format("Draw %d prims=%u", static_cast<int32_t>(type), primitiveCount));
+  TRecordedDraw& draw =
+      AddDraw(type, primitiveCount, VertexCountFor(type, primitiveCount), stride);
   const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
   draw.vertices.assign(bytes, bytes + static_cast<size_t>(draw.vertexCount) * stride);
-  draws_.push_back(std::move(draw));
   return drawResult_;
 }
 
@@ -125,18 +131,11 @@ uint32_t TRecordingGfxDevice::DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_
                                                      const void* vertices, uint32_t stride) {
   Record(Format("DrawIndexed %d prims=%u verts=%u", static_cast<int32_t>(type), primitiveCount,
                 vertexCount));
-  TRecordedDraw draw;
-  draw.type = type;
-  draw.primitiveCount = primitiveCount;
-  draw.vertexCount = vertexCount;
-  draw.stride = stride;
-  draw.format = format_;
-  draw.texture = texture_;
+  TRecordedDraw& draw = AddDraw(type, primitiveCount, vertexCount, stride);
   const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
   draw.vertices.assign(bytes + static_cast<size_t>(minIndex) * stride,
                        bytes + static_cast<size_t>(minIndex + vertexCount) * stride);
   draw.indices.assign(indices, indices + VertexCountFor(type, primitiveCount));
-  draws_.push_back(std::move(draw));
   return drawResult_;
 }
 

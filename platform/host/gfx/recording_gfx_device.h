@@ -68,6 +68,9 @@ class TRecordingGfxDevice : public TGfxDevice {
 
  private:
   void Record(std::string line) { calls_.push_back(std::move(line)); }
+  // A new recorded draw with the format and texture the device holds now.
+  TRecordedDraw& AddDraw(TGfxPrimitive type, uint32_t primitiveCount, uint32_t vertexCount,
+                         uint32_t stride);
 
   int32_t width_;
   int32_t height_;
