@@ -3,57 +3,9 @@
 
 #include <cstdint>
 
-#include "core/base/engine_string.h"
+#include "platform/host/framework/device_types.h"
 
 namespace RE50 {
-
-// What the graphics device can do, in the terms the engine decides on.
-// Shader versions are version words: 0xFFFF0000 (pixel) or 0xFFFE0000
-// (vertex) plus major * 256 + minor.
-struct TDeviceCaps {
-  bool alphaCompareGreaterEqual = false;
-  bool postPixelShaderBlending = false;
-  bool wrapAndMip = false;
-  bool renderTargetTextures = false;
-  bool dynamicTextures = false;
-  uint32_t pixelShaderVersion = 0;
-  uint32_t vertexShaderVersion = 0;
-  int32_t maxTextureWidth = 0;
-  int32_t maxTextureHeight = 0;
-  int32_t maxSimultaneousTextures = 0;
-  int32_t maxSamples = 0;
-  int32_t maxPrimitiveCount = 0;  // a hint: the indices one draw should stay within, over 3
-  TString renderer;
-  TString vendor;
-  TString version;
-};
-
-constexpr uint32_t PixelShaderVersion(uint32_t major, uint32_t minor) {
-  return 0xFFFF0000u | (major << 8) | minor;
-}
-constexpr uint32_t VertexShaderVersion(uint32_t major, uint32_t minor) {
-  return 0xFFFE0000u | (major << 8) | minor;
-}
-
-enum class TBackBufferFormat : int32_t { X8R8G8B8, Other };
-
-// What the platform asks of the device.
-struct TDeviceSettings {
-  int32_t width = 640;
-  int32_t height = 480;
-  bool windowed = true;
-  int32_t samples = 0;  // 0 for none
-  bool multithreaded = false;
-  bool lockableBackBuffer = false;
-};
-
-// The back buffer the device made.
-struct TBackBufferDesc {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t samples = 0;
-  TBackBufferFormat format = TBackBufferFormat::X8R8G8B8;
-};
 
 // The graphics device: an OpenGL context on the window and a back buffer of
 // the device size in a frame buffer object. Presenting copies the back
