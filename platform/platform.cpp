@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/services/service_host.h"
 #include "core/settings/settings.h"
+#include "platform/platform_host_parts.h"
 
 namespace RE50 {
 
@@ -101,11 +103,11 @@ TString GetSpecialFolder(int32_t folderId, const TString& name) {
 }
 
 TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool allowMultipleInstances)
-    : serviceHost_(framework_) {
+    : host_(std::make_unique<THostParts>()) {
   showCommand = showCommandValue;
   gCommandLine = TString(commandLine != nullptr ? commandLine : "");
 
-  if (framework_.Init()) {
+  if (host_->framework.Init()) {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
       screenWidth = mode.w;
@@ -123,7 +125,7 @@ TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool all
   const TString name = TSingleInstance::NameFromPath(path);
   gWindowClassName = name + "_WNDCLASS";
   if (!allowMultipleInstances) {
-    if (instanceGuard_.Acquire(TSingleInstance::DefaultFolder(), name) ==
+    if (host_->instanceGuard.Acquire(TSingleInstance::DefaultFolder(), name) ==
         TSingleInstance::TResult::Second) {
       TSingleInstance::AskToRaise(name);
       std::exit(0);
@@ -142,7 +144,7 @@ TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool all
   internalName = GetConfig("internalname", "LumerisGame");
   gameName = GetConfig("gamename", "Lumeris Application");
 
-  SetServiceHost(&serviceHost_);
+  SetServiceHost(&host_->serviceHost);
   SetConfigChangedHook([this](const TString& key, const TString& value) {
     OnConfigChanged(key, value);
   });
@@ -151,14 +153,22 @@ TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool all
 TPlatform::~TPlatform() {
   SetConfigChangedHook(nullptr);
   TServiceHost* previous = SetServiceHost(nullptr);
-  if (previous != &serviceHost_) {
+  if (previous != &host_->serviceHost) {
     SetServiceHost(previous);
   }
-  framework_.Shutdown(framework_.ExitCode());
+  host_->framework.Shutdown(host_->framework.ExitCode());
   cursorTexture.reset();
   systemCursor.reset();
-  instanceGuard_.Release();
+  host_->instanceGuard.Release();
   events.clear();
+}
+
+THostFramework& TPlatform::Framework() {
+  return host_->framework;
+}
+
+int32_t TPlatform::ExitCode() const {
+  return host_->framework.ExitCode();
 }
 
 void TPlatform::SetGameCallbacks(TGameDrawCallback drawCallback,
@@ -219,15 +229,15 @@ void TPlatform::RegisterFrameworkCallbacks() {
   callbacks.frameRender = [this](double time, float elapsed) { OnFrameRender(time, elapsed); };
   callbacks.message = [this](const THostMessage& message) { HandleHostMessage(message); };
   callbacks.shutdownNotice = [] { SetConfig("shutdown", "1"); };
-  framework_.SetCallbacks(std::move(callbacks));
+  host_->framework.SetCallbacks(std::move(callbacks));
 }
 
 int32_t TPlatform::MainLoop() {
-  return framework_.MainLoop();
+  return host_->framework.MainLoop();
 }
 
 void TPlatform::PostQuit(int32_t exitCode) {
-  framework_.PostQuit(exitCode);
+  host_->framework.PostQuit(exitCode);
 }
 
 void TPlatform::OnFrameMove(double, float elapsedSeconds) {

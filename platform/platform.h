@@ -10,13 +10,13 @@
 #include "core/platform/event.h"
 #include "core/platform/game_callbacks.h"
 #include "core/tasks/task.h"
-#include "platform/host/framework/host_framework.h"
-#include "platform/host/instance/single_instance.h"
-#include "platform/platform_service_host.h"
+#include "platform/host/events/host_message.h"
+#include "platform/host/framework/device_types.h"
 
 namespace RE50 {
 
 class TTexture;
+class THostFramework;
 
 // Device event kinds told to the renderer back end.
 enum TDeviceEventKind : int32_t {
@@ -80,7 +80,11 @@ class TPlatform {
   void SetGameCallbacks(TGameDrawCallback drawCallback, TGameUpdateCallback updateCallback,
                         TGameEventCallback eventCallback, TGameShutdownCallback shutdownCallback);
   TPlatformHooks& Hooks() { return hooks_; }
-  THostFramework& Framework() { return framework_; }
+  // The window, the device and the main loop; include
+  // "platform/host/framework/host_framework.h" to use it.
+  THostFramework& Framework();
+  // The code the main loop ended with (or the one set for it so far).
+  int32_t ExitCode() const;
 
   // Events. modifiers -1 reads Shift and Ctrl now; position (-10000, -10000)
   // is the pointer now. Queued events wait for the next frame-move; others
@@ -190,9 +194,10 @@ class TPlatform {
   void HandleButton(const THostMessage& message);
   TPoint GamePosition(const THostMessage& message) const;
 
-  THostFramework framework_;
-  TSingleInstance instanceGuard_;
-  TPlatformServiceHost serviceHost_;
+  // The pieces over SDL, held here by pointer so that this header (read by
+  // the engine's core) stays free of SDL and GL.
+  struct THostParts;
+  std::unique_ptr<THostParts> host_;
   TPlatformHooks hooks_;
 };
 

@@ -8,7 +8,7 @@
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "platform/device_specs.h"
-#include "platform/platform.h"
+#include "platform/platform_host_parts.h"
 
 namespace RE50 {
 
@@ -36,7 +36,7 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   gameWidth = deviceWidth = width;
   gameHeight = deviceHeight = height;
   letterbox = useLetterbox;
-  THostWindow& window = framework_.Window();
+  THostWindow& window = host_->framework.Window();
   if (useLetterbox && fullScreen) {
     const TPoint desktop = window.DesktopSize();
     const TPoint device = LetterboxDeviceSize(width, height, desktop.x, desktop.y);
@@ -45,9 +45,9 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   }
   if (!window.Exists()) {
     const TString title = GetConfig("windowtitle", "Lumeris Application");
-    if (!framework_.CreateWindow(title.CStr())) {
+    if (!host_->framework.CreateWindow(title.CStr())) {
       LogWrite(TString::Format("ERROR: the window could not be made: %s", window.LastError()));
-      framework_.PostQuit(-1);
+      host_->framework.PostQuit(-1);
       return;
     }
   }
@@ -62,8 +62,8 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   // would never meet 0 on the way down, so the walk stops at or below it.
   for (int32_t level = multisampleLevel;; level -= 2) {
     settings.samples = MapMultisampleLevel(level);
-    const bool made = framework_.ChangeDevice(settings);
-    if ((made && framework_.Device().BackBuffer().samples == level) || level <= 0) {
+    const bool made = host_->framework.ChangeDevice(settings);
+    if ((made && host_->framework.Device().BackBuffer().samples == level) || level <= 0) {
       break;
     }
   }
@@ -73,11 +73,11 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   if (hooks_.setTargetSize) {
     hooks_.setTargetSize(width, height);
   }
-  if (framework_.Device().Exists()) {
-    deviceWidth = framework_.Device().BackBuffer().width;
-    deviceHeight = framework_.Device().BackBuffer().height;
+  if (host_->framework.Device().Exists()) {
+    deviceWidth = host_->framework.Device().BackBuffer().width;
+    deviceHeight = host_->framework.Device().BackBuffer().height;
   }
-  framework_.StartTimer(kDisplayTimerMs);
+  host_->framework.StartTimer(kDisplayTimerMs);
 }
 
 void TPlatform::ApplyDisplay(int32_t width, int32_t height, bool fullScreen, bool useLetterbox,
@@ -104,7 +104,7 @@ void TPlatform::GetDisplayMode(int32_t* width, int32_t* height, bool* fullScreen
     *useLetterbox = letterbox;
   }
   if (multisampleLevel != nullptr) {
-    *multisampleLevel = MapMultisampleLevel(framework_.Device().BackBuffer().samples);
+    *multisampleLevel = MapMultisampleLevel(host_->framework.Device().BackBuffer().samples);
   }
 }
 
@@ -112,7 +112,7 @@ bool TPlatform::IsFullscreen() {
   if (IsPortalHostMode()) {
     return false;
   }
-  return framework_.Device().Exists() && !framework_.IsWindowed();
+  return host_->framework.Device().Exists() && !host_->framework.IsWindowed();
 }
 
 bool TPlatform::SetFullscreen(bool fullScreen) {
@@ -138,7 +138,7 @@ bool TPlatform::SetLetterbox(bool useLetterbox) {
 }
 
 bool TPlatform::WindowFitsDesktop() {
-  const TPoint room = framework_.Window().DesktopClientRoom();
+  const TPoint room = host_->framework.Window().DesktopClientRoom();
   return gameWidth < room.x && gameHeight < room.y;
 }
 
@@ -156,7 +156,7 @@ void TPlatform::ShowHardwareCursor(bool shown) {
     return;
   }
   cursorShown = shown;
-  framework_.Window().ShowCursor(shown);
+  host_->framework.Window().ShowCursor(shown);
 }
 
 void TPlatform::SetCursor(std::shared_ptr<TTexture> texture, int32_t hotSpotX, int32_t hotSpotY) {
@@ -174,7 +174,7 @@ void TPlatform::SetCursor(std::shared_ptr<TTexture> texture, int32_t hotSpotX, i
   if (hooks_.setDeviceCursor) {
     hooks_.setDeviceCursor(texture, hotSpotX, hotSpotY);
   }
-  framework_.Window().ShowCursor(cursorShown);
+  host_->framework.Window().ShowCursor(cursorShown);
 }
 
 bool TPlatform::GetViewportScale(float& scale) const {
@@ -191,9 +191,9 @@ void TPlatform::OnConfigChanged(const TString& key, const TString& value) {
     // In place of running the system's diagnostic tool: the same file,
     // written at once from OpenGL and /proc.
     WriteSystemDiagnostics(value + "/dxdiag.xml",
-                           framework_.Device().Exists() ? &framework_.Device().Caps() : nullptr);
+                           host_->framework.Device().Exists() ? &host_->framework.Device().Caps() : nullptr);
   } else if (key == "getspecs") {
-    SetConfig("specs", GetDeviceSpecs(framework_.Device().Exists() ? &framework_.Device().Caps()
+    SetConfig("specs", GetDeviceSpecs(host_->framework.Device().Exists() ? &host_->framework.Device().Caps()
                                                                    : nullptr));
   } else if (key == "collectdxspecs" || key == "stopdxspecs") {
     if (hooks_.resourceQuery) {
@@ -260,7 +260,7 @@ bool TPlatform::OnModifyDeviceSettings(TDeviceSettings& settings) {
 
 void TPlatform::OnDeviceCreated(const TBackBufferDesc&) {
   if (hooks_.chooseTextureFormats) {
-    hooks_.chooseTextureFormats(framework_.Device().Caps());
+    hooks_.chooseTextureFormats(host_->framework.Device().Caps());
   }
   if (hooks_.deviceEvent) {
     hooks_.deviceEvent(kDeviceCreated);
@@ -279,7 +279,7 @@ void TPlatform::OnDeviceReset(const TBackBufferDesc&) {
   }
   SetActive(true);
   if (hooks_.chooseTextureFormats) {
-    hooks_.chooseTextureFormats(framework_.Device().Caps());
+    hooks_.chooseTextureFormats(host_->framework.Device().Caps());
   }
   if (hooks_.assetsDeviceReset) {
     hooks_.assetsDeviceReset();
@@ -330,7 +330,7 @@ void TPlatform::OnDeviceLostHook() {
 }
 
 void TPlatform::OnFrameRender(double, float) {
-  const TBackBufferDesc& buffer = framework_.Device().BackBuffer();
+  const TBackBufferDesc& buffer = host_->framework.Device().BackBuffer();
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   glViewport(0, 0, buffer.width, buffer.height);

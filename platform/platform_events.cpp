@@ -5,7 +5,7 @@
 #include "core/platform/display_math.h"
 #include "core/platform/key_codes.h"
 #include "platform/host/events/key_map.h"
-#include "platform/platform.h"
+#include "platform/platform_host_parts.h"
 
 namespace RE50 {
 
@@ -40,7 +40,7 @@ void TPlatform::PostEvent(int32_t type, int32_t code, int32_t modifiers, TPoint 
   record.code = code;
   record.modifiers = modifiers == -1 ? ModifiersFromSdl(SDL_GetModState()) : modifiers;
   if (position.x == kCursorNow && position.y == kCursorNow) {
-    const TPoint cursor = framework_.CursorPosition();
+    const TPoint cursor = host_->framework.CursorPosition();
     const TPoint offset = GetLetterboxOffset();
     position = TPoint(cursor.x - offset.x, cursor.y - offset.y);
   }
@@ -51,7 +51,7 @@ void TPlatform::PostEvent(int32_t type, int32_t code, int32_t modifiers, TPoint 
     return;
   }
   if (!DeliverEvent(record)) {
-    framework_.PostQuit(0);
+    host_->framework.PostQuit(0);
   }
 }
 
@@ -83,15 +83,15 @@ void TPlatform::SetActive(bool isActive) {
   }
   PostEvent(kEventActivate, isActive ? 1 : 0, -1, TPoint(kCursorNow, kCursorNow), true);
   active = isActive;
-  framework_.SetActive(isActive);
+  host_->framework.SetActive(isActive);
   UpdateSoundMute();
 }
 
 bool TPlatform::TrackMouseHover() {
-  if (!framework_.Window().Exists()) {
+  if (!host_->framework.Window().Exists()) {
     return false;
   }
-  framework_.Translator().ArmHover(SDL_GetTicks());
+  host_->framework.Translator().ArmHover(SDL_GetTicks());
   return true;
 }
 
@@ -179,8 +179,8 @@ void TPlatform::HandleHostMessage(const THostMessage& message) {
       PostEvent(kEventClose, 0, message.modifiers, GamePosition(message), true);
       return;
     case THostMessageKind::Timer:
-      if (instanceGuard_.PollRaiseRequest()) {
-        framework_.Window().Raise();
+      if (host_->instanceGuard.PollRaiseRequest()) {
+        host_->framework.Window().Raise();
       }
       return;
     case THostMessageKind::Char:
@@ -196,8 +196,8 @@ void TPlatform::HandleHostMessage(const THostMessage& message) {
       if (!hoverTracking) {
         hoverTracking = TrackMouseHover();
       }
-      if (!leaveTracking && framework_.Window().Exists()) {
-        framework_.Translator().ArmLeave();
+      if (!leaveTracking && host_->framework.Window().Exists()) {
+        host_->framework.Translator().ArmLeave();
         leaveTracking = true;
       }
       return;

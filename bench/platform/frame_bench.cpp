@@ -3,6 +3,7 @@
 // software renderer).
 #include <benchmark/benchmark.h>
 
+#include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
 
 namespace RE50 {

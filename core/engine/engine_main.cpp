@@ -189,7 +189,7 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
   }
   TGameState::DestroyInstance();
   // The platform goes with the engine: its exit code is read first.
-  const int32_t exitCode = platform->Framework().ExitCode();
+  const int32_t exitCode = platform->ExitCode();
   DestroyEngine();
   google::protobuf::ShutdownProtobufLibrary();
   return exitCode;

@@ -6,6 +6,7 @@
 
 #include "core/log/log.h"
 #include "core/render/renderer.h"
+#include "platform/host/framework/host_framework.h"
 #include "platform/host/gfx/gl_gfx_device.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"

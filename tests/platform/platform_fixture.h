@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/event.h"
+#include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
 
 namespace RE50 {

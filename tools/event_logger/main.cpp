@@ -7,6 +7,7 @@
 #include "core/platform/event.h"
 #include "core/platform/key_codes.h"
 #include "core/settings/settings.h"
+#include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
 
 namespace {
