@@ -1,6 +1,5 @@
 #include "tests/engine/engine_fixture.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,16 +14,6 @@
 #include "core/settings/settings.h"
 
 namespace RE50 {
-
-void KeepDisplayLibrariesLoaded() {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    const size_t slash = line.find('/');
-    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) {
-      dlopen(line.substr(slash).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-  }
-}
 
 TGameRecord& GameRecord() {
   static TGameRecord record;
@@ -59,7 +48,6 @@ void RecordUpdate(float) {
   TGameRecord& record = GameRecord();
   if (record.updates++ == 0) {
     LogWrite("game update");
-    KeepDisplayLibrariesLoaded();
   }
   record.calls.push_back("update");
   if (record.onUpdate) {

@@ -31,13 +31,6 @@ struct TGameRecord {
 
 TGameRecord& GameRecord();
 
-// The display libraries (Mesa's driver, the X extensions SDL loads) keep a
-// few allocations for the life of the process and are unloaded when the
-// display closes; kept loaded, the leak report names them (and the shared
-// suppressions skip them) instead of showing an unknown module. Called once
-// the window is up.
-void KeepDisplayLibrariesLoaded();
-
 // The test game's callbacks.
 bool RecordInit(const char* commandLine);
 bool RecordEvent(TEvent* event);

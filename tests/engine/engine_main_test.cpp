@@ -297,7 +297,6 @@ TEST_F(EngineTest, DemoDrawsFramesAndShutsDownWhenTheWindowIsClosed) {
   GameRecord().onUpdate = [&] {
     TPlatform* platform = GetEngine()->GetPlatform();
     width = platform->gameWidth;
-    KeepDisplayLibrariesLoaded();
     if (!closeSent && DemoFramesDrawn() >= 3) {
       closeSent = true;
       THostMessage close;

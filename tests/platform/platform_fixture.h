@@ -1,9 +1,7 @@
 #pragma once
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +36,6 @@ class PlatformWindowTest : public ::testing::Test {
     platform_->RegisterFrameworkCallbacks();
     platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
     ASSERT_TRUE(Framework().HasDevice()) << "no OpenGL device";
-    KeepDisplayLibrariesLoaded();
     Framework().StopTimer();
     Settle();
     SDL_SetEventFilter(&OnlyPushedEvents, nullptr);
@@ -70,27 +67,11 @@ class PlatformWindowTest : public ::testing::Test {
 
   void TearDown() override {
     SDL_SetEventFilter(nullptr, nullptr);
-    KeepDisplayLibrariesLoaded();
     platform_.reset();
     Received().clear();
   }
 
   THostFramework& Framework() { return platform_->Framework(); }
-
-  // The display libraries (Mesa's driver, the X extensions SDL loads) keep
-  // a few allocations for the life of the process and are unloaded when the
-  // display closes; kept loaded, the leak report can name them (and its
-  // suppressions skip them) instead of showing an unknown module.
-  static void KeepDisplayLibrariesLoaded() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-      const size_t slash = line.find('/');
-      if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) {
-        dlopen(line.substr(slash).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-      }
-    }
-  }
 
   // Lets the window settle (map, expose, focus) and forgets all of it.
   void Settle() {
