@@ -14,6 +14,7 @@ struct lua_State;
 
 namespace RE50 {
 
+class TAssetManager;
 class TLuaThread;
 
 // A compiled Lua chunk: a stripped precompiled form of a script file, made by
@@ -41,6 +42,11 @@ class TScriptCode : public TAsset {
   std::string bytes;
   int32_t length;
 };
+
+// Makes the asset manager answer names of ".lua" files with their compiled
+// chunk (`TScript::LoadScriptCode` on the default search path), so that asset
+// lists can preload scripts. Called once the manager exists.
+void RegisterScriptCodeAssetKind(TAssetManager& manager);
 
 // Rewrites a Lua 5.1 chunk dump without debug information (source names,
 // line numbers, local and upvalue names); false when the dump is malformed.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/assets/asset_manager.h"
 #include "core/lua/lua_file_loader.h"
@@ -118,6 +119,14 @@ void SetPackagePath(lua_State* L, const TString& path) {
 }  // namespace
 
 bool StripLuaChunk(const std::string& chunk, std::string& stripped) { return TChunkStripper(chunk).Strip(stripped); }
+
+void RegisterScriptCodeAssetKind(TAssetManager& manager) {
+  TAssetKind kind;
+  kind.make = [](const TString& fileWithOptions) -> std::shared_ptr<TAsset> {
+    return TScript::LoadScriptCode(fileWithOptions, TString());
+  };
+  manager.RegisterAssetKind("lua", std::move(kind));
+}
 
 std::shared_ptr<TScriptCode> TScript::LoadScriptCode(const TString& name, const TString& path, TString* errorText) {
   if (name.IsEmpty()) return nullptr;

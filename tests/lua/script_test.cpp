@@ -129,6 +129,26 @@ TEST_F(ScriptTest, CompiledChunksAreSharedThroughTheAssetCacheWhileHeld) {
   EXPECT_TRUE(other->IsKindOf(&TScriptCode::ClassId));
 }
 
+TEST_F(ScriptTest, TheAssetManagerMakesScriptCodeForLuaFiles) {
+  TAssetManager assets;
+  RegisterScriptCodeAssetKind(assets);
+  folder.Write("preload.lua", "preloaded = 7");
+  // Without its extension, as asset lists name files.
+  std::shared_ptr<TAsset> asset = assets.LoadAsset("preload", false, false);
+  ASSERT_TRUE(asset);
+  ASSERT_TRUE(asset->IsKindOf(&TScriptCode::ClassId));
+  EXPECT_EQ(asset->GetLoadState(), kAssetLoaded);
+  EXPECT_EQ(assets.FindAsset("preload.lua"), asset);
+  // RunFile is served the same chunk while the asset is held.
+  EXPECT_EQ(TScript::LoadScriptCode("preload.lua", ""), asset);
+  TScript script;
+  ASSERT_TRUE(script.RunFile("preload.lua"));
+  EXPECT_EQ(Eval(script, "preloaded"), "7");
+
+  folder.Write("broken.lua", "x =");
+  EXPECT_FALSE(assets.LoadAsset("broken.lua", false, false));
+}
+
 TEST_F(ScriptTest, CompiledChunksCarryNoDebugInformation) {
   folder.Write("lines.lua", "local secret = 1\nfunction f() local inner = 2 error('x') end\n");
   TString errorText;
