@@ -9,6 +9,7 @@
 #include "core/gamestate/builtin_handlers.h"
 #include "core/gamestate/game_state.h"
 #include "core/log/log.h"
+#include "core/lua/script.h"
 #include "core/model3d/silhouette.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
@@ -38,6 +39,9 @@ TEngine::TEngine(TPlatform* enginePlatform)
     : windowManager(std::make_unique<TWindowManager>()),
       assetManager(std::make_unique<TAssetManager>()),
       stringTable(std::make_unique<TStringTable>()) {
+  // Compiled scripts are the one asset kind the engine core itself provides;
+  // textures, sounds and 3D containers register theirs when they exist.
+  RegisterScriptCodeAssetKind(*assetManager);
   UpdateCheatMode();
   // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
   // there is nothing to register here, nor to clean up at the end.
