@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +18,36 @@ namespace {
 
 bool IsLowerHex(const std::string& text) {
   return text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Whether an interface other than loopback has a hardware address, asked of
+// the kernel for this process's own network namespace. (The folders under
+// /sys/class/net can show another namespace's interfaces, as in a sandbox
+// that cut the network off without mounting sysfs anew.)
+bool HasNetworkCard() {
+  const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) {
+    return false;
+  }
+  bool found = false;
+  if (struct if_nameindex* names = if_nameindex()) {
+    for (const struct if_nameindex* name = names; name->if_index != 0; ++name) {
+      ifreq request{};
+      std::strncpy(request.ifr_name, name->if_name, IFNAMSIZ - 1);
+      if (ioctl(probe, SIOCGIFFLAGS, &request) != 0 || (request.ifr_flags & IFF_LOOPBACK)) {
+        continue;
+      }
+      if (ioctl(probe, SIOCGIFHWADDR, &request) != 0) {
+        continue;
+      }
+      // The identifier reads at most the first 8 address bytes.
+      const auto* bytes = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
+      found = found || std::any_of(bytes, bytes + 8, [](unsigned char b) { return b != 0; });
+    }
+    if_freenameindex(names);
+  }
+  close(probe);
+  return found;
 }
 
 TEST(Guid, StringIsThirtyTwoLowerHexDigitsOfTheFourWords) {
@@ -44,21 +80,7 @@ TEST(ComputerId, IsSixteenPrintableCharactersAndStableAcrossCalls) {
   EXPECT_TRUE(IsLowerHex(first.CStr())) << first.CStr();
   // Stable only where a network card exists; a machine without one gets a
   // new identifier on every call.
-  bool hasCard = false;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", error)) {
-    std::string mac;
-    if (FILE* file = std::fopen((entry.path() / "address").c_str(), "r")) {
-      char line[64] = {};
-      if (std::fgets(line, sizeof line, file)) {
-        mac = line;
-      }
-      std::fclose(file);
-    }
-    if (entry.path().filename() != "lo" && mac.find_first_not_of("0:\n") != std::string::npos) {
-      hasCard = true;
-    }
-  }
+  const bool hasCard = HasNetworkCard();
   if (hasCard) {
     EXPECT_EQ(GetComputerId(), first);
   } else {
