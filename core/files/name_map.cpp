@@ -197,7 +197,9 @@ bool FindNextIndexedName(const TString& prefix, TString& name, bool recursive) {
   const TNameMap& map = GetNameMap();
 
   auto it = map.lower_bound(name.NotEmpty() ? name : lowerPrefix);
-  if (it != map.end() && name.NotEmpty() && it->first == name) {
+  // Also for the empty name a walk starts with: an empty key (a pack record
+  // without a name) would otherwise be answered again and again.
+  if (it != map.end() && it->first == name) {
     ++it;
   }
   auto beginsWithPrefix = [&](const TString& key) {

@@ -10,6 +10,7 @@
 #include "core/files/directory_list.h"
 #include "core/files/file.h"
 #include "core/files/name_map.h"
+#include "core/files/pack_files.h"
 #include "core/files/path_rules.h"
 #include "tests/files/files_fixture.h"
 
@@ -169,6 +170,21 @@ TEST_F(VirtualPathsTest, FindNextIndexedNameWalksOnePrefixInKeyOrder) {
   EXPECT_EQ(walk("user:", false), (std::vector<std::string>{"user:a.xml", "user:c.xml"}));
   EXPECT_EQ(walk("USER:", true), (std::vector<std::string>{"user:a.xml", "user:c.xml", "user:sub/b.xml"}));
   EXPECT_EQ(walk("sounds/", true), std::vector<std::string>{});
+}
+
+TEST_F(VirtualPathsTest, FindNextIndexedNameEndsWhenAPackNamesAnEntryWithNothing) {
+  // A pack record with a zero-length name puts the empty key in the map. A
+  // walk starts from the empty name, so that key counts as already given and
+  // is passed over; answering it would hand the caller the same name forever.
+  WriteFile("assets/odd.ztp", BuildPack({{"", "x"}, {"a.txt", "y"}}));
+  MountPack("::assets/odd.ztp", GetNameMap());
+  ASSERT_EQ(GetNameMap().count(""), 1u);
+  std::vector<std::string> names;
+  TString name;
+  while (names.size() < 10 && FindNextIndexedName("", name, true)) {
+    names.push_back(name.CStr());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt"}));
 }
 
 TEST_F(VirtualPathsTest, FileExistsAndFileAccess) {
