@@ -120,8 +120,9 @@ class TRenderer {
   std::shared_ptr<TEffect> GetEffect() const { return data_->effect; }
   std::shared_ptr<T2dEffect> GetDefaultEffect() const { return data_->defaultEffect; }
   TColor GetDefaultAmbient() const { return data_->ownState.ambient; }
-  // Accepted only for a render target of the screen's size (width and
-  // height as the target's); null clears the request.
+  // Accepted only for a texture of the capture size (the target width and
+  // height options) that is not a render target, because the capture writes
+  // through Lock; null clears the request.
   void SetCaptureTexture(const std::shared_ptr<TTexture>& texture);
   std::shared_ptr<TTexture> GetCaptureTexture() const { return data_->captureTexture; }
 

@@ -41,9 +41,8 @@ bool DemoEvent(RE50::TEvent* event) {
 }
 
 void DemoDraw() {
-  if (RE50::TWindowManager* windows = Windows()) {
-    windows->Draw();
-  }
+  // The demo has no windows, so it draws its frame itself rather than
+  // through the window manager (two draw blocks would count as two frames).
   // A square crossing the window, so that every frame shows.
   RE50::TRenderer& renderer = RE50::TRenderer::Instance();
   if (!renderer.BeginDraw()) {
