@@ -25,8 +25,7 @@ void LogDeviceError(uint32_t code, int line) {
   if (code == DxResult::kOutOfVideoMemory) {
     OnOutOfVideoMemory();
   }
-  LogWrite(TString::Format("DX Error: %s (0x%x), File %s, Line %d", DXErrorText(code).CStr(),
-                           code, __FILE__, line));
+  LogDxError(code, __FILE__, line);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/log/dx_error_text.h"
 
 #include "core/base/format_values.h"
+#include "core/log/log.h"
 
 namespace RE50 {
 namespace {
@@ -33,6 +34,10 @@ TString DXErrorText(uint32_t code) {
     }
   }
   return FormatValues("Unknown: Unrecognised result code 0x%08x.", code);
+}
+
+void LogDxError(uint32_t code, const char* file, int line) {
+  LogFormat("DX Error: %s (0x%x), File %s, Line %d", DXErrorText(code), code, file, line);
 }
 
 }  // namespace RE50

@@ -26,4 +26,8 @@ inline constexpr uint32_t kInvalidCall = 0x8876086Cu;
 // carries its number, so two codes never share a text.
 TString DXErrorText(uint32_t code);
 
+// Writes the graphics layer's error line for a failed call:
+// "DX Error: <text> (0x<code>), File <file>, Line <line>".
+void LogDxError(uint32_t code, const char* file, int line);
+
 }  // namespace RE50

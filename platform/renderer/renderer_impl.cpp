@@ -71,8 +71,7 @@ bool TRendererImpl::ReportDeviceError(uint32_t result, int line) const {
   if (result == DxResult::kOutOfVideoMemory) {
     OnOutOfVideoMemory();
   }
-  LogFormat("DX Error: %s (0x%x), File %s, Line %d", DXErrorText(result), result, kSourceFile,
-            line);
+  LogDxError(result, kSourceFile, line);
   return true;
 }
 
