@@ -51,26 +51,19 @@ int LoadFunctionFile(lua_State* L) {
 int DoFile(lua_State* L) {
   const char* name = luaL_optstring(L, 1, nullptr);
   const int base = lua_gettop(L);
-  if (LoadLuaFile(L, name) != 0) lua_error(L);
+  if (LoadLuaFile(L, name) != 0) return kLuaRaiseError;
   lua_call(L, 0, LUA_MULTRET);
   return lua_gettop(L) - base;
 }
 
-// require's searcher for Lua files along package.path.
-int SearchLuaFile(lua_State* L) {
-  const char* module = luaL_checkstring(L, 1);
-  GetLuaGlobal(L, "package");
-  lua_getfield(L, -1, "path");
-  const char* pathText = lua_tostring(L, -1);
-  if (pathText == nullptr) luaL_error(L, LUA_QL("package.path") " must be a string");
-  const std::string path = pathText;
-  lua_pop(L, 2);
+// Walks the ";"-separated templates of a search path with "?" standing for
+// the module's name (dots turned into "/"). Answers true with the first file
+// that exists, else false with the "no file" lines of every name tried.
+bool FindModuleFile(const char* module, const std::string& path, std::string& found, std::string& tried) {
   std::string relative = module;
   for (char& c : relative) {
     if (c == '.') c = '/';
   }
-  luaL_Buffer missing;
-  luaL_buffinit(L, &missing);
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find(';', start);
@@ -82,19 +75,36 @@ int SearchLuaFile(lua_State* L) {
       candidate.replace(at, 1, relative);
     }
     if (LuaFileExists(candidate.c_str())) {
-      luaL_pushresult(&missing);
-      lua_pop(L, 1);
-      if (LoadLuaFile(L, candidate.c_str()) != 0) {
-        luaL_error(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", module, candidate.c_str(),
-                   lua_tostring(L, -1));
-      }
-      return 1;
+      found.swap(candidate);
+      return true;
     }
-    lua_pushfstring(L, "\n\tno file " LUA_QS, candidate.c_str());
-    luaL_addvalue(&missing);
+    tried += "\n\tno file '" + candidate + "'";
   }
-  luaL_pushresult(&missing);
-  return 1;
+  return false;
+}
+
+// Pushes the module file's chunk, or the names tried; a file that exists but
+// does not load is an error, pushed for the caller to raise.
+int PushModuleChunk(lua_State* L, const char* module, const char* pathText) {
+  std::string found;
+  std::string tried;
+  if (!FindModuleFile(module, pathText, found, tried)) {
+    lua_pushlstring(L, tried.data(), tried.size());
+    return 1;
+  }
+  if (LoadLuaFile(L, found.c_str()) == 0) return 1;
+  return PushLuaError(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", module, found.c_str(),
+                      lua_tostring(L, -1));
+}
+
+// require's searcher for Lua files along package.path.
+int SearchLuaFile(lua_State* L) {
+  const char* module = luaL_checkstring(L, 1);
+  GetLuaGlobal(L, "package");
+  PushLuaField(L, -1, "path");
+  const char* pathText = lua_tostring(L, -1);
+  if (pathText == nullptr) return PushLuaError(L, LUA_QL("package.path") " must be a string");
+  return PushModuleChunk(L, module, pathText);
 }
 
 }  // namespace
@@ -130,9 +140,9 @@ int LoadLuaFile(lua_State* L, const char* name) {
 }
 
 void InstallEngineFileFunctions(lua_State* L) {
-  lua_pushcfunction(L, LoadFunctionFile);
+  lua_pushcfunction(L, GuardedLuaFunction<LoadFunctionFile>);
   SetLuaGlobal(L, "loadfile");
-  lua_pushcfunction(L, DoFile);
+  lua_pushcfunction(L, GuardedLuaFunction<DoFile>);
   SetLuaGlobal(L, "dofile");
   GetLuaGlobal(L, "package");
   if (!lua_istable(L, -1)) {
@@ -151,7 +161,7 @@ void InstallEngineFileFunctions(lua_State* L) {
     lua_rawgeti(L, -2, 1);
     lua_rawseti(L, -2, 1);
   }
-  lua_pushcfunction(L, SearchLuaFile);
+  lua_pushcfunction(L, GuardedLuaFunction<SearchLuaFile>);
   lua_rawseti(L, -2, lua_objlen(L, -2) + 1);
   lua_setfield(L, -3, "loaders");
   lua_pop(L, 2);

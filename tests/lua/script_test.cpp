@@ -68,6 +68,17 @@ TEST_F(ScriptTest, NoNativeModulesAndNoBytecodeFromFiles) {
   EXPECT_EQ(Eval(script, "select(2, loadfile('absent.lua'))"), "cannot open absent.lua: No such file or directory");
 }
 
+TEST_F(ScriptTest, RequireOfAModuleFileThatDoesNotLoadRaisesItsError) {
+  // Run under LeakSanitizer: the searcher's own strings must not leak past
+  // the error it raises.
+  TScript script;
+  folder.Write("badmod.lua", "return = 1");
+  EXPECT_EQ(Eval(script, "select(2, pcall(require, 'badmod'))"),
+            "error loading module 'badmod' from file 'badmod.lua':\n\tbadmod.lua:1: unexpected symbol near '='");
+  script.DoLuaString("package.path = {}");
+  EXPECT_EQ(Eval(script, "select(2, pcall(require, 'other'))"), "'package.path' must be a string");
+}
+
 TEST_F(ScriptTest, SearchPathIsSetAsDataNotAsSource) {
   TScript script;
   const TString path = "x';os=1;y='/?.lua";
