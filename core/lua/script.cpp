@@ -386,7 +386,14 @@ void TScript::DoLuaString(const char* text, int32_t length, int results) {
       length < 0 ? TString(text) : TString::FromBytes(text, static_cast<size_t>(length));
   const int top = lua_gettop(L);
   const char* phase = "parsing";
-  int status = luaL_loadbuffer(L, source.CStr(), static_cast<size_t>(source.ByteLength()), source.CStr());
+  const size_t byteLength = static_cast<size_t>(source.ByteLength());
+  int status = LUA_ERRSYNTAX;
+  if (IsPrecompiledLuaChunk(source.CStr(), byteLength)) {
+    // Text from data files must not smuggle in bytecode either.
+    PushPrecompiledRefusal(L, "text");
+  } else {
+    status = luaL_loadbuffer(L, source.CStr(), byteLength, source.CStr());
+  }
   if (status == 0) {
     phase = "running";
     status = RunFunction(0, results != 0 ? results : 1);
