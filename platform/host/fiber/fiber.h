@@ -17,8 +17,8 @@ namespace RE50 {
 // TFiberUnwind, which the fiber's base catches. Every destructor on its stack
 // runs, so the objects there free what they own and locks are given back.
 // The exception passes through plain C frames (the Lua interpreter's) as
-// they stand; C++ code on a fiber that catches every exception must let this
-// one go on (see IsUnwinding).
+// they stand; C++ code on a fiber that catches every exception must catch
+// TFiberUnwind first and rethrow it, as the Lua binding's wrapper does.
 class TFiberUnwind {};
 
 class TFiber {
