@@ -422,11 +422,14 @@ void TScript::SetSearchPath(const TString& path) {
   if (searchPathApplied && path == searchPath) return;
   searchPath = path;
   if (state != nullptr) {
-    // Set through the API: a path is data, never Lua source.
+    // Set through the API: a path is data, never Lua source. Raw, since a
+    // metamethod of the script's could raise here, outside any protected
+    // call.
     GetLuaGlobal(state, "package");
     if (lua_istable(state, -1)) {
+      lua_pushliteral(state, "path");
       LuaPush(state, path);
-      lua_setfield(state, -2, "path");
+      lua_rawset(state, -3);
     }
     lua_pop(state, 1);
   }

@@ -112,6 +112,8 @@ TEST_F(ScriptTest, RequireOfAModuleFileThatDoesNotLoadRaisesItsError) {
 
 TEST_F(ScriptTest, SearchPathIsSetAsDataNotAsSource) {
   TScript script;
+  // A script's guard on the package table does not get in the way either.
+  script.DoLuaString("package.path = nil setmetatable(package, {__newindex = function() error('guarded') end})");
   const TString path = "x';os=1;y='/?.lua";
   script.SetSearchPath(path);
   EXPECT_EQ(Eval(script, "package.path"), path.CStr());
