@@ -253,7 +253,9 @@ void TSoundInstanceData::SetVolume(float volume) {
   }
   attenuation_ = SoundAttenuation(volume_ * level);
   if (buffer_) {
-    if (buffer_->GetStatus() == kSoundBufferLost && !buffer_->Restore()) {
+    // Our buffers keep their play state while lost, so the lost bit is
+    // tested alone.
+    if ((buffer_->GetStatus() & kSoundBufferLost) != 0 && !buffer_->Restore()) {
       LogDxError(DxResult::kFail, "soundinstancedata", __LINE__);
     }
     buffer_->SetVolume(attenuation_);
