@@ -47,7 +47,8 @@ void TSoundInstance::Kill(float fadeOut) {
 }
 
 bool TSoundInstance::IsDonePlaying() {
-  if ((GetGroup() != 0 || looping_) && WarnOnDeadSound() && weakSound_.expired() && !sound_) {
+  // Once killed for it, the instance is noticed no more: one line each.
+  if (!killed_ && (GetGroup() != 0 || looping_) && WarnOnDeadSound() && weakSound_.expired() && !sound_) {
     LogFormat("TSoundInstance[%p:%s]::IsDonePlaying() notices no owner - calls Kill.", static_cast<void*>(this),
               soundName_);
     Kill(0.0f);
