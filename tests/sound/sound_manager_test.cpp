@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/settings/settings.h"
@@ -165,6 +166,11 @@ TEST_F(SoundTest, StopAndKillEndWhatTheyName) {
   EXPECT_FALSE(ofB->IsDonePlaying());
   EXPECT_EQ(manager_->GetPlayingCount(), 1u);
 
+  // Done instances that a caller still holds are no longer serviced.
+  manager_->SetMasterVolume(0.5f);
+  EXPECT_EQ(Attenuation(ofA[0]), 0);
+  EXPECT_EQ(Attenuation(ofB), SoundAttenuation(0.5f));
+
   manager_->KillGroup(0);
   EXPECT_FALSE(ofB->IsDonePlaying());
   manager_->KillGroup(1);
@@ -225,6 +231,39 @@ TEST_F(SoundTest, PlayingAFailedSoundStartsNothing) {
   EXPECT_EQ(sound->Play(false, 0.0f), nullptr);
   EXPECT_EQ(manager_->GetPlayingCount(), 0u);
   EXPECT_EQ(folder_.CountInLog("TSound Loader: No valid sound file found: broken.ogg"), 1);
+}
+
+// Records what it hears, and may post again from inside a call.
+class TRecordingListener : public TSoundNotificationListener {
+ public:
+  void OnThresholdReached(const std::shared_ptr<TSoundInstance>&) override { heard.push_back("threshold"); }
+  void OnNotified(const std::shared_ptr<TSoundInstance>& instance) override {
+    heard.push_back("notified");
+    if (postAgain) {
+      postAgain = false;
+      TSoundManager::Instance()->PostNotification(instance, this, 0);
+    }
+  }
+  std::vector<std::string> heard;
+  bool postAgain = false;
+};
+
+TEST_F(SoundTest, NotificationsRunOnTheCallersThreadOncePlayTimeAllows) {
+  folder_.WriteTone("fx.ogg", 44100, 1, 44100);
+  std::shared_ptr<TSoundInstance> instance = Start(Sound("fx.ogg"));
+  TRecordingListener listener;
+  listener.postAgain = true;
+  manager_->PostNotification(instance, &listener, 100);
+  manager_->PostNotification(instance, &listener, 0);
+  manager_->PostNotification(nullptr, &listener, 0);
+  manager_->DeliverNotifications();
+  EXPECT_EQ(listener.heard, (std::vector<std::string>{"notified"}))
+      << "the threshold waits; a record posted while delivering waits for the next call";
+  Step(kStepFrames, 100);
+  manager_->DeliverNotifications();
+  EXPECT_EQ(listener.heard, (std::vector<std::string>{"notified", "threshold", "notified"}));
+  manager_->DeliverNotifications();
+  EXPECT_EQ(listener.heard.size(), 3u);
 }
 
 // The manager without a sound device.
