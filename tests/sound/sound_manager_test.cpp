@@ -192,6 +192,17 @@ TEST_F(SoundTest, KilledAndPausedInstancesEndAtOnce) {
   fresh->Kill(0.5f);
   EXPECT_TRUE(fresh->IsDonePlaying());
 
+  // Paused before the sound thread first serviced it: the buffer does not
+  // start behind the pause.
+  std::shared_ptr<TSoundInstance> early = sound->Play(false, 0.0f);
+  early->SetPaused(true, 0.0f);
+  manager_->Update();
+  EXPECT_FALSE(early->GetData().IsPlaying());
+  early->SetPaused(false, 0.0f);
+  manager_->Update();
+  EXPECT_TRUE(early->GetData().IsPlaying());
+  early->Kill(0.0f);
+
   // Pausing an instance that fades out after a kill stops it at once; a
   // resume of a killed instance does nothing.
   std::shared_ptr<TSoundInstance> fading = Start(sound);
