@@ -12,6 +12,7 @@
 #include "core/gamestate/game_state.h"
 #include "core/log/log.h"
 #include "core/settings/settings.h"
+#include "core/sound/sound_data_source.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
