@@ -170,6 +170,34 @@ TEST_F(ManagerTest, ModalWindowsTakeTheirSizeAndTheFocus) {
   EXPECT_GE(Find("edit deleted"), 0);
 }
 
+TEST_F(ManagerTest, WindowsDeletedOutsideThePopLeaveNothingBehind) {
+  // An opaque window deleted with its detached parent uncovers its dialog.
+  TRecModal* lower = PushDialog("lower");
+  auto* panel = AddRec(lower, "panel", TRect(0, 0, 800, 600));
+  AddRec(panel, "cover", TRect(0, 0, 800, 600), kOpaque);
+  EXPECT_TRUE(lower->GetFlags() & kOpaque);
+  lower->RemoveChild(panel);
+  Manager().SafeDestroyWindow(panel);
+  Frame();
+  EXPECT_GE(Find("cover deleted"), 0);
+  EXPECT_FALSE(lower->GetFlags() & kOpaque);
+
+  // A modal window destroyed while on the stack takes those above it along
+  // and leaves the stack, the focus and the queue clean.
+  TRecModal* upper = PushDialog("upper");
+  Manager().PostMessage(new TMessage(kGeneric, "late", upper));
+  Screen().RemoveChild(lower);
+  Manager().SafeDestroyWindow(lower);
+  Frame();
+  EXPECT_GE(Find("upper deleted"), 0);
+  EXPECT_EQ(Manager().GetTopModal(), &Screen());
+  EXPECT_EQ(Manager().ModalStack().size(), 1u);
+  EXPECT_EQ(Manager().GetFocus(), nullptr);
+  Key('A');
+  Click(5, 5);
+  Frame();
+}
+
 TEST_F(ManagerTest, AnOpaqueFullScreenModalWindowHidesThoseBelow) {
   auto* onScreen = AddRec(&Screen(), "onScreen", TRect(0, 0, 10, 10));
   TRecModal* middle = PushDialog("middle");
