@@ -75,17 +75,31 @@ std::vector<TWindow*> WindowsIn(const TZtLinkList<TWindow*>& list) {
   return std::vector<TWindow*>(list.Items().begin(), list.Items().end());
 }
 
-bool EraseWindow(TZtLinkList<TWindow*>& list, TWindow* window) {
-  TZtLinkList<TWindow*>::TIteratorHolder it;
+namespace {
+
+// Points it at the first entry of the window; false when there is none.
+bool FindEntry(TZtLinkList<TWindow*>& list, const TWindow* window, TZtLinkList<TWindow*>::TIteratorHolder& it) {
   TZtLinkList<TWindow*>::TIteratorHolder end;
   list.Begin(it);
   list.End(end);
   for (; !it->Equals(*end); it->Next()) {
     if (it->Get() == window) {
-      return list.Erase(*it);
+      return true;
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool EraseWindow(TZtLinkList<TWindow*>& list, TWindow* window) {
+  TZtLinkList<TWindow*>::TIteratorHolder it;
+  return FindEntry(list, window, it) && list.Erase(*it);
+}
+
+bool InsertWindowBefore(TZtLinkList<TWindow*>& list, TWindow* before, TWindow* window) {
+  TZtLinkList<TWindow*>::TIteratorHolder it;
+  return FindEntry(list, before, it) && list.InsertBefore(*it, window);
 }
 
 bool ListHolds(const TZtLinkList<TWindow*>& list, const TWindow* window) {
@@ -316,50 +330,51 @@ void TWindow::ChangeZOrder(int32_t code, TWindow* sibling) {
   if (parent == nullptr) {
     return;
   }
+  // Only this window's entry moves (or, for kBackward, its successor's),
+  // so a walk over the list elsewhere keeps its place.
   TZtLinkList<TWindow*>& list = parent->children;
-  std::vector<TWindow*> order = WindowsIn(list);
-  const auto self = std::find(order.begin(), order.end(), this);
-  if (self == order.end()) {
+  const auto& items = list.Items();
+  const auto self = std::find(items.begin(), items.end(), this);
+  if (self == items.end()) {
     return;
   }
-  bool moved = true;
   switch (code) {
     case kToBack:
-      order.erase(self);
-      order.push_back(this);
+      EraseWindow(list, this);
+      list.PushBack(this);
       break;
     case kToFront:
-      order.erase(self);
-      order.insert(order.begin(), this);
+      EraseWindow(list, this);
+      list.PushFront(this);
       break;
-    case kForward:
-      if (self == order.begin()) {
+    case kForward: {
+      if (self == items.begin()) {
         return;
       }
-      std::iter_swap(self, self - 1);
-      break;
-    case kBackward:
-      if (self + 1 == order.end()) {
-        return;
-      }
-      std::iter_swap(self, self + 1);
-      break;
-    default: {
-      order.erase(self);
-      const auto at = sibling != nullptr && sibling != this ? std::find(order.begin(), order.end(), sibling)
-                                                            : order.end();
-      moved = at != order.end();
-      order.insert(at, this);
+      TWindow* before = *std::prev(self);
+      EraseWindow(list, this);
+      InsertWindowBefore(list, before, this);
       break;
     }
+    case kBackward: {
+      const auto next = std::next(self);
+      if (next == items.end()) {
+        return;
+      }
+      TWindow* after = *next;
+      EraseWindow(list, after);
+      InsertWindowBefore(list, this, after);
+      break;
+    }
+    default:
+      EraseWindow(list, this);
+      if (sibling == nullptr || sibling == this || !InsertWindowBefore(list, sibling, this)) {
+        list.PushBack(this);
+        return;
+      }
+      break;
   }
-  list.Clear();
-  for (TWindow* window : order) {
-    list.PushBack(window);
-  }
-  if (moved) {
-    InvalidateScreen();
-  }
+  InvalidateScreen();
 }
 
 // --- geometry ---

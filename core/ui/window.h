@@ -274,6 +274,8 @@ std::vector<TWindow*> WindowsIn(const TZtLinkList<TWindow*>& list);
 // Takes the first entry of the window out of the list; false when absent.
 bool EraseWindow(TZtLinkList<TWindow*>& list, TWindow* window);
 bool ListHolds(const TZtLinkList<TWindow*>& list, const TWindow* window);
+// Puts the window just before the entry `before`; false when that is absent.
+bool InsertWindowBefore(TZtLinkList<TWindow*>& list, TWindow* before, TWindow* window);
 
 // Set when a hot key fired on a key down, so that the character the same
 // stroke types reaches no window. The next key down clears it.
