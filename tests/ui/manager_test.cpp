@@ -308,6 +308,58 @@ TEST_F(ManagerTest, ClocksStandStillBelowTheTopAndItsTasksAloneRun) {
   EXPECT_EQ(loose.GetAnimTask(), nullptr);
 }
 
+TEST_F(ManagerTest, TheScreenFillsTheFrameWhileItIsTheTopOrAskedTo) {
+  Device().Draws().clear();
+  Frame();
+  EXPECT_EQ(Device().Draws().size(), 1u);
+  // Under a dialog it fills only when told to; never with no-fill.
+  PushDialog("dialog");
+  Screen().fill = false;
+  Device().Draws().clear();
+  Frame();
+  EXPECT_EQ(Device().Draws().size(), 0u);
+  Manager().PopModal();
+  Screen().noFill = true;
+  Device().Draws().clear();
+  Frame();
+  EXPECT_EQ(Device().Draws().size(), 0u);
+}
+
+TEST_F(ManagerTest, AWindowThatStopsBeingActiveReleasesThePointer) {
+  auto* panel = AddRec(&Screen(), "panel", TRect(0, 0, 200, 200));
+  auto* knob = AddRec(panel, "knob", TRect(0, 0, 20, 20));
+  knob->SetMouseCapture(true);
+  panel->SetMouseCapture(true);
+  Journal().clear();
+  panel->SetVisible(false);
+  EXPECT_EQ(LinesStarting("knob"), std::vector<std::string>{"knob OnMouseLeave"});
+  EXPECT_EQ(LinesStarting("panel"), std::vector<std::string>{"panel OnMouseLeave"});
+  // Staying inactive changes nothing more.
+  Journal().clear();
+  panel->SetEnabled(false);
+  EXPECT_EQ(Journal(), std::vector<std::string>{});
+}
+
+TEST_F(ManagerTest, TheModalWindowHandsTheFocusToItsFocusChild) {
+  TRecModal* dialog = PushDialog("dialog");
+  auto* edit = AddRec(dialog, "edit", TRect(0, 0, 50, 20));
+  dialog->SetFocusChild(edit);
+  EXPECT_EQ(Manager().GetFocus(), edit);
+  // A click elsewhere in the dialog brings the focus back to it.
+  Manager().SetFocus(dialog);
+  EXPECT_EQ(Manager().GetFocus(), edit);
+  Manager().SetFocus(nullptr);
+  Send(kEventLeftDown, 400, 400);
+  EXPECT_EQ(Manager().GetFocus(), edit);
+
+  // With the stack emptied, events are dropped.
+  Manager().DestroyAll();
+  EXPECT_EQ(Manager().GetFocus(), nullptr);
+  Click(10, 10);
+  Key('A');
+  EXPECT_EQ(Manager().Draw(), false);
+}
+
 // --- messages ---
 
 TEST_F(ManagerTest, MessagesArriveInOrderWithThoseTheyCause) {
