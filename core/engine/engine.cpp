@@ -17,7 +17,7 @@
 #include "core/sound/sound.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/string_table.h"
-#include "core/ui/window.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "platform/platform.h"

@@ -14,7 +14,7 @@
 #include "core/settings/settings.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sound/sound_manager.h"
-#include "core/ui/window.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/demo/demo_game.h"
