@@ -4,8 +4,6 @@
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/stubs/logging.h>
 
-#include <exception>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -17,8 +15,8 @@ namespace RE50 {
 
 namespace {
 
-// The runtime's own complaints (a message missing required fields, a check
-// that failed) belong in the engine log, not on stderr.
+// The runtime's own complaints (a check that failed, a message it could not
+// handle) belong in the engine log, not on stderr.
 void ForwardRuntimeLog(google::protobuf::LogLevel level, const char*, int, const std::string& message) {
   const bool error = level >= google::protobuf::LOGLEVEL_ERROR;
   LogFormat(error ? "ERROR: protobuf: %s" : "protobuf: %s", TString(message.c_str()));
@@ -34,9 +32,22 @@ void PrepareRuntime() {
   });
 }
 
+// Short of memory even the reason's text may not fit; the answer false is
+// what matters then.
 void SetReason(TString* reason, const TString& text) {
   if (reason != nullptr) {
     *reason = text;
+  }
+}
+
+void SetReason(TString* reason, const char* text) {
+  if (reason == nullptr) {
+    return;
+  }
+  try {
+    *reason = TString(text);
+  } catch (...) {
+    *reason = TString();
   }
 }
 
@@ -45,18 +56,31 @@ TString TooLargeReason(int64_t size) {
                          static_cast<long long>(size), kL3dMaxFileBytes);
 }
 
-// Frees whatever a failed parse left behind; Clear alone would keep the
-// emptied elements allocated for reuse.
-void Discard(RuZadidIzu::L3dFile& file) {
-  RuZadidIzu::L3dFile().Swap(&file);
+}  // namespace
+
+TL3dDocument::TL3dDocument() { Reset(); }
+
+TL3dDocument::~TL3dDocument() = default;
+
+bool TL3dDocument::Reset() noexcept {
+  m_file = nullptr;
+  m_arena.reset();
+  try {
+    m_arena = std::make_unique<google::protobuf::Arena>();
+    m_file = google::protobuf::Arena::CreateMessage<RuZadidIzu::L3dFile>(m_arena.get());
+    return true;
+  } catch (...) {
+    m_file = nullptr;
+    m_arena.reset();
+    return false;
+  }
 }
 
-bool ParseWithinLimits(const void* bytes, size_t size, RuZadidIzu::L3dFile& file, TString* reason) {
+bool TL3dDocument::ParseWithinLimits(const void* bytes, size_t size, TString* reason) {
   google::protobuf::io::CodedInputStream input(static_cast<const uint8_t*>(bytes), static_cast<int>(size));
   input.SetTotalBytesLimit(kL3dMaxFileBytes);
   input.SetRecursionLimit(kL3dMaxNesting);
-  file.Clear();
-  if (!file.MergePartialFromCodedStream(&input)) {
+  if (!m_file->MergePartialFromCodedStream(&input)) {
     SetReason(reason, "the data is malformed, truncated or nested too deeply");
     return false;
   }
@@ -66,43 +90,44 @@ bool ParseWithinLimits(const void* bytes, size_t size, RuZadidIzu::L3dFile& file
     SetReason(reason, "the data ends before its last byte at a zero or end-of-group tag");
     return false;
   }
-  if (!file.IsInitialized()) {
+  if (!m_file->IsInitialized()) {
     SetReason(reason, "required fields are missing");
     return false;
   }
   return true;
 }
 
-}  // namespace
-
-bool ParseL3dBytes(const void* bytes, size_t size, RuZadidIzu::L3dFile& file, TString* reason) {
+bool TL3dDocument::Parse(const void* bytes, size_t size, TString* reason) {
   PrepareRuntime();
-  if (size > static_cast<size_t>(kL3dMaxFileBytes)) {
-    Discard(file);
-    SetReason(reason, TooLargeReason(static_cast<int64_t>(size)));
+  // The old contents go first, so their memory is free for the new.
+  if (!Reset()) {
+    SetReason(reason, "there is not enough memory for its contents");
     return false;
   }
   bool parsed = false;
-  // 64 MiB of empty records become gigabytes of message objects; the runtime
-  // reports running out with std::bad_alloc, which must not leave here.
+  bool outOfMemory = false;
   try {
-    parsed = ParseWithinLimits(bytes, size, file, reason);
+    if (size > static_cast<size_t>(kL3dMaxFileBytes)) {
+      SetReason(reason, TooLargeReason(static_cast<int64_t>(size)));
+    } else {
+      parsed = ParseWithinLimits(bytes, size, reason);
+    }
   } catch (const std::bad_alloc&) {
-    SetReason(reason, "there is not enough memory for its contents");
-  } catch (const std::exception& failure) {
-    SetReason(reason, TString::Format("the protobuf runtime failed: %s", failure.what()));
+    outOfMemory = true;
   } catch (...) {
     SetReason(reason, "the protobuf runtime failed");
   }
   if (!parsed) {
-    Discard(file);
+    Reset();
+  }
+  // Only with the partial contents freed is there room for the text.
+  if (outOfMemory) {
+    SetReason(reason, "there is not enough memory for its contents");
   }
   return parsed;
 }
 
-namespace {
-
-bool ReadAndParse(const TString& path, RuZadidIzu::L3dFile& file, TString* reason) {
+bool TL3dDocument::ReadAndParse(const TString& path, TString* reason) {
   TFile handle;
   if (!handle.Open(path, kOpenRead)) {
     SetReason(reason, "it does not open");
@@ -128,18 +153,26 @@ bool ReadAndParse(const TString& path, RuZadidIzu::L3dFile& file, TString* reaso
     SetReason(reason, "it changed while it was read");
     return false;
   }
-  return ParseL3dBytes(bytes.get(), static_cast<size_t>(size), file, reason);
+  return Parse(bytes.get(), static_cast<size_t>(size), reason);
 }
 
-}  // namespace
-
-bool ReadL3dFile(const TString& path, RuZadidIzu::L3dFile& file, TString* reason) {
+bool TL3dDocument::Read(const TString& path, TString* reason) {
   TString why;
-  if (ReadAndParse(path, file, &why)) {
-    return true;
+  try {
+    if (ReadAndParse(path, &why)) {
+      return true;
+    }
+  } catch (...) {
+    why = TString();
   }
-  Discard(file);
-  LogFormat("ERROR: the L3D file %s is refused: %s", path, why);
+  Reset();
+  if (why.IsEmpty()) {
+    SetReason(&why, "there is not enough memory to read it");
+  }
+  try {
+    LogFormat("ERROR: the L3D file %s is refused: %s", path, why);
+  } catch (...) {
+  }
   SetReason(reason, why);
   return false;
 }

@@ -19,8 +19,8 @@ namespace {
 
 using L3dReaderTest = FilesTest;
 
-bool Parse(const std::string& bytes, RuZadidIzu::L3dFile& file, TString* reason = nullptr) {
-  return ParseL3dBytes(bytes.data(), bytes.size(), file, reason);
+bool Parse(const std::string& bytes, TL3dDocument& document, TString* reason = nullptr) {
+  return document.Parse(bytes.data(), bytes.size(), reason);
 }
 
 std::string NamedMesh(const std::string& name, const std::string& more = "") {
@@ -47,17 +47,17 @@ TEST_F(L3dReaderTest, TheSampleScenesComeBackWholeFromLooseFilesAndPacks) {
   WriteFile("assets/models.ztp", BuildPack({{"models/rig.l3d", rig}}));
   MountPack("::assets/models.ztp", GetNameMap());
 
-  RuZadidIzu::L3dFile file;
-  ASSERT_TRUE(ReadL3dFile("::models/box.l3d", file));
-  EXPECT_EQ(file.SerializeAsString(), box);
-  EXPECT_EQ(file.meshes(0).name(), "box");
-  EXPECT_EQ(file.meshes(0).vertices_size(), 24);
+  TL3dDocument document;
+  ASSERT_TRUE(document.Read("::models/box.l3d"));
+  EXPECT_EQ(document.File().SerializeAsString(), box);
+  EXPECT_EQ(document.File().meshes(0).name(), "box");
+  EXPECT_EQ(document.File().meshes(0).vertices_size(), 24);
 
-  ASSERT_TRUE(ReadL3dFile("models/rig.l3d", file)) << LogText();
-  EXPECT_EQ(file.SerializeAsString(), rig);
-  EXPECT_EQ(file.skins(0).vertex_skin_data_size(), 12);
-  EXPECT_EQ(file.models(0).skeleton().bones(0).parent_index(), -1);
-  EXPECT_EQ(file.meshes_size(), 0) << "the box read before left nothing behind";
+  ASSERT_TRUE(document.Read("models/rig.l3d")) << LogText();
+  EXPECT_EQ(document.File().SerializeAsString(), rig);
+  EXPECT_EQ(document.File().skins(0).vertex_skin_data_size(), 12);
+  EXPECT_EQ(document.File().models(0).skeleton().bones(0).parent_index(), -1);
+  EXPECT_EQ(document.File().meshes_size(), 0) << "the box read before left nothing behind";
 }
 
 TEST_F(L3dReaderTest, RefusedFilesLeaveTheMessageEmptyAndSayWhy) {
@@ -90,73 +90,73 @@ TEST_F(L3dReaderTest, RefusedFilesLeaveTheMessageEmptyAndSayWhy) {
        "malformed"},
   };
   for (const Case& c : cases) {
-    RuZadidIzu::L3dFile file;
-    file.add_cameras()->set_name("left from before");
+    TL3dDocument document;
+    ASSERT_TRUE(Parse(camera, document));
     TString reason;
-    EXPECT_FALSE(Parse(c.bytes, file, &reason)) << c.name;
+    EXPECT_FALSE(Parse(c.bytes, document, &reason)) << c.name;
     EXPECT_NE(std::string(reason.CStr()).find(c.reason), std::string::npos) << c.name << ": " << reason.CStr();
-    EXPECT_EQ(file.ByteSizeLong(), 0u) << c.name;
+    EXPECT_EQ(document.File().ByteSizeLong(), 0u) << c.name;
   }
 
   WriteFile("broken.l3d", missingZ.SerializePartialAsString());
-  RuZadidIzu::L3dFile file;
-  EXPECT_FALSE(ReadL3dFile("::broken.l3d", file));
+  TL3dDocument document;
+  EXPECT_FALSE(document.Read("::broken.l3d"));
   EXPECT_NE(LogText().find("ERROR: the L3D file ::broken.l3d is refused: required fields are missing"),
             std::string::npos)
       << LogText();
-  EXPECT_FALSE(ReadL3dFile("::absent.l3d", file));
+  EXPECT_FALSE(document.Read("::absent.l3d"));
   EXPECT_NE(LogText().find("ERROR: the L3D file ::absent.l3d is refused: it does not open"), std::string::npos);
 }
 
 TEST_F(L3dReaderTest, AcceptedFilesReadAsTheFormatSays) {
-  RuZadidIzu::L3dFile file;
-  ASSERT_TRUE(Parse("", file)) << "a file of no bytes is a file without objects";
-  EXPECT_EQ(file.animations_size() + file.cameras_size() + file.meshes_size() + file.skins_size() +
-                file.models_size(),
+  TL3dDocument document;
+  ASSERT_TRUE(Parse("", document)) << "a file of no bytes is a file without objects";
+  EXPECT_EQ(document.File().animations_size() + document.File().cameras_size() + document.File().meshes_size() + document.File().skins_size() +
+                document.File().models_size(),
             0);
 
   // Out-of-range enumeration values leave the default.
-  ASSERT_TRUE(Parse(NamedMesh("m", VarintField(5, 7) + VarintField(3, 0)), file));
-  EXPECT_EQ(file.meshes(0).primitive_type(), RuZadidIzu::TRIANGLE_LIST);
-  EXPECT_FALSE(file.meshes(0).has_primitive_type());
-  EXPECT_EQ(file.meshes(0).vertex_type(), RuZadidIzu::VERTEX_POSITION_NORMAL_TEXCOORD);
+  ASSERT_TRUE(Parse(NamedMesh("m", VarintField(5, 7) + VarintField(3, 0)), document));
+  EXPECT_EQ(document.File().meshes(0).primitive_type(), RuZadidIzu::TRIANGLE_LIST);
+  EXPECT_FALSE(document.File().meshes(0).has_primitive_type());
+  EXPECT_EQ(document.File().meshes(0).vertex_type(), RuZadidIzu::VERTEX_POSITION_NORMAL_TEXCOORD);
 
-  ASSERT_TRUE(Parse(LengthField(5, LengthField(2, LengthField(1, "box"))), file)) << "a model needs no name";
-  EXPECT_FALSE(file.models(0).has_name());
+  ASSERT_TRUE(Parse(LengthField(5, LengthField(2, LengthField(1, "box"))), document)) << "a model needs no name";
+  EXPECT_FALSE(document.File().models(0).has_name());
 
   // Fields the schema does not declare are skipped, a group among them.
   ASSERT_TRUE(Parse(NamedMesh("a") + VarintField(6, 1) + LengthField(6, "xyz") + Tag(7, kWireStartGroup) +
                         VarintField(1, 2) + Tag(7, kWireEndGroup) + NamedMesh("b"),
-                    file));
-  ASSERT_EQ(file.meshes_size(), 2);
-  EXPECT_EQ(file.meshes(1).name(), "b");
+                    document));
+  ASSERT_EQ(document.File().meshes_size(), 2);
+  EXPECT_EQ(document.File().meshes(1).name(), "b");
 
   // Two files one after the other read as one.
   const std::string box = BuildBoxSample().SerializeAsString();
   const std::string rig = BuildTwoBoneRigSample().SerializeAsString();
-  ASSERT_TRUE(Parse(box + rig + box, file));
-  EXPECT_EQ(file.meshes_size(), 2);
-  EXPECT_EQ(file.skins_size(), 1);
-  ASSERT_EQ(file.models_size(), 3);
-  EXPECT_EQ(file.models(1).name(), "arm_model");
+  ASSERT_TRUE(Parse(box + rig + box, document));
+  EXPECT_EQ(document.File().meshes_size(), 2);
+  EXPECT_EQ(document.File().skins_size(), 1);
+  ASSERT_EQ(document.File().models_size(), 3);
+  EXPECT_EQ(document.File().models(1).name(), "arm_model");
 
   // A bone without a parent index hangs from bone 0; -1 makes a root.
   const std::string bone = LengthField(1, "b") + LengthField(2, "n");
   ASSERT_TRUE(Parse(LengthField(5, LengthField(3, LengthField(1, "s") + LengthField(2, bone) +
                                                       LengthField(2, bone + VarintField(3, ~0ull)))),
-                    file));
-  EXPECT_EQ(file.models(0).skeleton().bones(0).parent_index(), 0);
-  EXPECT_EQ(file.models(0).skeleton().bones(1).parent_index(), -1);
+                    document));
+  EXPECT_EQ(document.File().models(0).skeleton().bones(0).parent_index(), 0);
+  EXPECT_EQ(document.File().models(0).skeleton().bones(1).parent_index(), -1);
 }
 
 // The protobuf runtime of today is more lenient than the one the format was
 // written for in two ways that no engine path can tell apart.
 TEST_F(L3dReaderTest, TheRuntimesLeniencyIsPinned) {
-  RuZadidIzu::L3dFile file;
+  TL3dDocument document;
   // Packed indices sent one by one are taken as well.
-  ASSERT_TRUE(Parse(NamedMesh("m", VarintField(4, 3) + VarintField(4, 5)), file));
-  ASSERT_EQ(file.meshes(0).indices_size(), 2);
-  EXPECT_EQ(file.meshes(0).indices(1), 5u);
+  ASSERT_TRUE(Parse(NamedMesh("m", VarintField(4, 3) + VarintField(4, 5)), document));
+  ASSERT_EQ(document.File().meshes(0).indices_size(), 2);
+  EXPECT_EQ(document.File().meshes(0).indices(1), 5u);
 
   // An unknown field is kept and would be written again.
   RuZadidIzu::Vec2 vec;
@@ -167,15 +167,15 @@ TEST_F(L3dReaderTest, TheRuntimesLeniencyIsPinned) {
 }
 
 TEST_F(L3dReaderTest, SixtyFourLevelsBelowTheFileParseAndSixtyFiveFail) {
-  RuZadidIzu::L3dFile file;
-  ASSERT_TRUE(Parse(EffectChainFile(62), file));
+  TL3dDocument document;
+  ASSERT_TRUE(Parse(EffectChainFile(62), document));
   int depth = 3;  // model, entry, first effect
-  for (const RuZadidIzu::Effect* e = &file.models(0).meshes(0).effect(); e->has_next(); e = &e->next()) {
+  for (const RuZadidIzu::Effect* e = &document.File().models(0).meshes(0).effect(); e->has_next(); e = &e->next()) {
     ++depth;
   }
   EXPECT_EQ(depth, 64);
   TString reason;
-  EXPECT_FALSE(Parse(EffectChainFile(63), file, &reason));
+  EXPECT_FALSE(Parse(EffectChainFile(63), document, &reason));
   EXPECT_NE(std::string(reason.CStr()).find("nested too deeply"), std::string::npos);
 
   // Unknown groups count as levels too: 63 inside a model is 64 deep.
@@ -185,20 +185,20 @@ TEST_F(L3dReaderTest, SixtyFourLevelsBelowTheFileParseAndSixtyFiveFail) {
     for (int i = 0; i < levels; ++i) inner += Tag(9, kWireEndGroup);
     return LengthField(5, inner);
   };
-  EXPECT_TRUE(Parse(groups(63), file));
-  EXPECT_FALSE(Parse(groups(64), file));
-  EXPECT_FALSE(Parse(groups(200000), file)) << "no recursion of the process's own";
+  EXPECT_TRUE(Parse(groups(63), document));
+  EXPECT_FALSE(Parse(groups(64), document));
+  EXPECT_FALSE(Parse(groups(200000), document)) << "no recursion of the process's own";
 }
 
 TEST_F(L3dReaderTest, FilesAboveTheLimitAreRefusedBeforeTheyAreRead) {
-  // Exactly at the limit: one unknown record that fills the file.
+  // Exactly at the limit: one unknown record that fills the document.File().
   const int32_t header = 1 + 4;  // tag and a four-byte length
   std::string limit = Tag(15, kWireLength) + Varint(kL3dMaxFileBytes - header);
   ASSERT_EQ(limit.size(), static_cast<size_t>(header));
   limit.resize(kL3dMaxFileBytes, 'x');
   WriteFile("limit.l3d", limit);
-  RuZadidIzu::L3dFile file;
-  EXPECT_TRUE(ReadL3dFile("::limit.l3d", file)) << LogText();
+  TL3dDocument document;
+  EXPECT_TRUE(document.Read("::limit.l3d")) << LogText();
   limit.clear();
   limit.shrink_to_fit();
 
@@ -206,16 +206,16 @@ TEST_F(L3dReaderTest, FilesAboveTheLimitAreRefusedBeforeTheyAreRead) {
   WriteFile("over.l3d", "");
   ASSERT_EQ(::truncate("over.l3d", kL3dMaxFileBytes + 1), 0);
   TString reason;
-  EXPECT_FALSE(ReadL3dFile("::over.l3d", file, &reason));
+  EXPECT_FALSE(document.Read("::over.l3d", &reason));
   EXPECT_STREQ(reason.CStr(), "it is 67108865 bytes, more than the 67108864 an L3D file may hold");
   const std::string bytes(static_cast<size_t>(kL3dMaxFileBytes) + 1, '\0');
-  EXPECT_FALSE(ParseL3dBytes(bytes.data(), bytes.size(), file, &reason));
+  EXPECT_FALSE(document.Parse(bytes.data(), bytes.size(), &reason));
   EXPECT_STREQ(reason.CStr(), "it is 67108865 bytes, more than the 67108864 an L3D file may hold");
 }
 
 TEST_F(L3dReaderTest, TheRuntimesOwnLinesReachTheEngineLog) {
-  RuZadidIzu::L3dFile file;
-  ASSERT_TRUE(Parse("", file));  // the first parse installs the forwarding
+  TL3dDocument document;
+  ASSERT_TRUE(Parse("", document));  // the first parse installs the forwarding
   GOOGLE_LOG(ERROR) << "a runtime complaint";
   GOOGLE_LOG(WARNING) << "a runtime remark";
   EXPECT_NE(LogText().find("ERROR: protobuf: a runtime complaint"), std::string::npos) << LogText();

@@ -59,13 +59,13 @@ int Dump(const char* fileArgument) {
     std::fprintf(stderr, "l3d_dump: %s is refused: it does not open\n", fileArgument);
     return 1;
   }
-  RuZadidIzu::L3dFile file;
+  RE50::TL3dDocument document;
   RE50::TString reason;
-  if (!RE50::ReadL3dFile(RE50::TString("::") + RE50::TString(path.filename().c_str()), file, &reason)) {
+  if (!document.Read(RE50::TString("::") + RE50::TString(path.filename().c_str()), &reason)) {
     std::fprintf(stderr, "l3d_dump: %s is refused: %s\n", fileArgument, reason.CStr());
     return 1;
   }
-  const std::string text = RE50::DescribeL3dFile(file);
+  const std::string text = RE50::DescribeL3dFile(document.File());
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
