@@ -2,6 +2,7 @@
 //   l3d_dump FILE          the file's objects; a refused file prints the
 //                          reason and exits with 1
 //   l3d_dump --sample DIR  writes DIR/box.l3d and DIR/two_bone_rig.l3d
+#include <google/protobuf/stubs/common.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,11 +74,14 @@ int Dump(const char* fileArgument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int exitCode;
   if (argc == 3 && std::strcmp(argv[1], "--sample") == 0) {
-    return WriteSamples(argv[2]);
+    exitCode = WriteSamples(argv[2]);
+  } else if (argc == 2 && argv[1][0] != '-') {
+    exitCode = Dump(argv[1]);
+  } else {
+    exitCode = Usage();
   }
-  if (argc == 2 && argv[1][0] != '-') {
-    return Dump(argv[1]);
-  }
-  return Usage();
+  google::protobuf::ShutdownProtobufLibrary();
+  return exitCode;
 }
