@@ -32,14 +32,14 @@ void PrepareRuntime() {
   });
 }
 
-// Short of memory even the reason's text may not fit; the answer false is
-// what matters then.
 void SetReason(TString* reason, const TString& text) {
   if (reason != nullptr) {
     *reason = text;
   }
 }
 
+// Short of memory even the reason's text may not fit; the answer false is
+// what matters then.
 void SetReason(TString* reason, const char* text) {
   if (reason == nullptr) {
     return;

@@ -53,11 +53,15 @@ TEST_F(L3dReaderTest, TheSampleScenesComeBackWholeFromLooseFilesAndPacks) {
   EXPECT_EQ(document.File().meshes(0).name(), "box");
   EXPECT_EQ(document.File().meshes(0).vertices_size(), 24);
 
+  WriteFile("models/empty.l3d", "");
+  ASSERT_TRUE(document.Read("::models/empty.l3d")) << "a file of no bytes holds no objects";
+  EXPECT_EQ(document.File().ByteSizeLong(), 0u);
+
   ASSERT_TRUE(document.Read("models/rig.l3d")) << LogText();
   EXPECT_EQ(document.File().SerializeAsString(), rig);
   EXPECT_EQ(document.File().skins(0).vertex_skin_data_size(), 12);
   EXPECT_EQ(document.File().models(0).skeleton().bones(0).parent_index(), -1);
-  EXPECT_EQ(document.File().meshes_size(), 0) << "the box read before left nothing behind";
+  EXPECT_EQ(document.File().meshes_size(), 0) << "the files read before left nothing behind";
 }
 
 TEST_F(L3dReaderTest, RefusedFilesLeaveTheMessageEmptyAndSayWhy) {
