@@ -88,6 +88,8 @@ class HttpTest : public ::testing::Test {
     CloseHttpLibrary();
     SetHttpLimitsForTests(THttpLimits());
     SetLogDirectory("");
+    // The name map remembers where "user:" names were resolved.
+    ClearNameMap();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
