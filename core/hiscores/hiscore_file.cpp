@@ -46,48 +46,6 @@ void SetOptional(TiXmlElement& element, const char* name, const TString& value) 
   }
 }
 
-std::string BuildText(const THiscoreImpl& impl) {
-  std::string text = kDeclaration;
-  for (const auto& [player, user] : impl.users) {
-    TiXmlElement element("user");
-    element.SetAttribute("player", user.player.CStr());
-    element.SetAttribute("name", user.name.CStr());
-    element.SetAttribute("pass", user.pass.CStr());
-    AppendElement(text, element);
-  }
-  for (const auto& [mode, table] : impl.localTables) {
-    TiXmlElement element("score");
-    element.SetAttribute("name", mode.CStr());
-    for (const THiscoreEntry& entry : table.entries) {
-      TiXmlElement row("row");
-      row.SetAttribute("rank", entry.rank);
-      row.SetAttribute("score", entry.score);
-      row.SetAttribute("submit", entry.submitted ? "1" : "0");
-      SetOptional(row, "guid", entry.guid);
-      SetOptional(row, "name", entry.name);
-      SetOptional(row, "gameData", entry.data);
-      SetOptional(row, "version", entry.version);
-      element.InsertEndChild(row);
-    }
-    AppendElement(text, element);
-  }
-  for (const auto& [user, list] : impl.medals) {
-    TiXmlElement element("medals");
-    element.SetAttribute("user", user.CStr());
-    for (const THiscoreMedal& medal : list) {
-      TiXmlElement child("medal");
-      child.SetAttribute("medalname", medal.name.CStr());
-      child.SetAttribute("type", medal.per.CStr());
-      child.SetAttribute("mode", medal.gameMode.CStr());
-      child.SetAttribute("gameData", medal.data.CStr());
-      child.SetAttribute("submit", medal.submitted ? "1" : "0");
-      element.InsertEndChild(child);
-    }
-    AppendElement(text, element);
-  }
-  return text;
-}
-
 TString Text(const TiXmlElement& element, const char* name) {
   const char* value = element.Attribute(name);
   return value != nullptr ? TString(value) : TString();
@@ -213,8 +171,50 @@ bool MoveAside() {
 
 }  // namespace
 
+std::string HiscoreFileText(const THiscoreImpl& impl) {
+  std::string text = kDeclaration;
+  for (const auto& [player, user] : impl.users) {
+    TiXmlElement element("user");
+    element.SetAttribute("player", user.player.CStr());
+    element.SetAttribute("name", user.name.CStr());
+    element.SetAttribute("pass", user.pass.CStr());
+    AppendElement(text, element);
+  }
+  for (const auto& [mode, table] : impl.localTables) {
+    TiXmlElement element("score");
+    element.SetAttribute("name", mode.CStr());
+    for (const THiscoreEntry& entry : table.entries) {
+      TiXmlElement row("row");
+      row.SetAttribute("rank", entry.rank);
+      row.SetAttribute("score", entry.score);
+      row.SetAttribute("submit", entry.submitted ? "1" : "0");
+      SetOptional(row, "guid", entry.guid);
+      SetOptional(row, "name", entry.name);
+      SetOptional(row, "gameData", entry.data);
+      SetOptional(row, "version", entry.version);
+      element.InsertEndChild(row);
+    }
+    AppendElement(text, element);
+  }
+  for (const auto& [user, list] : impl.medals) {
+    TiXmlElement element("medals");
+    element.SetAttribute("user", user.CStr());
+    for (const THiscoreMedal& medal : list) {
+      TiXmlElement child("medal");
+      child.SetAttribute("medalname", medal.name.CStr());
+      child.SetAttribute("type", medal.per.CStr());
+      child.SetAttribute("mode", medal.gameMode.CStr());
+      child.SetAttribute("gameData", medal.data.CStr());
+      child.SetAttribute("submit", medal.submitted ? "1" : "0");
+      element.InsertEndChild(child);
+    }
+    AppendElement(text, element);
+  }
+  return text;
+}
+
 std::vector<char> EncodeHiscoreFile(THiscoreImpl& impl) {
-  const std::string text = BuildText(impl);
+  const std::string text = HiscoreFileText(impl);
   const int length = static_cast<int>(text.size()) + 1;  // with its NUL
   const int bodySize = impl.cipher.Encrypt(text.c_str(), length, nullptr, 0, false);
   if (bodySize <= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/engine_string.h"
@@ -48,6 +49,9 @@ class THiscoreImpl {
   const THiscoreMedalList* CurrentMedals() const;
 };
 
+// The XML text the file enciphers: the declaration, then the users, the
+// tables and the medals, each element printed on its own.
+std::string HiscoreFileText(const THiscoreImpl& impl);
 // The file's bytes for a state, and back. Kept apart from the disk so that
 // the format can be tested byte by byte.
 std::vector<char> EncodeHiscoreFile(THiscoreImpl& impl);

@@ -34,6 +34,9 @@ STALL_SECONDS = 60
 class Handler(http.server.BaseHTTPRequestHandler):
     # HTTP/1.1 keeps connections open, so a client may reuse one.
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes: without this, a client
+    # reusing the connection waits for the delayed acknowledgement each time.
+    disable_nagle_algorithm = True
 
     def log_message(self, format, *args):
         pass
