@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/files/name_map.h"
 #include "core/log/log.h"
@@ -60,6 +61,36 @@ int ClosedPort() {
   close(fd);
   return ntohs(address.sin_port);
 }
+
+// A listener that never accepts, its queue filled by other connections:
+// a new connection's handshake goes unanswered, as with a server that is
+// down behind a firewall.
+struct TBlackHole {
+  int listener = -1;
+  std::vector<int> fillers;
+  int port = 0;
+
+  TBlackHole() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(listener, 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+      fillers.push_back(filler);
+    }
+  }
+  ~TBlackHole() {
+    for (int filler : fillers) close(filler);
+    close(listener);
+  }
+};
 
 class HttpTest : public ::testing::Test {
  protected:
@@ -283,6 +314,19 @@ TEST_F(HttpTest, AStalledReplyTimesOut) {
   http.Begin(Url("/stall").c_str(), false, "");
   http.Start(kHttpNoCacheWrite);
   EXPECT_EQ(WaitForStatus(http, 10), kHttpFailed);
+}
+
+TEST_F(HttpTest, AServerThatNeverAnswersTheConnectionTimesOut) {
+  THttpLimits limits;
+  limits.connectTimeoutSeconds = 1;
+  SetHttpLimitsForTests(limits);
+  TBlackHole hole;
+  TSimpleHttp http;
+  http.Begin(("http://127.0.0.1:" + std::to_string(hole.port) + "/echo").c_str(), true, "");
+  const auto started = Clock::now();
+  EXPECT_EQ(Fetch(http), "<status 2>");
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+  EXPECT_NE(Log().find("Error creating connection (POST) 28"), std::string::npos) << Log();
 }
 
 TEST_F(HttpTest, ANewStartDoesNotWaitForTheOldRequest) {
