@@ -1,6 +1,7 @@
 // HTTP: 200 small GETs through TSimpleHttp (a worker thread and an easy
 // handle per request, polled as the game polls) against the same 200 GETs
-// on one reused curl handle, on the same local server.
+// on one reused curl handle, and on a new handle each, on the same local
+// server.
 // Hiscores: SaveFile of two 500-row tables (XML, cipher, CRC-32, a synced
 // atomic replace) against printing their XML alone.
 #include <benchmark/benchmark.h>
@@ -81,6 +82,28 @@ void BM_ReusedCurlHandleGets(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
 BENCHMARK(BM_ReusedCurlHandleGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a new connection costs by itself: a new handle per request, on the
+// calling thread, without a worker or polling.
+void BM_NewCurlHandleGets(benchmark::State& state) {
+  const std::string url = Server().Url("/small");
+  OpenHttpLibrary();
+  for (auto _ : state) {
+    for (int i = 0; i < kRequests; ++i) {
+      CURL* easy = curl_easy_init();
+      curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+      const CURLcode code = curl_easy_perform(easy);
+      curl_easy_cleanup(easy);
+      if (code != CURLE_OK) {
+        state.SkipWithError("request failed");
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_NewCurlHandleGets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Two game modes with 500 rows each, as a long-played game has them.
 void FillTables(THiscoreImpl& impl) {
