@@ -318,7 +318,9 @@ void TZtHiscores::LoadFile() {
     LogFormat("HiScores: the saved score file is larger than %d bytes. Ignoring saved score data.", kMaxFileBytes);
     file.Close();
   }
-  if (!readable && !MoveAside()) {
+  // A client that never writes has no save to keep the file from, and
+  // leaves the player's files as they are.
+  if (!readable && m_impl->fileEnabled && !MoveAside()) {
     LogWrite("HiScores: the unreadable score file could not be moved aside. Scores are not saved this run.");
     m_impl->fileEnabled = false;
   }

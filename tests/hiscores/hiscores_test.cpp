@@ -364,11 +364,17 @@ TEST_F(HiscoresTest, AnEmptyStateAndBareRowsRoundTrip) {
   EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
 }
 
-TEST_F(HiscoresTest, AFileThatIsNotWrittenWithoutTheFileFlag) {
-  TZtHiscores hiscores(false);
-  hiscores.SetOption(TZtHiscores::kOptionGameMode, "classic");
-  hiscores.LogScore(1, false, "");
+TEST_F(HiscoresTest, WithoutTheFileFlagNothingIsWrittenNorMoved) {
+  {
+    TZtHiscores hiscores(false);
+    hiscores.SetOption(TZtHiscores::kOptionGameMode, "classic");
+    hiscores.LogScore(1, false, "");
+  }
   EXPECT_FALSE(fs::exists(FilePath()));
+  WriteBytes(FilePath(), std::string(64, 'x'));
+  TZtHiscores reader(false);
+  EXPECT_TRUE(fs::exists(FilePath())) << "an unreadable file stays where it is";
+  EXPECT_FALSE(fs::exists(UserFolder() / "hiscore.dat.bad"));
 }
 
 TEST_F(HiscoresTest, AMissingKeyIsLogged) {
