@@ -53,6 +53,9 @@ bool WriteOutputFile(const std::string& name, const std::string& body) {
   return written;
 }
 
+// The request's status once the transfer has ended. Connection failures,
+// error replies and oversized replies say so in the log; a reply that broke
+// off does not, and a released request is nobody's concern any more.
 int32_t StatusOf(const THttpTransferResult& result, const THttpRequest& request) {
   switch (result.outcome) {
     case EHttpOutcome::Complete:
