@@ -21,6 +21,7 @@
 #include "core/log/log.h"
 #include "core/prefs/prefs_db.h"
 #include "core/settings/settings.h"
+#include "tests/support/child_process.h"
 
 namespace RE50 {
 namespace {
@@ -359,28 +360,6 @@ TEST_F(PrefsDBTest, ChangesReachTheFileOnlyAtCommitPoints) {
     db->SetValue("a", "2", kGlobals, false);
   }
   EXPECT_EQ(Open()->GetValue("a", "none", kGlobals), TString("2")) << "destruction commits";
-}
-
-// Runs the body in a forked child, waits for its signal on a pipe, then
-// kills it with SIGKILL. The child never returns into the test runner.
-void RunChildAndKill(const std::function<void(int signalFd)>& body) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    body(fds[1]);
-    for (;;) pause();
-  }
-  close(fds[1]);
-  char byte = 0;
-  ASSERT_EQ(read(fds[0], &byte, 1), 1) << "the child died before its signal";
-  close(fds[0]);
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 TEST_F(PrefsDBTest, AKillBetweenCommitsLosesOnlyWhatWasNotCommitted) {
