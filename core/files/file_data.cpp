@@ -259,7 +259,7 @@ bool TDiskSaveData::Open(const TString& name, int32_t mode) {
     m_position = mode == kOpenAppend ? m_size : 0;
   }
   // A file that holds the player's data keeps its permissions.
-  const mode_t permissions = exists ? (info.st_mode & 07777) : 0644;
+  const mode_t permissions = exists ? (info.st_mode & 0777) : 0644;
   m_writer = std::make_unique<TAtomicFileWriter>(name.CStr(), permissions);
   if (!m_writer->Open()) {
     m_writer.reset();

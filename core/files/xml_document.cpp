@@ -114,6 +114,45 @@ const unsigned char* AfterChar(const unsigned char* p, char end) {
   return found == nullptr ? nullptr : reinterpret_cast<const unsigned char*>(found) + 1;
 }
 
+// Past a character reference or entity where the parser reads text (quoted
+// values, text between elements); null where it stops with an error. A
+// numeric reference runs to the first ";" after it, whatever lies between,
+// as long as the digits just before that ";" are a number: the parser skips
+// all of it, quotes and brackets included.
+const unsigned char* SkipEntity(const unsigned char* p) {
+  if (p[1] == '#' && p[2] != 0) {
+    const bool hex = p[2] == 'x';
+    if (hex && p[3] == 0) {
+      return nullptr;
+    }
+    const char* end = std::strchr(reinterpret_cast<const char*>(p) + (hex ? 3 : 2), ';');
+    if (end == nullptr) {
+      return nullptr;
+    }
+    for (const char* q = end - 1; *q != (hex ? 'x' : '#'); --q) {
+      if (!(hex ? std::isxdigit(static_cast<unsigned char>(*q)) != 0 : (*q >= '0' && *q <= '9'))) {
+        return nullptr;
+      }
+    }
+    return reinterpret_cast<const unsigned char*>(end) + 1;
+  }
+  for (const char* name : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+    if (StartsWith(p, name, false)) {
+      return p + std::strlen(name);
+    }
+  }
+  return p + 1;
+}
+
+// Text as the parser reads it up to the end character: the position of that
+// character, the end of the text, or null where the parser stops.
+const unsigned char* ReadTextUntil(const unsigned char* p, unsigned char end) {
+  while (p != nullptr && *p != 0 && *p != end) {
+    p = *p == '&' ? SkipEntity(p) : p + 1;
+  }
+  return p;
+}
+
 // One attribute: name, "=", then a quoted value or one without quotes; null
 // where the parser reports an error and stops.
 const unsigned char* SkipAttribute(const unsigned char* p) {
@@ -129,9 +168,8 @@ const unsigned char* SkipAttribute(const unsigned char* p) {
   }
   p = SkipXmlSpace(p + 1);
   if (*p == '"' || *p == '\'') {
-    const char quote = static_cast<char>(*p);
-    const unsigned char* end = AfterChar(p + 1, quote);
-    return end;
+    const unsigned char* end = ReadTextUntil(p + 1, *p);
+    return end == nullptr || *end == 0 ? nullptr : end + 1;
   }
   while (*p != 0 && !IsXmlSpace(p) && *p != '/' && *p != '>') {
     if (*p == '"' || *p == '\'') {
@@ -185,7 +223,7 @@ int XmlNestingDepth(const char* text, size_t length, int limit) {
       if (depth == 0) {
         break;  // the document ends at text outside every element
       }
-      p = reinterpret_cast<const unsigned char*>(std::strchr(reinterpret_cast<const char*>(p), '<'));
+      p = ReadTextUntil(p, '<');
       continue;
     }
     if (depth > 0 && p[1] == '/') {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,8 +81,12 @@ inline std::string Mutate(std::string input, const std::vector<std::string>& cor
 }
 
 // Feeds every seed unchanged, then `rounds` mutated inputs, to the parser.
+// For a longer hunt by hand: RE50_MUTATION_SCALE multiplies the rounds and
+// RE50_MUTATION_SEED is added to the seed.
 inline void RunMutationLoop(const std::string& corpusFolder, int rounds, uint32_t seed,
                             const std::function<void(const std::string&)>& parse) {
+  if (const char* scale = std::getenv("RE50_MUTATION_SCALE")) rounds *= std::max(1, std::atoi(scale));
+  if (const char* extra = std::getenv("RE50_MUTATION_SEED")) seed += static_cast<uint32_t>(std::atoi(extra));
   const std::vector<std::string> corpus = ReadCorpus(corpusFolder);
   ASSERT_FALSE(corpus.empty()) << corpusFolder;
   for (const std::string& input : corpus) parse(input);
