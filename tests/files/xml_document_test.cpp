@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -155,6 +156,23 @@ TEST_F(XmlDocumentTest, BrokenOrMissingSettingsLeaveTheStoreAlone) {
   EXPECT_STREQ(GetConfig("gamename", "none").CStr(), "Z");
 }
 
+// A document that looks at the buffer the parser is given: the parser (a
+// library built without the sanitizers) steps by a UTF-8 lead byte's length,
+// up to three bytes past the terminator, so those bytes must be there and be
+// zero.
+class TPaddingCheckedDocument : public TiXmlDocument {
+ public:
+  const char* Parse(const char* p, TiXmlParsingData* data, TiXmlEncoding encoding) override {
+    const size_t length = std::strlen(p);
+    for (size_t i = 1; i <= 3; ++i) {
+      EXPECT_EQ(p[length + i], '\0') << "byte " << i << " after the text";
+    }
+    checked = true;
+    return TiXmlDocument::Parse(p, data, encoding);
+  }
+  bool checked = false;
+};
+
 TEST_F(XmlDocumentTest, TextEndingInsideAUtf8SequenceStaysInsideTheBuffer) {
   // Cut at its first zero byte, the text ends on a lead byte; the parser
   // steps by the lead byte's length and must still find the end.
@@ -166,8 +184,9 @@ TEST_F(XmlDocumentTest, TextEndingInsideAUtf8SequenceStaysInsideTheBuffer) {
   };
   for (const std::string& text : cases) {
     AddMemoryFile("cut.xml", text.data(), text.size());
-    TiXmlDocument document;
-    EXPECT_FALSE(LoadXmlFile(document, "cut.xml")) << text;
+    TPaddingCheckedDocument document;
+    EXPECT_FALSE(LoadXmlFile(document, "cut.xml", TIXML_ENCODING_UTF8)) << text;
+    EXPECT_TRUE(document.checked);
     WriteFile("assets/settings.xml", text);
     EXPECT_FALSE(LoadSettingsXml()) << text;
   }
