@@ -119,8 +119,6 @@ bool IsHiddenAssetPath(const TString& literal) {
   return IsNameOrFolderHidden(key);
 }
 
-TResolvedPath Resolve(const TString& path, bool reading, bool keepHidden);
-
 }  // namespace
 
 void InitFileSystemLocks() {
@@ -144,12 +142,10 @@ TMutex& GetNameMapMutex() {
   return *g_nameMapMutex;
 }
 
-TResolvedPath ResolvePathKind(const TString& path, bool reading) { return Resolve(path, reading, reading); }
-
-TString ResolvePath(const TString& path, bool reading) { return Resolve(path, reading, reading).location; }
-
 namespace {
 
+// keepHidden refuses hidden names; it stays on through the "assets/" step,
+// which resolves the rest as for writing.
 TResolvedPath Resolve(const TString& path, bool reading, bool keepHidden) {
   TString normal = NormaliseSeparators(path);
   TString key = normal;
@@ -223,7 +219,9 @@ TResolvedPath Resolve(const TString& path, bool reading, bool keepHidden) {
 
 }  // namespace
 
+TResolvedPath ResolvePathKind(const TString& path, bool reading) { return Resolve(path, reading, reading); }
 
+TString ResolvePath(const TString& path, bool reading) { return Resolve(path, reading, reading).location; }
 
 bool FileExists(const TString& path) { return ResolvePath(path, true).NotEmpty(); }
 
