@@ -61,8 +61,12 @@ std::vector<std::string> FirstAndLast(const std::vector<std::string>& calls) {
 TEST_F(EngineTest, StartsUpCallsTheGameAndShutsDownInOrder) {
   bool everythingUpAtInit = false;
   bool engineAtShutdown = false;
+  std::string gameName;
+  std::string version = "unset";
   GameRecord().onInit = [&] {
     TEngine* engine = GetEngine();
+    gameName = engine->GetPlatform()->GetGameName().CStr();
+    version = engine->GetPlatform()->GetVersion().CStr();
     TWindowManager* windows = GetWindowManager(engine);
     everythingUpAtInit = engine != nullptr && windows != nullptr && windows->GetScript() != nullptr &&
                          GetAssetManager() != nullptr && TLoader::Get() != nullptr &&
@@ -78,6 +82,8 @@ TEST_F(EngineTest, StartsUpCallsTheGameAndShutsDownInOrder) {
   const TGameRecord& record = GameRecord();
   EXPECT_TRUE(everythingUpAtInit);
   EXPECT_TRUE(engineAtShutdown);
+  EXPECT_EQ(gameName, kGameName);
+  EXPECT_EQ(version, "") << "as the start-up line shows it";
   EXPECT_EQ(FirstAndLast(record.calls), (std::vector<std::string>{"init", "shutdown"}));
   EXPECT_EQ(record.updates, 2);
   EXPECT_GE(record.draws, 2);
