@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/lua/script.h"
 #include "core/model3d/silhouette.h"
+#include "core/render/surface_texture.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
@@ -19,6 +20,7 @@
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "platform/platform.h"
+#include "platform/renderer/dx_texture_data.h"
 #include "platform/system_cursor.h"
 
 namespace RE50 {
@@ -39,9 +41,10 @@ TEngine::TEngine(TPlatform* enginePlatform)
     : windowManager(std::make_unique<TWindowManager>()),
       assetManager(std::make_unique<TAssetManager>()),
       stringTable(std::make_unique<TStringTable>()) {
-  // Compiled scripts are the one asset kind the engine core itself provides;
-  // textures, sounds and 3D containers register theirs when they exist.
+  // Compiled scripts and images are the asset kinds the engine itself
+  // provides; sounds and 3D containers register theirs when they exist.
   RegisterScriptCodeAssetKind(*assetManager);
+  RegisterTextureAssetKinds(*assetManager);
   UpdateCheatMode();
   // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
   // there is nothing to register here, nor to clean up at the end.
@@ -101,8 +104,7 @@ TEngine::TEngine(TPlatform* enginePlatform)
     TGameState::Instance();
     AddGameStateHandler(new TScoutlookHandler());
   }
-  // "noflipcenter" switches the textures' flip rule; the textures come with
-  // the renderer.
+  TTexture::SetFlipFlag(IsEnabled("noflipcenter"));
 }
 
 TEngine::~TEngine() {
@@ -158,6 +160,9 @@ void TEngine::InstallPlatformHooks() {
     if (TLoader* loader = TLoader::Get()) {
       loader->RequestAbort();
     }
+  };
+  hooks.chooseTextureFormats = [](const TDeviceCaps& caps) {
+    return TDxTextureData::ChooseFormats(caps);
   };
   hooks.assetsDeviceReset = [this] { assetManager->OnDeviceReset(); };
   hooks.assetsDeviceLost = [this] { assetManager->OnDeviceLost(); };
