@@ -161,6 +161,7 @@ void TEngine::InstallPlatformHooks() {
       loader->RequestAbort();
     }
   };
+  hooks.loadSystemCursor = [] { return TTexture::Get(TString(kSystemCursorName) + "?alpha"); };
   hooks.chooseTextureFormats = [](const TDeviceCaps& caps) {
     return TDxTextureData::ChooseFormats(caps);
   };

@@ -41,6 +41,7 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
   WriteBytes((AssetsFolder() / "art" / "hero.mask.png").string(), MakePng(mask));
 
   bool isSurfaceTexture = false;
+  bool cursorLoaded = false;
   uint32_t heroAlpha = 0;
   bool heroHasAlpha = false;
   std::vector<uint32_t> drawn;
@@ -56,6 +57,8 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
       return;
     }
     isSurfaceTexture = texture->IsKindOf(&TSurfaceTexture::ClassId);
+    std::shared_ptr<TTexture> cursor = TTexture::Find("__systemcursor__.png?alpha");
+    cursorLoaded = cursor && cursor->GetLoadState() == kAssetLoaded && cursor->GetWidth() > 0;
     heroHasAlpha = hero->HasAlpha();
     uint32_t* pixels = nullptr;
     int32_t pitch = 0;
@@ -88,6 +91,11 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
                        &RecordShutdown, true),
             0);
 
+  // The platform's pointer image is the built-in one, loaded as a texture.
+  const std::vector<std::string> log = LogMessages();
+  EXPECT_EQ(IndexOfPrefix(log, "ERROR setting cursor"), -1);
+  EXPECT_EQ(IndexOfPrefix(log, "ERROR"), -1);
+  EXPECT_TRUE(cursorLoaded);
   EXPECT_TRUE(isSurfaceTexture);
   EXPECT_TRUE(heroHasAlpha);
   EXPECT_EQ(heroAlpha, 66u);
