@@ -19,8 +19,22 @@ std::atomic<int32_t> g_alphaFormat{TDxTextureData::kFormatA8R8G8B8};
 std::atomic<int32_t> g_opaqueFormat{TDxTextureData::kFormatX8R8G8B8};
 std::atomic<int32_t> g_targetFormat{TDxTextureData::kFormatA8R8G8B8};
 
-std::mutex g_deferredMutex;
-std::vector<TGfxTexture*> g_deferred;
+// Device textures given up off the main thread. What is still here when the
+// program ends goes without the device, which has gone by then.
+struct TDeferredTextures {
+  std::mutex mutex;
+  std::vector<TGfxTexture*> textures;
+  ~TDeferredTextures() {
+    for (TGfxTexture* texture : textures) {
+      delete texture;
+    }
+  }
+};
+
+TDeferredTextures& Deferred() {
+  static TDeferredTextures deferred;
+  return deferred;
+}
 
 bool OnMainThread() { return GetCurrentThreadIndex() == 0; }
 
@@ -46,8 +60,9 @@ void ReleaseGfxTexture(TGfxTexture* texture) {
     return;
   }
   if (!OnMainThread()) {
-    std::lock_guard<std::mutex> lock(g_deferredMutex);
-    g_deferred.push_back(texture);
+    TDeferredTextures& deferred = Deferred();
+    std::lock_guard<std::mutex> lock(deferred.mutex);
+    deferred.textures.push_back(texture);
     return;
   }
   TRendererImpl* backEnd = TRendererImpl::Instance();
@@ -70,8 +85,9 @@ void TDxTextureData::FreeDeferredTextures() {
   }
   std::vector<TGfxTexture*> textures;
   {
-    std::lock_guard<std::mutex> lock(g_deferredMutex);
-    textures.swap(g_deferred);
+    TDeferredTextures& deferred = Deferred();
+    std::lock_guard<std::mutex> lock(deferred.mutex);
+    textures.swap(deferred.textures);
   }
   for (TGfxTexture* texture : textures) {
     ReleaseGfxTexture(texture);

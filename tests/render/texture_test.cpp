@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/assets/asset_manager.h"
@@ -425,6 +426,35 @@ TEST_F(TextureTest, TexturesMadeWhileTheDeviceIsLostWaitForTheReset) {
   BackEnd().OnDeviceEvent(0);
   manager->OnDeviceReset();
   EXPECT_NE(blank->GetDeviceTexture(), nullptr);
+}
+
+// Only the main thread may free what the device made for a texture; a
+// texture whose last owner lets go on another thread is freed later, on the
+// main thread (ASan sees any use after free or double free).
+TEST_F(TextureTest, TexturesDroppedOnAnotherThreadAreFreedOnTheMainThread) {
+  WritePng("tile.png", 2, 2);
+  std::shared_ptr<TSurfaceTexture> texture = Loaded("tile.png?noqueue");
+  ASSERT_TRUE(Renderer().BeginDraw());
+  ASSERT_TRUE(Renderer().Begin2d());
+  texture->Draw(TDrawSpec(TVec2(5, 5)));
+  Renderer().End2d();
+  Renderer().EndDraw(false);
+  ASSERT_EQ(device.Draws().size(), 1u);
+  Renderer().GetDefaultEffect()->SetTexture(nullptr);
+  Renderer().Data().SetTexture(nullptr);
+  BackEnd().SetBoundTexture(nullptr);
+  BackEnd().ResetAppliedState();
+  manager->PumpLoader();  // the loader's finished list lets go too
+  std::weak_ptr<TSurfaceTexture> watch = texture;
+  std::thread([moved = std::move(texture)]() mutable { moved.reset(); }).join();
+  ASSERT_TRUE(watch.expired());
+  std::shared_ptr<TSurfaceTexture> next = TSurfaceTexture::CreateBlank(2, 2, true, kTexturePlain, true);
+  ASSERT_TRUE(Renderer().BeginDraw());
+  ASSERT_TRUE(Renderer().Begin2d());
+  next->Draw(TDrawSpec(TVec2(5, 5)));
+  Renderer().End2d();
+  Renderer().EndDraw(false);
+  EXPECT_EQ(device.Draws().back().texture, next->GetDeviceTexture());
 }
 
 }  // namespace
