@@ -45,6 +45,7 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
   uint32_t heroAlpha = 0;
   bool heroHasAlpha = false;
   std::vector<uint32_t> drawn;
+  std::vector<uint32_t> cleared;
   GameRecord().onUpdate = [&] {
     if (GameRecord().updates != 1) {
       return;
@@ -84,6 +85,12 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
       drawn.assign(pixels, pixels + 16);
       target->Unlock();
     }
+    // Clearing a render target fills it on the device.
+    target->Clear();
+    if (target->Lock(pixels, pitch, 1)) {
+      cleared.assign(pixels, pixels + 16);
+      target->Unlock();
+    }
   };
   GameRecord().quitAfterUpdates = 2;
   LoadSettings();
@@ -104,6 +111,7 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
                                           o, tile[0], tile[1], o,    //
                                           o, tile[2], tile[3], o,    //
                                           o, o, o, o}));
+  EXPECT_EQ(cleared, std::vector<uint32_t>(16, 0u));
 }
 
 }  // namespace

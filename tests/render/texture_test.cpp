@@ -287,6 +287,21 @@ TEST_F(TextureTest, DrawSendsOneTexturedQuadAndSlowTexturesNone) {
   EXPECT_TRUE(device.Draws().empty());
 }
 
+TEST_F(TextureTest, SoftwareCullingSkipsQuadsOutsideTheClipRectangle) {
+  WritePng("tile.png", 10, 10);
+  std::shared_ptr<TSurfaceTexture> texture = Loaded("tile.png");
+  SetConfig("softwaretextureculling", "1");
+  ASSERT_TRUE(Renderer().BeginDraw());
+  ASSERT_TRUE(Renderer().Begin2d());
+  texture->Draw(TDrawSpec(TVec2(700, 100)));  // wholly right of the 640-wide clip
+  texture->Draw(TDrawSpec(TVec2(643, 100)));  // reaches in by two pixels
+  Renderer().End2d();
+  Renderer().EndDraw(false);
+  SetConfig("softwaretextureculling", "0");
+  ASSERT_EQ(device.Draws().size(), 1u);
+  EXPECT_EQ(device.Draws()[0].vertexCount, 6u);
+}
+
 TEST_F(TextureTest, DevicesThatNeedPowersOfTwoGetPaddedSurfacesWithTheEdgeRepeated) {
   device.SetTextureSizeRules(true, false);
   WritePng("pad.png", 100, 30);
