@@ -160,6 +160,56 @@ TEST_F(ImageCodecsTest, TruncatedFilesFailCleanly) {
   }
 }
 
+// Damaged bytes anywhere in a valid file: every decoder fails or decodes,
+// never reads or writes out of bounds, and a failure leaves no pixels.
+TEST_F(ImageCodecsTest, DamagedFilesFailCleanly) {
+  std::vector<uint32_t> pixels(16 * 16);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 2654435761u);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(EncodePng(pixels.data(), 16, 16, 64, png));
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(EncodeJpeg(pixels.data(), 16, 16, 64, 0.8f, jpeg));
+  TJp2Spec spec;
+  spec.width = 8;
+  spec.height = 8;
+  spec.components.assign(4, std::vector<int32_t>(64, 0));
+  for (auto& component : spec.components) {
+    for (size_t i = 0; i < component.size(); ++i) component[i] = static_cast<int32_t>(i * 37 % 256);
+  }
+  const std::vector<uint8_t> jp2 = MakeJpeg2000(spec, folder.Root() + "/scratch.jp2");
+  ASSERT_FALSE(jp2.empty());
+
+  struct TFormat {
+    const char* name;
+    const std::vector<uint8_t>* bytes;
+    bool (*load)(const TString&, TDecodedImage&);
+  };
+  const TFormat formats[] = {{"d.png", &png, LoadPng}, {"d.jpg", &jpeg, LoadJpeg},
+                             {"d.jp2", &jp2, LoadJpeg2000}};
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const TFormat& format : formats) {
+    SCOPED_TRACE(format.name);
+    for (int round = 0; round < 150; ++round) {
+      std::vector<uint8_t> damaged = *format.bytes;
+      const int changes = 1 + static_cast<int>(next() % 4);
+      for (int i = 0; i < changes; ++i) {
+        damaged[next() % damaged.size()] = static_cast<uint8_t>(next());
+      }
+      folder.WriteAsset(format.name, damaged);
+      TDecodedImage image;
+      if (format.load(format.name, image)) {
+        EXPECT_EQ(image.pixels.size(), size_t{image.width} * image.height);
+      } else {
+        EXPECT_TRUE(image.pixels.empty());
+      }
+    }
+  }
+}
+
 TEST_F(ImageCodecsTest, NotAnImageFailsAtOnce) {
   folder.WriteAsset("text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
   folder.WriteAsset("text.jp2", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'});
