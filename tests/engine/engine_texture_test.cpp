@@ -41,6 +41,7 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
   WriteBytes((AssetsFolder() / "art" / "hero.mask.png").string(), MakePng(mask));
 
   bool isSurfaceTexture = false;
+  bool flipsInPlace = false;
   bool cursorLoaded = false;
   uint32_t heroAlpha = 0;
   bool heroHasAlpha = false;
@@ -58,6 +59,7 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
       return;
     }
     isSurfaceTexture = texture->IsKindOf(&TSurfaceTexture::ClassId);
+    flipsInPlace = TTexture::GetFlipFlag();
     std::shared_ptr<TTexture> cursor = TTexture::Find("__systemcursor__.png?alpha");
     cursorLoaded = cursor && cursor->GetLoadState() == kAssetLoaded && cursor->GetWidth() > 0;
     heroHasAlpha = hero->HasAlpha();
@@ -93,6 +95,7 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
     }
   };
   GameRecord().quitAfterUpdates = 2;
+  WriteFile(AssetsFolder() / "settings.xml", "<settings><noflipcenter>1</noflipcenter></settings>");
   LoadSettings();
   EXPECT_EQ(EngineMain("", 1, &TextureGameInit, &RecordEvent, &RecordDraw, &RecordUpdate,
                        &RecordShutdown, true),
@@ -104,6 +107,8 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
   EXPECT_EQ(IndexOfPrefix(log, "ERROR"), -1);
   EXPECT_TRUE(cursorLoaded);
   EXPECT_TRUE(isSurfaceTexture);
+  EXPECT_TRUE(flipsInPlace);  // "noflipcenter" switched the flip rule at start-up
+  TTexture::SetFlipFlag(false);
   EXPECT_TRUE(heroHasAlpha);
   EXPECT_EQ(heroAlpha, 66u);
   const uint32_t o = 0;
