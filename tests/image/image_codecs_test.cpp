@@ -282,6 +282,10 @@ TEST_F(ImageCodecsTest, Jpeg2000ScalesSamplesToEightBits) {
        {2, 1, 12, false, false, {{4095, 16}, {2048, 0}, {0, 4095}}},
        {Argb(255, 255, 128, 0), Argb(255, 1, 0, 255)}, false},
       {"a bare code stream", {1, 1, 8, false, true, {{9}, {8}, {7}}}, {Argb(255, 9, 8, 7)}, false},
+      {"subsampled components cover their pixels",
+       {2, 2, 8, false, false, {{1, 2, 3, 4}, {50}, {60}}, 2},
+       {Argb(255, 1, 50, 60), Argb(255, 2, 50, 60), Argb(255, 3, 50, 60), Argb(255, 4, 50, 60)},
+       false},
   };
   for (const TJp2Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -133,12 +133,14 @@ std::vector<uint8_t> MakePng(const TPngSpec& spec) {
 std::vector<uint8_t> MakeJpeg2000(const TJp2Spec& spec, const std::string& scratchPath) {
   const uint32_t count = static_cast<uint32_t>(spec.components.size());
   std::vector<opj_image_cmptparm_t> parameters(count);
-  for (opj_image_cmptparm_t& component : parameters) {
+  for (uint32_t c = 0; c < count; ++c) {
+    opj_image_cmptparm_t& component = parameters[c];
+    const uint32_t step = c == 0 ? 1 : spec.subsampling;
     component = {};
-    component.dx = 1;
-    component.dy = 1;
-    component.w = spec.width;
-    component.h = spec.height;
+    component.dx = step;
+    component.dy = step;
+    component.w = (spec.width + step - 1) / step;
+    component.h = (spec.height + step - 1) / step;
     component.prec = spec.precision;
     component.sgnd = 0;
   }

@@ -58,6 +58,8 @@ struct TJp2Spec {
   bool grey = false;
   bool codeStream = false;
   std::vector<std::vector<int32_t>> components;
+  // Components after the first cover the image at 1 / subsampling of its size.
+  uint32_t subsampling = 1;
 };
 std::vector<uint8_t> MakeJpeg2000(const TJp2Spec& spec, const std::string& scratchPath);
 

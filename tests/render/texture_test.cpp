@@ -319,6 +319,17 @@ TEST_F(TextureTest, DevicesThatNeedPowersOfTwoGetPaddedSurfacesWithTheEdgeRepeat
   EXPECT_EQ(pixels[5 * 128 + 100], Pixel(99, 5));  // the last column once more
   EXPECT_EQ(pixels[5 * 128 + 101], 0u);
   EXPECT_EQ(Size(Loaded("pad.png?slow")->GetSurfaceSize()), Size(100, 30));
+  // Drawn, the quad's texture coordinates reach only the image's part.
+  ASSERT_TRUE(Renderer().BeginDraw());
+  ASSERT_TRUE(Renderer().Begin2d());
+  padded->Draw(TDrawSpec(TVec2(60, 20)));
+  Renderer().End2d();
+  Renderer().EndDraw(false);
+  ASSERT_EQ(device.Draws().size(), 1u);
+  TColorVertex vertices[6];
+  std::memcpy(vertices, device.Draws()[0].vertices.data(), sizeof vertices);
+  EXPECT_FLOAT_EQ(vertices[2].u, 100.0f / 128.0f);
+  EXPECT_FLOAT_EQ(vertices[2].v, 30.0f / 32.0f);
 
   device.SetTextureSizeRules(true, true);
   EXPECT_EQ(Size(Loaded("pad.png?noqueue")->GetSurfaceSize()), Size(128, 128));
