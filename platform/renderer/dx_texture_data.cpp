@@ -193,6 +193,13 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int32_t& pitch, int32_t mode) {
     lockBuffer_.assign(static_cast<size_t>(surfaceWidth) * surfaceHeight, 0u);
   } else {
     device_->ReadPixels(lockBuffer_);
+    // A texture without alpha keeps none (it draws opaque): its pixels read
+    // back with alpha 255 whatever the fourth byte holds.
+    if (!Has(kAlpha)) {
+      for (uint32_t& pixel : lockBuffer_) {
+        pixel |= 0xFF000000u;
+      }
+    }
   }
   pixels = lockBuffer_.data();
   pitch = static_cast<int32_t>(surfaceWidth);

@@ -217,7 +217,8 @@ TEST_F(TextureTest, AJpegTakesItsAlphaFromTheMaskBesideIt) {
   std::shared_ptr<TSurfaceTexture> opaque = Loaded("hero.jpg?noalpha");
   ASSERT_EQ(opaque->GetLoadState(), kAssetLoaded);
   EXPECT_FALSE(opaque->HasAlpha());
-  EXPECT_EQ(ReadAll(*opaque)[9] >> 24, 77u);  // merged all the same
+  // Merged all the same, but a texture without alpha keeps none.
+  EXPECT_EQ(ReadAll(*opaque)[9] >> 24, 255u);
 }
 
 TEST_F(TextureTest, ASmallerMaskSetsTheOverlapAndSaysSo) {
