@@ -189,7 +189,10 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int32_t& pitch, int32_t mode) {
     lockedTarget_ = true;
     return true;
   }
-  if (mode == 2) {
+  // A write-only lock of a texture with alpha hands out its pixels as they
+  // are, as the device memory of such a texture is: a lock that writes part
+  // of it keeps the rest.
+  if (mode == 2 && !Has(kAlpha)) {
     lockBuffer_.assign(static_cast<size_t>(surfaceWidth) * surfaceHeight, 0u);
   } else {
     device_->ReadPixels(lockBuffer_);

@@ -366,6 +366,11 @@ TEST_F(TextureTest, LocksHoldTheRendererAndRefuseWhatTheyCannotDo) {
   blank->Unlock();  // a second unlock does nothing
   EXPECT_FALSE(blank->IsLocked());
   EXPECT_EQ(ReadAll(*blank)[4], 0x11223344u);
+  // A write-only lock that writes one pixel keeps the others.
+  ASSERT_TRUE(blank->Lock(pixels, pitch, 2));
+  pixels[0] = 5;
+  blank->Unlock();
+  EXPECT_EQ(ReadAll(*blank)[4], 0x11223344u);
   // A read-only lock never writes back.
   ASSERT_TRUE(blank->Lock(pixels, pitch, 1));
   pixels[4] = 0;
