@@ -161,7 +161,6 @@ void TEngine::InstallPlatformHooks() {
       loader->RequestAbort();
     }
   };
-  hooks.loadSystemCursor = [] { return TTexture::Get(TString(kSystemCursorName) + "?alpha"); };
   hooks.chooseTextureFormats = [](const TDeviceCaps& caps) {
     return TDxTextureData::ChooseFormats(caps);
   };

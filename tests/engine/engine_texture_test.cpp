@@ -42,7 +42,6 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
 
   bool isSurfaceTexture = false;
   bool flipsInPlace = false;
-  bool cursorLoaded = false;
   uint32_t heroAlpha = 0;
   bool heroHasAlpha = false;
   std::vector<uint32_t> drawn;
@@ -60,8 +59,6 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
     }
     isSurfaceTexture = texture->IsKindOf(&TSurfaceTexture::ClassId);
     flipsInPlace = TTexture::GetFlipFlag();
-    std::shared_ptr<TTexture> cursor = TTexture::Find("__systemcursor__.png?alpha");
-    cursorLoaded = cursor && cursor->GetLoadState() == kAssetLoaded && cursor->GetWidth() > 0;
     heroHasAlpha = hero->HasAlpha();
     uint32_t* pixels = nullptr;
     int32_t pitch = 0;
@@ -101,11 +98,8 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
                        &RecordShutdown, true),
             0);
 
-  // The platform's pointer image is the built-in one, loaded as a texture.
   const std::vector<std::string> log = LogMessages();
-  EXPECT_EQ(IndexOfPrefix(log, "ERROR setting cursor"), -1);
   EXPECT_EQ(IndexOfPrefix(log, "ERROR"), -1);
-  EXPECT_TRUE(cursorLoaded);
   EXPECT_TRUE(isSurfaceTexture);
   EXPECT_TRUE(flipsInPlace);  // "noflipcenter" switched the flip rule at start-up
   TTexture::SetFlipFlag(false);
