@@ -27,10 +27,6 @@ void MakeDevice(TPlatform& platform) {
                                      int32_t hotX, int32_t hotY) {
     return framework.Window().SetCursorImage(pixels, width, height, hotX, hotY);
   };
-  const int32_t maxPrimitives = framework.Device().Caps().maxPrimitiveCount;
-  if (maxPrimitives > 0) {
-    host.maxPrimitiveCount = static_cast<uint32_t>(maxPrimitives);
-  }
   auto device = std::make_unique<TGlGfxDevice>(host);
   if (!device->Init()) {
     LogFormat("ERROR: the graphics device cannot draw: %s", device->LastError());

@@ -16,11 +16,14 @@ namespace {
 // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel
 // further on: every vertex moves by half a pixel (right and down) so that a
 // quad from (0, 0) to (w, h) covers exactly w by h pixels and 1:1 sprites
-// sample texel centres. Pre-transformed vertices on whole pixels put their
-// edges exactly on rows of pixel centres, which belong to the pixels below
-// the edge in Direct3D (top-left rule) but to those above it in GL with the
-// origin at the top; their vertical move stops 1/128 pixel short (more than
-// the rasteriser's sub-pixel step) so that such ties fall as in Direct3D.
+// sample texel centres. Edges that land exactly on rows of pixel centres
+// (pre-transformed vertices on whole pixels, 2D vertices on half pixels
+// through the engine's projection) belong to the pixels below the edge in
+// Direct3D (top-left rule) but to those above it in GL with the origin at
+// the top; the vertical move of every vertex stops 1/128 pixel short (more
+// than the rasteriser's sub-pixel step) so that such ties fall as in
+// Direct3D. The fragment shader takes that 1/128 pixel back out of the
+// texture coordinates, so texels are still sampled at their centres.
 const char* const kVertexShader = R"(
 in vec4 a_position;
 in vec4 a_color;
@@ -40,7 +43,7 @@ void main() {
     p = vec4(ndc * w, a_position.z * w, w);
   } else {
     p = u_matrix * vec4(a_position.xyz, 1.0);
-    p.xy += vec2(1.0 / u_viewport.z, -1.0 / u_viewport.w) * p.w;
+    p.xy += vec2(1.0 / u_viewport.z, -2.0 * kDown / u_viewport.w) * p.w;
   }
   gl_Position = p;
   v_color = a_color;
@@ -94,7 +97,8 @@ bool Passes(float value) {
 }
 void main() {
 #ifdef TEXTURED
-  vec4 texel = texture(u_texture, v_uv);
+  // Rows grow downward in window space here: dFdy is the change per row.
+  vec4 texel = texture(u_texture, v_uv - dFdy(v_uv) * (1.0 / 128.0));
 #else
   vec4 texel = vec4(1.0);
 #endif
@@ -728,12 +732,14 @@ uint32_t TGlGfxDevice::SetRenderTarget(TGfxTexture* target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target->FrameBuffer());
   }
   target_ = target;
-  // Like Direct3D: a new target gets a viewport of its whole size.
+  // Like Direct3D: a new target gets a viewport and a scissor rectangle of
+  // its whole size.
   const TPoint size = target != nullptr ? TPoint(target->Width(), target->Height()) : BackBufferSize();
   viewport_ = TGfxViewport();
   viewport_.width = size.x;
   viewport_.height = size.y;
   ApplyViewport();
+  SetScissorRect(TRect(0, 0, size.x, size.y));
   return CheckError();
 }
 
