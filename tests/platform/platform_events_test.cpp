@@ -1,4 +1,6 @@
+#include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "tests/platform/platform_fixture.h"
 
@@ -322,6 +324,54 @@ TEST_F(PlatformEventsTest, CloseAndActivationWaitForTheNextFrameMove) {
   EXPECT_EQ(Received()[0].type, kEventActivate);
   EXPECT_EQ(Received()[0].code, 0);
   EXPECT_EQ(Received()[1].code, 1);
+}
+
+SDL_Event WindowEvent(Uint8 kind) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = kind;
+  return event;
+}
+
+// The desktop's close on a window in the background, and a signal (a
+// logout, kill): the game hears of them while another window has the focus,
+// and the inactive loop still renders nothing.
+TEST_F(PlatformEventsTest, CloseRequestsReachTheGameWhileAnotherWindowHasTheFocus) {
+  int sleeps = 0;
+  Framework().SetSleep([&sleeps](uint32_t) { ++sleeps; });
+  SDL_Window* other = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+  ASSERT_NE(other, nullptr) << SDL_GetError();
+  SDL_RaiseWindow(other);
+  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  Dispatch();
+  ASSERT_FALSE(platform_->active);
+  const uint64_t frames = Framework().FramesRendered();
+
+  struct TCase {
+    const char* what;
+    std::function<void()> request;
+  } const cases[] = {
+      {"window close", [] { Push(WindowEvent(SDL_WINDOWEVENT_CLOSE)); }},
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"SIGINT", [] { std::raise(SIGINT); }},
+  };
+  for (const TCase& c : cases) {
+    Received().clear();
+    c.request();
+    SDL_PumpEvents();  // a signal becomes SDL's quit event here
+    for (int pass = 0; pass < 4; ++pass) {
+      ASSERT_TRUE(Framework().RunPass()) << c.what;
+    }
+    bool closed = false;
+    for (const TEvent& record : Received()) {
+      closed = closed || record.type == kEventClose;
+    }
+    EXPECT_TRUE(closed) << c.what;
+  }
+  EXPECT_EQ(Framework().FramesRendered(), frames) << "no frame while inactive";
+  EXPECT_GT(sleeps, 0) << "the inactive loop sleeps between the requests";
+  SDL_DestroyWindow(other);
 }
 
 std::vector<TEvent> ToggleEvents() {

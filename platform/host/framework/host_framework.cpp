@@ -210,6 +210,9 @@ void THostFramework::FrameStep() {
     return;
   }
   if (!device_.Exists() || !active_) {
+    if (device_.Exists() && callbacks_.inactiveStep) {
+      callbacks_.inactiveStep();
+    }
     sleep_(50);
     return;
   }

@@ -30,6 +30,9 @@ struct THostCallbacks {
   std::function<void()> deviceLostNotice;
   std::function<void(double time, float elapsedSeconds)> frameMove;
   std::function<void(double time, float elapsedSeconds)> frameRender;
+  // A frame step while the window is inactive, before its sleep: the
+  // requests that must not wait for the focus (closing) go out here.
+  std::function<void()> inactiveStep;
   // Every message taken from the queue, before the frame rule looks at it.
   std::function<void(const THostMessage& message)> message;
   // The framework is being shut down.
@@ -81,8 +84,8 @@ class THostFramework {
   // One pass of the loop: takes one message, or renders when there was
   // none. False once the quit message was taken.
   bool RunPass();
-  // The frame step: reset a lost device, sleep 50 ms while inactive, else
-  // frame-move, frame-render and present.
+  // The frame step: reset a lost device, sleep 50 ms while inactive (after
+  // the inactive step), else frame-move, frame-render and present.
   void FrameStep();
   uint64_t FramesRendered() const { return framesRendered_; }
 
