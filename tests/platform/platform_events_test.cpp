@@ -1,6 +1,8 @@
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "tests/platform/platform_fixture.h"
 
@@ -30,8 +32,14 @@ class PlatformEventsTest : public PlatformWindowTest {
   // Pushes the event, runs the loop over it and compares what the game got.
   std::vector<TEvent> ExpectEvents(const char* what, const SDL_Event& event,
                                    const std::vector<TExpected>& expected) {
+    return ExpectEvents(what, std::vector<SDL_Event>{event}, expected);
+  }
+  std::vector<TEvent> ExpectEvents(const char* what, const std::vector<SDL_Event>& events,
+                                   const std::vector<TExpected>& expected) {
     Received().clear();
-    Push(event);
+    for (const SDL_Event& event : events) {
+      Push(event);
+    }
     Dispatch();
     const std::vector<TEvent> got = InputEvents();
     EXPECT_EQ(got.size(), expected.size()) << what;
@@ -60,7 +68,10 @@ TEST_F(PlatformEventsTest, KeysBecomeEngineCodesWithModifiers) {
       {"letter up", KeyEvent(SDLK_a, KMOD_NONE, false), {{8, 'A', 0}}},
       {"repeat", KeyEvent(SDLK_z, KMOD_NONE, true, true), {{7, 'Z', 0}}},
       {"shift", KeyEvent(SDLK_a, KMOD_LSHIFT, true), {{7, 'A', 1}}},
-      {"ctrl", KeyEvent(SDLK_a, KMOD_RCTRL, true), {{7, 'A', 2}}},
+      {"ctrl", KeyEvent(SDLK_a, KMOD_RCTRL, true), {{7, 'A', 2}, {9, 1, 2}}},
+      {"ctrl z", KeyEvent(SDLK_z, KMOD_LCTRL, true), {{7, 'Z', 2}, {9, 26, 2}}},
+      {"ctrl up", KeyEvent(SDLK_a, KMOD_RCTRL, false), {{8, 'A', 2}}},
+      {"ctrl alt", KeyEvent(SDLK_a, KMOD_LCTRL | KMOD_LALT, true), {{7, 'A', 6}}},
       {"ctrl shift", KeyEvent(SDLK_5, KMOD_LCTRL | KMOD_LSHIFT, true), {{7, '5', 3}}},
       {"alt", KeyEvent(SDLK_x, KMOD_LALT, true), {{7, 'X', 4}}},
       {"alt up", KeyEvent(SDLK_x, KMOD_LALT, false), {{8, 'X', 4}}},
@@ -107,6 +118,61 @@ SDL_Event TextEvent(const char* text) {
   event.type = SDL_TEXTINPUT;
   std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
   return event;
+}
+
+// The key as SDL sends it, then the text X gives for it: with Alt held
+// Windows types nothing (a system key), with Ctrl it types the control
+// character; a plain key types its text again afterwards.
+TEST_F(PlatformEventsTest, AltAndCtrlLettersTypeAsOnWindows) {
+  struct TCase {
+    const char* what;
+    Uint16 mod;
+    std::vector<TExpected> expected;
+  } const cases[] = {
+      {"alt a", KMOD_LALT, {{7, 'A', 4}}},
+      {"ctrl a", KMOD_LCTRL, {{7, 'A', 2}, {9, 1, 2}}},
+      {"a", KMOD_NONE, {{7, 'A', 0}, {9, 'a', 0}}},
+  };
+  for (const TCase& c : cases) {
+    ExpectEvents(c.what, {KeyEvent(SDLK_a, c.mod, true), TextEvent("a")}, c.expected);
+  }
+}
+
+// The same typed on the X server (xdotool's XTEST keys into the focused
+// window), so that what X and SDL really send for these keys is covered.
+TEST_F(PlatformEventsTest, AltAndCtrlLettersTypedOnTheXServer) {
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool is not installed: real X input is not tested";
+  }
+  SDL_SetEventFilter(nullptr, nullptr);
+  Framework().Window().SetTitle("re50 real keys");
+  SDL_PumpEvents();
+  Dispatch();
+  ASSERT_EQ(std::system("xdotool search --sync --name '^re50 real keys$' windowfocus --sync"), 0);
+  SDL_PumpEvents();
+  Dispatch();
+  Received().clear();
+  ASSERT_EQ(std::system("xdotool key alt+a ctrl+a a"), 0);
+  std::vector<TEvent> typed;
+  bool altA = false;
+  for (int pass = 0; pass < 200 && typed.size() < 2; ++pass) {
+    SDL_Delay(5);
+    SDL_PumpEvents();
+    Dispatch();
+    for (const TEvent& record : InputEvents()) {
+      if (record.type == kEventChar) {
+        typed.push_back(record);
+      } else if (record.type == kEventKeyDown && record.code == 'A' && record.modifiers == 4) {
+        altA = true;
+      }
+    }
+    Received().clear();
+  }
+  EXPECT_TRUE(altA) << "Alt+A as a key with modifier 4";
+  ASSERT_EQ(typed.size(), 2u) << "Ctrl+A and A type, Alt+A does not";
+  EXPECT_EQ(typed[0].code, 1);
+  EXPECT_EQ(typed[0].modifiers & 3, 2);
+  EXPECT_EQ(typed[1].code, 'a');
 }
 
 TEST_F(PlatformEventsTest, TextBecomesOneCharacterEventPerCodePoint) {

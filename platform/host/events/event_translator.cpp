@@ -123,11 +123,15 @@ void THostEventTranslator::TranslateKey(const SDL_KeyboardEvent& key) {
   message.kind = down ? THostMessageKind::KeyDown : THostMessageKind::KeyUp;
   message.modifiers = ModifiersFromSdl(key.keysym.mod);
   message.altHeld = (key.keysym.mod & KMOD_ALT) != 0;
+  // The text SDL sends after this key belongs to it: with Alt or Ctrl held
+  // it is not typed (Windows gives a system key, or the control character
+  // below, in its place).
+  textHeldBack_ = (key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) != 0;
   Send(message, true);
   // SDL sends no text for these keys, but the text fields and the dialogs
   // wait for their characters; with Alt held they are system keys and type
   // nothing.
-  const uint32_t control = ControlCharOfKey(key.keysym.sym);
+  const uint32_t control = ControlCharOfKey(key.keysym.sym, key.keysym.mod);
   if (down && control != 0 && !message.altHeld) {
     THostMessage typed;
     typed.kind = THostMessageKind::Char;
@@ -139,6 +143,9 @@ void THostEventTranslator::TranslateKey(const SDL_KeyboardEvent& key) {
 }
 
 void THostEventTranslator::TranslateText(const char* text) {
+  if (textHeldBack_) {
+    return;
+  }
   const int32_t modifiers = ModifiersFromSdl(SDL_GetModState());
   while (*text != '\0') {
     const uint32_t codePoint = Utf8Decode(text);

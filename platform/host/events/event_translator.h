@@ -51,6 +51,7 @@ class THostEventTranslator {
   TSink sink_;
   TPointMapper mapper_;
   Uint32 timerEvent_ = 0;
+  bool textHeldBack_ = false;  // the last key came with Alt or Ctrl
   bool hoverArmed_ = false;
   bool leaveArmed_ = false;
   uint32_t hoverSince_ = 0;
