@@ -10,6 +10,7 @@
 #include "platform/host/gfx/gl_gfx_device.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
+#include "platform/renderer/system_cursor_texture.h"
 
 namespace RE50 {
 
@@ -66,6 +67,7 @@ void ConnectRendererToPlatform(TPlatform& platform) {
                              int32_t hotY) {
     TRenderer::Instance().BackEnd().SetCursor(texture, hotX, hotY);
   };
+  hooks.loadSystemCursor = [] { return LoadSystemCursorTexture(); };
   hooks.toggleDebugOverlay = [] { TRenderer::Instance().ToggleDebugOverlay(); };
   hooks.resourceQuery = [](bool start) {
     TRenderer::Instance().BackEnd().CreateResourceQuery(start);
@@ -97,6 +99,7 @@ void DisconnectRendererFromPlatform(TPlatform& platform) {
   hooks.unlockRenderer = nullptr;
   hooks.setRendererOption = nullptr;
   hooks.setDeviceCursor = nullptr;
+  hooks.loadSystemCursor = nullptr;
   hooks.toggleDebugOverlay = nullptr;
   hooks.resourceQuery = nullptr;
   hooks.reportResourceStats = nullptr;

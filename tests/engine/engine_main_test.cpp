@@ -11,6 +11,7 @@
 #include "core/files/name_map.h"
 #include "core/gamestate/game_state.h"
 #include "core/log/log.h"
+#include "core/render/texture.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/window.h"
@@ -318,6 +319,59 @@ TEST_F(EngineTest, DemoDrawsFramesAndShutsDownWhenTheWindowIsClosed) {
   EXPECT_LT(init, firstFrame);
   EXPECT_LT(firstFrame, closed);
   EXPECT_LT(closed, shutdown);
+}
+
+// The game's display calls on the engine, made while the engine runs: each
+// reaches the platform, and the pointer without a texture is the built-in
+// one that start-up provides.
+TEST_F(EngineTest, DisplayCallsAndTheBuiltInPointerGoThroughTheEngine) {
+  struct TSeen {
+    int32_t width = 0, height = 0, level = -1;
+    bool fullScreen = true, letterbox = true;
+    bool letterboxAfter = false, dialogBoxMode = false, cursorShown = true;
+    bool fullScreenAfter = false, windowedAgain = false;
+    uint32_t cursorWidth = 0, cursorHeight = 0;
+    int32_t hotX = 0, hotY = 0;
+  } seen;
+  GameRecord().onInit = [] { GetEngine()->SetDisplay(320, 240, false, false, 0); };
+  GameRecord().quitAfterUpdates = 1;
+  GameRecord().onUpdate = [&seen] {
+    TEngine* engine = GetEngine();
+    TPlatform* platform = engine->GetPlatform();
+    engine->GetDisplayMode(&seen.width, &seen.height, &seen.fullScreen, &seen.letterbox,
+                           &seen.level);
+    engine->GetDisplayMode(nullptr, nullptr, nullptr, nullptr, nullptr);
+    engine->SetCursorImage(nullptr, 5, 7);
+    if (platform->cursorTexture) {
+      seen.cursorWidth = platform->cursorTexture->GetWidth();
+      seen.cursorHeight = platform->cursorTexture->GetHeight();
+    }
+    seen.hotX = platform->cursorHotSpotX;
+    seen.hotY = platform->cursorHotSpotY;
+    engine->SetLetterbox(true);
+    seen.letterboxAfter = engine->IsLetterbox();
+    engine->SetDialogBoxMode(true);
+    seen.dialogBoxMode = platform->dialogBoxMode;
+    engine->ShowHardwareCursor(false);
+    seen.cursorShown = platform->cursorShown;
+    seen.fullScreenAfter = engine->SetFullscreen(true) && engine->IsFullscreen();
+    seen.windowedAgain = engine->SetFullscreen(false) && !engine->IsFullscreen();
+  };
+  EXPECT_EQ(RunEngine(""), 0);
+  EXPECT_EQ(seen.width, 320);
+  EXPECT_EQ(seen.height, 240);
+  EXPECT_FALSE(seen.fullScreen);
+  EXPECT_FALSE(seen.letterbox);
+  EXPECT_EQ(seen.level, 0);
+  EXPECT_EQ(seen.cursorWidth, 12u) << "the built-in arrow";
+  EXPECT_EQ(seen.cursorHeight, 19u);
+  EXPECT_EQ(seen.hotX, 1);
+  EXPECT_EQ(seen.hotY, 1);
+  EXPECT_TRUE(seen.letterboxAfter);
+  EXPECT_TRUE(seen.dialogBoxMode);
+  EXPECT_FALSE(seen.cursorShown);
+  EXPECT_TRUE(seen.fullScreenAfter);
+  EXPECT_TRUE(seen.windowedAgain);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ const std::vector<THookCase>& RendererHooks() {
       RENDERER_HOOK(deviceEvent),       RENDERER_HOOK(setTargetSize),
       RENDERER_HOOK(resetRenderState),  RENDERER_HOOK(lockRenderer),
       RENDERER_HOOK(unlockRenderer),    RENDERER_HOOK(setRendererOption),
-      RENDERER_HOOK(setDeviceCursor),   RENDERER_HOOK(toggleDebugOverlay),
+      RENDERER_HOOK(setDeviceCursor),   RENDERER_HOOK(loadSystemCursor),
+      RENDERER_HOOK(toggleDebugOverlay),
       RENDERER_HOOK(resourceQuery),     RENDERER_HOOK(reportResourceStats),
   };
   return cases;
