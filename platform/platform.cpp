@@ -217,7 +217,8 @@ void TPlatform::RegisterFrameworkCallbacks() {
   THostCallbacks callbacks;
   callbacks.isDeviceAcceptable = [this](const TDeviceCaps& caps, TBackBufferFormat adapter,
                                         TBackBufferFormat backBuffer, bool windowed) {
-    return OnIsDeviceAcceptable(caps, adapter, backBuffer, windowed, hooks_.chooseTextureFormats);
+    return OnIsDeviceAcceptable(caps, adapter, backBuffer, windowed, hooks_.chooseTextureFormats) &&
+           DeviceCanDraw();
   };
   callbacks.modifyDeviceSettings = &TPlatform::OnModifyDeviceSettings;
   callbacks.deviceCreated = [this](const TBackBufferDesc& desc) { OnDeviceCreated(desc); };

@@ -16,8 +16,7 @@ namespace RE50 {
 
 namespace {
 
-void MakeDevice(TPlatform& platform) {
-  THostFramework& framework = platform.Framework();
+TGlGfxDevice::THost DeviceHost(THostFramework& framework) {
   TGlGfxDevice::THost host;
   host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
   host.backBufferSize = [&framework] {
@@ -28,7 +27,11 @@ void MakeDevice(TPlatform& platform) {
                                      int32_t hotX, int32_t hotY) {
     return framework.Window().SetCursorImage(pixels, width, height, hotX, hotY);
   };
-  auto device = std::make_unique<TGlGfxDevice>(host);
+  return host;
+}
+
+void MakeDevice(TPlatform& platform) {
+  auto device = std::make_unique<TGlGfxDevice>(DeviceHost(platform.Framework()));
   if (!device->Init()) {
     LogFormat("ERROR: the graphics device cannot draw: %s", device->LastError());
     return;
@@ -68,6 +71,12 @@ void ConnectRendererToPlatform(TPlatform& platform) {
     TRenderer::Instance().BackEnd().SetCursor(texture, hotX, hotY);
   };
   hooks.loadSystemCursor = [] { return LoadSystemCursorTexture(); };
+  // A context the device cannot draw with (too old a GL, shaders that do not
+  // build) is turned down, so the game does not wait at a black window.
+  hooks.whyDeviceCannotDraw = [&platform] {
+    TGlGfxDevice probe(DeviceHost(platform.Framework()));
+    return probe.Init() ? TString() : TString(probe.LastError());
+  };
   hooks.toggleDebugOverlay = [] { TRenderer::Instance().ToggleDebugOverlay(); };
   hooks.resourceQuery = [](bool start) {
     TRenderer::Instance().BackEnd().CreateResourceQuery(start);
@@ -100,6 +109,7 @@ void DisconnectRendererFromPlatform(TPlatform& platform) {
   hooks.setRendererOption = nullptr;
   hooks.setDeviceCursor = nullptr;
   hooks.loadSystemCursor = nullptr;
+  hooks.whyDeviceCannotDraw = nullptr;
   hooks.toggleDebugOverlay = nullptr;
   hooks.resourceQuery = nullptr;
   hooks.reportResourceStats = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -372,6 +374,46 @@ TEST_F(EngineTest, DisplayCallsAndTheBuiltInPointerGoThroughTheEngine) {
   EXPECT_FALSE(seen.cursorShown);
   EXPECT_TRUE(seen.fullScreenAfter);
   EXPECT_TRUE(seen.windowedAgain);
+}
+
+// The program itself where it cannot show the game: it ends at once with a
+// message on the terminal and in its log, and the exit code -1, instead of
+// running unseen or waiting at a black window.
+TEST_F(EngineTest, ProgramWithoutAUsableDisplayEndsWithItsMessage) {
+  struct TCase {
+    const char* what;
+    const char* environment;
+    const char* message;
+  } const cases[] = {
+      {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       "ERROR: the window could not be made: no display"},
+      {"OpenGL 3.0", "env MESA_GL_VERSION_OVERRIDE=3.0",
+       "ERROR: no graphics device the game can draw with: Device failed: OpenGL 3.3 is needed."},
+  };
+  // The demo's data folder is beside the test game's.
+  const std::filesystem::path log =
+      UserFolder().lexically_normal().parent_path().parent_path() / "RE50 Engine Demo" /
+      "logfile.txt";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    std::filesystem::remove(log, ignored);
+    // A program that does not end would be the fault itself: it is stopped.
+    const std::string command =
+        std::string("timeout 60 ") + c.environment + " '" RE50_DEMO_PROGRAM "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+      output += buffer;
+    }
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << "exit code -1\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_NE(ReadFile(log).find(c.message), std::string::npos) << log;
+  }
 }
 
 }  // namespace

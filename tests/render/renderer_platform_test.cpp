@@ -31,7 +31,7 @@ const std::vector<THookCase>& RendererHooks() {
       RENDERER_HOOK(resetRenderState),  RENDERER_HOOK(lockRenderer),
       RENDERER_HOOK(unlockRenderer),    RENDERER_HOOK(setRendererOption),
       RENDERER_HOOK(setDeviceCursor),   RENDERER_HOOK(loadSystemCursor),
-      RENDERER_HOOK(toggleDebugOverlay),
+      RENDERER_HOOK(whyDeviceCannotDraw), RENDERER_HOOK(toggleDebugOverlay),
       RENDERER_HOOK(resourceQuery),     RENDERER_HOOK(reportResourceStats),
   };
   return cases;

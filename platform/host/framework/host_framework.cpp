@@ -1,8 +1,16 @@
 #include "platform/host/framework/host_framework.h"
 
+#include <cstring>
+
 namespace RE50 {
 
 namespace {
+
+// SDL's drivers that show nothing on any screen.
+bool IsUnseenDriver(const char* driver) {
+  return driver != nullptr &&
+         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 // Counts a device callback while it runs: the loop may not start inside one.
 class TCallbackScope {
@@ -43,6 +51,11 @@ bool THostFramework::Init() {
   // An empty poll must mean an empty queue: the frame rule renders on it.
   SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    error_ = std::string("no display: ") + SDL_GetError();
+    return false;
+  }
+  if (!HasRealDisplay()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     return false;
   }
   const Uint32 first = SDL_RegisterEvents(2);
@@ -58,11 +71,29 @@ bool THostFramework::Init() {
   return true;
 }
 
+bool THostFramework::HasRealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!IsUnseenDriver(driver) || (chosen != nullptr && *chosen != '\0')) {
+    return true;
+  }
+  error_ = "no display: DISPLAY (X11) and WAYLAND_DISPLAY name no screen to show the game on";
+  return false;
+}
+
+const char* THostFramework::LastError() const {
+  return !error_.empty() ? error_.c_str() : window_.LastError();
+}
+
 bool THostFramework::CreateWindow(const char* title) {
   if (!initialised_) {
     return false;
   }
-  return window_.Create(title, kDefaultWidth, kDefaultHeight);
+  if (!window_.Create(title, kDefaultWidth, kDefaultHeight)) {
+    error_.clear();  // the window's own reason answers
+    return false;
+  }
+  return true;
 }
 
 void THostFramework::MapToBackBuffer(int32_t& x, int32_t& y) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/base/math_types.h"
 #include "core/platform/frame_rule.h"
@@ -56,8 +57,13 @@ class THostFramework {
   THostFramework(const THostFramework&) = delete;
   THostFramework& operator=(const THostFramework&) = delete;
 
-  // SDL's video, events and timers; false when there is no display.
+  // SDL's video, events and timers; false (with the reason in LastError)
+  // when there is no display. SDL's stand-ins for a display (its offscreen
+  // and dummy drivers) count as none unless SDL_VIDEODRIVER asks for them:
+  // the game would run unseen.
   bool Init();
+  // Why Init or CreateWindow failed.
+  const char* LastError() const;
   bool IsInitialised() const { return initialised_; }
   void SetCallbacks(THostCallbacks callbacks) { callbacks_ = std::move(callbacks); }
 
@@ -117,6 +123,7 @@ class THostFramework {
   void DestroyDevice();
   bool ApplyToWindowAndBuffer(const TDeviceSettings& settings);
   int32_t FailLoop(int32_t code);
+  bool HasRealDisplay();
 
   THostCallbacks callbacks_;
   THostWindow window_;
@@ -140,6 +147,7 @@ class THostFramework {
   std::atomic<bool> timerPending_{false};
   Uint32 timerEvent_ = 0;
   Uint32 quitEvent_ = 0;
+  std::string error_;
 };
 
 }  // namespace RE50

@@ -201,6 +201,37 @@ GLuint CompileShader(GLenum kind, const char* body, int variant, const char*& er
 
 enum : GLuint { kAttribPosition = 0, kAttribColor = 1, kAttribUv = 2 };
 
+bool HasExtension(const char* name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const char* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+    if (extension != nullptr && std::strcmp(extension, name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What this device needs of the context beyond shaders that build: GL 3.3
+// (vertex arrays, samplers, GLSL 3.30) and clip control for Direct3D's
+// window space. A context may offer newer shaders than its version allows
+// (a driver told to report an older version), so the version decides.
+const char* MissingContextFeature() {
+  GLint major = 0;
+  GLint minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);  // stays 0 before GL 3.0
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  const int version = major * 10 + minor;
+  if (version < 33) {
+    return "OpenGL 3.3 is needed";
+  }
+  if (version < 45 && !HasExtension("GL_ARB_clip_control")) {
+    return "OpenGL clip control (4.5 or GL_ARB_clip_control) is needed";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TGlGfxDevice::TGlGfxDevice(THost host) : host_(std::move(host)) {
@@ -278,6 +309,12 @@ bool TGlGfxDevice::Init() {
     return true;
   }
   while (glGetError() != GL_NO_ERROR) {
+  }
+  if (const char* missing = MissingContextFeature()) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    error_ = missing;
+    return false;
   }
   for (int variant = 0; variant < kVariants; ++variant) {
     if (!BuildProgram(programs_[variant], variant)) {
