@@ -83,6 +83,10 @@ void ConnectRendererToPlatform(TPlatform& platform) {
   };
   hooks.reportResourceStats = [] { TRenderer::Instance().BackEnd().ReportResourceStats(); };
 
+  // The framework's hot keys as the renderer sets them up: Pause stops time
+  // and rendering (Alt+Enter is the platform's; Escape is no hot key).
+  platform.Framework().SetPauseHotKey(true);
+
   TRendererHostHooks& host = backEnd.Hooks();
   host.letterboxOffset = [&platform] { return platform.GetLetterboxOffset(); };
   host.embedded = [&platform] { return platform.embedded; };
@@ -100,6 +104,7 @@ void ConnectRendererToPlatform(TPlatform& platform) {
 }
 
 void DisconnectRendererFromPlatform(TPlatform& platform) {
+  platform.Framework().SetPauseHotKey(false);
   TPlatformHooks& hooks = platform.Hooks();
   hooks.deviceEvent = nullptr;
   hooks.setTargetSize = nullptr;

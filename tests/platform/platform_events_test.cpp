@@ -440,6 +440,53 @@ TEST_F(PlatformEventsTest, CloseRequestsReachTheGameWhileAnotherWindowHasTheFocu
   SDL_DestroyWindow(other);
 }
 
+std::vector<float>& Elapsed() {
+  static std::vector<float> elapsed;
+  return elapsed;
+}
+
+void RecordElapsed(float seconds) {
+  Elapsed().push_back(seconds);
+}
+
+// The framework's Pause hot key: off until it is asked for; on, each press
+// stops or restarts the frame time and the rendering, and the game still
+// sees the key.
+TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndRendering) {
+  platform_->SetGameCallbacks(nullptr, &RecordElapsed, &RecordEvent, nullptr);
+  int sleeps = 0;
+  Framework().SetSleep([&sleeps](uint32_t) { ++sleeps; });
+  Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, true));
+  Dispatch();
+  EXPECT_FALSE(Framework().IsPaused()) << "no hot key asked for";
+
+  Framework().SetPauseHotKey(true);
+  ExpectEvents("pause", KeyEvent(SDLK_PAUSE, KMOD_NONE, true), {{7, 0x13, 0}});
+  ASSERT_TRUE(Framework().IsPaused());
+  const uint64_t frames = Framework().FramesRendered();
+  Elapsed().clear();
+  for (int i = 0; i < 2; ++i) {
+    SDL_Delay(20);
+    Framework().FrameStep();
+  }
+  EXPECT_EQ(Framework().FramesRendered(), frames) << "nothing rendered while paused";
+  // The first paused frame still counts the time up to the key press.
+  ASSERT_EQ(Elapsed().size(), 2u) << "the frames move";
+  EXPECT_LT(Elapsed()[0], 0.015f);
+  EXPECT_EQ(Elapsed()[1], 0.0f) << "no time passes while paused";
+  EXPECT_EQ(sleeps, 2);
+
+  Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, true));
+  Dispatch();
+  ASSERT_FALSE(Framework().IsPaused());
+  Elapsed().clear();
+  Framework().FrameStep();
+  EXPECT_EQ(Framework().FramesRendered(), frames + 1);
+  ASSERT_EQ(Elapsed().size(), 1u);
+  EXPECT_LT(Elapsed()[0], 0.02f) << "the paused span is not frame time";
+  Framework().SetPauseHotKey(false);
+}
+
 std::vector<TEvent> ToggleEvents() {
   std::vector<TEvent> toggles;
   for (const TEvent& record : PlatformWindowTest::Received()) {

@@ -48,11 +48,13 @@ TEST(RendererPlatformTest, DisconnectEmptiesTheRendererHooksAndKeepsTheOthers) {
   for (const THookCase& hook : RendererHooks()) {
     EXPECT_TRUE(hook.isSet(hooks)) << hook.name << " after connecting";
   }
+  EXPECT_TRUE(platform.Framework().PauseHotKey()) << "Pause is the framework's hot key";
 
   DisconnectRendererFromPlatform(platform);
   for (const THookCase& hook : RendererHooks()) {
     EXPECT_FALSE(hook.isSet(hooks)) << hook.name << " after disconnecting";
   }
+  EXPECT_FALSE(platform.Framework().PauseHotKey()) << "the renderer's hot key set-up goes too";
   EXPECT_TRUE(hooks.engineReady) << "another party's hook";
   EXPECT_TRUE(hooks.abortLoads) << "another party's hook";
   TRenderer::DestroyInstance();

@@ -247,7 +247,10 @@ void THostFramework::FrameStep() {
     sleep_(50);
     return;
   }
-  const uint64_t now = SDL_GetPerformanceCounter();
+  if (paused_) {
+    sleep_(50);
+  }
+  const uint64_t now = paused_ ? pauseCounter_ : SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double time = static_cast<double>(now - startCounter_) / frequency;
   const float elapsed = static_cast<float>(static_cast<double>(now - lastCounter_) / frequency);
@@ -257,7 +260,7 @@ void THostFramework::FrameStep() {
     callbacks_.frameMove(time, elapsed);
   }
   // The frame-move may have changed or lost the device (a display change).
-  if (!device_.Exists() || deviceLost_) {
+  if (!device_.Exists() || deviceLost_ || paused_) {
     return;
   }
   if (callbacks_.frameRender) {
@@ -269,6 +272,18 @@ void THostFramework::FrameStep() {
     return;
   }
   ++framesRendered_;
+}
+
+void THostFramework::TogglePause() {
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (!paused_) {
+    pauseCounter_ = now;
+  } else {
+    // The paused span is no frame time: the clock goes on from where it stopped.
+    startCounter_ += now - pauseCounter_;
+    lastCounter_ += now - pauseCounter_;
+  }
+  paused_ = !paused_;
 }
 
 bool THostFramework::RunPass() {
@@ -288,6 +303,11 @@ bool THostFramework::RunPass() {
     timerPending_ = false;
   }
   translator_.Translate(event);
+  // A hot key, after the engine has seen the key as well.
+  if (pauseHotKey_ && event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+      event.key.keysym.sym == SDLK_PAUSE) {
+    TogglePause();
+  }
   if (frameRule_.OnMessage(isTimer)) {
     FrameStep();
   }

@@ -103,6 +103,14 @@ class THostFramework {
   void StartTimer(uint32_t periodMs);
   void StopTimer();
   void SetActive(bool active) { active_ = active; }
+  // The Pause key as the framework's hot key (off until asked for): it
+  // stops and restarts the frame time and the rendering together. While
+  // paused the frame step sleeps, then frame-moves with no time passing,
+  // and neither renders nor presents.
+  void SetPauseHotKey(bool on) { pauseHotKey_ = on; }
+  bool PauseHotKey() const { return pauseHotKey_; }
+  void TogglePause();
+  bool IsPaused() const { return paused_; }
   // Replaces the 50 ms sleep of an idle frame step (tests).
   void SetSleep(std::function<void(uint32_t)> sleep) { sleep_ = std::move(sleep); }
 
@@ -138,6 +146,9 @@ class THostFramework {
   bool pendingLostReport_ = false;  // lost, but the platform not yet told
   bool running_ = false;
   bool active_ = true;
+  bool pauseHotKey_ = false;
+  bool paused_ = false;
+  uint64_t pauseCounter_ = 0;  // when the pause began
   int32_t callbackDepth_ = 0;
   int32_t exitCode_ = 0;
   uint64_t framesRendered_ = 0;
