@@ -22,6 +22,7 @@
 #include "game/demo/demo_game.h"
 #include "platform/platform.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/platform_hook_cases.h"
 
 namespace RE50 {
 namespace {
@@ -374,6 +375,35 @@ TEST_F(EngineTest, DisplayCallsAndTheBuiltInPointerGoThroughTheEngine) {
   EXPECT_FALSE(seen.cursorShown);
   EXPECT_TRUE(seen.fullScreenAfter);
   EXPECT_TRUE(seen.windowedAgain);
+}
+
+// Every platform hook that start-up fills, checked while the game runs: an
+// empty hook is a feature that works only where a test fills it. Two are
+// filled by parts still to come: the texture formats (with the textures)
+// and the text recalibration (with vector drawing).
+TEST_F(EngineTest, StartUpFillsThePlatformHooks) {
+  std::vector<THookCase> cases = {
+      RE50_HOOK_CASE(engineReady),       RE50_HOOK_CASE(setSoundMuted),
+      RE50_HOOK_CASE(deliverSoundNotifications), RE50_HOOK_CASE(windowClosing),
+      RE50_HOOK_CASE(applyDisplay),      RE50_HOOK_CASE(abortLoads),
+      RE50_HOOK_CASE(assetsDeviceReset), RE50_HOOK_CASE(assetsDeviceLost),
+      RE50_HOOK_CASE(runResetTasks),
+  };
+  cases.insert(cases.end(), RendererHookCases().begin(), RendererHookCases().end());
+  std::vector<std::string> empty;
+  GameRecord().quitAfterUpdates = 1;
+  GameRecord().onInit = [] { GetEngine()->SetDisplay(320, 240, false, false, 0); };
+  GameRecord().onUpdate = [&empty, &cases] {
+    const TPlatformHooks& hooks = GetEngine()->GetPlatform()->Hooks();
+    for (const THookCase& hook : cases) {
+      if (!hook.isSet(hooks)) {
+        empty.push_back(hook.name);
+      }
+    }
+  };
+  EXPECT_EQ(RunEngine(""), 0);
+  EXPECT_EQ(GameRecord().updates, 1);
+  EXPECT_TRUE(empty.empty()) << "left empty: " << ::testing::PrintToString(empty);
 }
 
 // The program itself where it cannot show the game: it ends at once with a

@@ -1,7 +1,6 @@
 // The renderer plugged into the platform and unplugged again.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "core/render/effect.h"
@@ -10,32 +9,10 @@
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
 #include "platform/renderer/renderer_platform.h"
+#include "tests/support/platform_hook_cases.h"
 
 namespace RE50 {
 namespace {
-
-struct THookCase {
-  const char* name;
-  std::function<bool(const TPlatformHooks&)> isSet;
-};
-
-#define RENDERER_HOOK(member) \
-  THookCase { #member, [](const TPlatformHooks& hooks) { return bool(hooks.member); } }
-
-// Every hook through which the platform reaches the renderer: a hook left
-// filled after the renderer is gone would call into a dead renderer, or make
-// a new one on the way down.
-const std::vector<THookCase>& RendererHooks() {
-  static const std::vector<THookCase> cases = {
-      RENDERER_HOOK(deviceEvent),       RENDERER_HOOK(setTargetSize),
-      RENDERER_HOOK(resetRenderState),  RENDERER_HOOK(lockRenderer),
-      RENDERER_HOOK(unlockRenderer),    RENDERER_HOOK(setRendererOption),
-      RENDERER_HOOK(setDeviceCursor),   RENDERER_HOOK(loadSystemCursor),
-      RENDERER_HOOK(whyDeviceCannotDraw), RENDERER_HOOK(toggleDebugOverlay),
-      RENDERER_HOOK(resourceQuery),     RENDERER_HOOK(reportResourceStats),
-  };
-  return cases;
-}
 
 TEST(RendererPlatformTest, DisconnectEmptiesTheRendererHooksAndKeepsTheOthers) {
   TPlatform platform("", 1, true);
@@ -45,13 +22,13 @@ TEST(RendererPlatformTest, DisconnectEmptiesTheRendererHooksAndKeepsTheOthers) {
 
   TRenderer::Instance();
   ConnectRendererToPlatform(platform);
-  for (const THookCase& hook : RendererHooks()) {
+  for (const THookCase& hook : RendererHookCases()) {
     EXPECT_TRUE(hook.isSet(hooks)) << hook.name << " after connecting";
   }
   EXPECT_TRUE(platform.Framework().PauseHotKey()) << "Pause is the framework's hot key";
 
   DisconnectRendererFromPlatform(platform);
-  for (const THookCase& hook : RendererHooks()) {
+  for (const THookCase& hook : RendererHookCases()) {
     EXPECT_FALSE(hook.isSet(hooks)) << hook.name << " after disconnecting";
   }
   EXPECT_FALSE(platform.Framework().PauseHotKey()) << "the renderer's hot key set-up goes too";
