@@ -136,6 +136,9 @@ TEST_F(PlatformEventsTest, AltAndCtrlLettersTypeAsOnWindows) {
   for (const TCase& c : cases) {
     ExpectEvents(c.what, {KeyEvent(SDLK_a, c.mod, true), TextEvent("a")}, c.expected);
   }
+  // A layout's AltGr that SDL reports as the right Alt types its character.
+  ExpectEvents("altgr q", {KeyEvent(SDLK_q, KMOD_RALT, true), TextEvent("@")},
+               {{7, 'Q', 4}, {9, '@', 0}});
 }
 
 // The same typed on the X server (xdotool's XTEST keys into the focused
