@@ -261,7 +261,9 @@ TEST_F(GlPixelTest, RenderTargetIsDrawnAndReadBack) {
   End();
   const std::vector<uint32_t> screen = Read();
   EXPECT_EQ(At(screen, 36, 34), 0xFF00FF00u);
+  // Filtered at texel centres: nothing of the green beside or below leaks.
   EXPECT_EQ(At(screen, 36, 33), 0xFF000000u);
+  EXPECT_EQ(At(screen, 35, 34), 0xFF000000u);
   EXPECT_EQ(At(screen, 32, 32), 0xFF000000u);
 }
 

@@ -16,14 +16,16 @@ namespace {
 // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel
 // further on: every vertex moves by half a pixel (right and down) so that a
 // quad from (0, 0) to (w, h) covers exactly w by h pixels and 1:1 sprites
-// sample texel centres. Edges that land exactly on rows of pixel centres
+// sample texel centres. Edges that land exactly on pixel centres
 // (pre-transformed vertices on whole pixels, 2D vertices on half pixels
-// through the engine's projection) belong to the pixels below the edge in
-// Direct3D (top-left rule) but to those above it in GL with the origin at
-// the top; the vertical move of every vertex stops 1/128 pixel short (more
-// than the rasteriser's sub-pixel step) so that such ties fall as in
-// Direct3D. The fragment shader takes that 1/128 pixel back out of the
-// texture coordinates, so texels are still sampled at their centres.
+// through the engine's projection) belong to the pixels right of and below
+// the edge in Direct3D (top-left rule), while GL with the origin at the top
+// gives a row edge to the pixels above it, and leaves the rule itself to the
+// rasteriser. So the move stops 1/128 pixel short in both directions (more
+// than the rasteriser's sub-pixel step): no edge lies on a centre, and every
+// tie falls as in Direct3D. The fragment shader takes that 1/128 pixel back
+// out of the texture coordinates, so texels are still sampled at their
+// centres.
 const char* const kVertexShader = R"(
 in vec4 a_position;
 in vec4 a_color;
@@ -32,18 +34,18 @@ uniform mat4 u_matrix;
 uniform int u_transformed;
 uniform vec4 u_viewport;
 SHADE out vec4 v_color;
-const float kDown = 0.5 - 1.0 / 128.0;
+const float kShift = 0.5 - 1.0 / 128.0;
 out vec2 v_uv;
 void main() {
   vec4 p;
   if (u_transformed != 0) {
     float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
-    vec2 ndc = vec2((a_position.x + 0.5 - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
-                    1.0 - (a_position.y + kDown - u_viewport.y) * 2.0 / u_viewport.w);
+    vec2 ndc = vec2((a_position.x + kShift - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
+                    1.0 - (a_position.y + kShift - u_viewport.y) * 2.0 / u_viewport.w);
     p = vec4(ndc * w, a_position.z * w, w);
   } else {
     p = u_matrix * vec4(a_position.xyz, 1.0);
-    p.xy += vec2(1.0 / u_viewport.z, -2.0 * kDown / u_viewport.w) * p.w;
+    p.xy += vec2(2.0 * kShift / u_viewport.z, -2.0 * kShift / u_viewport.w) * p.w;
   }
   gl_Position = p;
   v_color = a_color;
@@ -98,7 +100,7 @@ bool Passes(float value) {
 void main() {
 #ifdef TEXTURED
   // Rows grow downward in window space here: dFdy is the change per row.
-  vec4 texel = texture(u_texture, v_uv - dFdy(v_uv) * (1.0 / 128.0));
+  vec4 texel = texture(u_texture, v_uv - (dFdx(v_uv) + dFdy(v_uv)) * (1.0 / 128.0));
 #else
   vec4 texel = vec4(1.0);
 #endif
