@@ -773,7 +773,7 @@ uint32_t TGlGfxDevice::SetRenderTarget(TGfxTexture* target) {
   target_ = target;
   // Like Direct3D: a new target gets a viewport and a scissor rectangle of
   // its whole size.
-  const TPoint size = target != nullptr ? TPoint(target->Width(), target->Height()) : BackBufferSize();
+  const TPoint size = TargetSize(target);
   viewport_ = TGfxViewport();
   viewport_.width = size.x;
   viewport_.height = size.y;
