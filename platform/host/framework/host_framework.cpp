@@ -50,14 +50,29 @@ bool THostFramework::Init() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // An empty poll must mean an empty queue: the frame rule renders on it.
   SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-    error_ = std::string("no display: ") + SDL_GetError();
+  // A display that is named but does not answer may be a busy server that
+  // turns connections away for a moment: it is asked a few times.
+  const bool displayNamed = NamesADisplay();
+  bool seen = false;
+  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    if (attempt > 0) {
+      SDL_Delay(200);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+      error_ = std::string("no display: ") + SDL_GetError();
+    } else if (!HasRealDisplay()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+    } else {
+      seen = true;
+    }
+    if (!displayNamed) {
+      break;
+    }
+  }
+  if (!seen) {
     return false;
   }
-  if (!HasRealDisplay()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
-    return false;
-  }
+  error_.clear();
   const Uint32 first = SDL_RegisterEvents(2);
   if (first == static_cast<Uint32>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
@@ -71,13 +86,25 @@ bool THostFramework::Init() {
   return true;
 }
 
+bool THostFramework::NamesADisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value != nullptr && *value != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool THostFramework::HasRealDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (!IsUnseenDriver(driver) || (chosen != nullptr && *chosen != '\0')) {
     return true;
   }
-  error_ = "no display: DISPLAY (X11) and WAYLAND_DISPLAY name no screen to show the game on";
+  error_ = NamesADisplay()
+               ? "no display: the display that DISPLAY or WAYLAND_DISPLAY names does not answer"
+               : "no display: DISPLAY (X11) and WAYLAND_DISPLAY name no screen to show the game on";
   return false;
 }
 

@@ -132,6 +132,7 @@ class THostFramework {
   bool ApplyToWindowAndBuffer(const TDeviceSettings& settings);
   int32_t FailLoop(int32_t code);
   bool HasRealDisplay();
+  static bool NamesADisplay();
 
   THostCallbacks callbacks_;
   THostWindow window_;
