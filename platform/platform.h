@@ -55,6 +55,9 @@ struct TPlatformHooks {
                      int32_t hotSpotY)>
       setDeviceCursor;
   std::function<std::shared_ptr<TTexture>()> loadSystemCursor;
+  // Asked while a new device is judged: why the renderer's device cannot
+  // draw with it (empty when it can).
+  std::function<TString()> whyDeviceCannotDraw;
   std::function<void(bool start)> resourceQuery;
   std::function<void()> reportResourceStats;
   // Asset loading.
@@ -135,6 +138,8 @@ class TPlatform {
                                    TBackBufferFormat backBufferFormat, bool windowed,
                                    const std::function<bool(const TDeviceCaps&)>& chooseFormats);
   static bool OnModifyDeviceSettings(TDeviceSettings& settings);
+  // The renderer's own check of a new device, after OnIsDeviceAcceptable.
+  bool DeviceCanDraw();
   void OnDeviceCreated(const TBackBufferDesc& backBuffer);
   void OnDeviceReset(const TBackBufferDesc& backBuffer);
   void OnDeviceLost();

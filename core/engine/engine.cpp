@@ -209,6 +209,40 @@ void TEngine::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool le
   ApplyDisplayToRenderer(width, height);
 }
 
+void TEngine::GetDisplayMode(int32_t* width, int32_t* height, bool* fullScreen, bool* letterbox,
+                             int32_t* multisampleLevel) {
+  platform->GetDisplayMode(width, height, fullScreen, letterbox, multisampleLevel);
+}
+
+bool TEngine::IsFullscreen() {
+  return platform->IsFullscreen();
+}
+
+bool TEngine::SetFullscreen(bool fullScreen) {
+  return platform->SetFullscreen(fullScreen);
+}
+
+bool TEngine::SetLetterbox(bool letterbox) {
+  return platform->SetLetterbox(letterbox);
+}
+
+bool TEngine::IsLetterbox() const {
+  return platform->IsLetterbox();
+}
+
+void TEngine::SetDialogBoxMode(bool on) {
+  platform->SetDialogBoxMode(on);
+}
+
+void TEngine::ShowHardwareCursor(bool shown) {
+  platform->ShowHardwareCursor(shown);
+}
+
+void TEngine::SetCursorImage(std::shared_ptr<TTexture> texture, int32_t hotSpotX,
+                             int32_t hotSpotY) {
+  platform->SetCursor(std::move(texture), hotSpotX, hotSpotY);
+}
+
 std::vector<TString> EngineStringFiles() {
   std::vector<TString> names;
   // Only the top of each folder: strings files in sub-folders belong to

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/framework/device_types.h"
 #include "platform/host/gfx/gfx_device.h"
 
 namespace RE50 {
@@ -83,7 +84,8 @@ class TRecordingGfxDevice : public TGfxDevice {
   std::vector<TRecordedDraw> draws_;
   uint32_t beginSceneResult_ = 0;
   uint32_t drawResult_ = 0;
-  uint32_t maxPrimitives_ = 0xFFFFF;
+  // What the OpenGL device it stands in for draws in one call.
+  uint32_t maxPrimitives_ = static_cast<uint32_t>(kGlMaxPrimitiveCount);
   bool needsPow2_ = false;
   bool needsSquare_ = false;
 };
