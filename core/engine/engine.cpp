@@ -13,9 +13,11 @@
 #include "core/model3d/silhouette.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
+#include "core/sound/ogg_data_source.h"
+#include "core/sound/sound.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/string_table.h"
-#include "core/ui/window.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "platform/platform.h"
@@ -39,9 +41,10 @@ TEngine::TEngine(TPlatform* enginePlatform)
     : windowManager(std::make_unique<TWindowManager>()),
       assetManager(std::make_unique<TAssetManager>()),
       stringTable(std::make_unique<TStringTable>()) {
-  // Compiled scripts are the one asset kind the engine core itself provides;
-  // textures, sounds and 3D containers register theirs when they exist.
+  // Compiled scripts and sounds are asset kinds the engine core itself
+  // provides; textures and 3D containers register theirs when they exist.
   RegisterScriptCodeAssetKind(*assetManager);
+  RegisterSoundAssetKinds(*assetManager);
   UpdateCheatMode();
   // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
   // there is nothing to register here, nor to clean up at the end.
