@@ -97,10 +97,34 @@ void ReadMedals(const TiXmlElement& element, THiscoreImpl& impl) {
   impl.medals[user] = list;
 }
 
-// True when no element of the text nests deeper than the limit, counted as
-// the parser will meet them. Quoted values holding "<" or ">" (which TinyXML
-// never writes) count as too deep, so the count cannot be fooled.
-bool NestingWithin(const char* text, int limit) {
+// Keeps a file that cannot be read under a new name beside it, so that no
+// save ever overwrites it.
+bool MoveAside() {
+  const TString path = ResolvePath(kFileName, true);
+  if (path.IsEmpty()) {
+    return false;
+  }
+  const std::string base = path.CStr();
+  std::string aside = base + ".bad";
+  struct stat info;
+  for (int n = 2; ::lstat(aside.c_str(), &info) == 0; ++n) {
+    if (n > 1000) {
+      return false;
+    }
+    aside = base + ".bad" + std::to_string(n);
+  }
+  if (std::rename(path.CStr(), aside.c_str()) != 0) {
+    return false;
+  }
+  LogFormat("HiScores: the unreadable score file was kept as %s", aside.c_str());
+  return true;
+}
+
+}  // namespace
+
+// Quoted values holding "<" or ">" (which TinyXML never writes) count as too
+// deep, so the count cannot be fooled.
+bool XmlNestingWithin(const char* text, int limit) {
   int depth = 0;
   for (const char* at = text; *at != '\0'; ++at) {
     if (*at != '<') {
@@ -145,31 +169,6 @@ bool NestingWithin(const char* text, int limit) {
   }
   return true;
 }
-
-// Keeps a file that cannot be read under a new name beside it, so that no
-// save ever overwrites it.
-bool MoveAside() {
-  const TString path = ResolvePath(kFileName, true);
-  if (path.IsEmpty()) {
-    return false;
-  }
-  const std::string base = path.CStr();
-  std::string aside = base + ".bad";
-  struct stat info;
-  for (int n = 2; ::lstat(aside.c_str(), &info) == 0; ++n) {
-    if (n > 1000) {
-      return false;
-    }
-    aside = base + ".bad" + std::to_string(n);
-  }
-  if (std::rename(path.CStr(), aside.c_str()) != 0) {
-    return false;
-  }
-  LogFormat("HiScores: the unreadable score file was kept as %s", aside.c_str());
-  return true;
-}
-
-}  // namespace
 
 std::string HiscoreFileText(const THiscoreImpl& impl) {
   std::string text = kDeclaration;
@@ -252,7 +251,7 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes) {
   if (plainSize > 0) {
     impl.cipher.Decrypt(bytes.data(), bodyLength, plain.data(), plainSize, false);
   }
-  if (!NestingWithin(plain.data(), kMaxNesting)) {
+  if (!XmlNestingWithin(plain.data(), kMaxNesting)) {
     LogWrite("HiScores: the saved score data is nested too deeply. Ignoring saved score data.");
     return false;
   }

@@ -2,14 +2,32 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/engine_string.h"
 #include "core/cipher/cipher.h"
+#include "core/hiscores/hiscore_server_bridge.h"
 #include "core/hiscores/hiscore_tables.h"
 #include "platform/http/simple_http.h"
 
+class TiXmlDocument;
+class TiXmlElement;
+
 namespace RE50 {
+
+// What a submission sent, kept until its reply is read: the reply marks
+// exactly these entries and medals, whoever the current user is by then and
+// whatever was logged since.
+struct THiscoreSubmission {
+  TString user;
+  TString gameMode;
+  // Identity and score of each entry sent; an entry improved since (it
+  // keeps its identity) is not the one the server saw.
+  std::vector<std::pair<TString, int32_t>> entries;
+  bool hasMedals = false;
+  THiscoreMedalList medals;
+};
 
 // The hiscore client's state. The server fields are filled by the server
 // protocol; the local operations only read them.
@@ -41,6 +59,29 @@ class THiscoreImpl {
   TString defaultErrorText;
   TCipher cipher;
   bool fileEnabled;
+  THiscoreSubmission submission;
+  // Loaded at construction when the program folder holds one; serves every
+  // request in place of HTTP.
+  THiscoreServerBridge serverLibrary;
+
+  // Loads the server library from the folder (empty: the program's).
+  void OpenServerDll(const TString& folder);
+  // "settings.xml" (language, default error text) and the server URL of
+  // "user:hiscoreserver.txt".
+  void ReadServerSettings();
+  // Abandons the running request and begins a form: "lang", "ver", then
+  // "action" and "game" (submissions name the game first).
+  void BeginForm(const char* action, bool gameFirst);
+  // Starts the form built on the HTTP client, unless the server URL is
+  // refused; then nothing is sent and the request reads as failed.
+  void StartHttp();
+
+  // Parses a reply and reads its head: the "hiscore" root, or null when the
+  // reply is rejected (not XML, a message, a protocol error).
+  const TiXmlElement* ParseResponse(TiXmlDocument& document, const TString& text);
+  // The categories, and the online table with the own index, of a reply.
+  bool ParseTables(const TString& text);
+  bool ParseScores(const TString& text);
 
   // The current game mode's local table, or null.
   THiscoreTable* CurrentTable();
@@ -58,5 +99,17 @@ std::vector<char> EncodeHiscoreFile(THiscoreImpl& impl);
 // Fills the empty state from the file's bytes; false when the checksum (or
 // a limit) refuses them.
 bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes);
+
+// True when no element of the text nests deeper than the limit, counted as
+// TinyXML (which parses nesting by recursion) will meet them.
+bool XmlNestingWithin(const char* text, int limit);
+
+// Where hiscore requests may go: https: anywhere, http: only to this
+// computer (localhost, 127.x.x.x, [::1]), for a local test server. The form
+// carries account passwords, so nothing else is sent.
+bool IsHiscoreServerUrlAllowed(const TString& url);
+
+// The stand-in scripts see for a remembered password: made once per run.
+const TString& PasswordStandIn();
 
 }  // namespace RE50

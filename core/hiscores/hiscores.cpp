@@ -11,17 +11,6 @@
 namespace RE50 {
 namespace {
 
-// Where form posts go until "hiscoreserver.txt" names another server. No
-// server is known yet: the name is one that never resolves.
-constexpr const char* kDefaultServerUrl = "http://hiscore.zanthic.invalid/go/hiscore";
-
-// Made once per run, so a script can hand it back to a submission without
-// ever holding the real password.
-const TString& PasswordStandIn() {
-  static const TString standIn = GuidString();
-  return standIn;
-}
-
 template <typename T>
 void SetIf(T* output, const T& value) {
   if (output != nullptr) {
@@ -36,6 +25,13 @@ void FillScore(const THiscoreEntry& entry, int32_t* score, int32_t* rank, TStrin
 }
 
 }  // namespace
+
+// Made once per run, so a script can hand it back to a submission without
+// ever holding the real password.
+const TString& PasswordStandIn() {
+  static const TString standIn = GuidString();
+  return standIn;
+}
 
 THiscoreTable* THiscoreImpl::CurrentTable() {
   auto found = localTables.find(currentGameMode);
@@ -58,13 +54,16 @@ TZtHiscores::TZtHiscores(bool fileEnabled) {
     LogWrite("ERROR: No encryption key set before TZtHiscores construction!");
   }
   m_impl = std::make_unique<THiscoreImpl>(key, fileEnabled);
-  m_impl->serverUrl = kDefaultServerUrl;
+  // No server is known: until "hiscoreserver.txt" names one, requests fail
+  // with the default error text.
   m_impl->gameHandle = GetConfig(ConfigKeyName(EConfigKey::ZtGameHandle), "");
   if (m_impl->gameHandle.IsEmpty()) {
     m_impl->gameHandle = GetConfig(ConfigKeyName(EConfigKey::GameName), "");
   }
   m_impl->version = GetConfig(ConfigKeyName(EConfigKey::Version), "");
   LoadFile();
+  m_impl->OpenServerDll("");
+  m_impl->ReadServerSettings();
 }
 
 TZtHiscores::~TZtHiscores() = default;

@@ -7,6 +7,7 @@
 namespace RE50 {
 
 class THiscoreImpl;
+struct THiscoreSubmission;
 
 // The game's hiscore client: per player profile ("user") and game mode the
 // local hiscore tables, the medals each user has earned and the accounts
@@ -64,12 +65,55 @@ class TZtHiscores {
   // stand-in sends the stored password. False when the user has no account.
   bool GetUserCredentials(TString* name, TString* password) const;
 
+  // The online service: the server library when one is loaded, else form
+  // posts to the server URL. One request at a time: starting one abandons
+  // the one before. The screens poll PollResponse each frame until it
+  // answers done or failed.
+
+  // The list of the server's tables (categories).
+  void RequestCategoryInformation();
+  int32_t GetCategoryCount() const;
+  // The display name of a category; false without one at the index.
+  bool GetCategoryName(int32_t index, TString* name) const;
+  // The current game mode's scores in a category; an index outside the
+  // categories asks for the server's default table.
+  void RequestScores(int32_t categoryIndex);
+
+  enum ESubmitFlags : int32_t { kSubmitScore = 1, kSubmitMedals = 2 };
+  // Submits the current user's best local score and/or medals under the
+  // account; an empty password submits anonymously (no medals). remember
+  // keeps the account for the user, else forgets it. The stand-in of
+  // GetUserCredentials stands for the remembered password. False when
+  // nothing was started (nothing to send, a name that is not ASCII).
+  bool SubmitForUser(const TString& accountName, const TString& password, bool remember, int32_t flags);
+  bool SubmitScore(const char* accountName, const char* password, bool remember, bool withMedals);
+  // medalList: <medal> elements as the client builds them.
+  bool SubmitMedals(const char* medalList, const char* accountName, const char* password, bool remember);
+
+  enum EPollResult : int32_t { kPollDone = 0, kPollWaiting = 1, kPollFailed = 2 };
+  // Done: the reply was accepted and applied (a submission's qualified
+  // output says whether the score entered the server's table). Failed: the
+  // message output holds the text to show.
+  int32_t PollResponse(TString* message, bool* qualified);
+
   // Writes "user:hiscore.dat" when the file is enabled.
   void SaveFile();
   // Reads "user:hiscore.dat" into the empty state (at construction).
   void LoadFile();
 
  private:
+  // Starts a medals submission; with capture the current user's medals are
+  // the ones its reply marks.
+  bool StartMedals(const char* medalList, const char* accountName, const char* password, bool remember,
+                   bool capture);
+  // The password to send: the remembered one for the stand-in; false when
+  // the stand-in does not belong to the account.
+  bool RealPassword(const char* accountName, const char* password, TString& real) const;
+  // Keeps what the submission sent for its reply, and remembers or forgets
+  // the account for the current user.
+  void SubmissionSent(THiscoreSubmission submission, const char* accountName, const TString& password,
+                      bool remember);
+
   std::unique_ptr<THiscoreImpl> m_impl;
 };
 

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/cipher/cipher.h"
+#include "tests/support/hiscore_test_server.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,8 +70,37 @@ TEST_F(HiscoreToolTest, AnotherKeyKeepsTheFileAside) {
   EXPECT_TRUE(fs::exists(folder_ / "hiscore.dat.bad"));
 }
 
+// The user's best score goes to the test server, which deciphers it with
+// the same key.
+TEST_F(HiscoreToolTest, ASubmittedScoreQualifies) {
+  fs::create_directories(folder_ / "server");
+  RE50::THiscoreTestServer server;
+  ASSERT_TRUE(server.Start((folder_ / "server").string(), RE50::TCipher::NormalizeKey("c2VjcmV0").CStr()));
+  setenv("no_proxy", "127.0.0.1", 1);
+  Run("--user ann --mode classic log 500");
+  Run("--user ann --mode classic log 700");
+  Run("--user ann --mode classic medal gold 0");
+  EXPECT_EQ(Run("--user ann --mode classic submit --server " + server.Url() + " --account annie --password pw"),
+            "qualified\n");
+  const std::vector<RE50::THiscoreRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].List("errors").empty());
+  const std::string document = requests[0].Text("document");
+  EXPECT_NE(document.find("name=\"annie\" password=\"pw\" type=\"classic\""), std::string::npos) << document;
+  EXPECT_NE(document.find("score=\"700\""), std::string::npos) << document;
+  EXPECT_NE(document.find("<medal name=\"gold\" per=\"game\" />"), std::string::npos) << document;
+
+  // Medals alone: every medal of the user's list goes again.
+  EXPECT_EQ(Run("--user ann --mode classic submit --medals-only"), "success\n");
+  EXPECT_EQ(server.Requests().back().Text("field.action"), "medals");
+  EXPECT_EQ(Run("--user bob --mode classic submit"), "nothing to submit\n");
+  server.Queue("<hiscore><message>Closed for the night</message></hiscore>");
+  EXPECT_EQ(Run("--user ann --mode classic submit"), "failed: Closed for the night\n");
+}
+
 TEST_F(HiscoreToolTest, BadArgumentsShowTheUsage) {
-  for (const char* arguments : {"", "log", "log seven", "medal gold", "frobnicate"}) {
+  for (const char* arguments : {"", "log", "log seven", "medal gold", "frobnicate", "submit --server",
+                                "submit --frob"}) {
     EXPECT_NE(Run(arguments).find("usage: hiscore_tool"), std::string::npos) << arguments;
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/host/http/http_library.h"
 #include "platform/http/simple_http.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/hiscore_test_server.h"
 #include "tests/support/http_test_server.h"
 
 namespace RE50 {
@@ -59,6 +60,71 @@ TEST_F(HiscoresEngineTest, ScoresLoggedInOneRunAreThereInTheNext) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(score, 700);
   EXPECT_EQ(IndexOfPrefix(LogMessages(), "ERROR"), -1);
+}
+
+// The game's settings file fixes the language and the error text; the
+// server file in the player's folder names the server.
+TEST_F(HiscoresEngineTest, TheSettingsFileAndTheServerFileShapeRequests) {
+  WriteFile(AssetsFolder() / "settings.xml",
+            "<settings><encryptionkey>c2VjcmV0a2V5MTI=</encryptionkey><ztgamehandle>Vx.M</ztgamehandle>"
+            "<hiscorelanguage>de</hiscorelanguage><hiscoredefaulterror>Kein Server</hiscoredefaulterror>"
+            "</settings>");
+  LoadSettings();
+  std::string noServer;
+  GameRecord().onInit = [&] {
+    TZtHiscores hiscores(true);
+    hiscores.RequestCategoryInformation();
+    TString message;
+    if (hiscores.PollResponse(&message, nullptr) == TZtHiscores::kPollFailed) {
+      noServer = message.CStr();
+    }
+  };
+  ASSERT_EQ(RunEngine(""), 0);
+  EXPECT_EQ(noServer, "Kein Server");
+
+  std::filesystem::create_directories(ProgramFolder() / "server");
+  THiscoreTestServer server;
+  ASSERT_TRUE(server.Start((ProgramFolder() / "server").string(), "c2VjcmV0ak3N"));
+  WriteFile(UserFolder() / "hiscoreserver.txt", server.Url() + "\n");
+  int32_t result = -1;
+  GameRecord() = TGameRecord();
+  GameRecord().onInit = [&] {
+    TZtHiscores hiscores(true);
+    hiscores.SetOption(TZtHiscores::kOptionLanguage, "fr");
+    hiscores.RequestCategoryInformation();
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    do {
+      result = hiscores.PollResponse(nullptr, nullptr);
+      PlatformSleep(5);
+    } while (result == TZtHiscores::kPollWaiting && Clock::now() < deadline);
+  };
+  ASSERT_EQ(RunEngine(""), 0);
+  EXPECT_EQ(result, TZtHiscores::kPollDone);
+  const std::vector<THiscoreRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Text("field.lang"), "de");
+  EXPECT_EQ(requests[0].Text("field.game"), "Vx.M");
+}
+
+// A server library in the program folder serves the requests from start-up
+// to shutdown.
+TEST_F(HiscoresEngineTest, TheProgramFolderLibraryServes) {
+  std::filesystem::copy_file(RE50_STUB_FULL, ProgramFolder() / "ztservlet_stub.so");
+  const std::filesystem::path calls = ProgramFolder() / "calls.txt";
+  setenv("RE50_STUB_CALLS", calls.c_str(), 1);
+  int32_t result = -1;
+  GameRecord().onInit = [&] {
+    TZtHiscores hiscores(true);
+    hiscores.RequestCategoryInformation();
+    result = hiscores.PollResponse(nullptr, nullptr);
+  };
+  ASSERT_EQ(RunEngine(""), 0);
+  unsetenv("RE50_STUB_CALLS");
+  // The stub has no reply to give: an empty reply is no hiscore document.
+  EXPECT_EQ(result, TZtHiscores::kPollFailed);
+  // No "ztgamehandle": the library reads its own definition file.
+  EXPECT_EQ(ReadFile(calls),
+            "CreateLocalServer\nLoadServerDefFile\t7\nRequestCategoryInformation\t7\tEngineTest\nFreeLocalServer\t7\n");
 }
 
 // A request the game still holds when the program ends: the engine's

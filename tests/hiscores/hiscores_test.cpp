@@ -17,6 +17,7 @@
 #include "core/hiscores/hiscores.h"
 #include "core/log/log.h"
 #include "core/settings/settings.h"
+#include "tests/hiscores/hiscores_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace RE50 {
@@ -24,19 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kKey = "c2VjcmV0a2V5MTI=";
 constexpr const char* kChecksumLine = "HiScores: Checksum did not match! Ignoring saved score data.";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // One row of a table as the screens read it.
 struct TRow {
@@ -64,38 +53,8 @@ std::vector<TRow> LocalRows(const TZtHiscores& hiscores) {
   return rows;
 }
 
-class HiscoresTest : public ::testing::Test {
+class HiscoresTest : public HiscoresFixture {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/re50-hiscores-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(UserFolder());
-    SetFileRoots(UserFolder().c_str(), UserFolder().c_str(), UserFolder().c_str());
-    SetLogDirectory(root_.c_str());
-    SetConfig("encryptionkey", kKey);
-    SetConfig("version", "1.0");
-  }
-  void TearDown() override {
-    SetLogDirectory("");
-    // The name map remembers where "user:" names were resolved.
-    ClearNameMap();
-    ClearConfig();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  fs::path UserFolder() const { return root_ / "user"; }
-  fs::path FilePath() const { return UserFolder() / "hiscore.dat"; }
-  std::string Log() const { return ReadBytes(root_ / "logfile.txt"); }
-
-  std::unique_ptr<TZtHiscores> Make(const char* user = "ann", const char* mode = "classic") {
-    auto hiscores = std::make_unique<TZtHiscores>(true);
-    hiscores->SetOption(TZtHiscores::kOptionUser, user);
-    hiscores->SetOption(TZtHiscores::kOptionGameMode, mode);
-    return hiscores;
-  }
-
   // The file written the way the format says, independently of the client:
   // the text and its NUL enciphered, then the enciphered CRC-32 of that.
   void WriteHiscoreFile(const std::string& text) {
@@ -124,7 +83,6 @@ class HiscoresTest : public ::testing::Test {
     return std::string(plain.c_str());
   }
 
-  fs::path root_;
 };
 
 TEST(HiscoreRankTest, EqualScoresShareARank) {

@@ -54,7 +54,8 @@ int WaitFor(pid_t pid) {
 
 THttpTestServer::~THttpTestServer() { Stop(); }
 
-bool THttpTestServer::Start(const std::string& certificateFile, const std::string& keyFile) {
+bool THttpTestServer::Start(const std::string& certificateFile, const std::string& keyFile,
+                            const std::vector<std::string>& extraArguments) {
   Stop();
   int toServer[2];
   int fromServer[2];
@@ -71,6 +72,7 @@ bool THttpTestServer::Start(const std::string& certificateFile, const std::strin
   if (tls_) {
     arguments.insert(arguments.end(), {"--cert", certificateFile, "--key", keyFile});
   }
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   pid_ = Spawn(arguments, toServer[0], fromServer[1]);
   close(toServer[0]);
   close(fromServer[1]);

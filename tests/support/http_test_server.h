@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace RE50 {
 
@@ -15,8 +16,10 @@ class THttpTestServer {
   THttpTestServer(const THttpTestServer&) = delete;
   THttpTestServer& operator=(const THttpTestServer&) = delete;
 
-  // Plain HTTP, or HTTPS with the certificate and key files given.
-  bool Start(const std::string& certificateFile = "", const std::string& keyFile = "");
+  // Plain HTTP, or HTTPS with the certificate and key files given; extra
+  // arguments go to the server as they are.
+  bool Start(const std::string& certificateFile = "", const std::string& keyFile = "",
+             const std::vector<std::string>& extraArguments = {});
   void Stop();
 
   int Port() const { return port_; }

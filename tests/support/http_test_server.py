@@ -15,23 +15,144 @@ Paths:
   /stall          200 announcing 1 MiB, sends 4 bytes, then sends nothing
   /redirect/<n>   302 to /redirect/<n-1>; /redirect/0 answers like /echo
   /small          200 "ok"
+  /go/hiscore     a hiscore server (with --hiscore-dir DIR --hiscore-key KEY):
+                  decodes the form, checks its field names and their order,
+                  deciphers the "score" and "medals" documents with the key
+                  text (Blowfish-ECB, byte-count padding, Base64), parses
+                  them, and appends one JSON object per request to
+                  DIR/requests.jsonl: "action", "fields" (the names in
+                  order), "field.<name>" (each value), "document" (the
+                  deciphered text), "errors" (what was wrong). It answers
+                  the oldest file of DIR/queue (removing it), else a
+                  plain reply for the action (a submitted score qualifies).
 
 With --cert FILE --key FILE it speaks TLS.
 """
 import argparse
+import base64
 import http.server
+import json
 import os
 import socketserver
 import ssl
 import sys
 import threading
 import time
+import urllib.parse
+import xml.etree.ElementTree as ElementTree
+
+import warnings
+from cryptography.hazmat.primitives.ciphers import Cipher, modes
+
+# Blowfish moved to the "decrepit" module in later releases of the library;
+# Debian's release still has it with the others, with a deprecation warning.
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore")
+    try:
+        from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish
+    except ImportError:
+        from cryptography.hazmat.primitives.ciphers.algorithms import Blowfish
 
 LIFETIME_SECONDS = 120
 STALL_SECONDS = 60
 
+# Field names in the order the client sends them, per action; names in
+# brackets may be left out.
+HISCORE_FIELDS = {
+    "tables": ["lang", "ver", "action", "game"],
+    "get": ["lang", "ver", "action", "game", "type", "[table]", "numScores", "[username]"],
+    "submit": ["lang", "ver", "game", "action", "score"],
+    "medals": ["lang", "ver", "game", "action", "medals"],
+}
+HISCORE_DOCUMENTS = {"submit": ("score", "score"), "medals": ("medals", "medals")}
+HISCORE_DEFAULT_REPLIES = {
+    "tables": '<hiscore><tables><table table="1" name="All time"/></tables></hiscore>',
+    "get": "<hiscore><scores/></hiscore>",
+    "submit": "<hiscore><score/></hiscore>",
+    "medals": "<hiscore><medals/></hiscore>",
+}
+
+
+def field_order_errors(action, names):
+    expected = HISCORE_FIELDS.get(action)
+    if expected is None:
+        return ["unknown action %r" % action]
+    position = 0
+    for wanted in expected:
+        optional = wanted.startswith("[")
+        wanted = wanted.strip("[]")
+        if position < len(names) and names[position] == wanted:
+            position += 1
+        elif not optional:
+            return ["fields %s, expected %s" % (names, expected)]
+    if position != len(names):
+        return ["fields %s, expected %s" % (names, expected)]
+    return []
+
+
+def decipher(key_text, value):
+    """The plain text of a field the client enciphered in text form."""
+    key_text += "=" * (-len(key_text) % 4)
+    key = base64.b64decode(key_text)
+    data = base64.b64decode(value + "=" * (-len(value) % 4))
+    if not data or len(data) % 8 != 0:
+        raise ValueError("the cipher text is not whole blocks")
+    decryptor = Cipher(Blowfish(key), modes.ECB()).decryptor()
+    plain = decryptor.update(data) + decryptor.finalize()
+    pad = plain[-1]
+    if pad < 1 or pad > 8:
+        raise ValueError("bad padding %d" % pad)
+    return plain[:-pad].decode("utf-8")
+
+
+class HiscoreServer:
+    def __init__(self, folder, key_text):
+        self.folder = folder
+        self.key_text = key_text
+        self.lock = threading.Lock()
+        os.makedirs(os.path.join(folder, "queue"), exist_ok=True)
+
+    def next_reply(self, action, errors):
+        queue = os.path.join(self.folder, "queue")
+        names = sorted(os.listdir(queue))
+        if names:
+            path = os.path.join(queue, names[0])
+            with open(path, "rb") as reply:
+                body = reply.read()
+            os.remove(path)
+            return body
+        if errors:
+            return ("<hiscore><protocolError>%s</protocolError></hiscore>" % "; ".join(errors)).encode()
+        return HISCORE_DEFAULT_REPLIES.get(action, "<hiscore/>").encode()
+
+    def handle(self, body):
+        text = body.decode("utf-8", errors="replace")
+        pairs = urllib.parse.parse_qsl(text, keep_blank_values=True, encoding="utf-8")
+        names = [name for name, _ in pairs]
+        values = dict(pairs)
+        action = values.get("action", "")
+        record = {"action": action, "fields": names, "errors": field_order_errors(action, names)}
+        for name, value in pairs:
+            record["field." + name] = value
+        if action in HISCORE_DOCUMENTS:
+            field, root = HISCORE_DOCUMENTS[action]
+            try:
+                document = decipher(self.key_text, values.get(field, ""))
+                record["document"] = document
+                parsed = ElementTree.fromstring(document.encode("utf-8"))
+                if parsed.tag != root:
+                    record["errors"].append("document root %s, expected %s" % (parsed.tag, root))
+            except Exception as error:  # the record says what went wrong
+                record["errors"].append("document: %s" % error)
+        with self.lock:
+            with open(os.path.join(self.folder, "requests.jsonl"), "a", encoding="utf-8") as log:
+                log.write(json.dumps(record, ensure_ascii=False) + "\n")
+            return self.next_reply(action, record["errors"])
+
 
 class Handler(http.server.BaseHTTPRequestHandler):
+    hiscore = None
+
     # HTTP/1.1 keeps connections open, so a client may reuse one.
     protocol_version = "HTTP/1.1"
     # Headers and body go out in separate writes: without this, a client
@@ -73,6 +194,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         argument = parts[1] if len(parts) > 1 else ""
         if name == "echo":
             self.echo()
+        elif self.path.split("?", 1)[0] == "/go/hiscore" and self.hiscore is not None:
+            self.reply(200, self.hiscore.handle(self.request_body()), "text/xml")
         elif name == "status":
             self.request_body()
             self.reply(int(argument), b"<html>error page</html>", "text/html")
@@ -125,7 +248,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--hiscore-dir")
+    parser.add_argument("--hiscore-key", default="")
     options = parser.parse_args()
+    if options.hiscore_dir:
+        Handler.hiscore = HiscoreServer(options.hiscore_dir, options.hiscore_key)
 
     server = Server(("127.0.0.1", 0), Handler)
     if options.cert:

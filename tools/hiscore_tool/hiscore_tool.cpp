@@ -5,6 +5,15 @@
 //   hiscore_tool [options] medal NAME KIND      records a medal (0 game, 1 mode)
 //   hiscore_tool [options] medals               prints the user's medals
 //   hiscore_tool [options] delete USER          removes a user's scores, medals
+//   hiscore_tool [options] submit [--server URL] [--account NAME]
+//                [--password PASSWORD] [--medals-only]
+//                                               submits the user's best score
+//                                               and medals; prints "qualified",
+//                                               "success" or "failed: <text>"
+//
+// --server writes the URL into the folder's "hiscoreserver.txt", where the
+// game reads it too. Without --password the submission is anonymous; a
+// password is never printed.
 //
 // Options: --user NAME (default "player"), --mode MODE (default none),
 // --folder DIR (default: the game's data folder), --game NAME, --key KEY.
@@ -13,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -20,8 +30,10 @@
 #include "core/files/name_map.h"
 #include "core/files/settings_xml.h"
 #include "core/files/special_folders.h"
+#include "core/files/atomic_file.h"
 #include "core/hiscores/hiscores.h"
 #include "core/settings/settings.h"
+#include "platform/host/http/http_library.h"
 
 namespace {
 
@@ -43,7 +55,8 @@ struct TOptions {
 int Usage() {
   std::fprintf(stderr,
                "usage: hiscore_tool [--user NAME] [--mode MODE] [--folder DIR] [--game NAME] [--key KEY]\n"
-               "                    log SCORE [--best] | list | medal NAME KIND | medals | delete USER\n");
+               "                    log SCORE [--best] | list | medal NAME KIND | medals | delete USER |\n"
+               "                    submit [--server URL] [--account NAME] [--password PASSWORD] [--medals-only]\n");
   return 2;
 }
 
@@ -134,7 +147,65 @@ void PrintMedals(const TZtHiscores& hiscores) {
   }
 }
 
-int Run(TZtHiscores& hiscores, const std::vector<std::string>& command) {
+struct TSubmitOptions {
+  std::string server;
+  std::string account;
+  std::string password;
+  bool medalsOnly = false;
+};
+
+// The words after "submit"; false on one the verb does not know.
+bool ParseSubmit(const std::vector<std::string>& command, TSubmitOptions& options) {
+  if (command.empty() || command[0] != "submit") {
+    return false;
+  }
+  for (size_t i = 1; i < command.size(); ++i) {
+    std::string* value = nullptr;
+    if (command[i] == "--server") {
+      value = &options.server;
+    } else if (command[i] == "--account") {
+      value = &options.account;
+    } else if (command[i] == "--password") {
+      value = &options.password;
+    } else if (command[i] == "--medals-only") {
+      options.medalsOnly = true;
+      continue;
+    }
+    if (value == nullptr || ++i == command.size()) {
+      return false;
+    }
+    *value = command[i];
+  }
+  return true;
+}
+
+// Polls as the game's screens do, a frame at a time, for at most a minute.
+int Submit(TZtHiscores& hiscores, const TSubmitOptions& options, const std::string& user) {
+  const int32_t flags = options.medalsOnly ? TZtHiscores::kSubmitMedals
+                                           : TZtHiscores::kSubmitScore | TZtHiscores::kSubmitMedals;
+  const std::string account = options.account.empty() ? user : options.account;
+  if (!hiscores.SubmitForUser(account.c_str(), options.password.c_str(), false, flags)) {
+    std::printf("nothing to submit\n");
+    return 1;
+  }
+  TString message;
+  bool qualified = false;
+  int32_t result = TZtHiscores::kPollWaiting;
+  for (int frame = 0; frame < 6000 && result == TZtHiscores::kPollWaiting; ++frame) {
+    result = hiscores.PollResponse(&message, &qualified);
+    if (result == TZtHiscores::kPollWaiting) {
+      usleep(10000);
+    }
+  }
+  if (result == TZtHiscores::kPollDone) {
+    std::printf("%s\n", qualified ? "qualified" : "success");
+    return 0;
+  }
+  std::printf("failed: %s\n", result == TZtHiscores::kPollWaiting ? "no reply" : message.CStr());
+  return 1;
+}
+
+int Run(TZtHiscores& hiscores, const std::vector<std::string>& command, const TOptions& options) {
   const std::string& verb = command[0];
   int32_t number = 0;
   if (verb == "log" && (command.size() == 2 || (command.size() == 3 && command[2] == "--best")) &&
@@ -150,6 +221,10 @@ int Run(TZtHiscores& hiscores, const std::vector<std::string>& command) {
     PrintMedals(hiscores);
   } else if (verb == "delete" && command.size() == 2) {
     hiscores.DeleteUser(command[1].c_str());
+  } else if (verb == "submit") {
+    TSubmitOptions submit;
+    ParseSubmit(command, submit);
+    return Submit(hiscores, submit, options.user);
   } else {
     return Usage();
   }
@@ -177,6 +252,19 @@ int main(int argc, char** argv) {
   }
   RE50::SetFileRoots(folder.c_str(), folder.c_str(), folder.c_str());
 
+  TSubmitOptions submit;
+  if (options.command[0] == "submit" && !ParseSubmit(options.command, submit)) {
+    return Usage();
+  }
+  // The client reads the server's URL at construction, from the user folder.
+  if (!submit.server.empty()) {
+    const std::string line = submit.server + "\n";
+    if (!RE50::WriteFileAtomically((folder + "/hiscoreserver.txt").c_str(), line.data(), line.size(), 0600)) {
+      std::fprintf(stderr, "hiscore_tool: could not write %s/hiscoreserver.txt\n", folder.c_str());
+      return 1;
+    }
+  }
+
   const std::string file = folder + "/hiscore.dat";
   const bool hadFile = RE50::FileAccess(file.c_str(), 0);
   TZtHiscores hiscores(true);
@@ -188,5 +276,8 @@ int main(int argc, char** argv) {
   }
   hiscores.SetOption(TZtHiscores::kOptionUser, options.user.c_str());
   hiscores.SetOption(TZtHiscores::kOptionGameMode, options.mode.c_str());
-  return Run(hiscores, options.command);
+  const int result = Run(hiscores, options.command, options);
+  // Stops a transfer still running and joins its worker.
+  RE50::CloseHttpLibrary();
+  return result;
 }

@@ -1,0 +1,56 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/files/name_map.h"
+#include "core/hiscores/hiscores.h"
+#include "core/log/log.h"
+#include "core/settings/settings.h"
+#include "tests/support/file_bytes.h"
+
+namespace RE50 {
+
+// A hiscore client's world of its own: a temporary folder holding the user
+// folder ("user:") and the log, the key and the game's version set.
+class HiscoresFixture : public ::testing::Test {
+ protected:
+  static constexpr const char* kKey = "c2VjcmV0a2V5MTI=";
+
+  void SetUp() override {
+    char pattern[] = "/tmp/re50-hiscores-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    std::filesystem::create_directories(UserFolder());
+    SetFileRoots(UserFolder().c_str(), UserFolder().c_str(), UserFolder().c_str());
+    SetLogDirectory(root_.c_str());
+    SetConfig("encryptionkey", kKey);
+    SetConfig("version", "1.0");
+  }
+  void TearDown() override {
+    SetLogDirectory("");
+    // The name map remembers where "user:" names were resolved.
+    ClearNameMap();
+    ClearConfig();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::filesystem::path UserFolder() const { return root_ / "user"; }
+  std::filesystem::path FilePath() const { return UserFolder() / "hiscore.dat"; }
+  std::string Log() const { return ReadBytes(root_ / "logfile.txt"); }
+
+  std::unique_ptr<TZtHiscores> Make(const char* user = "ann", const char* mode = "classic") {
+    auto hiscores = std::make_unique<TZtHiscores>(true);
+    hiscores->SetOption(TZtHiscores::kOptionUser, user);
+    hiscores->SetOption(TZtHiscores::kOptionGameMode, mode);
+    return hiscores;
+  }
+
+  std::filesystem::path root_;
+};
+
+}  // namespace RE50
