@@ -126,6 +126,9 @@ TEngine::~TEngine() {
   stringTable.reset();
   assetManager.reset();
   platform->Hooks() = TPlatformHooks();
+  // The hook reaches the platform through this engine: a setting written
+  // after shutdown must not.
+  SetConfigChangedHook(nullptr);
   delete platform;
   platform = nullptr;
   ClearConfig();

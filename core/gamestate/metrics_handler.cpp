@@ -281,6 +281,9 @@ void TMetricsGameStateHandler::EndBlock() {
 }
 
 void TMetricsGameStateHandler::RunDueElapsedBlocks() {
+  // Every event, query and poll passes here: reading the clock each time
+  // carries it across the engine timer's wrap.
+  file.Now();
   while (active && !elapsedBlocks.empty()) {
     const auto first = elapsedBlocks.begin();
     if (file.TotalPlayTime() / kMillisecondsPerMinute < static_cast<uint32_t>(first->first)) {

@@ -77,7 +77,9 @@ class TMetricsRecordFile {
   TMetricsRecordFile();
 
   // Milliseconds since the run started, read from the engine timer and
-  // carried in 64 bits across the timer's 32-bit wrap.
+  // carried in 64 bits across the timer's 32-bit wrap (the handler reads it
+  // at every event, query and poll; readings must come less than 24 days
+  // apart).
   int64_t Now();
   // Earlier runs' play time plus this run's, in milliseconds, held at
   // 0xFFFFFFFF (the play-time file has 32 bits).

@@ -67,7 +67,7 @@ static int QueryRestartMode(RE50_GameStateHandler* handler) {
   return handler->restart;
 }
 
-static const RE50_GameStateModuleTable kTable = {
+__attribute__((unused)) static const RE50_GameStateModuleTable kTable = {
     MODULE_VERSION,
 #ifdef MODULE_SHORT
     (uint32_t)(sizeof(RE50_GameStateModuleTable) - sizeof(void*)),
