@@ -289,11 +289,13 @@ void TMetricsGameStateHandler::RunDueElapsedBlocks() {
     if (file.TotalPlayTime() / kMillisecondsPerMinute < static_cast<uint32_t>(first->first)) {
       return;
     }
+    // A block still being defined waits for its end line: written now it
+    // would lose its last lines, and its lines would go to a freed block.
+    if (&first->second == currentBlock) {
+      return;
+    }
     // Taken out first: writing may reach back into this handler.
     TStatusBlock block = std::move(first->second);
-    if (currentBlock == &first->second) {
-      currentBlock = nullptr;
-    }
     elapsedBlocks.erase(first);
     WriteRecord(block, file);
   }

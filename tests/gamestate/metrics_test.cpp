@@ -156,6 +156,17 @@ TEST_F(MetricsTest, ElapsedBlocksWithoutPositiveMinutesAreReportedAndSkipped) {
                               "One,<when>,60,\"kept\""}));
 }
 
+TEST_F(MetricsTest, AnElapsedBlockDueWhileItIsDefinedIsWrittenWhole) {
+  TManualTimer timer(0);
+  auto handler = Start();
+  timer.Advance(2 * kMinute);
+  EXPECT_EQ(Send(*handler, {{"begin-elapsed 1", "Late"}, {"add-value", "a"}, {"add-value", "b"}, {"end-", ""}}),
+            "1111");
+  EXPECT_TRUE(Records().empty());
+  handler->HandleEvent("tick", "1");
+  EXPECT_EQ(Records(), (Lines{"Late,<when>,120,\"a\",\"b\""}));
+}
+
 TEST_F(MetricsTest, ElapsedBlocksWaitUntilTheFolderIsKnown) {
   TManualTimer timer(0);
   TScoutlookHandler handler;
