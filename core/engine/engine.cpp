@@ -6,8 +6,8 @@
 #include "core/engine/renderer_seam.h"
 #include "core/files/asset_index.h"
 #include "core/files/name_map.h"
-#include "core/gamestate/builtin_handlers.h"
 #include "core/gamestate/game_state.h"
+#include "core/gamestate/scoutlook_handler.h"
 #include "core/log/log.h"
 #include "core/lua/script.h"
 #include "core/model3d/silhouette.h"
@@ -128,6 +128,9 @@ TEngine::~TEngine() {
   stringTable.reset();
   assetManager.reset();
   platform->Hooks() = TPlatformHooks();
+  // The hook reaches the platform through this engine: a setting written
+  // after shutdown must not.
+  SetConfigChangedHook(nullptr);
   delete platform;
   platform = nullptr;
   ClearConfig();

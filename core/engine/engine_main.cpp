@@ -26,7 +26,7 @@ namespace RE50 {
 namespace {
 
 // Every handler module at the top of the assets folder joins the game-state
-// handlers; one that does not load is dropped without a word.
+// handlers; one that does not load is dropped (the loader logs why).
 void LoadHandlerModules() {
   for (const TString& name : HandlerModuleNames()) {
     auto* module = new TDllGameState();

@@ -2,10 +2,6 @@
 
 namespace RE50 {
 
-bool TScoutlookHandler::HandleEvent(const char*, const char*) {
-  return false;
-}
-
 bool TQwixOrbenoHandler::HandleEvent(const char*, const char*) {
   return false;
 }

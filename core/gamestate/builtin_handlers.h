@@ -5,14 +5,6 @@
 
 namespace RE50 {
 
-// The publisher's usage-metrics handler, built into the program. It does not
-// record anything yet: it takes no state, so every later handler sees all.
-class TScoutlookHandler : public TGameStateHandler {
- public:
-  TScoutlookHandler() = default;
-  bool HandleEvent(const char* key, const char* value) override;
-};
-
 // The game-portal host link of the Qwix, Orbeno and Vendra portal modes. It
 // does not talk to a host yet and takes no state.
 class TQwixOrbenoHandler : public TGameStateHandler {

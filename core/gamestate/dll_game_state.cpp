@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/files/name_map.h"
+#include "core/log/log.h"
 #include "core/settings/settings.h"
 
 namespace RE50 {
@@ -49,63 +50,99 @@ TString LocalLibraryPath(const TString& location) {
 }
 
 TDllGameState::~TDllGameState() {
-  if (handler != nullptr && destroyHandler != nullptr) {
-    destroyHandler(handler);
-    handler = nullptr;
+  if (handler != nullptr && table != nullptr && table->DestroyHandler != nullptr) {
+    table->DestroyHandler(handler);
   }
+  handler = nullptr;
+  table = nullptr;
   if (module != nullptr) {
     dlclose(module);
     module = nullptr;
-    createHandler = nullptr;
-    destroyHandler = nullptr;
   }
+}
+
+bool TDllGameState::Refuse(const TString& fileName, const char* reason) {
+  LogFormat("ERROR: handler module %s was not loaded: %s", fileName, reason);
+  return false;
 }
 
 bool TDllGameState::Load(const TString& fileName) {
   // The user and common folders are writable by others: their names never
   // lead to a library.
   if (fileName.Find(':') >= 0) {
-    return false;
+    return Refuse(fileName, "not a name in the program folder");
   }
   const TString path = LocalLibraryPath(ResolvePath(fileName, true));
   if (path.IsEmpty()) {
-    return false;
+    return Refuse(fileName, "not a file in the program folder");
   }
   module = dlopen(path.CStr(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
+    const char* error = dlerror();
+    return Refuse(fileName, error != nullptr ? error : "the library does not load");
+  }
+  auto entry = reinterpret_cast<RE50_GameStateModuleEntry>(dlsym(module, RE50_GAMESTATE_MODULE_ENTRY));
+  if (entry == nullptr) {
+    return Refuse(fileName, "no entry point " RE50_GAMESTATE_MODULE_ENTRY);
+  }
+  const RE50_GameStateModuleTable* offered = entry(RE50_GAMESTATE_MODULE_VERSION);
+  if (offered == nullptr) {
+    return Refuse(fileName, "the module declined (no table)");
+  }
+  if (offered->version != RE50_GAMESTATE_MODULE_VERSION) {
+    return Refuse(fileName, TString::Format("contract version %u, not %u", offered->version,
+                                            RE50_GAMESTATE_MODULE_VERSION).CStr());
+  }
+  if (offered->size < sizeof(RE50_GameStateModuleTable)) {
+    return Refuse(fileName, "its table is too short");
+  }
+  if (offered->CreateHandler == nullptr || offered->DestroyHandler == nullptr) {
+    return Refuse(fileName, "CreateHandler or DestroyHandler missing");
+  }
+  table = offered;
+  handler = table->CreateHandler();
+  if (handler == nullptr) {
+    return Refuse(fileName, "it made no handler");
+  }
+  return true;
+}
+
+bool TDllGameState::Ask(TYesNoSlot RE50_GameStateModuleTable::*slot) const {
+  if (handler == nullptr || table->*slot == nullptr) {
     return false;
   }
-  createHandler = reinterpret_cast<TCreateHandler>(dlsym(module, "CreateHandler"));
-  destroyHandler = reinterpret_cast<TDestroyHandler>(dlsym(module, "DestroyHandler"));
-  if (createHandler == nullptr || destroyHandler == nullptr) {
-    return false;
-  }
-  handler = createHandler();
-  return handler != nullptr;
+  return (table->*slot)(handler) != 0;
 }
 
 bool TDllGameState::HandleEvent(const char* key, const char* value) {
-  return handler != nullptr && handler->HandleEvent(key, value);
+  if (handler == nullptr || table->HandleEvent == nullptr) {
+    return false;
+  }
+  return table->HandleEvent(handler, key, value) != 0;
 }
 
 const char* TDllGameState::QueryState(const char* key, const char* currentAnswer) {
-  return handler != nullptr ? handler->QueryState(key, currentAnswer) : currentAnswer;
+  if (handler == nullptr || table->QueryState == nullptr) {
+    return currentAnswer;
+  }
+  const char* answer = table->QueryState(handler, key, currentAnswer);
+  return answer != nullptr ? answer : currentAnswer;
 }
 
 bool TDllGameState::QueryRestartMode() {
-  return handler != nullptr && handler->QueryRestartMode();
+  return Ask(&RE50_GameStateModuleTable::QueryRestartMode);
 }
 
 bool TDllGameState::QueryJumpToMenu() {
-  return handler != nullptr && handler->QueryJumpToMenu();
+  return Ask(&RE50_GameStateModuleTable::QueryJumpToMenu);
 }
 
 bool TDllGameState::QueryMuteGame() {
-  return handler != nullptr && handler->QueryMuteGame();
+  return Ask(&RE50_GameStateModuleTable::QueryMuteGame);
 }
 
 bool TDllGameState::QueryPaused() {
-  return handler != nullptr && handler->QueryPaused();
+  return Ask(&RE50_GameStateModuleTable::QueryPaused);
 }
 
 }  // namespace RE50

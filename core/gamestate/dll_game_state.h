@@ -1,12 +1,12 @@
 #pragma once
 #include "core/base/engine_string.h"
 #include "core/gamestate/game_state.h"
+#include "core/gamestate/gamestate_module.h"
 
 namespace RE50 {
 
-// A handler made by a loadable ".ztmod" module: a shared object exporting
-// "CreateHandler" (no arguments, answers its handler object or null) and
-// "DestroyHandler" (takes that object back).
+// A handler made by a loadable ".ztmod" module on the C contract of
+// core/gamestate/gamestate_module.h.
 //
 // Modules are native code run with the player's rights, so only files that
 // resolve to a real file inside the program's own folder are loaded, always
@@ -19,9 +19,9 @@ class TDllGameState : public TGameStateHandler {
   // Hands the handler object back to the module, then unloads the library.
   ~TDllGameState() override;
 
-  // Resolves the name through the file index, loads the library and makes
-  // the module's handler. On failure whatever was loaded stays until the
-  // object is destroyed.
+  // Resolves the name through the file index, loads the library, checks its
+  // table and makes the module's handler. A refusal is logged; whatever was
+  // loaded stays until the object is destroyed.
   bool Load(const TString& fileName);
 
   bool HandleEvent(const char* key, const char* value) override;
@@ -32,13 +32,15 @@ class TDllGameState : public TGameStateHandler {
   bool QueryPaused() override;
 
  private:
-  using TCreateHandler = TGameStateHandler* (*)();
-  using TDestroyHandler = void (*)(TGameStateHandler*);
+  using TYesNoSlot = int (*)(RE50_GameStateHandler*);
+
+  bool Refuse(const TString& fileName, const char* reason);
+  // A yes/no slot of the module's handler; false without one.
+  bool Ask(TYesNoSlot RE50_GameStateModuleTable::*slot) const;
 
   void* module = nullptr;
-  TCreateHandler createHandler = nullptr;
-  TDestroyHandler destroyHandler = nullptr;
-  TGameStateHandler* handler = nullptr;
+  const RE50_GameStateModuleTable* table = nullptr;
+  RE50_GameStateHandler* handler = nullptr;
 };
 
 // The absolute path of a module or hook library inside the program folder

@@ -154,7 +154,7 @@ TPlain<T> Get(lua_State* L, int index) {
 }
 
 template <typename... A, std::size_t... I>
-std::tuple<TPlain<A>...> GetArgs(lua_State* L, std::index_sequence<I...>) {
+std::tuple<TPlain<A>...> GetArgs([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
   return std::tuple<TPlain<A>...>(Get<A>(L, static_cast<int>(I) + 1)...);
 }
 

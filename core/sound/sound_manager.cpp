@@ -84,14 +84,28 @@ float TSoundManager::GetGroupVolume(int32_t group) {
   if (group == -1) {
     return master;
   }
-  return GetEffectiveVolume(group);
+  TScopedLock lock(*mutex_);
+  const auto found = groupVolumes_.find(group);
+  return found != groupVolumes_.end() ? master * found->second : master;
 }
 
 float TSoundManager::GetEffectiveVolume(int32_t group) {
   TScopedLock lock(*mutex_);
+  if (muteHolds_.load() != 0) {
+    return 0.0f;
+  }
   const auto found = groupVolumes_.find(group);
   const float master = masterVolume_.load();
   return found != groupVolumes_.end() ? master * found->second : master;
+}
+
+void TSoundManager::SetMuteHold(TMuteHold hold, bool held) {
+  const uint32_t bit = static_cast<uint32_t>(hold);
+  const uint32_t before = held ? muteHolds_.fetch_or(bit) : muteHolds_.fetch_and(~bit);
+  const uint32_t after = held ? (before | bit) : (before & ~bit);
+  if ((before != 0) != (after != 0)) {
+    ApplyVolumes();
+  }
 }
 
 void TSoundManager::ApplyVolumes() {

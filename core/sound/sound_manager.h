@@ -39,6 +39,13 @@ class TSoundNotificationListener {
   virtual void OnNotified(const std::shared_ptr<TSoundInstance>& instance) = 0;
 };
 
+// Parties that silence the game for a while without touching the player's
+// volumes (each bit is one party).
+enum class TMuteHold : uint32_t {
+  GameState = 1,  // the game-state service's "mute" state
+  Portal = 2,     // a game-portal host
+};
+
 // The sound manager: owns the playing instances, the master and group
 // volumes, the global mute, the device object and the service thread.
 class TSoundManager {
@@ -60,11 +67,19 @@ class TSoundManager {
   float GetMasterVolume() const { return masterVolume_.load(); }
   void SetGroupVolume(int32_t group, float volume);
   // -1: the master volume; a group with a volume: master x group; else the
-  // master volume.
+  // master volume. The player's volumes: a mute hold does not change them.
   float GetGroupVolume(int32_t group);
-  // Master x group when the group has a volume (-1 included), else master:
-  // what every instance plays at.
+  // Master x group when the group has a volume (-1 included), else master;
+  // 0 while a mute hold is held: what every instance plays at.
   float GetEffectiveVolume(int32_t group);
+
+  // Takes or gives back one party's mute hold. While any hold is held every
+  // effective volume is 0; the master and group volumes stay what the player
+  // set (and may still be changed), so giving the last hold back restores
+  // exactly the player's current choice.
+  void SetMuteHold(TMuteHold hold, bool held);
+  bool IsMuteHeld() const { return muteHolds_.load() != 0; }
+  bool IsMuteHeld(TMuteHold hold) const { return (muteHolds_.load() & static_cast<uint32_t>(hold)) != 0; }
 
   // Pauses or resumes the instances of a group (-1: all) at once.
   void PauseGroup(bool pause, int32_t group);
@@ -109,6 +124,7 @@ class TSoundManager {
   std::atomic<bool> muted_{false};
   std::unique_ptr<TSoundThread> thread_;
   std::atomic<float> masterVolume_{1.0f};
+  std::atomic<uint32_t> muteHolds_{0};
   std::map<int32_t, float> groupVolumes_;
   std::set<std::shared_ptr<TSoundInstance>> playing_;
   std::unique_ptr<TMutex> mutex_;

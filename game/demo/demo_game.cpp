@@ -1,6 +1,7 @@
 #include "game/demo/demo_game.h"
 
 #include "core/engine/engine.h"
+#include "core/gamestate/game_state.h"
 #include "core/log/log.h"
 #include "core/render/renderer.h"
 #include "core/services/engine_services.h"
@@ -18,12 +19,29 @@ RE50::TWindowManager* Windows() {
   return RE50::GetWindowManager(RE50::GetEngine());
 }
 
+// The usage record of a run, written at shutdown when metrics are on
+// ("scoutlook" in the settings): the version, how long the run lasted and
+// how many frames it drew.
+void DeclareSessionRecord() {
+  RE50::TGameState* state = RE50::TGameState::Instance();
+  if (state == nullptr) {
+    return;
+  }
+  state->SetState("SessionTime", "1");
+  state->SetState("begin-session", "SessionData");
+  state->SetState("add-value", RE50::GetConfig("version", ""));
+  state->SetState("add-timer", "SessionTime");
+  state->SetState("add-state", "DemoFrames");
+  state->SetState("end-session", "SessionData");
+}
+
 }  // namespace
 
 bool DemoInit(const char*) {
   gFramesDrawn = 0;
   RE50::LogWrite("Demo: init");
   RE50::SetConfig("windowtitle", "RE50 engine demo");
+  DeclareSessionRecord();
   RE50::GetEngine()->SetDisplay(kWidth, kHeight, false, false, 0);
   return true;
 }
@@ -69,6 +87,9 @@ void DemoUpdate(float elapsedSeconds) {
 
 void DemoShutdown() {
   RE50::LogFormat("Demo: shutdown after %d frames", gFramesDrawn);
+  if (RE50::TGameState* state = RE50::TGameState::Existing()) {
+    state->SetState("DemoFrames", RE50::TString::Format("%lld", static_cast<long long>(gFramesDrawn)));
+  }
 }
 
 int64_t DemoFramesDrawn() {

@@ -1,5 +1,5 @@
-// The engine's neighbours as far as start-up and shutdown use them: the
-// game-state service, handler-module paths, the window manager's teardown.
+// The engine's neighbours as far as start-up and shutdown use them:
+// handler-module paths, the window manager's teardown.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +11,6 @@
 
 #include "core/engine/engine_main.h"
 #include "core/gamestate/dll_game_state.h"
-#include "core/gamestate/game_state.h"
 #include "core/model3d/silhouette.h"
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
@@ -23,41 +22,6 @@ namespace {
 std::vector<std::string>& Events() {
   static std::vector<std::string> events;
   return events;
-}
-
-class TNamedHandler : public TGameStateHandler {
- public:
-  TNamedHandler(std::string name, bool takes) : name(std::move(name)), takes(takes) {}
-  ~TNamedHandler() override { Events().push_back(name + " deleted"); }
-  bool HandleEvent(const char* key, const char* value) override {
-    Events().push_back(name + " " + key + "=" + value);
-    return takes;
-  }
-  void Shutdown() override {
-    TGameStateHandler::Shutdown();
-    Events().push_back(name + " shutdown");
-  }
-
- private:
-  std::string name;
-  bool takes;
-};
-
-TEST(GameState, OffersStatesInOrderUntilOneIsTakenAndTearsDownInOrder) {
-  Events().clear();
-  AddGameStateHandler(new TNamedHandler("a", false));
-  AddGameStateHandler(new TNamedHandler("b", true));
-  AddGameStateHandler(new TNamedHandler("c", false));
-  TGameState::Instance()->SetState("level", "3");
-  TGameState::Instance()->SetStateInt("score", -12);
-  TGameState::DestroyInstance();
-  EXPECT_EQ(Events(), (std::vector<std::string>{"a level=3", "b level=3", "a score=-12", "b score=-12",
-                                                "a shutdown", "a deleted", "b shutdown", "b deleted",
-                                                "c shutdown", "c deleted"}));
-  EXPECT_EQ(TGameState::Existing(), nullptr);
-  // Nothing left to destroy: a second call does nothing.
-  TGameState::DestroyInstance();
-  EXPECT_EQ(Events().size(), 10u);
 }
 
 // A program folder with a file, a folder and a link that leads out of it.

@@ -50,6 +50,36 @@ TEST_F(SoundTest, VolumesAreMasterTimesGroup) {
   EXPECT_FLOAT_EQ(manager_->GetGroupVolume(7), 0.8f);
 }
 
+// Holds silence what plays; the player's volumes stay theirs, and a change
+// the player makes while held is what sounds once the last hold goes.
+TEST_F(SoundTest, MuteHoldsSilenceWithoutTouchingThePlayersVolumes) {
+  folder_.WriteTone("fx.ogg", 44100, 1, 44100);
+  std::shared_ptr<TSoundInstance> music = Start(Sound("fx.ogg?group=1"), true);
+  manager_->SetMasterVolume(0.8f);
+  manager_->SetGroupVolume(1, 0.5f);
+
+  manager_->SetMuteHold(TMuteHold::GameState, true);
+  manager_->SetMuteHold(TMuteHold::Portal, true);
+  EXPECT_EQ(Attenuation(music), SoundAttenuation(0.0f));
+  EXPECT_FLOAT_EQ(manager_->GetEffectiveVolume(1), 0.0f);
+  EXPECT_FLOAT_EQ(manager_->GetGroupVolume(-1), 0.8f);
+  EXPECT_FLOAT_EQ(manager_->GetGroupVolume(1), 0.4f);
+  std::shared_ptr<TSoundInstance> started = Start(Sound("fx.ogg?group=1"), true);
+  EXPECT_EQ(Attenuation(started), SoundAttenuation(0.0f));
+
+  // The options screen writes the master volume meanwhile.
+  manager_->SetMasterVolume(0.6f);
+  EXPECT_EQ(Attenuation(music), SoundAttenuation(0.0f));
+  manager_->SetMuteHold(TMuteHold::GameState, false);
+  EXPECT_TRUE(manager_->IsMuteHeld());
+  EXPECT_EQ(Attenuation(music), SoundAttenuation(0.0f)) << "the portal still holds";
+  manager_->SetMuteHold(TMuteHold::Portal, false);
+  EXPECT_FALSE(manager_->IsMuteHeld());
+  EXPECT_EQ(Attenuation(music), SoundAttenuation(0.3f));
+  EXPECT_EQ(Attenuation(started), SoundAttenuation(0.3f));
+  EXPECT_FLOAT_EQ(manager_->GetMasterVolume(), 0.6f);
+}
+
 TEST_F(SoundTest, FadesMoveTheVolumeOnTheirOwnClock) {
   folder_.WriteTone("fx.ogg", 44100, 2, 5 * 44100);
   std::shared_ptr<TSound> sound = Sound("fx.ogg");
