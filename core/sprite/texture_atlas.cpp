@@ -80,12 +80,19 @@ void TTextureAtlasData::AddAsset(const std::shared_ptr<TAsset>& asset) {
 
 bool TTextureAtlasData::Process() {
   TScopedLock lock(m_buildMutex);
-  if (!BuildTextures()) {
+  // An animated texture with an atlas of its own and that atlas hold each
+  // other until the build ends; a build given up lets go of its queues.
+  auto giveUp = [this] {
+    m_textures.clear();
+    m_animated.clear();
     return false;
+  };
+  if (!BuildTextures()) {
+    return giveUp();
   }
   while (!m_records.empty()) {
     if (!BuildPage()) {
-      return false;
+      return giveUp();
     }
     if (done < total - 3) {
       done += 2;

@@ -263,6 +263,10 @@ class AnimatedAtlasTest : public AtlasTest {
         "<timeline name='lost' totaltime='10'><keyframe frame='2' time='50'/>"
         "<keyframe frame='2' time='0' switchtotimeline='anims/strip&lt;nothing&gt;'/>"
         "<keyframe frame='3' time='50'/></timeline>"
+        "<timeline name='ping' totaltime='10'>"
+        "<keyframe frame='1' time='0' switchtotimeline='anims/strip&lt;pong&gt;'/></timeline>"
+        "<timeline name='pong' totaltime='10'>"
+        "<keyframe frame='2' time='0' switchtotimeline='anims/strip&lt;ping&gt;'/></timeline>"
         "</anim>";
     folder.WriteAsset("anims/strip.xml", std::vector<uint8_t>(xml.begin(), xml.end()));
   }
@@ -327,10 +331,18 @@ TEST_F(AnimatedAtlasTest, AnimatedSpritesPlayTheirTimelinesAsTheyDraw) {
   EXPECT_TRUE(folder.LogHas(
       "Animation switch-to command has invalid target animation anims/strip<nothing>"));
 
+  // Timelines that switch to each other at once stop instead of switching
+  // for ever.
+  sprite->PlayAnimationByName("ping");
+  frameAt(500);
+  EXPECT_FALSE(sprite->IsAnimating(0));
+  EXPECT_TRUE(folder.LogHas("switch back and forth"));
+
   // An unknown name stops the sprite's animation; frames past the count are
   // kept by the sprite but not shown.
   sprite->PlayAnimationByName("missing");
   EXPECT_FALSE(sprite->IsAnimating(0));
+  sprite->SetFrame(2);
   sprite->SetFrame(-2);
   EXPECT_EQ(sprite->GetFrame(), 2);
   sprite->SetFrame(5);
