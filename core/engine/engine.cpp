@@ -15,6 +15,7 @@
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/sprite/animated_texture.h"
+#include "core/sprite/key_frame_animation.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/string_table.h"
 #include "core/ui/window.h"
@@ -78,6 +79,13 @@ TEngine::TEngine(TPlatform* enginePlatform)
   platform->random.InitByArray(seed, 12);
 
   windowManager->AttachScript(new TWindowScript(nullptr));
+  // Lua key frames of animations run in the root script.
+  SetKeyFrameLuaRunner([](const TString& text) {
+    TWindowManager* windows = TWindowManager::Instance();
+    if (windows != nullptr && windows->GetScript() != nullptr) {
+      windows->GetScript()->DoLuaString(text.CStr(), text.ByteLength(), 0);
+    }
+  });
   SetConfig("computerid", GetComputerId());
   SetFileRoots(platform->userDataFolder, platform->commonDataFolder, platform->desktopFolder);
 
@@ -111,6 +119,7 @@ TEngine::TEngine(TPlatform* enginePlatform)
 
 TEngine::~TEngine() {
   TSilhouette::FreeScratchBuffers();
+  SetKeyFrameLuaRunner(nullptr);
   windowManager.reset();
   platform->tasks.Clear();
 

@@ -1,12 +1,9 @@
 #include "core/sprite/key_frame_animation.h"
 
 #include "core/log/log.h"
-#include "core/lua/script.h"
 #include "core/render/texture.h"
 #include "core/sprite/animated_texture.h"
 #include "core/tasks/clock.h"
-#include "core/ui/window_manager.h"
-#include "core/ui/window_script.h"
 
 namespace RE50 {
 
@@ -18,7 +15,15 @@ constexpr int32_t kMaxSwitchesPerUpdate = 16;
 
 bool IsDigit(uint32_t c) { return c >= '0' && c <= '9'; }
 
+// Main thread only, like the instances that call it.
+TKeyFrameLuaRunner& LuaRunner() {
+  static TKeyFrameLuaRunner runner;
+  return runner;
+}
+
 }  // namespace
+
+void SetKeyFrameLuaRunner(TKeyFrameLuaRunner runner) { LuaRunner() = std::move(runner); }
 
 // ------------------------------------------------------------ animations
 
@@ -323,12 +328,10 @@ bool T2dAnimationInstance::ApplyKeyFrame() {
       return m_playing;
     }
     case kKeyFrameRunLua: {
-      TWindowManager* manager = TWindowManager::Instance();
-      TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
-      if (script != nullptr) {
+      if (LuaRunner()) {
         // A copy: the script may replace the animation that owns the text.
         const TString text = key.target;
-        script->DoLuaString(text.CStr(), text.ByteLength(), 0);
+        LuaRunner()(text);
       }
       return m_playing;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/assets/asset.h"
@@ -204,6 +205,11 @@ class T2dAnimationInstance : public TAnimationInstance {
 
 std::shared_ptr<T2dAnimationInstance> AsT2dInstance(
     const std::shared_ptr<TAnimationInstance>& instance);
+
+// Runs the text of a Lua key frame; the engine installs one that runs it in
+// the root window script. Without one, Lua key frames do nothing.
+using TKeyFrameLuaRunner = std::function<void(const TString& text)>;
+void SetKeyFrameLuaRunner(TKeyFrameLuaRunner runner);
 
 // The parts of a switch-to target "texture<animation>".
 TString SwitchTargetTexture(const TString& target);
