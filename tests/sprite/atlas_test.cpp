@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
 #include "core/image/image_codecs.h"
 #include "core/render/renderer.h"
 #include "core/render/surface_texture.h"
@@ -237,6 +238,18 @@ TEST_F(AtlasTest, AnImageLargerThanAPageIsLeftOutWithALogLine) {
   EXPECT_TRUE(FindProxyTexture("art/fine.png"));
   EXPECT_FALSE(FindProxyTexture("art/huge.png"));
   EXPECT_TRUE(folder.LogHas("larger than the largest atlas page"));
+}
+
+TEST_F(AtlasTest, ABuildAskedToStopFailsWithItsLogLine) {
+  WritePng("art/late.png", 4, 4, 8);
+  std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("late");
+  atlas->Data().AddTexture("art/late.png");
+  manager->GetLoader().RequestStop();
+  // The build as the loader would run it, after the stop request.
+  EXPECT_FALSE(atlas->Load());
+  EXPECT_TRUE(folder.LogHas("TTextureAtlasData::Process: Error! Aborting the build!"));
+  EXPECT_TRUE(atlas->Data().QueuedTextures().empty());
+  EXPECT_TRUE(atlas->Data().Pages().empty());
 }
 
 // A strip of three 8x8 frames, each with its own seed colour.
