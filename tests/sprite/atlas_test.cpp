@@ -244,6 +244,8 @@ TEST_F(AtlasTest, ABuildAskedToStopFailsWithItsLogLine) {
   WritePng("art/late.png", 4, 4, 8);
   std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("late");
   atlas->Data().AddTexture("art/late.png");
+  // Stopped and joined, so no load is left running when the test ends.
+  manager->GetLoader().Stop();
   manager->GetLoader().RequestStop();
   // The build as the loader would run it, after the stop request.
   EXPECT_FALSE(atlas->Load());
