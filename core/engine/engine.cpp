@@ -16,6 +16,8 @@
 #include "core/settings/settings.h"
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound.h"
+#include "core/sprite/animated_texture.h"
+#include "core/sprite/key_frame_animation.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/string_table.h"
 #include "core/ui/modal_window.h"
@@ -43,10 +45,11 @@ TEngine::TEngine(TPlatform* enginePlatform)
     : windowManager(std::make_unique<TWindowManager>()),
       assetManager(std::make_unique<TAssetManager>()),
       stringTable(std::make_unique<TStringTable>()) {
-  // Compiled scripts, images and sounds are the asset kinds the engine
-  // itself provides; 3D containers register theirs when they exist.
+  // Compiled scripts, images, animations and sounds are the asset kinds the
+  // engine itself provides; 3D containers register theirs when they exist.
   RegisterScriptCodeAssetKind(*assetManager);
   RegisterTextureAssetKinds(*assetManager);
+  RegisterAnimationAssetKinds(*assetManager);
   RegisterSoundAssetKinds(*assetManager);
   UpdateCheatMode();
   // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
@@ -79,6 +82,13 @@ TEngine::TEngine(TPlatform* enginePlatform)
   platform->random.InitByArray(seed, 12);
 
   windowManager->AttachScript(new TWindowScript(nullptr));
+  // Lua key frames of animations run in the root script.
+  SetKeyFrameLuaRunner([](const TString& text) {
+    TWindowManager* windows = TWindowManager::Instance();
+    if (windows != nullptr && windows->GetScript() != nullptr) {
+      windows->GetScript()->DoLuaString(text.CStr(), text.ByteLength(), 0);
+    }
+  });
   SetConfig("computerid", GetComputerId());
   SetFileRoots(platform->userDataFolder, platform->commonDataFolder, platform->desktopFolder);
 
@@ -112,6 +122,7 @@ TEngine::TEngine(TPlatform* enginePlatform)
 
 TEngine::~TEngine() {
   TSilhouette::FreeScratchBuffers();
+  SetKeyFrameLuaRunner(nullptr);
   windowManager.reset();
   platform->tasks.Clear();
 

@@ -69,6 +69,12 @@ class TTexture : public TAsset {
   // The texture the device holds for this one: an atlas image answers its
   // page, every other texture itself.
   virtual std::shared_ptr<TTexture> GetPageTexture() { return shared_from_this(); }
+  // The texture bound in place of this one when it is drawn with: an
+  // animated texture answers its current frame's atlas image (or none).
+  virtual std::shared_ptr<TTexture> GetBindingTexture() { return shared_from_this(); }
+  // The texture that holds this one's pixels, as the texture tracker counts
+  // them: an atlas image's page, an animated texture's image.
+  virtual std::shared_ptr<TTexture> GetPixelOwner() { return GetPageTexture(); }
   // Pixels as 32-bit words (bytes blue, green, red, alpha); the pitch counts
   // pixels. Mode 0 read and write, 1 read only, 2 write only.
   virtual bool Lock(uint32_t*& pixels, int32_t& pitch, int32_t mode) = 0;

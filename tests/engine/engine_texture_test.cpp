@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <memory>
 #include <string>
@@ -13,6 +14,10 @@
 #include "core/render/surface_texture.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
+#include "core/sprite/animated_texture.h"
+#include "core/sprite/sprite.h"
+#include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/image/image_fixture.h"
 
@@ -111,6 +116,85 @@ TEST_F(EngineTest, ImagesLoadThroughAssetMapsAndDrawOnTheDevice) {
                                           o, tile[2], tile[3], o,    //
                                           o, o, o, o}));
   EXPECT_EQ(cleared, std::vector<uint32_t>(16, 0u));
+}
+
+// An animation definition in the assets folder reaches the game through the
+// engine's asset kinds: its frames are packed into an atlas on the loader
+// thread, an animated sprite plays its timeline as it draws, and a Lua key
+// frame runs in the root script.
+TEST_F(EngineTest, AnimationsLoadThroughAssetMapsPlayAndRunTheirLuaKeyFrames) {
+  // Two 2x2 frames side by side: red, then green.
+  const uint32_t red = Argb(255, 255, 0, 0);
+  const uint32_t green = Argb(255, 0, 255, 0);
+  const uint32_t strip[8] = {red, red, green, green, red, red, green, green};
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(EncodePng(strip, 4, 2, 16, png));
+  std::filesystem::create_directories(AssetsFolder() / "anims");
+  WriteBytes((AssetsFolder() / "anims" / "spin.png").string(), png);
+  WriteFile(AssetsFolder() / "anims" / "spin.xml",
+            "<anim name='spin'><img name='spin.png'/><framelist>"
+            "<frame x='0' y='0' w='2' h='2'/><frame x='2' y='0' w='2' h='2'/></framelist>"
+            "<timeline name='main' totaltime='100'>"
+            "<keyframe frame='2' time='100' lua='SpinHit = 7'/></timeline></anim>");
+
+  bool animated = false;
+  int32_t frames = 0;
+  double spinHit = 0;
+  std::vector<uint32_t> drawn;
+  GameRecord().onUpdate = [&] {
+    if (GameRecord().updates != 1) {
+      return;
+    }
+    TAssetMap map;
+    map.SetAutoLoad(true);
+    std::shared_ptr<TAnimatedTexture> spin = map.GetAnimatedTexture("anims/spin");
+    if (!spin) {
+      return;
+    }
+    animated = true;
+    spin->EnsureLoadedWithAtlas();
+    frames = spin->FrameCount();
+    std::shared_ptr<TAnimatedSprite> sprite = TAnimatedSprite::Create(0);
+    sprite->SetDrawable(spin);
+    sprite->PlayAnimationByName("main");
+    std::shared_ptr<TTexture> target = TTexture::CreateTarget(4, 4, true, kTextureRenderTarget);
+    TRenderer& renderer = TRenderer::Instance();
+    if (!target || !renderer.BeginRenderTarget(target)) {
+      return;
+    }
+    renderer.FillRect(TRect(0, 0, 4, 4), TColor(0, 0, 0, 0), nullptr);
+    if (renderer.Begin2d()) {
+      TDrawSpec spec(TVec2(1, 1), 1.0f, 1.0f, kDrawOffset);
+      spec.blendMode = kBlendCopy;
+      sprite->Draw(spec, -1);
+      renderer.End2d();
+    }
+    renderer.EndRenderTarget();
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (target->Lock(pixels, pitch, 1)) {
+      drawn.assign(pixels, pixels + 16);
+      target->Unlock();
+    }
+    lua_State* state = GetWindowManager(GetEngine())->GetScript()->GetState();
+    lua_getglobal(state, "SpinHit");
+    spinHit = lua_tonumber(state, -1);
+    lua_pop(state, 1);
+  };
+  GameRecord().quitAfterUpdates = 2;
+  LoadSettings();
+  EXPECT_EQ(EngineMain("", 1, &TextureGameInit, &RecordEvent, &RecordDraw, &RecordUpdate,
+                       &RecordShutdown, true),
+            0);
+  EXPECT_EQ(IndexOfPrefix(LogMessages(), "ERROR"), -1);
+  EXPECT_TRUE(animated);
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(spinHit, 7.0);
+  const uint32_t o = 0;
+  EXPECT_EQ(drawn, (std::vector<uint32_t>{o, o, o, o,             //
+                                          o, green, green, o,     //
+                                          o, green, green, o,     //
+                                          o, o, o, o}));
 }
 
 }  // namespace
