@@ -647,24 +647,30 @@ void TZtMiniVecDraw::RunCalibration() {
   };
   renderer.PushViewport(whole);
   renderer.PushClipRect(whole);
-  if (renderer.BeginRenderTarget(texture)) {
-    renderer.FillRect(TRect(0, 0, 800, 4), TColor(0.0f, 0.0f, 0.0f, 1.0f), nullptr);
-    {
-      T2dDrawScope scope;
-      PackColor(0, TColor(1.0f, 1.0f, 1.0f, 1.0f), 1.0f);
-      SetEffect(0.0f, 0.0f, nullptr);
-      const uint32_t white = TableColor(slotBuffer_[0], 16);
-      for (int32_t cell = 0; cell < kCalibrationCells; ++cell) {
-        setBiases(cell);
-        // Quarter columns 4 + 16 cell .. 7 + 16 cell on quarter row 4, and
-        // one pixel right and down on quarter row 8.
-        EmitRun(1 + 4 * cell, 2 + 4 * cell, 1, white);
-        EmitRun(2 + 4 * cell, 3 + 4 * cell, 2, white);
-      }
-      Flush();
-    }
-    renderer.EndRenderTarget();
+  // Inside another draw block the target cannot be drawn: nothing could be
+  // measured, so the biases stay as they are.
+  if (!renderer.BeginRenderTarget(texture)) {
+    renderer.PopClipRect();
+    renderer.PopViewport();
+    calibrationEnabled_ = false;
+    return;
   }
+  renderer.FillRect(TRect(0, 0, 800, 4), TColor(0.0f, 0.0f, 0.0f, 1.0f), nullptr);
+  {
+    T2dDrawScope scope;
+    PackColor(0, TColor(1.0f, 1.0f, 1.0f, 1.0f), 1.0f);
+    SetEffect(0.0f, 0.0f, nullptr);
+    const uint32_t white = TableColor(slotBuffer_[0], 16);
+    for (int32_t cell = 0; cell < kCalibrationCells; ++cell) {
+      setBiases(cell);
+      // Quarter columns 4 + 16 cell .. 7 + 16 cell on quarter row 4, and
+      // one pixel right and down on quarter row 8.
+      EmitRun(1 + 4 * cell, 2 + 4 * cell, 1, white);
+      EmitRun(2 + 4 * cell, 3 + 4 * cell, 2, white);
+    }
+    Flush();
+  }
+  renderer.EndRenderTarget();
   renderer.PopClipRect();
   renderer.PopViewport();
 
