@@ -57,7 +57,8 @@ TBand ReadBand(const std::vector<uint32_t>& pixels, int32_t band) {
 // The engine makes the drawer when it sets the display, measures the
 // device's lines, finds the built-in font through its files, draws a text
 // sample with plain, bold, outlined and italic lines into a render target
-// on OpenGL (saved as a screenshot), and destroys the drawer at the end.
+// on OpenGL (saved as a screenshot), measures again after a device reset,
+// and destroys the drawer at the end.
 TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
   bool madeByDisplay = false;
   bool fontLoaded = false;
@@ -107,6 +108,8 @@ TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
       target->Unlock();
     }
     saved = target->Save("user:text_sample.png", 1.0f);
+    // A new display mode resets the device: the drawer measures again.
+    GetEngine()->SetDisplay(kWidth + 40, 240, false, false, 0);
   };
   GameRecord().quitAfterUpdates = 2;
   LoadSettings();
@@ -120,7 +123,7 @@ TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
   EXPECT_GT(std::filesystem::file_size(UserFolder() / "text_sample.png"), 1000u);
 
   const std::vector<std::string> log = LogMessages();
-  EXPECT_GE(IndexOf(log, "TEXT CALIBRATION pass 1"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "TEXT CALIBRATION pass 1"), 2);
   // Mesa's lines match one of the measured placements.
   EXPECT_GE(IndexOfPrefix(log, "TEXT CALIBRATION SUCCESS"), 0);
   EXPECT_EQ(IndexOfPrefix(log, "ERROR"), -1);
