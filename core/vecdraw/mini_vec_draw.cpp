@@ -153,6 +153,9 @@ void TZtMiniVecDraw::PackColor(int32_t slot, const TColor& color, float alphaFac
 }
 
 bool TZtMiniVecDraw::SetEffect(float x, float y, const std::shared_ptr<TTexture>& target) {
+  // Far outside any screen either way; kept small enough to stay an int.
+  x = std::clamp(std::isfinite(x) ? x : 0.0f, -1.0e7f, 1.0e7f);
+  y = std::clamp(std::isfinite(y) ? y : 0.0f, -1.0e7f, 1.0e7f);
   originX_ = static_cast<int32_t>(x);
   originY_ = static_cast<int32_t>(y);
   originPhaseX_ = static_cast<int32_t>(4.0f * x) % 4;
