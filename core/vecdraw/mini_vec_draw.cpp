@@ -201,13 +201,13 @@ void TZtMiniVecDraw::DrawShape(const uint8_t* outline, int32_t x, int32_t y, siz
 
   const TCoverageRun* runs = nullptr;
   size_t count = 0;
-  std::vector<TCoverageRun> fresh;
   if (!runCache_.Find(key, runs, count)) {
     InterpretOutline(outline, length, key.phaseX, key.phaseY);
-    ScanConvert(fresh);
-    runCache_.Add(key, fresh);
-    runs = fresh.data();
-    count = fresh.size();
+    freshRuns_.clear();
+    ScanConvert(freshRuns_);
+    runCache_.Add(key, freshRuns_);
+    runs = freshRuns_.data();
+    count = freshRuns_.size();
   }
   for (size_t i = 0; i < count; ++i) {
     const TCoverageRun& run = runs[i];
@@ -416,7 +416,8 @@ void TZtMiniVecDraw::ScanConvert(std::vector<TCoverageRun>& runs) {
     rowHeads_[first - lowest] = static_cast<int32_t>(i);
   }
 
-  std::vector<int32_t> active;
+  std::vector<int32_t>& active = activeEdges_;
+  active.clear();
   std::array<uint8_t, 256> layerSlot{};
   int32_t winding[2] = {0, 0};
   for (int32_t row = lowest; row <= highest; ++row) {

@@ -122,6 +122,9 @@ class TZtMiniVecDraw {
   int32_t batchCount_ = 0;
   std::array<std::array<uint32_t, 4>, 256> partialColors_{};
   std::vector<TEdge> edges_;
+  // Scratch kept between shapes so that rasterizing allocates nothing.
+  std::vector<int32_t> activeEdges_;
+  std::vector<TCoverageRun> freshRuns_;
   std::vector<int32_t> rowHeads_;
   int32_t lowestRow_ = 0;
   int32_t highestRow_ = 0;
