@@ -16,6 +16,7 @@
 #include "core/vecdraw/mini_vec_font.h"
 #include "core/vecdraw/text_line.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/vecdraw/outline_builder.h"
 
 namespace RE50 {
 namespace {
@@ -64,6 +65,7 @@ TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
   bool fontLoaded = false;
   bool saved = false;
   std::vector<uint32_t> pixels;
+  std::vector<uint32_t> squarePixels;
   GameRecord().onUpdate = [&] {
     if (GameRecord().updates != 1) {
       return;
@@ -108,6 +110,28 @@ TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
       target->Unlock();
     }
     saved = target->Save("user:text_sample.png", 1.0f);
+
+    // With the measured biases every run's line lights exactly its pixels:
+    // a 16-pixel square at (8, 8) and nothing around it.
+    std::shared_ptr<TTexture> square = TTexture::CreateTarget(32, 32, true, kTextureRenderTarget);
+    if (square && renderer.BeginRenderTarget(square)) {
+      renderer.FillRect(TRect(0, 0, 32, 32), TColor(0, 0, 0, 1), nullptr);
+      if (renderer.Begin2d()) {
+        const std::vector<uint8_t> outline = UnitSquare();
+        drawer.scaleX = drawer.scaleY = 64.0f;
+        drawer.SetEffect(8.0f, 8.0f, nullptr);
+        drawer.DrawShape(outline.data(), 0, 0, outline.size());
+        drawer.Flush();
+        renderer.End2d();
+      }
+      renderer.EndRenderTarget();
+      if (square->Lock(locked, pitch, 1)) {
+        for (int32_t y = 0; y < 32; ++y) {
+          squarePixels.insert(squarePixels.end(), locked + y * pitch, locked + y * pitch + 32);
+        }
+        square->Unlock();
+      }
+    }
     // A new display mode resets the device: the drawer measures again.
     GetEngine()->SetDisplay(kWidth + 40, 240, false, false, 0);
   };
@@ -127,6 +151,14 @@ TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
   // Mesa's lines match one of the measured placements.
   EXPECT_GE(IndexOfPrefix(log, "TEXT CALIBRATION SUCCESS"), 0);
   EXPECT_EQ(IndexOfPrefix(log, "ERROR"), -1);
+
+  ASSERT_EQ(squarePixels.size(), 32u * 32u);
+  for (int32_t y = 0; y < 32; ++y) {
+    for (int32_t x = 0; x < 32; ++x) {
+      const bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
+      ASSERT_EQ(squarePixels[y * 32 + x] & 0x00FFFFFFu, inside ? 0xFFFFFFu : 0u) << x << "," << y;
+    }
+  }
 
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * 4 * kBand));
   const TBand plain = ReadBand(pixels, 0);
