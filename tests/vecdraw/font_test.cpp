@@ -30,9 +30,8 @@ void PutU16(std::vector<uint8_t>& out, uint32_t value) {
 
 // An "MVC4" image with one small square outline shared by every glyph.
 std::vector<uint8_t> MakeFont(const std::vector<TGlyphSpec>& glyphs) {
-  std::vector<uint8_t> image = {'M', 'V', 'C', '4'};
-  PutU16(image, static_cast<uint32_t>(glyphs.size()));
-  image.resize(12, 0);
+  std::vector<uint8_t> image = {'M', 'V', 'C', '4', static_cast<uint8_t>(glyphs.size()),
+                                static_cast<uint8_t>(glyphs.size() >> 8), 0, 0, 0, 0, 0, 0};
   const uint32_t outline = static_cast<uint32_t>(12 + 18 * glyphs.size());
   for (const TGlyphSpec& glyph : glyphs) {
     PutU16(image, glyph.code & 0xFFFF);
