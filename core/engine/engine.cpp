@@ -23,6 +23,8 @@
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
+#include "core/vecdraw/builtin_font.h"
+#include "core/vecdraw/mini_vec_draw.h"
 #include "platform/platform.h"
 #include "platform/renderer/dx_texture_data.h"
 #include "platform/system_cursor.h"
@@ -99,9 +101,10 @@ TEngine::TEngine(TPlatform* enginePlatform)
     AddGameStateHandler(new TScoutlookHandler());
   }
 
-  // The built-in pointer image goes into the name map first, so that a file
-  // of the same name among the assets replaces it.
+  // The built-in pointer image and font go into the name map first, so that
+  // a file of the same name among the assets replaces them.
   RegisterSystemCursor();
+  RegisterBuiltinFont();
   LoadAssetFileList();
   LoadStringTables();
 
@@ -125,6 +128,8 @@ TEngine::~TEngine() {
   SetKeyFrameLuaRunner(nullptr);
   windowManager.reset();
   platform->tasks.Clear();
+  TZtMiniVecDraw::DestroyInstance();
+  TZtMiniVecDraw::SetScreenRectSource(nullptr);
 
   // The loader goes before the renderer: its loads may touch the device.
   if (TLoader* loader = TLoader::Get()) {
@@ -184,6 +189,20 @@ void TEngine::InstallPlatformHooks() {
   hooks.assetsDeviceReset = [this] { assetManager->OnDeviceReset(); };
   hooks.assetsDeviceLost = [this] { assetManager->OnDeviceLost(); };
   hooks.runResetTasks = [this] { resetTasks.RunAll(0); };
+  // Only a drawer that exists measures again: SetDisplay makes (and
+  // measures) it after the first device.
+  hooks.recalibrateText = [] {
+    if (TZtMiniVecDraw::HasInstance()) {
+      TZtMiniVecDraw::Instance().CalibrateText();
+    }
+  };
+  TZtMiniVecDraw::SetScreenRectSource([this](TRect& rect) {
+    if (windowManager == nullptr || windowManager->screen == nullptr) {
+      return false;
+    }
+    rect = windowManager->screen->GetRect();
+    return true;
+  });
 }
 
 void TEngine::LoadStringTables() {
@@ -221,6 +240,7 @@ void TEngine::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool le
   }
   platform->SetDisplayMode(width, height, fullScreen, letterbox, multisampleLevel);
   ApplyDisplayToRenderer(width, height);
+  TZtMiniVecDraw::Instance();
 }
 
 void TEngine::GetDisplayMode(int32_t* width, int32_t* height, bool* fullScreen, bool* letterbox,
