@@ -385,16 +385,15 @@ TEST_F(EngineTest, DisplayCallsAndTheBuiltInPointerGoThroughTheEngine) {
 }
 
 // Every platform hook that start-up fills, checked while the game runs: an
-// empty hook is a feature that works only where a test fills it. Two are
-// filled by parts still to come: the texture formats (with the textures)
-// and the text recalibration (with vector drawing).
+// empty hook is a feature that works only where a test fills it.
 TEST_F(EngineTest, StartUpFillsThePlatformHooks) {
   std::vector<THookCase> cases = {
       RE50_HOOK_CASE(engineReady),       RE50_HOOK_CASE(setSoundMuted),
       RE50_HOOK_CASE(deliverSoundNotifications), RE50_HOOK_CASE(windowClosing),
       RE50_HOOK_CASE(applyDisplay),      RE50_HOOK_CASE(abortLoads),
       RE50_HOOK_CASE(assetsDeviceReset), RE50_HOOK_CASE(assetsDeviceLost),
-      RE50_HOOK_CASE(runResetTasks),
+      RE50_HOOK_CASE(runResetTasks),     RE50_HOOK_CASE(chooseTextureFormats),
+      RE50_HOOK_CASE(recalibrateText),
   };
   cases.insert(cases.end(), RendererHookCases().begin(), RendererHookCases().end());
   std::vector<std::string> empty;
