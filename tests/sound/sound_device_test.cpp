@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -179,9 +180,28 @@ TEST(SystemSoundOutputTest, TheDummyDriverMeansNoDevice) {
   EXPECT_EQ(folder.CountInLog("Sound: no audio device (dummy driver); the game runs silent."), 1);
 }
 
+// Reads what the disk driver wrote so far; true once it holds a non-zero
+// sample with eight samples after it (first is its index).
+bool HeardSound(const std::filesystem::path& file, std::vector<int16_t>& heard, size_t& first) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  heard.assign(bytes.size() / 2, 0);
+  if (heard.empty()) {
+    return false;
+  }
+  std::memcpy(heard.data(), bytes.data(), heard.size() * 2);
+  first = 0;
+  while (first < heard.size() && heard[first] == 0) {
+    ++first;
+  }
+  return first + 8 <= heard.size();
+}
+
 TEST(SystemSoundOutputTest, TheDiskDriverWritesWhatIsHeard) {
   TSoundTestFolder folder;
   const std::filesystem::path file = folder.Path("heard.raw");
+  std::vector<int16_t> heard;
+  size_t first = 0;
   {
     TScopedEnv driver("SDL_AUDIODRIVER", "disk");
     TScopedEnv output("SDL_DISKAUDIOFILE", file.string());
@@ -191,23 +211,15 @@ TEST(SystemSoundOutputTest, TheDiskDriverWritesWhatIsHeard) {
     std::shared_ptr<TSoundBuffer> buffer = device->CreateBuffer({44100, 2}, 4);
     WriteSamples(*buffer, 0, {1234, -4321});
     buffer->Play(true);
-    // The disk driver takes about a callback's worth every 23 ms.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline &&
-           (!std::filesystem::exists(file) || std::filesystem::file_size(file) < 16384)) {
+    // The disk driver takes about a callback's worth every 23 ms; on a busy
+    // machine the buffer may start playing only after many callbacks of
+    // silence, so the test waits for the first sound, not for a size.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && !HeardSound(file, heard, first)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<int16_t> heard(4096);
-  in.read(reinterpret_cast<char*>(heard.data()), static_cast<std::streamsize>(heard.size() * 2));
-  ASSERT_EQ(in.gcount(), 8192);
-  // The output may start with silence from before the buffer played.
-  size_t first = 0;
-  while (first < heard.size() && heard[first] == 0) {
-    ++first;
-  }
-  ASSERT_LT(first + 8, heard.size());
+  ASSERT_TRUE(HeardSound(file, heard, first)) << "nothing but silence in " << heard.size() << " samples";
   EXPECT_EQ(std::vector<int16_t>(heard.begin() + first, heard.begin() + first + 8),
             (std::vector<int16_t>{1234, -4321, 1234, -4321, 1234, -4321, 1234, -4321}));
 }
