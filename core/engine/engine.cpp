@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/lua/script.h"
 #include "core/model3d/silhouette.h"
+#include "core/render/surface_texture.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/sound/ogg_data_source.h"
@@ -21,6 +22,7 @@
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "platform/platform.h"
+#include "platform/renderer/dx_texture_data.h"
 #include "platform/system_cursor.h"
 
 namespace RE50 {
@@ -41,10 +43,11 @@ TEngine::TEngine(TPlatform* enginePlatform)
     : windowManager(std::make_unique<TWindowManager>()),
       assetManager(std::make_unique<TAssetManager>()),
       stringTable(std::make_unique<TStringTable>()) {
-  // Compiled scripts and sounds are asset kinds the engine core itself
-  // provides; textures and 3D containers register theirs when they exist.
+  // Compiled scripts, sounds and images are asset kinds the engine itself
+  // provides; 3D containers register theirs when they exist.
   RegisterScriptCodeAssetKind(*assetManager);
   RegisterSoundAssetKinds(*assetManager);
+  RegisterTextureAssetKinds(*assetManager);
   UpdateCheatMode();
   // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
   // there is nothing to register here, nor to clean up at the end.
@@ -104,8 +107,7 @@ TEngine::TEngine(TPlatform* enginePlatform)
     TGameState::Instance();
     AddGameStateHandler(new TScoutlookHandler());
   }
-  // "noflipcenter" switches the textures' flip rule; the textures come with
-  // the renderer.
+  TTexture::SetFlipFlag(IsEnabled("noflipcenter"));
 }
 
 TEngine::~TEngine() {
@@ -161,6 +163,10 @@ void TEngine::InstallPlatformHooks() {
     if (TLoader* loader = TLoader::Get()) {
       loader->RequestAbort();
     }
+  };
+  hooks.loadSystemCursor = [] { return TTexture::Get(TString(kSystemCursorName) + "?alpha"); };
+  hooks.chooseTextureFormats = [](const TDeviceCaps& caps) {
+    return TDxTextureData::ChooseFormats(caps);
   };
   hooks.assetsDeviceReset = [this] { assetManager->OnDeviceReset(); };
   hooks.assetsDeviceLost = [this] { assetManager->OnDeviceLost(); };

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core/files/atomic_file.h"
 #include "core/files/memory_file.h"
 #include "core/files/name_map.h"
 #include "core/files/pack_files.h"
@@ -35,6 +36,24 @@ void CreateFoldersBelow(const TString& location, const TString& root) {
   }
 }
 
+// Pack entries ("@...") and memory blocks ("&...") are the locations that
+// are not files on disk.
+bool IsDiskLocation(const TString& location) {
+  const char kind = location.CStr()[0];
+  return kind != '@' && kind != '&';
+}
+
+// A disk location about to be written gets the folders it needs.
+void PrepareFoldersForWriting(const TString& location) {
+  TString user = GetUserRoot();
+  TString common = GetCommonRoot();
+  if (LiesBelow(location, user)) {
+    CreateFoldersBelow(location, user);
+  } else if (LiesBelow(location, common)) {
+    CreateFoldersBelow(location, common);
+  }
+}
+
 }  // namespace
 
 TFile::TFile() { InitFileSystemLocks(); }
@@ -59,13 +78,7 @@ bool TFile::Open(const TString& path, int32_t mode) {
     data = std::make_unique<TMemoryFile>();
   } else {
     if (mode >= kOpenWrite) {
-      TString user = GetUserRoot();
-      TString common = GetCommonRoot();
-      if (LiesBelow(location, user)) {
-        CreateFoldersBelow(location, user);
-      } else if (LiesBelow(location, common)) {
-        CreateFoldersBelow(location, common);
-      }
+      PrepareFoldersForWriting(location);
     }
     data = std::make_unique<TDiskFileData>();
   }
@@ -201,5 +214,15 @@ bool FileAccess(const TString& path, int32_t mode) {
 }
 
 bool FileAccess(const char* path, int32_t mode) { return path != nullptr && FileAccess(TString(path), mode); }
+
+bool WriteFileReplacing(const TString& path, const void* bytes, size_t size) {
+  InitFileSystemLocks();
+  const TString location = ResolvePath(path, false);
+  if (location.IsEmpty() || !IsDiskLocation(location)) {
+    return false;
+  }
+  PrepareFoldersForWriting(location);
+  return WriteFileAtomically(location.CStr(), bytes, size);
+}
 
 }  // namespace RE50

@@ -68,4 +68,11 @@ int32_t FileWriteString(TFile* file, const TString& text);
 bool FileAccess(const TString& path, int32_t mode);
 bool FileAccess(const char* path, int32_t mode);
 
+// Writes a whole file for the player: the virtual path resolves for writing
+// (missing folders below the user or common folder are made), and a file on
+// disk is replaced atomically, so a failure leaves the old file as it was.
+// False when the path does not resolve to a file on disk or a write fails
+// (which is logged).
+bool WriteFileReplacing(const TString& path, const void* bytes, size_t size);
+
 }  // namespace RE50

@@ -5,6 +5,7 @@
 
 #include "core/log/log.h"
 #include "core/render/renderer.h"
+#include "core/render/texture_tracker.h"
 #include "platform/host/gfx/gfx_device.h"
 #include "platform/renderer/renderer_impl.h"
 
@@ -56,6 +57,7 @@ void TDrawCache::Flush() {
     return;
   }
   set_.SetCount(static_cast<int32_t>(batchVertices_));
+  TTextureTracker::Instance().Touch(backEnd_.GetBoundTexture());
   if (indexed_) {
     backEnd_.DrawIndexedVertices(kPrimTriangleList, set_, indexBuffer_.data(),
                                  static_cast<int32_t>(batchIndices_));
@@ -129,6 +131,7 @@ void TDrawCache::DrawAlone(int32_t type, const TVertexSet& set, const uint16_t* 
               static_cast<size_t>(set.GetCount()) * stride_);
   MapTexCoords(vertexBuffer_.data(), set.GetCount());
   const TVertexSet copy = TVertexSet::CopyWithData(set, vertexBuffer_.data());
+  TTextureTracker::Instance().Touch(backEnd_.GetBoundTexture());
   if (indices != nullptr) {
     backEnd_.DrawIndexedVertices(type, copy, indices, indexCount);
   } else {

@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/render/draw_cache.h"
 #include "core/render/effect.h"
+#include "core/render/texture_tracker.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "platform/renderer/renderer_impl.h"
@@ -30,6 +31,9 @@ TRendererData::~TRendererData() {
 std::shared_ptr<TTexture> TRendererData::SetTexture(std::shared_ptr<TTexture> texture) {
   if (texture) {
     texture->EnsureReady();
+    texture = texture->GetBindingTexture();
+  }
+  if (texture) {
     if (texture->IsSlow()) {
       texture.reset();
     }
@@ -69,6 +73,7 @@ TRenderer::TRenderer() : data_(new TRendererData()), impl_(new TRendererImpl()) 
 }
 
 TRenderer::~TRenderer() {
+  TTextureTracker::Instance().Reset();
   delete impl_;
   delete data_;
 }
@@ -81,6 +86,7 @@ bool TRenderer::BeginDraw() {
     LogWrite("BeginDraw called inside an open BeginDraw or BeginRenderTarget block");
     return false;
   }
+  TTextureTracker::Instance().BeginFrame();
   data_->mutex.Lock();
   data_->inDraw = impl_->BeginDraw();
   if (!data_->inDraw) {
@@ -94,7 +100,7 @@ void TRenderer::UpdateFrameStatistics() {
   const uint32_t now = GetTimer();
   d.lastFrameMs = static_cast<int32_t>(now - d.frameTimes[(d.frameIndex + 59) % 60]);
   d.frameTimes[d.frameIndex] = now;
-  d.thrash[d.frameIndex] = 0;  // bytes that entered video memory this frame
+  d.thrash[d.frameIndex] = TTextureTracker::Instance().GetFrameBytes();
   d.frameIndex = (d.frameIndex + 1) % 60;
   if (d.frameIndex != 0) {
     return;
