@@ -23,9 +23,13 @@ TMat4 BoneMatrix(const TVec4& rotation, const TVec3& translation);
 TMat4 ScaledBoneMatrix(const TVec4& rotation, const TVec3& translation, const TVec3& scale);
 // Elements 3, 7 and 11.
 TVec3 BoneMatrixTranslation(const TMat4& matrix);
-// A point through a bone matrix (row 3 is not read).
-inline TVec3 ThroughBoneMatrix(const TMat4& matrix, const TVec3& point) {
-  return TMat4::TransformPoint3x4(&matrix.rows[0].x, point);
+// A point through a bone matrix (row 3 is not read). Inline, because
+// skinning runs it eight times per vertex.
+inline TVec3 ThroughBoneMatrix(const TMat4& m, const TVec3& p) {
+  const TVec4* r = m.rows;
+  return TVec3(r[0].x * p.x + r[0].y * p.y + r[0].z * p.z + r[0].w,
+               r[1].x * p.x + r[1].y * p.y + r[1].z * p.z + r[1].w,
+               r[2].x * p.x + r[2].y * p.y + r[2].z * p.z + r[2].w);
 }
 // The renderer's world matrix that draws at a bone: the bone matrix turned
 // into the row reading, then the renderer's own world matrix.
