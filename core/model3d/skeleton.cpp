@@ -180,9 +180,8 @@ void TSkeleton::DrawMesh(const std::shared_ptr<TMesh>& mesh, const TString& node
     savedWorld = renderer.GetWorldMatrix();
     renderer.SetWorldMatrix(RendererWorldAtBone(m_bones[bone].GetWorldMatrix(), savedWorld));
   }
-  if (mesh->IsKindOf(&TSkinMesh::ClassId)) {
-    static_cast<TSkinMesh&>(*mesh).Skin(*this);
-  }
+  // The kind test may answer for a delegate; only a skin itself is skinned.
+  if (auto* skin = dynamic_cast<TSkinMesh*>(mesh.get())) skin->Skin(*this);
   mesh->Draw();
   if (bone >= 0) renderer.SetWorldMatrix(savedWorld);
 }
