@@ -4,18 +4,6 @@
 
 namespace RE50 {
 
-namespace {
-
-// The graphics device's primitive numbers.
-constexpr uint32_t kRendererPointList = 1;
-constexpr uint32_t kRendererLineList = 2;
-constexpr uint32_t kRendererLineStrip = 3;
-constexpr uint32_t kRendererTriangleList = 4;
-constexpr uint32_t kRendererTriangleStrip = 5;
-constexpr uint32_t kRendererTriangleFan = 6;
-
-}  // namespace
-
 TVec2 Vec2FromMessage(const RuZadidIzu::Vec2& message) {
   return TVec2(message.x(), message.y());
 }

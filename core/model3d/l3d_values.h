@@ -37,10 +37,18 @@ void ColorToMessage(const TColor& color, RuZadidIzu::Color* message);
 void MaterialToMessage(const TMaterial& material, RuZadidIzu::Material* message);
 TMaterial MaterialFromMessage(const RuZadidIzu::Material& message);
 
-// The renderer numbers primitives as the graphics device does (1 point list,
-// 2 line list, 3 line strip, 4 triangle list, 5 triangle strip, 6 triangle
-// fan); the schema's PrimitiveType numbers them differently. These two are
-// inverse on the six valid values; anything else becomes a triangle fan.
+// The renderer numbers primitives as the graphics device does; the schema's
+// PrimitiveType numbers them differently.
+enum TRendererPrimitive : int32_t {
+  kRendererPointList = 1,
+  kRendererLineList = 2,
+  kRendererLineStrip = 3,
+  kRendererTriangleList = 4,
+  kRendererTriangleStrip = 5,
+  kRendererTriangleFan = 6,
+};
+
+// These two are inverse on the six valid values; anything else becomes a triangle fan.
 uint32_t MeshPrimitiveToRenderer(uint32_t meshPrimitive);
 uint32_t RendererPrimitiveToMesh(uint32_t rendererPrimitive);
 

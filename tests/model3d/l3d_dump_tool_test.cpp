@@ -75,13 +75,42 @@ TEST_F(L3dDumpToolTest, WritesTheSamplesAndPrintsEveryObject) {
            "  animation \"wave\": duration 1 s, 2 channels\n"
            "    channel \"shoulder_node\": 3 keys (3 rotations, 3 translations, 3 scales)\n",
            "  skin \"arm\": mesh \"arm_mesh\", 2 bones, 2 inverse bind matrices, 12 influence records\n",
-           "    bone 1 \"elbow\": inverse bind (1, 0, 0, 0) (0, 1, 0, 0) (0, 0, 1, 0) (0, -1, 0, 1)\n",
+           "    bone 1 \"elbow\": inverse bind (1, 0, 0, 0) (0, 1, 0, -1) (0, 0, 1, 0) (0, 0, 0, 1)\n",
            "    vertex 0: 0:1\n", "    vertex 4: 0:0.5 1:0.5\n", "    vertex 11: 1:1\n",
            "      bone 1 \"elbow\", node \"elbow_node\", parent 0, translation (0, 1, 0), rotation (0, 0, 0, 1)\n",
            "    entry 0: mesh \"arm\", node \"shoulder_node\", flag 1\n      effect 1: TToonShadingEffect\n",
        }) {
     EXPECT_TRUE(Has(rig, line)) << line << "\nin\n" << rig.output;
   }
+}
+
+TEST_F(L3dDumpToolTest, PosePrintsBoneMatricesAndSkinnedPositionsAtTheTime) {
+  ASSERT_EQ(RunDump("--sample '" + m_folder + "'").exitCode, 0);
+  // The wave's three keys over 1 s: at 0.5 s the elbow is half way back
+  // from its quarter turn, 45 degrees about z, one unit up the shoulder.
+  const TRun rig = RunDump("--pose 0.5 '" + m_folder + "/two_bone_rig.l3d'");
+  ASSERT_EQ(rig.exitCode, 0) << rig.output;
+  for (const char* line : {
+           "pose at 0.5 s under 1 animations\n  skeleton \"arm_skeleton\" of model \"arm_model\":\n"
+           "    bone 0 \"shoulder\": (1, 0, 0, 0) (0, 1, 0, 0) (0, 0, 1, 0) (0, 0, 0, 1)\n"
+           "    bone 1 \"elbow\": (0.707107, 0.707107, 0, 0) (-0.707107, 0.707107, 0, 1) (0, 0, 1, 0) (0, 0, 0, 1)\n",
+           "  skin \"arm\" on skeleton \"arm_skeleton\": first 12 of 12 positions\n    vertex 0: (-0.2, 0, -0.2)\n",
+           // Half on each bone, then the tip on the elbow alone.
+           "    vertex 4: (-0.170711, 1.07071, -0.2)\n",
+           "    vertex 8: (0.565685, 1.84853, -0.2)\n",
+       }) {
+    EXPECT_TRUE(Has(rig, line)) << line << "\nin\n" << rig.output;
+  }
+  const TRun start = RunDump("--pose 0 '" + m_folder + "/two_bone_rig.l3d'");
+  EXPECT_TRUE(Has(start, "    vertex 8: (-0.2, 2, -0.2)\n")) << start.output;
+
+  const TRun box = RunDump("--pose 2 '" + m_folder + "/box.l3d'");
+  EXPECT_TRUE(Has(box, "pose at 2 s under 0 animations\n  skeleton \"box_skeleton\" of model \"box_model\":\n"))
+      << box.output;
+  for (const char* time : {"-1", "soon", "1e9"}) {
+    EXPECT_EQ(RunDump(std::string("--pose ") + time + " '" + m_folder + "/box.l3d'").exitCode, 2) << time;
+  }
+  EXPECT_EQ(RunDump("--pose 1 '" + m_folder + "/absent.l3d'").exitCode, 1);
 }
 
 TEST_F(L3dDumpToolTest, RefusedFilesGiveTheirReasonAndExitCodeOne) {

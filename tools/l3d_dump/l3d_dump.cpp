@@ -2,10 +2,15 @@
 //   l3d_dump FILE          the file's objects; a refused file prints the
 //                          reason and exits with 1
 //   l3d_dump --sample DIR  writes DIR/box.l3d and DIR/two_bone_rig.l3d
+//   l3d_dump --pose SECONDS FILE
+//                          each skeleton's bone matrices at that time under
+//                          the file's animations, and each skin's first
+//                          skinned positions
 #include <google/protobuf/stubs/common.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -19,7 +24,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: l3d_dump FILE\n       l3d_dump --sample DIR\n");
+  std::fprintf(stderr, "usage: l3d_dump FILE\n       l3d_dump --sample DIR\n       l3d_dump --pose SECONDS FILE\n");
   return 2;
 }
 
@@ -53,7 +58,16 @@ int WriteSamples(const char* folderArgument) {
 
 // The file layer reads real files only as "::" paths below the working
 // folder, so the tool works from the file's own folder.
-int Dump(const char* fileArgument) {
+// A time of 0 or more seconds, at most a day.
+bool ParseSeconds(const char* text, float* seconds) {
+  char* end = nullptr;
+  const float value = std::strtof(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0.0f) || value > 86400.0f) return false;
+  *seconds = value;
+  return true;
+}
+
+int Dump(const char* fileArgument, const float* poseSeconds) {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::absolute(fileArgument, error);
   if (error || !path.has_filename() || ::chdir(path.parent_path().c_str()) != 0) {
@@ -66,7 +80,8 @@ int Dump(const char* fileArgument) {
     std::fprintf(stderr, "l3d_dump: %s is refused: %s\n", fileArgument, reason.CStr());
     return 1;
   }
-  const std::string text = RE50::DescribeL3dFile(document.File());
+  const std::string text = poseSeconds != nullptr ? RE50::DescribeL3dPose(document.File(), *poseSeconds)
+                                                 : RE50::DescribeL3dFile(document.File());
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
@@ -78,7 +93,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--sample") == 0) {
     exitCode = WriteSamples(argv[2]);
   } else if (argc == 2 && argv[1][0] != '-') {
-    exitCode = Dump(argv[1]);
+    exitCode = Dump(argv[1], nullptr);
+  } else if (argc == 4 && std::strcmp(argv[1], "--pose") == 0) {
+    float seconds = 0.0f;
+    exitCode = ParseSeconds(argv[2], &seconds) ? Dump(argv[3], &seconds) : Usage();
   } else {
     exitCode = Usage();
   }

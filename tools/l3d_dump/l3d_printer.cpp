@@ -3,10 +3,17 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "core/base/math_types.h"
 #include "core/model3d/effect_values.h"
 #include "core/model3d/l3d_values.h"
+#include "core/model3d/skeletal_animation.h"
+#include "core/model3d/skeleton.h"
+#include "core/model3d/skin_mesh.h"
+#include "core/tasks/clock.h"
 
 namespace RE50 {
 
@@ -232,7 +239,87 @@ void DescribeModels(TTextOut& out, const RuZadidIzu::L3dFile& file) {
   }
 }
 
+// How many skinned positions the pose shows per skin.
+constexpr int kPosedVertices = 16;
+
+// The model that draws the skin (a mesh entry of that name) and has a
+// skeleton, or null.
+const RuZadidIzu::Model* ModelDrawing(const RuZadidIzu::L3dFile& file, const std::string& meshName) {
+  for (const RuZadidIzu::Model& model : file.models()) {
+    if (!model.has_skeleton()) continue;
+    for (const RuZadidIzu::Model::MeshData& entry : model.meshes()) {
+      if (entry.mesh_name() == meshName) return &model;
+    }
+  }
+  return nullptr;
+}
+
+void DescribePosedSkeleton(TTextOut& out, const TSkeleton& skeleton) {
+  const std::vector<TBone>& bones = skeleton.GetBones();
+  for (size_t i = 0; i < bones.size(); ++i) {
+    out.Line(2, "bone %zu %s: %s", i, Quoted(bones[i].GetJointName().CStr()).c_str(),
+             Mat4Text(bones[i].GetWorldMatrix()).c_str());
+  }
+}
+
+void DescribeSkinnedPositions(TTextOut& out, TSkinMesh& skin, const TSkeleton& skeleton) {
+  skin.Skin(skeleton);
+  const int32_t count = skin.GetVertexCount();
+  const int32_t shown = count < kPosedVertices ? count : kPosedVertices;
+  out.Line(1, "skin %s on skeleton %s: first %d of %d positions", Quoted(skin.name.CStr()).c_str(),
+           Quoted(skeleton.GetName().CStr()).c_str(), shown, count);
+  const TMeshVertex* lit = skin.GetLitVertices();
+  const TMeshColorVertex* colored = skin.GetColorVertices();
+  for (int32_t i = 0; i < shown; ++i) {
+    const TVec3 position = lit != nullptr ? TVec3(lit[i].x, lit[i].y, lit[i].z)
+                                          : TVec3(colored[i].x, colored[i].y, colored[i].z);
+    out.Line(2, "vertex %d: %s", i, Vec3Text(position).c_str());
+  }
+}
+
 }  // namespace
+
+std::string DescribeL3dPose(const RuZadidIzu::L3dFile& file, float seconds) {
+  TTextOut out;
+  // Every animation of the file plays from the start with weight 1 on one
+  // stopped clock that reads the asked time.
+  const std::shared_ptr<TClock> clock = TClock::Create();
+  TZtLinkList<std::shared_ptr<TAnimationInstance>> instances;
+  for (const RuZadidIzu::SkeletalAnimation& message : file.animations()) {
+    instances.PushBack(std::make_shared<TWeightedAnimationInstance>(CreateSkeletalAnimation("", message), clock));
+  }
+  const uint32_t milliseconds = seconds > 0.0f ? static_cast<uint32_t>(seconds * 1000.0f + 0.5f) : 0u;
+  clock->SetTime(milliseconds);
+  out.Line(0, "pose at %g s under %d animations", static_cast<double>(milliseconds) / 1000.0, file.animations_size());
+
+  std::map<const RuZadidIzu::Model*, std::shared_ptr<TSkeleton>> posed;
+  for (const RuZadidIzu::Model& model : file.models()) {
+    if (!model.has_skeleton()) continue;
+    std::shared_ptr<TSkeleton> skeleton = CreateSkeleton("", model.skeleton());
+    if (!skeleton) {
+      out.Line(1, "skeleton %s of model %s is refused", Quoted(model.skeleton().name()).c_str(),
+               Quoted(model.name()).c_str());
+      continue;
+    }
+    skeleton->UpdatePose(instances);
+    skeleton->UpdateBoneMatrices();
+    out.Line(1, "skeleton %s of model %s:", Quoted(model.skeleton().name()).c_str(), Quoted(model.name()).c_str());
+    DescribePosedSkeleton(out, *skeleton);
+    posed[&model] = skeleton;
+  }
+  for (const RuZadidIzu::Skin& message : file.skins()) {
+    const RuZadidIzu::Model* model = ModelDrawing(file, message.name());
+    const auto skeleton = posed.find(model);
+    std::shared_ptr<TSkinMesh> skin = TSkinMesh::Create("", message);
+    if (!skin || skeleton == posed.end()) {
+      out.Line(1, "skin %s: %s", Quoted(message.name()).c_str(),
+               skin ? "no model with a skeleton draws it" : "refused");
+      continue;
+    }
+    DescribeSkinnedPositions(out, *skin, *skeleton->second);
+  }
+  return out.Text();
+}
 
 std::string DescribeL3dFile(const RuZadidIzu::L3dFile& file) {
   TTextOut out;

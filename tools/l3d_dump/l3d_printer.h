@@ -11,4 +11,9 @@ namespace RE50 {
 // effect settings are shown as the engine values they read as.
 std::string DescribeL3dFile(const RuZadidIzu::L3dFile& file);
 
+// Each skeleton's bone world matrices at the time (seconds) with every
+// animation of the file playing from 0 at weight 1, and the first skinned
+// positions of each skin on the skeleton of the model that draws it.
+std::string DescribeL3dPose(const RuZadidIzu::L3dFile& file, float seconds);
+
 }  // namespace RE50

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/base/math_types.h"
+#include "core/model3d/bone_matrix.h"
 #include "core/model3d/effect_values.h"
 #include "core/model3d/l3d_values.h"
 #include "core/render/render_state.h"
@@ -135,7 +136,9 @@ void BuildArmSkin(RuZadidIzu::Skin* skin) {
   skin->add_bone_names("shoulder");
   skin->add_bone_names("elbow");
   Mat4ToMessage(TMat4(), skin->add_inverse_bind_matrices());
-  Mat4ToMessage(Translation(TVec3(0, -1, 0)), skin->add_inverse_bind_matrices());
+  // Inverse bind matrices are bone matrices, read as columns: the elbow's
+  // takes the mesh one unit down, into the elbow's space.
+  Mat4ToMessage(BoneMatrix(TVec4(0, 0, 0, 1), TVec3(0, -1, 0)), skin->add_inverse_bind_matrices());
   for (int level = 0; level < 3; ++level) {
     for (int corner = 0; corner < 4; ++corner) {
       RuZadidIzu::Skin::VertexSkinData* influence = skin->add_vertex_skin_data();
