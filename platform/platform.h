@@ -100,6 +100,9 @@ class TPlatform {
   bool TrackMouseHover();
 
   void SetupDirectories(const TString& gameName);
+  // Copies of the game's name and version as the platform holds them.
+  TString GetGameName() const { return gameName; }
+  TString GetVersion() const { return version; }
   // "-wnd=": there are no host windows to embed into here, so every handle
   // is rejected as an invalid one is (the caller exits with -1).
   bool SetHostWindow(uintptr_t handle);

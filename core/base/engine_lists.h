@@ -328,6 +328,9 @@ class TStdList : public TZtList<T> {
     return true;
   }
   std::size_t Size() const override { return items_.size(); }
+  // The elements in order, for walks that need no heap iterators; erasing
+  // one element through the list leaves the others' positions valid.
+  const Storage& Items() const { return items_; }
 
  protected:
   Cursor First() { return Traits::At(items_, items_.begin()); }

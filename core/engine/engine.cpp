@@ -14,9 +14,11 @@
 #include "core/render/surface_texture.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
+#include "core/sound/ogg_data_source.h"
+#include "core/sound/sound.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/string_table.h"
-#include "core/ui/window.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "core/vecdraw/builtin_font.h"
@@ -43,10 +45,11 @@ TEngine::TEngine(TPlatform* enginePlatform)
     : windowManager(std::make_unique<TWindowManager>()),
       assetManager(std::make_unique<TAssetManager>()),
       stringTable(std::make_unique<TStringTable>()) {
-  // Compiled scripts and images are the asset kinds the engine itself
-  // provides; sounds and 3D containers register theirs when they exist.
+  // Compiled scripts, images and sounds are the asset kinds the engine
+  // itself provides; 3D containers register theirs when they exist.
   RegisterScriptCodeAssetKind(*assetManager);
   RegisterTextureAssetKinds(*assetManager);
+  RegisterSoundAssetKinds(*assetManager);
   UpdateCheatMode();
   // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
   // there is nothing to register here, nor to clean up at the end.

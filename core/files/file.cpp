@@ -58,7 +58,8 @@ void PrepareFoldersForWriting(const TString& location) {
 
 TFile::TFile() { InitFileSystemLocks(); }
 
-TFile::~TFile() = default;
+// A file written and never closed is still saved (and a failure logged).
+TFile::~TFile() { Close(); }
 
 bool TFile::Open(const TString& path, int32_t mode) {
   Close();
@@ -66,21 +67,25 @@ bool TFile::Open(const TString& path, int32_t mode) {
     m_data = std::make_unique<TStringFileData>();
     return m_data->Open(path, mode);
   }
-  TString location = ResolvePath(path, mode < kOpenWrite);
+  const TResolvedPath resolved = ResolvePathKind(path, mode < kOpenWrite);
+  const TString& location = resolved.location;
   if (location.IsEmpty()) {
     return false;
   }
   std::unique_ptr<TFileData> data;
-  char kind = location.CStr()[0];
-  if (kind == '@') {
+  if (resolved.kind == TLocationKind::kPackEntry) {
     data = std::make_unique<TFlatFileMap>();
-  } else if (kind == '&') {
+  } else if (resolved.kind == TLocationKind::kMemoryBlock) {
     data = std::make_unique<TMemoryFile>();
   } else {
     if (mode >= kOpenWrite) {
       PrepareFoldersForWriting(location);
     }
-    data = std::make_unique<TDiskFileData>();
+    if (mode >= kOpenWrite) {
+      data = std::make_unique<TDiskSaveData>();
+    } else {
+      data = std::make_unique<TDiskFileData>();
+    }
   }
   // A handle whose open failed holds nothing, so IsOpen tells the truth.
   if (!data->Open(location, mode)) {
@@ -90,7 +95,21 @@ bool TFile::Open(const TString& path, int32_t mode) {
   return true;
 }
 
-void TFile::Close() { m_data.reset(); }
+bool TFile::Close() {
+  if (!m_data) {
+    return true;
+  }
+  bool kept = m_data->Close();
+  m_data.reset();
+  return kept;
+}
+
+void TFile::Discard() {
+  if (m_data) {
+    m_data->Discard();
+    m_data.reset();
+  }
+}
 
 void TFile::Seek(int32_t offset, int32_t origin) {
   if (m_data) {
@@ -127,7 +146,14 @@ TFile* OpenFile(const TString& path, int32_t mode) {
 
 TFile* OpenFile(const char* path, int32_t mode) { return OpenFile(TString(path), mode); }
 
-void FileClose(TFile* file) { delete file; }
+bool FileClose(TFile* file) {
+  if (file == nullptr) {
+    return true;
+  }
+  bool kept = file->Close();
+  delete file;
+  return kept;
+}
 
 void FileSeek(TFile* file, int32_t offset, int32_t origin) {
   if (file != nullptr) {

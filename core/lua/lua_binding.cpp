@@ -3,11 +3,15 @@
 #include <lua5.1/lauxlib.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 
 #include "core/log/log.h"
 #include "core/lua/script.h"
+#include "platform/host/fiber/fiber.h"
 
 namespace RE50 {
 
@@ -39,7 +43,7 @@ TLuaStateLife* FindStateLife(lua_State* L) {
   life = new (lua_newuserdata(L, sizeof(TLuaStateLife)))
       TLuaStateLife{isMain ? L : nullptr, std::make_shared<bool>(true)};
   lua_newtable(L);
-  lua_pushcfunction(L, CloseStateLife);
+  lua_pushcfunction(L, GuardedLuaFunction<CloseStateLife>);
   lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, -2);
   lua_setfield(L, LUA_REGISTRYINDEX, kStateLifeKey);
@@ -67,7 +71,7 @@ void PushIndexed(lua_State* L, int tableIndex) {
     return;
   }
   lua_pop(L, 1);
-  lua_pushcfunction(L, GetTableUnprotected);
+  lua_pushcfunction(L, GuardedLuaFunction<GetTableUnprotected>);
   lua_pushvalue(L, tableIndex);
   lua_pushvalue(L, -3);
   if (lua_pcall(L, 2, 1, 0) != 0) {
@@ -79,15 +83,41 @@ void PushIndexed(lua_State* L, int tableIndex) {
 
 }  // namespace
 
-int LuaBindingDetail::RunGuarded(lua_State* L, int (*body)(lua_State*)) noexcept {
+int LuaBindingDetail::RunGuarded(lua_State* L, lua_CFunction body) {
+  // The text is copied out of the handler: pushing it could raise a memory
+  // error, and a longjmp out of a handler leaves the exception behind.
+  char message[512] = "unknown C++ exception";
   try {
     return body(L);
+  } catch (const TFiberUnwind&) {
+    throw;
   } catch (const std::exception& failure) {
-    lua_pushstring(L, failure.what());
+    std::snprintf(message, sizeof message, "%s", failure.what());
   } catch (...) {
-    lua_pushliteral(L, "unknown C++ exception");
   }
-  return kThrown;
+  lua_pushstring(L, message);
+  return kLuaRaiseError;
+}
+
+int PushLuaError(lua_State* L, const char* format, ...) {
+  luaL_where(L, 1);
+  va_list arguments;
+  va_start(arguments, format);
+  lua_pushvfstring(L, format, arguments);
+  va_end(arguments);
+  lua_concat(L, 2);
+  return kLuaRaiseError;
+}
+
+int PushLuaArgError(lua_State* L, int narg, const char* problem) {
+  lua_Debug ar;
+  if (lua_getstack(L, 0, &ar) == 0) return PushLuaError(L, "bad argument #%d (%s)", narg, problem);
+  lua_getinfo(L, "n", &ar);
+  if (ar.namewhat != nullptr && std::strcmp(ar.namewhat, "method") == 0) {
+    --narg;  // self is not counted
+    if (narg == 0) return PushLuaError(L, "calling " LUA_QS " on bad self (%s)", ar.name, problem);
+  }
+  return PushLuaError(L, "bad argument #%d to " LUA_QS " (%s)", narg, ar.name != nullptr ? ar.name : "?", problem);
 }
 
 bool PushLuaField(lua_State* L, int tableIndex, const char* key) {

@@ -75,6 +75,56 @@ class TLuaStackTop {
   int top;
 };
 
+// --- Raising Lua errors without skipping destructors ---
+//
+// Lua 5.1 raises errors (and refuses yields) with longjmp, which skips the
+// destructors of every C++ frame it crosses: strings leak, locks stay held.
+// So an engine C function never raises one itself. It answers
+// `return PushLuaError(L, ...)` (or kLuaRaiseError with the error value
+// already on top), and the plain wrapper that Lua calls raises the error once
+// the function's frame, and every object in it, is gone. The same wrapper
+// turns C++ exceptions into Lua errors and lets a fiber's forced unwind pass.
+// Argument checks of the luaL_check kind may still raise directly, but only
+// before the function has made any object with a destructor.
+//
+// Every bound closure goes through the wrapper; a plain lua_CFunction gets it
+// by being registered as GuardedLuaFunction<Function>.
+
+// Answered by an engine C function: raise the value on top as a Lua error.
+constexpr int kLuaRaiseError = std::numeric_limits<int>::min();
+
+// Pushes the message (lua_pushfstring's formats) with the caller's position,
+// as luaL_error makes it, and answers kLuaRaiseError.
+int PushLuaError(lua_State* L, const char* format, ...);
+// Pushes luaL_argerror's message for argument narg and answers kLuaRaiseError.
+int PushLuaArgError(lua_State* L, int narg, const char* problem);
+
+namespace LuaBindingDetail {
+
+// kLuaYieldRequest - n, answered by YieldLuaCoroutine for a plain coroutine:
+// the wrapper yields the top n values with lua_yield, which may itself raise.
+constexpr int kLuaYieldRequest = std::numeric_limits<int>::min() / 2;
+
+// Runs body(L). A C++ exception becomes the error value pushed and
+// kLuaRaiseError: it must not unwind through Lua's C frames or out of a
+// coroutine's fiber. A fiber's forced unwind goes on through.
+int RunGuarded(lua_State* L, lua_CFunction body);
+
+// Raises, or yields, only here, where no C++ object is in scope.
+inline int Guarded(lua_State* L, lua_CFunction body) {
+  const int results = RunGuarded(L, body);
+  if (results == kLuaRaiseError) return lua_error(L);
+  if (results <= kLuaYieldRequest) return lua_yield(L, kLuaYieldRequest - results);
+  return results;
+}
+
+}  // namespace LuaBindingDetail
+
+template <lua_CFunction Function>
+int GuardedLuaFunction(lua_State* L) {
+  return LuaBindingDetail::Guarded(L, Function);
+}
+
 // --- Binding engine functions as Lua C closures ---
 //
 // Each bound closure carries one upvalue, a full userdata holding the binding
@@ -82,7 +132,7 @@ class TLuaStackTop {
 // per signature reads it, converts the arguments from stack index 1 upward,
 // calls, and pushes at most one result. A function taking a lua_State* and
 // answering int is native: it reads and pushes itself and answers its result
-// count.
+// count, or what PushLuaError or YieldLuaCoroutine answered.
 
 namespace LuaBindingDetail {
 
@@ -128,20 +178,6 @@ template <typename R, typename... A>
 struct TFunctionRecord {
   R (*function)(A...);
 };
-
-// Runs a trampoline's body. A C++ exception thrown by the bound function
-// becomes a Lua error: it must not unwind through Lua's C frames or out of a
-// coroutine's fiber. The error is raised only after the body has returned,
-// so no C++ object is skipped by Lua's longjmp.
-// Answers the body's answer (for native functions that may be a yield's
-// negative one), or kThrown with the exception's text pushed.
-constexpr int kThrown = std::numeric_limits<int>::min();
-int RunGuarded(lua_State* L, int (*body)(lua_State*)) noexcept;
-
-inline int Guarded(lua_State* L, int (*body)(lua_State*)) {
-  const int results = RunGuarded(L, body);
-  return results == kThrown ? lua_error(L) : results;
-}
 
 template <typename R, typename... A>
 int PlainBody(lua_State* L) {

@@ -6,16 +6,24 @@
 #include <memory>
 #include <new>
 
+#include "core/log/log.h"
 #include "core/lua/lua_binding.h"
+#include "core/threads/mutex.h"
 #include "platform/host/fiber/fiber.h"
 
 namespace RE50 {
 
 namespace {
 
-// Registry field holding the table thread -> fiber record. Its keys are weak,
-// so a coroutine that nobody references can be collected, and its record and
-// stack with it.
+// Registry field holding the table thread -> fiber record, weak both ways: it
+// only finds records, it keeps nothing alive.
+//
+// A fiber coroutine and its record keep each other alive instead: the record
+// lies in slot 1 of the coroutine's own stack until the body ends, and the
+// record's environment table holds the coroutine. When neither is reachable
+// any more, the collector resurrects both for the record's finalizer (Lua 5.1
+// keeps whatever a userdata being finalized refers to until the next cycle),
+// so a parked coroutine is still whole while its fiber's stack unwinds.
 const char kFiberTableKey[] = "RE50.fibers";
 const char kFiberMetaName[] = "RE50.fiber";
 
@@ -31,11 +39,20 @@ struct TLuaFiber {
   int status = 0;    // the body's result once dead
 };
 
+// Runs the destructors of whatever is parked on the fiber's stack and frees
+// the stack; the coroutine is dead afterwards.
+void UnwindParkedFiber(TLuaFiber* record) {
+  if (record->state != TFiberState::kParked) return;
+  record->state = TFiberState::kDead;
+  record->fiber.reset();
+}
+
 int CollectFiber(lua_State* L) {
   auto* record = static_cast<TLuaFiber*>(lua_touserdata(L, 1));
   // A state closed from inside one of its own coroutines must not unmap the
   // stack it is running on; that stack is leaked instead.
   if (record->fiber && record->fiber->IsActive()) (void)record->fiber.release();
+  UnwindParkedFiber(record);
   record->~TLuaFiber();
   return 0;
 }
@@ -60,17 +77,19 @@ void PushFiberTable(lua_State* L) {
   lua_pop(L, 1);
   lua_newtable(L);
   lua_newtable(L);
-  lua_pushliteral(L, "k");
+  lua_pushliteral(L, "kv");
   lua_setfield(L, -2, "__mode");
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);
   lua_setfield(L, LUA_REGISTRYINDEX, kFiberTableKey);
 }
 
-void FiberBody(void* arg) noexcept {
+void FiberBody(void* arg) {
   auto* record = static_cast<TLuaFiber*>(arg);
   // Every error of the body ends here, on the fiber's own stack: no longjmp
-  // and no exception ever crosses to another stack.
+  // and no exception ever crosses to another stack. A forced unwind passes
+  // through the interpreter's C frames (this is the C build of Lua, which
+  // catches no exceptions) on to the fiber's base.
   record->status = lua_pcall(record->co, record->transfer, LUA_MULTRET, 0);
   record->state = TFiberState::kDead;
 }
@@ -116,10 +135,10 @@ const char* StatusName(lua_State* L, lua_State* co) {
 }
 
 // Resumes co with the top narg values of L; answers the number of results
-// moved to L, or -1 with the error message on top of L.
+// moved to L, -1 with the error message on top of L, or kLuaRaiseError.
 int AuxResume(lua_State* L, lua_State* co, int narg) {
   const char* status = StatusName(L, co);
-  if (!lua_checkstack(co, narg + 3)) luaL_error(L, "too many arguments to resume");
+  if (!lua_checkstack(co, narg + 3)) return PushLuaError(L, "too many arguments to resume");
   if (status[0] != 's') {  // only a suspended coroutine resumes
     lua_pushfstring(L, "cannot resume %s coroutine", status);
     return -1;
@@ -129,7 +148,7 @@ int AuxResume(lua_State* L, lua_State* co, int narg) {
   int result = ResumeLuaCoroutine(co, narg);
   if (result == 0 || result == LUA_YIELD) {
     int count = result == 0 ? lua_gettop(co) : GetLuaCoroutineYieldCount(co);
-    if (!lua_checkstack(L, count)) luaL_error(L, "too many results to resume");
+    if (!lua_checkstack(L, count)) return PushLuaError(L, "too many results to resume");
     lua_xmove(co, L, count);
     return count;
   }
@@ -149,6 +168,7 @@ int CoroutineResume(lua_State* L) {
   lua_State* co = lua_tothread(L, 1);
   luaL_argcheck(L, co, 1, "coroutine expected");
   int count = AuxResume(L, co, lua_gettop(L) - 1);
+  if (count == kLuaRaiseError) return count;
   if (count < 0) {
     lua_pushboolean(L, 0);
     lua_insert(L, -2);
@@ -161,20 +181,21 @@ int CoroutineResume(lua_State* L) {
 
 int WrappedResume(lua_State* L) {
   int count = AuxResume(L, lua_tothread(L, lua_upvalueindex(1)), lua_gettop(L));
+  if (count == kLuaRaiseError) return count;
   if (count < 0) {
     if (lua_isstring(L, -1)) {
       luaL_where(L, 1);
       lua_insert(L, -2);
       lua_concat(L, 2);
     }
-    lua_error(L);
+    return kLuaRaiseError;
   }
   return count;
 }
 
 int CoroutineWrap(lua_State* L) {
   CoroutineCreate(L);
-  lua_pushcclosure(L, WrappedResume, 1);
+  lua_pushcclosure(L, GuardedLuaFunction<WrappedResume>, 1);
   return 1;
 }
 
@@ -198,10 +219,16 @@ lua_State* NewLuaCoroutine(lua_State* L, int cStackBytes) {
   record->co = co;
   record->stackBytes = static_cast<std::size_t>(cStackBytes);
   if (luaL_newmetatable(L, kFiberMetaName)) {
-    lua_pushcfunction(L, CollectFiber);
+    lua_pushcfunction(L, GuardedLuaFunction<CollectFiber>);
     lua_setfield(L, -2, "__gc");
   }
   lua_setmetatable(L, -2);
+  lua_createtable(L, 1, 0);
+  lua_pushvalue(L, -3);  // the coroutine
+  lua_rawseti(L, -2, 1);
+  lua_setfenv(L, -2);
+  lua_pushvalue(L, -1);
+  lua_xmove(L, co, 1);  // slot 1 of the coroutine's stack
   lua_rawset(L, -3);
   lua_pop(L, 1);
   return co;
@@ -231,6 +258,9 @@ int ResumeLuaCoroutine(lua_State* co, int nargs) {
   Pin(co, record, false);
   if (record->state == TFiberState::kDead) {
     record->fiber.reset();  // off its stack now, so it can go
+    // Only the body's results stay; the record lives on while the
+    // coroutine's lookups need it.
+    lua_remove(co, 1);
     return record->status;
   }
   return LUA_YIELD;
@@ -257,12 +287,17 @@ bool IsLuaCoroutineActive(lua_State* co) {
 }
 
 int YieldLuaCoroutine(lua_State* L, int nresults) {
+  if (const int held = TMutex::GetThreadHeldLockCount(); held > 0) {
+    // Parked, the coroutine might never run again to give the lock back.
+    LogFormat("ERROR: Lua yield refused while the thread holds %d engine lock level(s)", held);
+    return PushLuaError(L, "attempt to yield while holding an engine lock");
+  }
   TLuaFiber* record = FindFiber(L);
-  if (record == nullptr) return lua_yield(L, nresults);
+  if (record == nullptr) return LuaBindingDetail::kLuaYieldRequest - nresults;
   // Only the coroutine's own fiber may park it; a call made into it from
   // another stack would otherwise switch that stack away.
   if (record->state != TFiberState::kRunning || TFiber::Current() != record->fiber.get()) {
-    return luaL_error(L, "attempt to yield across metamethod/C-call boundary");
+    return PushLuaError(L, "attempt to yield across metamethod/C-call boundary");
   }
   record->transfer = nresults;
   record->state = TFiberState::kParked;
@@ -270,10 +305,18 @@ int YieldLuaCoroutine(lua_State* L, int nresults) {
   return record->transfer;
 }
 
+void CloseLuaCoroutine(lua_State* co) {
+  if (TLuaFiber* record = FindFiber(co)) UnwindParkedFiber(record);
+}
+
 void InstallFiberCoroutines(lua_State* L) {
   static const luaL_Reg kFunctions[] = {
-      {"create", CoroutineCreate}, {"resume", CoroutineResume}, {"wrap", CoroutineWrap},
-      {"yield", CoroutineYield},   {"status", CoroutineStatus}, {nullptr, nullptr},
+      {"create", GuardedLuaFunction<CoroutineCreate>},
+      {"resume", GuardedLuaFunction<CoroutineResume>},
+      {"wrap", GuardedLuaFunction<CoroutineWrap>},
+      {"yield", GuardedLuaFunction<CoroutineYield>},
+      {"status", GuardedLuaFunction<CoroutineStatus>},
+      {nullptr, nullptr},
   };
   GetLuaGlobal(L, "coroutine");
   if (lua_istable(L, -1)) {

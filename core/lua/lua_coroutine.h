@@ -18,6 +18,8 @@ namespace RE50 {
 // Creates a coroutine of L, pushes it on L's stack and answers it. With
 // cStackBytes >= 0 it runs on a fiber whose stack has at least that many bytes
 // (and never less than the fiber minimum); negative makes a plain coroutine.
+// A fiber coroutine's stack holds its record in slot 1 until its body ends:
+// use the stack above it, never set its top below 1.
 lua_State* NewLuaCoroutine(lua_State* L, int cStackBytes);
 
 // Like lua_resume: the function (first run) or the values for the pending
@@ -39,13 +41,25 @@ int GetLuaCoroutineStatus(lua_State* co);
 // another coroutine that runs. Such a coroutine must not be destroyed.
 bool IsLuaCoroutineActive(lua_State* co);
 
-// For C functions: `return YieldLuaCoroutine(L, n);` yields the top n values
-// of L. On a fiber coroutine the call returns once the coroutine is resumed,
-// answering the number of values the resumer passed; anything else falls back
-// to lua_yield (which raises Lua's usual error outside a coroutine). A fiber
+// For engine C functions: `return YieldLuaCoroutine(L, n);` yields the top n
+// values of L. The answer must reach Lua through the binding's wrapper (a
+// bound function, or one registered as GuardedLuaFunction), which raises the
+// refusals below, or makes a plain coroutine's lua_yield, once the caller's
+// frame is gone. On a fiber coroutine the call returns once the coroutine is
+// resumed, answering the number of values the resumer passed. A fiber
 // coroutine only yields from its own fiber: a call made into a parked
-// coroutine from elsewhere gets a Lua error instead.
+// coroutine from elsewhere gets a Lua error instead. A yield while the thread
+// holds an engine lock (TMutex) is refused with a log line and a Lua error:
+// parked, the coroutine might never give the lock back. When a parked fiber
+// coroutine is destroyed, its pending call does not return: the fiber's stack
+// unwinds (see TFiber), so the caller's objects are destroyed properly.
 int YieldLuaCoroutine(lua_State* L, int nresults);
+
+// Unwinds a parked fiber coroutine now (every destructor on its C stack runs)
+// and frees its stack; the coroutine is dead afterwards. A collected or
+// closed coroutine gets the same at its end; this is for an owner that is
+// done with one it still holds. Anything else is left as it is.
+void CloseLuaCoroutine(lua_State* co);
 
 // Replaces create, resume, wrap, yield and status of the state's `coroutine`
 // table so that scripts' own coroutines are fiber coroutines too.

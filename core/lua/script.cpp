@@ -38,7 +38,7 @@ void DiscardDebugText(TString) {}
 int ToParams(lua_State* L) {
   if (!lua_istable(L, 1)) return 0;
   const int count = static_cast<int>(lua_objlen(L, 1));
-  luaL_checkstack(L, count, "too many results to unpack");
+  if (!lua_checkstack(L, count)) return PushLuaError(L, "stack overflow (%s)", "too many results to unpack");
   for (int i = 1; i <= count; ++i) lua_rawgeti(L, 1, i);
   return count;
 }
@@ -121,6 +121,7 @@ TScript::TScript(lua_State* existing) : alive(std::make_shared<bool>(true)) {
 TScript::~TScript() {
   *alive = false;
   DeleteChild();
+  DeleteReplacement();
   ReleaseTempWrappers();
   if (state != nullptr) {
     lua_gc(state, LUA_GCCOLLECT, 0);
@@ -156,7 +157,7 @@ void TScript::RegisterBuiltins() {
   if (state == nullptr) return;
   OpenLuaLibraries(this, state);
   if (JitSwitchedOff()) DisableJit(GetState());
-  lua_pushcfunction(state, Alert);
+  lua_pushcfunction(state, GuardedLuaFunction<Alert>);
   SetLuaGlobal(state, "_ALERT");
   BindLuaFunction(state, "DebugOut", DiscardDebugText);
   BindLuaFunction(state, "toparams", ToParams);
@@ -197,13 +198,51 @@ void TScript::DeleteChild() {
   child = nullptr;
 }
 
-void TScript::StartChild(lua_State* L) {
-  child = NewThread(JitSwitchedOff() ? -1 : kChildCStackBytes);
-  if (child == nullptr) return;
+void TScript::DeleteReplacement() {
+  replacing = false;
+  // One that runs now (this call comes from inside it) is deleted by the
+  // StartReplacement that runs it, once it parks.
+  if (replacement != nullptr && !IsLuaCoroutineActive(replacement->state)) delete replacement;
+  replacement = nullptr;
+}
+
+TScript* TScript::MakeChild(lua_State* L) {
+  TScript* made = NewThread(JitSwitchedOff() ? -1 : kChildCStackBytes);
+  if (made == nullptr) return nullptr;
   // Opening the libraries for the child resets package.path; keep ours.
-  child->SetSearchPath(searchPath);
-  lua_xmove(L, child->state, 1);
-  Resume(0);
+  made->SetSearchPath(searchPath);
+  lua_xmove(L, made->state, 1);
+  return made;
+}
+
+void TScript::StartChild(lua_State* L) {
+  child = MakeChild(L);
+  if (child != nullptr) Resume(0);
+}
+
+void TScript::StartReplacement(lua_State* L) {
+  TScript* next = MakeChild(L);
+  if (next == nullptr) return;
+  DeleteReplacement();
+  replacement = next;
+  replacing = true;
+  const int result = next->Resume(0);
+  if (replacement != next) {
+    // A call nested in its own first run replaced it in turn.
+    delete next;
+  } else if (result != LUA_YIELD) {
+    delete next;
+    replacement = nullptr;
+  }
+}
+
+int TScript::TakeReplacement(int result) {
+  replacing = false;
+  DeleteChild();
+  child = replacement;
+  replacement = nullptr;
+  if (child != nullptr) return LUA_YIELD;
+  return result == LUA_YIELD ? 0 : result;
 }
 
 // --- running Lua ---
@@ -251,12 +290,20 @@ int TScript::RunFunction(int nargs, int nresults) {
   }
   if (nresults == 1 && lua_isfunction(L, -1) && GetLuaCoroutineStatus(L) != LUA_YIELD) {
     // The call handed back a function: it becomes the coroutine that this
-    // task resumes once per frame. A child that is running now (this call is
-    // nested inside it) is left alone, and so is the function.
-    if (ChildIsRunning()) return 0;
+    // task resumes once per frame, in place of the child before. A child
+    // that is running now (this call is nested inside it) cannot be deleted
+    // under its own feet: the new one starts beside it and replaces it when
+    // it parks.
     if (GetLateness() == -1) SetPeriod(0, kPeriodRestart);
-    DeleteChild();
-    if (!IsThread()) StartChild(L);
+    if (IsThread()) {
+      DeleteChild();
+    } else if (ChildIsRunning()) {
+      StartReplacement(L);
+    } else {
+      DeleteChild();
+      DeleteReplacement();
+      StartChild(L);
+    }
   }
   return 0;
 }
@@ -271,6 +318,7 @@ int TScript::Resume(int nargs) {
   if (child != nullptr) {
     if (ChildIsRunning()) return LUA_ERRRUN;
     const int result = child->Resume(nargs);
+    if (replacing) return TakeReplacement(result);
     if (result != LUA_YIELD) DeleteChild();
     return result;
   }
@@ -338,7 +386,14 @@ void TScript::DoLuaString(const char* text, int32_t length, int results) {
       length < 0 ? TString(text) : TString::FromBytes(text, static_cast<size_t>(length));
   const int top = lua_gettop(L);
   const char* phase = "parsing";
-  int status = luaL_loadbuffer(L, source.CStr(), static_cast<size_t>(source.ByteLength()), source.CStr());
+  const size_t byteLength = static_cast<size_t>(source.ByteLength());
+  int status = LUA_ERRSYNTAX;
+  if (IsPrecompiledLuaChunk(source.CStr(), byteLength)) {
+    // Text from data files must not smuggle in bytecode either.
+    PushPrecompiledRefusal(L, "text");
+  } else {
+    status = luaL_loadbuffer(L, source.CStr(), byteLength, source.CStr());
+  }
   if (status == 0) {
     phase = "running";
     status = RunFunction(0, results != 0 ? results : 1);
@@ -367,11 +422,14 @@ void TScript::SetSearchPath(const TString& path) {
   if (searchPathApplied && path == searchPath) return;
   searchPath = path;
   if (state != nullptr) {
-    // Set through the API: a path is data, never Lua source.
+    // Set through the API: a path is data, never Lua source. Raw, since a
+    // metamethod of the script's could raise here, outside any protected
+    // call.
     GetLuaGlobal(state, "package");
     if (lua_istable(state, -1)) {
+      lua_pushliteral(state, "path");
       LuaPush(state, path);
-      lua_setfield(state, -2, "path");
+      lua_rawset(state, -3);
     }
     lua_pop(state, 1);
   }
@@ -414,6 +472,11 @@ TLuaThread::TLuaThread(lua_State* parent, int cStackBytes) : TScript(NewLuaCorou
 
 TLuaThread::~TLuaThread() {
   ReleaseTempWrappers();
+  // A child dropped while it waits inside engine code (its screen closed in
+  // a modal wait or a loader call) unwinds now, so what its stack holds,
+  // locks included, is given back at once rather than at some later
+  // collection.
+  if (state != nullptr) CloseLuaCoroutine(state);
   delete anchor;
   state = nullptr;
 }

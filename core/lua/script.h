@@ -55,7 +55,9 @@ bool StripLuaChunk(const std::string& chunk, std::string& stripped);
 // A Lua state (or a coroutine of one) run as a task. Runs files, text and
 // functions with one error policy; a call that hands back a function turns
 // that function into a coroutine child that the task resumes once per frame
-// until it ends.
+// until it ends. The new child replaces the one before; when the call is
+// nested inside the running child, the new one starts at once and takes over
+// as soon as the running child parks or ends.
 class TScript : public TAnimTask {
  public:
   // With null, creates and owns a new state; otherwise runs on the given one.
@@ -129,8 +131,20 @@ class TScript : public TAnimTask {
 
  private:
   void DeleteChild();
+  void DeleteReplacement();
+  // A new child holding the function on top of L (moved there); not run yet.
+  TScript* MakeChild(lua_State* L);
   void StartChild(lua_State* L);
+  void StartReplacement(lua_State* L);
+  // After the running child parked or ended with result: the replacement
+  // takes its place. Answers the Lua status of the script's coroutine then.
+  int TakeReplacement(int result);
   bool ChildIsRunning() const;
+
+  // A child started while the old one was running, and whether the old one
+  // is to go when it parks (also when the replacement already ended).
+  TScript* replacement = nullptr;
+  bool replacing = false;
 };
 
 // A coroutine child of a script, anchored in its parent's registry.

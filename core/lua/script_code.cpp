@@ -3,6 +3,7 @@
 #include <lua5.1/lualib.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -103,7 +104,13 @@ class TChunkStripper {
 };
 
 int CollectDump(lua_State*, const void* bytes, size_t size, void* data) {
-  static_cast<std::string*>(data)->append(static_cast<const char*>(bytes), size);
+  // Called from Lua's C code: a failure is a status, never an exception
+  // through its frames.
+  try {
+    static_cast<std::string*>(data)->append(static_cast<const char*>(bytes), size);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
   return 0;
 }
 
@@ -146,10 +153,13 @@ std::shared_ptr<TScriptCode> TScript::LoadScriptCode(const TString& name, const 
     if (errorText != nullptr) *errorText = LuaToString(scratch, -1);
   } else {
     std::string dump;
-    lua_dump(scratch, CollectDump, &dump);
-    std::string stripped;
-    if (StripLuaChunk(dump, stripped)) dump.swap(stripped);
-    code = std::make_shared<TScriptCode>(dump.data(), static_cast<int32_t>(dump.size()));
+    if (lua_dump(scratch, CollectDump, &dump) == 0) {
+      std::string stripped;
+      if (StripLuaChunk(dump, stripped)) dump.swap(stripped);
+      code = std::make_shared<TScriptCode>(dump.data(), static_cast<int32_t>(dump.size()));
+    } else if (errorText != nullptr) {
+      *errorText = "not enough memory";
+    }
   }
   lua_close(scratch);
   // The cache holds the chunk only while some owner does.

@@ -1,9 +1,8 @@
 #include "core/sound/sound_manager.h"
 
-#include <mutex>
-#include <set>
-
 #include "core/services/engine_services.h"
+#include "core/sound/sound_instance.h"
+#include "core/sound/sound_output.h"
 
 namespace RE50 {
 
@@ -13,16 +12,6 @@ TSoundManager* gSoundManager = nullptr;
 
 // How often the sound thread services the manager.
 constexpr uint32_t kServicePeriodMs = 30;
-
-struct TDataSourceBuilders {
-  std::mutex lock;
-  std::set<TString> extensions;
-};
-
-TDataSourceBuilders& DataSourceBuilders() {
-  static TDataSourceBuilders builders;
-  return builders;
-}
 
 }  // namespace
 
@@ -38,16 +27,34 @@ void TSoundThread::Run(const std::atomic<bool>* stopFlag) {
   }
 }
 
-TSoundManager::TSoundManager() : mutex(std::make_unique<TMutex>()), thread(std::make_unique<TSoundThread>()) {
+TSoundManager::TSoundManager() : TSoundManager(std::make_unique<TSoundManagerData>(), true) {}
+
+TSoundManager::TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread)
+    : TSoundManager(std::make_unique<TSoundManagerData>(std::move(device)), startThread) {}
+
+TSoundManager::TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread)
+    : device_(std::move(device)), mutex_(std::make_unique<TMutex>()) {
   gSoundManager = this;
-  thread->Start(kThreadPriorityNormal);
+  if (startThread) {
+    thread_ = std::make_unique<TSoundThread>();
+    thread_->Start(kThreadPriorityNormal);
+  }
 }
 
 TSoundManager::~TSoundManager() {
   // The thread reaches the manager through Instance, so it goes first.
-  thread->Stop();
-  thread.reset();
-  mutex.reset();
+  if (thread_) {
+    thread_->Stop();
+    thread_.reset();
+  }
+  KillGroup(-1);
+  {
+    TScopedLock lock(*mutex_);
+    notifications_.clear();
+    playing_.clear();
+  }
+  device_.reset();
+  mutex_.reset();
   gSoundManager = nullptr;
 }
 
@@ -55,33 +62,165 @@ TSoundManager* TSoundManager::Instance() {
   return gSoundManager;
 }
 
-void TSoundManager::Update() {
-  TScopedLock lock(*mutex);
-  updates.fetch_add(1);
+TSoundDevice* TSoundManager::GetDevice() const {
+  return device_->GetDevice();
 }
 
-void TSoundManager::SetMuted(bool mute) {
-  muted.store(mute);
+void TSoundManager::SetMasterVolume(float volume) {
+  masterVolume_.store(volume);
+  ApplyVolumes();
+}
+
+void TSoundManager::SetGroupVolume(int32_t group, float volume) {
+  {
+    TScopedLock lock(*mutex_);
+    groupVolumes_[group] = volume;
+  }
+  ApplyVolumes();
+}
+
+float TSoundManager::GetGroupVolume(int32_t group) {
+  const float master = masterVolume_.load();
+  if (group == -1) {
+    return master;
+  }
+  return GetEffectiveVolume(group);
+}
+
+float TSoundManager::GetEffectiveVolume(int32_t group) {
+  TScopedLock lock(*mutex_);
+  const auto found = groupVolumes_.find(group);
+  const float master = masterVolume_.load();
+  return found != groupVolumes_.end() ? master * found->second : master;
+}
+
+void TSoundManager::ApplyVolumes() {
+  TScopedLock lock(*mutex_);
+  for (const std::shared_ptr<TSoundInstance>& instance : playing_) {
+    if (instance) {
+      instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
+    }
+  }
+}
+
+void TSoundManager::PauseGroup(bool pause, int32_t group) {
+  TScopedLock lock(*mutex_);
+  for (const std::shared_ptr<TSoundInstance>& instance : playing_) {
+    if (instance && (group == -1 || instance->GetGroup() == group)) {
+      instance->SetPaused(pause, 0.0f);
+    }
+  }
+}
+
+void TSoundManager::SetMuted(bool muted) {
+  if (muted_.exchange(muted) == muted) {
+    return;
+  }
+  TScopedLock lock(*mutex_);
+  for (const std::shared_ptr<TSoundInstance>& instance : playing_) {
+    if (instance) {
+      instance->SetMuted(muted);
+    }
+  }
+}
+
+void TSoundManager::StopSound(const std::shared_ptr<TSound>& sound) {
+  if (!sound) {
+    return;
+  }
+  TScopedLock lock(*mutex_);
+  for (auto it = playing_.begin(); it != playing_.end();) {
+    if (*it && (*it)->GetSound() == sound) {
+      (*it)->Kill(0.0f);
+      it = playing_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TSoundManager::KillGroup(int32_t group) {
+  TScopedLock lock(*mutex_);
+  for (auto it = playing_.begin(); it != playing_.end();) {
+    if (*it && (group == -1 || (*it)->GetGroup() == group)) {
+      (*it)->Kill(0.0f);
+      it = playing_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TSoundManager::AddInstance(const std::shared_ptr<TSoundInstance>& instance) {
+  TScopedLock lock(*mutex_);
+  playing_.insert(instance);
+}
+
+size_t TSoundManager::GetPlayingCount() {
+  TScopedLock lock(*mutex_);
+  return playing_.size();
+}
+
+void TSoundManager::Update() {
+  TScopedLock lock(*mutex_);
+  for (auto it = playing_.begin(); it != playing_.end();) {
+    const std::shared_ptr<TSoundInstance>& instance = *it;
+    if (!instance) {
+      ++it;
+      continue;
+    }
+    if (instance->IsDonePlaying()) {
+      it = playing_.erase(it);
+      continue;
+    }
+    instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
+    instance->Service();
+    ++it;
+  }
+  updates_.fetch_add(1);
+}
+
+void TSoundManager::PostNotification(const std::shared_ptr<TSoundInstance>& instance,
+                                     TSoundNotificationListener* listener, uint32_t threshold) {
+  TScopedLock lock(*mutex_);
+  notifications_.push_back({instance, listener, threshold});
 }
 
 void TSoundManager::DeliverNotifications() {
-  // No sound instance posts notifications yet.
+  size_t count;
+  {
+    TScopedLock lock(*mutex_);
+    count = notifications_.size();
+  }
+  // At most the records queued now: those put back wait for the next call.
+  for (; count > 0; --count) {
+    TNotification record;
+    {
+      TScopedLock lock(*mutex_);
+      if (notifications_.empty()) {
+        return;
+      }
+      record = std::move(notifications_.front());
+      notifications_.pop_front();
+      if (!record.instance || record.listener == nullptr) {
+        continue;
+      }
+      if (record.threshold != 0 && record.instance->GetPlayTime() < record.threshold) {
+        notifications_.push_back(std::move(record));
+        continue;
+      }
+    }
+    // Outside the lock: the listener may call back into the manager.
+    if (record.threshold != 0) {
+      record.listener->OnThresholdReached(record.instance);
+    } else {
+      record.listener->OnNotified(record.instance);
+    }
+  }
 }
 
 void NotifySoundObjectsOnClose() {
-  // No static sound object exists yet.
-}
-
-void RegisterOggDataSourceBuilder() {
-  TDataSourceBuilders& builders = DataSourceBuilders();
-  std::lock_guard<std::mutex> lock(builders.lock);
-  builders.extensions.insert("ogg");
-}
-
-bool HasDataSourceBuilder(const TString& extension) {
-  TDataSourceBuilders& builders = DataSourceBuilders();
-  std::lock_guard<std::mutex> lock(builders.lock);
-  return builders.extensions.count(extension) != 0;
+  // No sound object registers for the window's close.
 }
 
 }  // namespace RE50

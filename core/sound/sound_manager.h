@@ -1,6 +1,10 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "core/base/engine_string.h"
 #include "core/threads/mutex.h"
@@ -8,7 +12,10 @@
 
 namespace RE50 {
 
-class TSoundManager;
+class TSound;
+class TSoundDevice;
+class TSoundInstance;
+class TSoundManagerData;
 
 // The sound service thread: every 30 ms it lets the sound manager service
 // its playing instances.
@@ -21,46 +28,95 @@ class TSoundThread : public TThread {
   void Run(const std::atomic<bool>* stopFlag) override;
 };
 
-// The sound manager: the one object that owns the sound output and the
-// service thread. There is no output device yet and no sound instance, so
-// it services and delivers nothing; its life and its thread are the real ones.
+// Told on the main thread about a playing instance (see
+// TSoundManager::PostNotification).
+class TSoundNotificationListener {
+ public:
+  virtual ~TSoundNotificationListener() = default;
+  // The instance's play time has reached the record's threshold.
+  virtual void OnThresholdReached(const std::shared_ptr<TSoundInstance>& instance) = 0;
+  // A record without a threshold.
+  virtual void OnNotified(const std::shared_ptr<TSoundInstance>& instance) = 0;
+};
+
+// The sound manager: owns the playing instances, the master and group
+// volumes, the global mute, the device object and the service thread.
 class TSoundManager {
  public:
-  // Becomes the instance and starts the service thread at normal priority.
+  // Opens the system's audio output, becomes the instance and starts the
+  // service thread at normal priority.
   TSoundManager();
-  // Stops and joins the thread, then forgets the instance.
+  // The given device (null: none, the game runs silent). Without the
+  // thread, Update runs only when called, which tests use to step exactly.
+  TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread);
+  // Stops and joins the thread, kills every instance, frees the device.
   virtual ~TSoundManager();
   TSoundManager(const TSoundManager&) = delete;
   TSoundManager& operator=(const TSoundManager&) = delete;
 
   static TSoundManager* Instance();
 
-  // One service pass under the manager's mutex (the sound thread's work).
-  void Update();
-  // Sets the global mute flag (nothing when unchanged).
+  void SetMasterVolume(float volume);
+  float GetMasterVolume() const { return masterVolume_.load(); }
+  void SetGroupVolume(int32_t group, float volume);
+  // -1: the master volume; a group with a volume: master x group; else the
+  // master volume.
+  float GetGroupVolume(int32_t group);
+  // Master x group when the group has a volume (-1 included), else master:
+  // what every instance plays at.
+  float GetEffectiveVolume(int32_t group);
+
+  // Pauses or resumes the instances of a group (-1: all) at once.
+  void PauseGroup(bool pause, int32_t group);
+  // Sets the global mute (nothing when unchanged) and mutes or unmutes every
+  // instance; new instances take the flag when they start.
   void SetMuted(bool muted);
-  bool IsMuted() const { return muted.load(); }
-  // Runs the queued sound notifications on the main thread.
+  bool IsMuted() const { return muted_.load(); }
+  // Kills every instance of the sound at once and drops it.
+  void StopSound(const std::shared_ptr<TSound>& sound);
+  // Kills every instance of a group (-1: all) at once and drops it.
+  void KillGroup(int32_t group);
+  void AddInstance(const std::shared_ptr<TSoundInstance>& instance);
+  size_t GetPlayingCount();
+
+  // One service pass under the manager's mutex (the sound thread's work):
+  // drops done instances, sets volumes (advancing fades), refills streams.
+  void Update();
+
+  // Queues a record for the main thread: with a threshold (milliseconds of
+  // play time, 0 for none) the listener hears once the instance has played
+  // that long. The sound subsystem itself posts none.
+  void PostNotification(const std::shared_ptr<TSoundInstance>& instance, TSoundNotificationListener* listener,
+                        uint32_t threshold);
+  // Runs the queued records on the main thread, each at most once per call.
   void DeliverNotifications();
 
-  float GetMasterVolume() const { return masterVolume; }
-  // Service passes run so far.
-  uint64_t GetUpdateCount() const { return updates.load(); }
+  uint64_t GetUpdateCount() const { return updates_.load(); }
+  TSoundDevice* GetDevice() const;
 
  private:
-  float masterVolume = 1.0f;
-  std::atomic<bool> muted{false};
-  std::atomic<uint64_t> updates{0};
-  std::unique_ptr<TMutex> mutex;
-  std::unique_ptr<TSoundThread> thread;
+  struct TNotification {
+    std::shared_ptr<TSoundInstance> instance;
+    TSoundNotificationListener* listener;
+    uint32_t threshold;
+  };
+
+  TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread);
+  void ApplyVolumes();
+
+  std::deque<TNotification> notifications_;
+  std::unique_ptr<TSoundManagerData> device_;
+  std::atomic<bool> muted_{false};
+  std::unique_ptr<TSoundThread> thread_;
+  std::atomic<float> masterVolume_{1.0f};
+  std::map<int32_t, float> groupVolumes_;
+  std::set<std::shared_ptr<TSoundInstance>> playing_;
+  std::unique_ptr<TMutex> mutex_;
+  std::atomic<uint64_t> updates_{0};
 };
 
-// Tells the sound objects that the window is being closed.
+// Tells the sound objects that the window is being closed. No object
+// registers for it, so nothing happens.
 void NotifySoundObjectsOnClose();
-
-// Registers the data-source builder for the "ogg" extension (start-up).
-void RegisterOggDataSourceBuilder();
-// Whether a data-source builder is registered for the extension.
-bool HasDataSourceBuilder(const TString& extension);
 
 }  // namespace RE50

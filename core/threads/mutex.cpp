@@ -10,6 +10,13 @@
 
 namespace RE50 {
 
+namespace {
+
+// Levels of engine locks the running thread holds, over all mutexes.
+thread_local int tHeldLevels = 0;
+
+}  // namespace
+
 // The holder is tracked by its real thread id under a small internal lock, so
 // a thread can always tell exactly whether it holds the mutex, however the
 // engine's thread indices were handed out.
@@ -24,7 +31,14 @@ struct TMutex::TImpl {
 
 TMutex::TMutex() : m_impl(std::make_unique<TImpl>()) {}
 
-TMutex::~TMutex() = default;
+TMutex::~TMutex() {
+  // A mutex dropped while this thread still holds it takes its levels along;
+  // otherwise the thread would count them for ever.
+  std::lock_guard<std::mutex> guard(m_impl->guard);
+  if (m_impl->holder == std::this_thread::get_id()) {
+    tHeldLevels -= m_impl->depth;
+  }
+}
 
 bool TMutex::Lock(int milliseconds) {
   TImpl& impl = *m_impl;
@@ -41,6 +55,7 @@ bool TMutex::Lock(int milliseconds) {
     impl.ownerIndex.store(GetCurrentThreadIndex());
   }
   ++impl.depth;
+  ++tHeldLevels;
   impl.lockCount.store(impl.depth);
   return true;
 }
@@ -52,6 +67,7 @@ void TMutex::Unlock() {
     return;
   }
   --impl.depth;
+  --tHeldLevels;
   impl.lockCount.store(impl.depth);
   if (impl.depth == 0) {
     impl.holder = std::thread::id();
@@ -68,6 +84,8 @@ int TMutex::GetCallerLockCount() const {
   std::lock_guard<std::mutex> guard(m_impl->guard);
   return m_impl->holder == std::this_thread::get_id() ? m_impl->depth : 0;
 }
+
+int TMutex::GetThreadHeldLockCount() { return tHeldLevels; }
 
 TString TMutex::GetName() const { return FormatValues("LumerisMutex.%08x", static_cast<const void*>(m_impl.get())); }
 

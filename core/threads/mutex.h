@@ -36,6 +36,11 @@ class TMutex {
   // holds the mutex, else 0.
   int GetCallerLockCount() const;
 
+  // Every level of every TMutex the calling thread holds right now, summed.
+  // Code that is about to park the thread's current work (a coroutine yield)
+  // checks it: a lock held across such a switch would stay held for ever.
+  static int GetThreadHeldLockCount();
+
   // "LumerisMutex." and the address of the mutex's record in hexadecimal, so
   // two mutexes alive at the same time never share a name.
   TString GetName() const;

@@ -1,6 +1,6 @@
 #include "core/ui/window_manager.h"
 
-#include <lua.hpp>
+#include <lua5.1/lua.h>
 
 #include <algorithm>
 #include <vector>
@@ -9,30 +9,66 @@
 #include "core/engine/engine.h"
 #include "core/engine/renderer_seam.h"
 #include "core/log/log.h"
+#include "core/lua/lua_binding.h"
 #include "core/render/renderer.h"
 #include "core/services/engine_services.h"
+#include "core/ui/message.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/window.h"
 #include "core/ui/window_script.h"
+#include "core/ui/window_spiders.h"
 
 namespace RE50 {
 
 namespace {
 
-int LuaSetTopModalOnly(lua_State* L) {
+void LuaSetTopModalOnly(bool on) {
   if (TWindowManager* manager = TWindowManager::Instance()) {
-    manager->SetTopModalOnly(lua_toboolean(L, 1) != 0);
+    manager->SetTopModalOnly(on);
   }
-  return 0;
 }
 
 // Takes every element out of the list, in order.
 std::vector<TWindow*> TakeAll(TZtLinkList<TWindow*>& list) {
-  std::vector<TWindow*> taken;
-  while (!list.IsEmpty()) {
-    taken.push_back(list.Front());
-    list.PopFront();
-  }
+  std::vector<TWindow*> taken = WindowsIn(list);
+  list.Clear();
   return taken;
+}
+
+bool Contains(const TRect& rect, int32_t x, int32_t y) {
+  return rect.left <= x && x < rect.right && rect.top <= y && y < rect.bottom;
+}
+
+bool IsMouseEvent(int32_t type) {
+  return type == kEventLeftDown || type == kEventButton || type == kEventLeftUp || type == kEventMouseMove ||
+         type == kEventMouseHover;
+}
+
+bool IsKeyEvent(int32_t type) {
+  return type == kEventKeyDown || type == kEventKeyUp || type == kEventChar;
+}
+
+int32_t MouseMode() {
+  TEngine* engine = GetEngine();
+  return engine != nullptr ? engine->GetMouseMode() : 0;
+}
+
+// The event with its point moved into the window's coordinates.
+TEvent InWindow(const TEvent& event, const TWindow* window) {
+  TEvent local = event;
+  const TPoint point = window->ScreenToLocal(TPoint(event.x, event.y));
+  local.x = point.x;
+  local.y = point.y;
+  return local;
+}
+
+bool IsWithin(const TWindow* window, const TWindow* ancestor) {
+  for (const TWindow* w = window; w != nullptr; w = w->GetParent()) {
+    if (w == ancestor) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -47,14 +83,17 @@ TWindowManager* TWindowManager::Instance() {
   return GetWindowManager(GetEngine());
 }
 
+// --- the root script ---
+
 void TWindowManager::AttachScript(TWindowScript* rootScript) {
   script = rootScript;
   if (script == nullptr) {
     return;
   }
-  lua_State* L = script->GetState();
-  lua_pushcfunction(L, &LuaSetTopModalOnly);
-  lua_setglobal(L, "SetTopModalOnly");
+  if (TModalWindow* top = GetTopModal()) {
+    script->PushCreationWindow(top);
+  }
+  BindLuaFunction(script->GetState(), "SetTopModalOnly", &LuaSetTopModalOnly);
   if (TEngine* engine = GetEngine()) {
     engine->AddTask(script);
   }
@@ -66,6 +105,47 @@ bool TWindowManager::SetScriptFlag(bool on) {
   }
   return script->SetStringTableFlag(on ? 1 : 0) != 0;
 }
+
+void TWindowManager::RegisterWindowType(const TString& typeName, TWindowFactory factory) {
+  if (script != nullptr) {
+    script->RegisterWindowType(typeName, factory);
+  }
+}
+
+void TWindowManager::RunScriptOnWindow(TWindow* window, const TString& luaText) {
+  if (script == nullptr) {
+    return;
+  }
+  script->PushCreationWindow(window);
+  script->DoLuaString(luaText.CStr());
+  script->PopWindow();
+}
+
+void TWindowManager::DisplayDialog(const TString& scriptFile, const TString& body, const TString& title,
+                                   const TString& dialogName) {
+  if (script == nullptr) {
+    return;
+  }
+  lua_State* L = script->GetState();
+  const int top = lua_gettop(L);
+  GetLuaGlobal(L, "DisplayDialog");
+  lua_newtable(L);
+  LuaPush(L, scriptFile);
+  lua_rawseti(L, -2, 1);
+  LuaPush(L, body);
+  lua_setfield(L, -2, "body");
+  LuaPush(L, title);
+  lua_setfield(L, -2, "title");
+  LuaPush(L, dialogName);
+  lua_setfield(L, -2, "name");
+  // The script's error policy logs a failure (also a missing function).
+  script->RunFunction(1, 0);
+  if (script->GetState() == L) {
+    lua_settop(L, top);
+  }
+}
+
+// --- the modal stack ---
 
 bool TWindowManager::SetScreen(TScreen* rootScreen) {
   screen = rootScreen;
@@ -84,13 +164,28 @@ void TWindowManager::PushModal(TModalWindow* window) {
   if (window == nullptr) {
     return;
   }
+  if (std::find(modalStack.begin(), modalStack.end(), window) != modalStack.end()) {
+    LogWrite(TString::Format("Warning: PushModal of a window already on the modal stack[%p:%s]",
+                             static_cast<void*>(window), window->GetName().CStr()));
+    return;
+  }
   TModalWindow* oldTop = GetTopModal();
+  if (oldTop != nullptr) {
+    for (TWindow* captured : oldTop->CapturedWindows()) {
+      if (captured->GetModalParent() != nullptr) {
+        captured->OnMouseLeave();
+      }
+    }
+  }
   modalStack.push_front(window);
   if (oldTop != nullptr) {
-    oldTop->AddChild(window);
+    oldTop->AddChild(window, false);
     oldTop->GetClock()->Pause();
   }
   SetFocus(window);
+  if (script != nullptr) {
+    script->ResetCreationStack(window);
+  }
   window->OnAttached();
   if (window->GetWidth() == 0 && window->GetParent() != nullptr) {
     window->SetSize(window->GetParent()->GetWidth(), window->GetParent()->GetHeight());
@@ -102,28 +197,65 @@ void TWindowManager::PopModal() {
   if (modalStack.empty()) {
     return;
   }
-  TModalWindow* top = modalStack.front();
-  if (top != nullptr && top->GetParent() != nullptr) {
-    top->GetParent()->RemoveChild(top);
+  TModalWindow* popped = modalStack.front();
+  if (popped != nullptr && popped->GetParent() != nullptr) {
+    popped->GetParent()->RemoveChild(popped);
   }
-  if (top != nullptr) {
-    SafeDestroyWindow(top);
-  }
+  SafeDestroyWindow(popped);
   modalStack.pop_front();
-  if (top != nullptr) {
-    top->ClearTasks();
+  if (popped != nullptr) {
+    popped->ClearTasks();
   }
-  if (top == screen) {
+  if (popped == screen) {
     screen = nullptr;
   }
-  SetFocus(modalStack.empty() ? nullptr : modalStack.front());
+  if (!modalStack.empty()) {
+    if (script != nullptr) {
+      script->ResetCreationStack(modalStack.front());
+    }
+    SetFocus(modalStack.front());
+  } else {
+    // Nothing is left to hold the focus, and the popped window is going.
+    SetFocus(nullptr);
+    if (script != nullptr) {
+      script->ResetCreationStack(nullptr);
+    }
+  }
+  if (popped != nullptr) {
+    TModalPoppedSpider popping;
+    popped->Walk(popping);
+  }
   Invalidate();
   stackChanged = true;
+}
+
+void TWindowManager::DoPopModal(const TString& nameOrId) {
+  TModalWindow* named = nullptr;
+  for (TWindow* w = GetTopModal(); w != nullptr; w = w->GetParent()) {
+    if (w->GetName().Equals(nameOrId) || w->GetIdString().Equals(nameOrId)) {
+      named = WindowCast<TModalWindow>(w);
+      break;
+    }
+  }
+  if (named != nullptr && std::find(modalStack.begin(), modalStack.end(), named) != modalStack.end()) {
+    for (;;) {
+      TModalWindow* wasTop = GetTopModal();
+      PopModal();
+      if (wasTop == named || modalStack.empty()) {
+        break;
+      }
+    }
+  }
+  if (TModalWindow* top = GetTopModal()) {
+    top->GetClock()->Resume();
+  }
 }
 
 TModalWindow* TWindowManager::GetTopModal() const {
   return modalStack.empty() ? nullptr : modalStack.front();
 }
+
+// --- focus and overlays ---
 
 void TWindowManager::SetFocus(TWindow* window) {
   TWindow* previous = focus;
@@ -141,16 +273,17 @@ bool TWindowManager::AddOverlayWindow(TWindow* window) {
   return window->OnAttached();
 }
 
-void TWindowManager::RunScriptOnWindow(TWindow*, const TString& luaText) {
-  if (script != nullptr) {
-    script->DoLuaString(luaText.CStr());
-  }
+bool TWindowManager::RemoveOverlayWindow(TWindow* window) {
+  return EraseWindow(overlays, window);
 }
+
+// --- events ---
 
 void TWindowManager::HandleEvent(const TEvent& event) {
   if (TAssetManager* assets = GetAssetManager()) {
     assets->PumpLoader();
   }
+  DeliverPendingMessages();
   if (event.type == kEventClose && script != nullptr && script->IsSuspended()) {
     script->Resume(0);
   }
@@ -158,19 +291,152 @@ void TWindowManager::HandleEvent(const TEvent& event) {
   if (modalStack.empty()) {
     return;
   }
-  if (modalStack.front() == nullptr) {
+  TModalWindow* top = modalStack.front();
+  if (top == nullptr) {
     PostQuit(0);
+    return;
+  }
+  if (IsMouseEvent(event.type)) {
+    if (DispatchToCaptured(top, event)) {
+      return;
+    }
+    if (event.type == kEventMouseMove && MouseMode() == 1) {
+      return;
+    }
+    if (DispatchToOverlays(event)) {
+      return;
+    }
+    DispatchToTopModal(top, event);
+    return;
+  }
+  if (event.type == kEventMouseLeave) {
+    LeaveCaptured(top);
+    DeliverPendingMessages();
+    return;
+  }
+  if (IsKeyEvent(event.type)) {
+    DispatchKey(top, event);
+    return;
+  }
+  if (event.type == kEventActivate) {
+    return;
+  }
+  DeliverPendingMessages();
+  TWindow::DispatchEvent(top, event);
+}
+
+bool TWindowManager::DispatchToCaptured(TModalWindow* top, const TEvent& event) {
+  if (!top->HasCaptures()) {
+    return false;
+  }
+  top->captureChanged = false;
+  std::vector<TWindow*> rest = top->CapturedWindows();
+  const int32_t mouseMode = MouseMode();
+  while (!rest.empty()) {
+    TWindow* captured = rest.front();
+    rest.erase(rest.begin());
+    if (!Contains(captured->GetScreenRect(), event.x, event.y) && mouseMode == 0) {
+      captured->OnMouseLeave();
+      if (!top->IsCaptured(captured)) {
+        // The window let go of the pointer: the move is not its business.
+        if (GetTopModal() != top) {
+          return true;
+        }
+        top->captureChanged = false;
+        ResyncCaptureWalk(top, rest);
+        continue;
+      }
+    }
+    TEvent local = event;
+    if (!(event.type == kEventMouseMove && mouseMode != 0)) {
+      local = InWindow(event, captured);
+    }
+    if (TWindow::DispatchEvent(captured, local) || GetTopModal() != top) {
+      return true;
+    }
+    if (top->captureChanged) {
+      top->captureChanged = false;
+      ResyncCaptureWalk(top, rest);
+    }
+  }
+  return false;
+}
+
+void TWindowManager::ResyncCaptureWalk(TModalWindow* top, std::vector<TWindow*>& rest) {
+  rest.erase(std::remove_if(rest.begin(), rest.end(), [top](TWindow* w) { return !top->IsCaptured(w); }),
+             rest.end());
+}
+
+void TWindowManager::LeaveCaptured(TModalWindow* top) {
+  if (!top->HasCaptures()) {
+    return;
+  }
+  top->captureChanged = false;
+  std::vector<TWindow*> rest = top->CapturedWindows();
+  while (!rest.empty()) {
+    TWindow* captured = rest.front();
+    rest.erase(rest.begin());
+    captured->OnMouseLeave();
+    if (GetTopModal() != top) {
+      return;
+    }
+    if (top->captureChanged) {
+      top->captureChanged = false;
+      ResyncCaptureWalk(top, rest);
+    }
   }
 }
+
+bool TWindowManager::DispatchToOverlays(const TEvent& event) {
+  for (TWindow* overlay : WindowsIn(overlays)) {
+    if ((overlay->GetFlags() & (kEnabled | kVisible)) != (kEnabled | kVisible)) {
+      continue;
+    }
+    const TPoint point = overlay->ScreenToLocal(TPoint(event.x, event.y));
+    TWindow* hit = overlay->HitTest(point, -1);
+    if (hit != nullptr && TWindow::DispatchEvent(hit, InWindow(event, hit))) {
+      DeliverPendingMessages();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TWindowManager::DispatchToTopModal(TModalWindow* top, const TEvent& event) {
+  TWindow* hit = top->HitTest(top->ScreenToLocal(TPoint(event.x, event.y)), -1);
+  if (!TWindow::DispatchEvent(hit, InWindow(event, hit != nullptr ? hit : top)) && event.type == kEventLeftUp) {
+    PostMessage(new TMessage(kPressAnyKey, "mouse:up", nullptr));
+  }
+  DeliverPendingMessages();
+}
+
+void TWindowManager::DispatchKey(TModalWindow* top, const TEvent& event) {
+  // A hot key that typed no character must not eat the next one typed.
+  if (event.type == kEventKeyDown) {
+    SetSwallowNextChar(false);
+  }
+  if (focus != nullptr) {
+    if (!TWindow::DispatchEvent(focus, event) && event.type == kEventKeyDown) {
+      const uint32_t character = static_cast<uint8_t>(event.code & 0xff);
+      PostMessage(new TMessage(kPressAnyKey, TString::PlusChar("raw:", character), nullptr));
+    }
+  } else {
+    TWindow::DispatchEvent(top, event);
+  }
+  DeliverPendingMessages();
+}
+
+// --- the frame ---
 
 bool TWindowManager::Update(float) {
   TEngine* engine = GetEngine();
   if (engine == nullptr) {
     return false;
   }
-  engine->GetTaskList().RunAll(0);
+  engine->GetTaskList().RunAll(kTaskPassUpdate);
+  DeliverPendingMessages();
   if (TModalWindow* top = GetTopModal()) {
-    top->RunTasks(0);
+    top->RunTasks(kTaskPassUpdate);
   }
   DestroyPendingWindows();
   return true;
@@ -183,10 +449,10 @@ bool TWindowManager::Draw() {
   }
   if (IsRendererReady()) {
     if (TEngine* engine = GetEngine()) {
-      engine->GetTaskList().RunAll(1);
+      engine->GetTaskList().RunAll(kTaskPassDraw);
     }
     if (TModalWindow* top = GetTopModal()) {
-      top->RunTasks(1);
+      top->RunTasks(kTaskPassDraw);
     }
   }
   stackChanged = false;
@@ -199,47 +465,175 @@ bool TWindowManager::Draw() {
   }
   renderer.ClearDepth(1.0f);
   redraw = false;
-  // The windows draw themselves once the window system draws.
+  DrawModalStack();
+  // The overlay added last is drawn first, under the older ones.
+  for (TWindow* overlay : WindowsIn(overlays)) {
+    TWindow::DrawTree(overlay, 0);
+  }
   renderer.EndDraw(true);
   return true;
 }
+
+void TWindowManager::DrawModalStack() {
+  if (stackChanged || GetEngine() == nullptr || modalStack.empty() || !IsRendererReady()) {
+    return;
+  }
+  if (topOnly) {
+    TWindow::DrawTree(modalStack.front(), 0);
+    return;
+  }
+  const TRect whole = screen != nullptr ? screen->GetScreenRect() : TRect();
+  auto start = std::prev(modalStack.end());
+  for (auto it = modalStack.begin(); it != modalStack.end(); ++it) {
+    if (*it != nullptr && ((*it)->GetFlags() & kOpaque) != 0 && (*it)->GetScreenRect().ContainsRect(whole)) {
+      start = it;
+      break;
+    }
+  }
+  // Bottom to top, from the start window; a pop in between ends the pass.
+  std::vector<TModalWindow*> order(modalStack.begin(), std::next(start));
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    if (!IsRendererReady()) {
+      return;
+    }
+    if (*it != nullptr) {
+      TWindow::DrawTree(*it, 0);
+    }
+    if (stackChanged) {
+      return;
+    }
+  }
+}
+
+// --- messages ---
+
+void TWindowManager::PostMessage(TMessage* message) {
+  if (message != nullptr) {
+    messages.push_back(message);
+  }
+}
+
+void TWindowManager::DeliverPendingMessages() {
+  while (!messages.empty()) {
+    TMessage* message = messages.front();
+    messages.pop_front();
+    DeliverMessageNow(message);
+  }
+}
+
+void TWindowManager::DeliverMessageNow(TMessage* message) {
+  if (message == nullptr) {
+    return;
+  }
+  if (message->type == kQuitNow) {
+    delete message;
+    PostQuit(0);
+    return;
+  }
+  TWindow* start = message->target;
+  if (start == nullptr) {
+    start = focus != nullptr ? focus : GetTopModal();
+  }
+  if (start == nullptr) {
+    delete message;
+    return;
+  }
+  TWindow::DeliverMessage(start, message);
+}
+
+void TWindowManager::OnScriptMessage(TMessage* message, TLuaFunction* command) {
+  if (message != nullptr) {
+    ReportDelivery(*message, nullptr);
+  }
+  if (script != nullptr) {
+    script->OnScriptMessage(message, command);
+    return;
+  }
+  LogWrite(TString::Format("TWindowManager::OnScriptMessage dumps message[%p] command[%p] without processing "
+                           "[no script]",
+                           static_cast<void*>(message), static_cast<void*>(command)));
+  delete message;
+  delete command;
+}
+
+void TWindowManager::ReportDelivery(const TMessage& message, const TWindow* taker) const {
+  if (deliveryObserver) {
+    deliveryObserver(message, taker);
+  }
+}
+
+// --- destruction ---
 
 void TWindowManager::SafeDestroyWindow(TWindow* window) {
   if (window == nullptr) {
     return;
   }
-  const std::vector<TWindow*> pending = WindowsIn(pendingDestruction);
-  if (std::find(pending.begin(), pending.end(), window) != pending.end()) {
+  if (ListHolds(pendingDestruction, window)) {
     LogWrite(TString::Format("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
                              static_cast<void*>(window), window->GetName().CStr()));
-    return;
+  } else {
+    pendingDestruction.PushBack(window);
   }
-  pendingDestruction.PushBack(window);
+  for (TMessage* message : messages) {
+    if (IsWithin(message->target, window)) {
+      message->target = nullptr;
+    }
+  }
+  RemoveFromCaptureLists(window);
 }
 
 void TWindowManager::DestroyPendingWindows() {
   if (pendingDestruction.IsEmpty()) {
     return;
   }
-  // Windows queued while these are deleted go in the same pass.
+  // Windows queued while these are deleted go in the same pass. A window
+  // deleted with its parent leaves the list on the way (OnWindowDestroyed).
   while (!pendingDestruction.IsEmpty()) {
-    for (TWindow* window : TakeAll(pendingDestruction)) {
-      delete window;
-    }
+    TWindow* window = pendingDestruction.Front();
+    pendingDestruction.PopFront();
+    delete window;
   }
   Invalidate();
+}
+
+void TWindowManager::RemoveFromCaptureLists(TWindow* window) {
+  for (TWindow* w = GetTopModal(); w != nullptr; w = w->GetParent()) {
+    if (TModalWindow* modal = WindowCast<TModalWindow>(w)) {
+      modal->RemoveCapture(window);
+    }
+  }
 }
 
 void TWindowManager::OnWindowDestroyed(TWindow* window) {
   if (focus == window) {
     SetFocus(nullptr);
   }
+  RemoveFromCaptureLists(window);
+  for (TWindow* w = GetTopModal(); w != nullptr; w = w->GetParent()) {
+    TModalWindow* modal = WindowCast<TModalWindow>(w);
+    if (modal == nullptr) {
+      break;
+    }
+    if (modal->GetFocusChild() == window) {
+      modal->SetFocusChild(nullptr);
+    }
+    if (modal->IsCoveredBy(window)) {
+      modal->SetCovered(window, false);
+    }
+  }
+  // Nothing the manager holds may point at a deleted window: a window
+  // deleted with its parent could otherwise be deleted again from the
+  // pending list, and a modal window deleted outside PopModal would stay on
+  // the stack.
+  modalStack.remove_if([window](TModalWindow* modal) { return modal == window; });
   if (screen == window) {
     screen = nullptr;
   }
-  for (TModalWindow* modal : modalStack) {
-    if (modal != nullptr && modal->GetFocusChild() == window) {
-      modal->SetFocusChild(nullptr);
+  EraseWindow(overlays, window);
+  EraseWindow(pendingDestruction, window);
+  for (TMessage* message : messages) {
+    if (message->target == window) {
+      message->target = nullptr;
     }
   }
 }
@@ -251,6 +645,10 @@ void TWindowManager::DestroyAll() {
   DestroyPendingWindows();
   for (TWindow* overlay : TakeAll(overlays)) {
     delete overlay;
+  }
+  while (!messages.empty()) {
+    delete messages.front();
+    messages.pop_front();
   }
 }
 

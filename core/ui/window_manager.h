@@ -1,26 +1,30 @@
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <list>
+#include <vector>
 
 #include "core/base/engine_lists.h"
 #include "core/base/engine_string.h"
 #include "core/platform/event.h"
+#include "core/ui/window.h"
 
 namespace RE50 {
 
+class TMessage;
 class TModalWindow;
 class TScreen;
-class TWindow;
 class TWindowScript;
+class TLuaFunction;
 
 // The owner of the screen's window trees: the modal stack with the root
-// screen at the bottom, the keyboard focus, the overlay windows and the
-// windows waiting to be destroyed. One exists; the engine makes it at
-// start-up and the game's callbacks drive it: HandleEvent per input event,
-// Update and Draw per frame. Windows are only ever deleted between events.
-//
-// Hit testing, posted messages and drawing the windows come with the window
-// system; until then events reach no window and frames draw none.
+// screen at the bottom (each modal window the child of the one below it),
+// the keyboard focus, the overlay windows drawn above everything, the queue
+// of posted messages and the windows waiting to be destroyed. One exists;
+// the engine makes it at start-up and the game's callbacks drive it:
+// HandleEvent per input event, Update and Draw per frame. Windows are only
+// ever deleted between events.
 class TWindowManager {
  public:
   TWindowManager();
@@ -31,58 +35,119 @@ class TWindowManager {
   // The engine's window manager; null before start-up and after shutdown.
   static TWindowManager* Instance();
 
-  // The root script (not owned: the engine's task list runs and owns it).
+  // --- the root script ---
+  // Not owned: the engine's task list runs and owns it.
   TWindowScript* GetScript() const { return script; }
-  // Makes the script the root script, registers its Lua function
-  // SetTopModalOnly and adds it to the engine's task list.
+  // Makes the script the root script: its creation stack starts at the top
+  // modal window, it gets the Lua function SetTopModalOnly and it joins the
+  // engine's task list.
   void AttachScript(TWindowScript* rootScript);
   // Stores the root script's string-table-ready flag; answers the previous
   // value. False without a root script.
   bool SetScriptFlag(bool on);
+  void RegisterWindowType(const TString& typeName, TWindowFactory factory);
+  // Runs the Lua text with the window as the parent of the windows it makes.
+  void RunScriptOnWindow(TWindow* window, const TString& luaText);
+  // Calls the script library's DisplayDialog with a table {file, body=,
+  // title=, name=}; the texts are handed over as Lua strings, never as code.
+  void DisplayDialog(const TString& scriptFile, const TString& body, const TString& title,
+                     const TString& dialogName);
 
-  // Installs the root screen at the bottom of the modal stack, sized to the
-  // display.
+  // --- the modal stack ---
+  // Installs the root screen at the bottom, sized to the display.
   bool SetScreen(TScreen* rootScreen);
   void PushModal(TModalWindow* window);
   void PopModal();
+  // Pops down to and including the modal window of that name or id string;
+  // the new top's clock runs again.
+  void DoPopModal(const TString& nameOrId);
   TModalWindow* GetTopModal() const;
+  // Top first.
+  std::vector<TModalWindow*> ModalStack() const { return {modalStack.begin(), modalStack.end()}; }
+  TScreen* GetScreen() const { return screen; }
+
+  // --- focus and overlays ---
+  // The window that had the focus is not told.
   void SetFocus(TWindow* window);
+  TWindow* GetFocus() const { return focus; }
   // Puts the window in front of the overlays (owned from then on).
   bool AddOverlayWindow(TWindow* window);
+  bool RemoveOverlayWindow(TWindow* window);
+
+  // --- flags ---
   void SetTopModalOnly(bool on) { topOnly = on; }
+  bool IsTopModalOnly() const { return topOnly; }
+  // While a movie that takes input plays, the platform sends no button
+  // presses or wheel turns.
+  void SetMovieInput(bool on) { movieInput = on; }
+  bool GetMovieInput() const { return movieInput; }
   void Invalidate() { redraw = true; }
-  // Runs the Lua text in the root script.
-  void RunScriptOnWindow(TWindow* window, const TString& luaText);
+  bool NeedsRedraw() const { return redraw; }
 
-  // Per input event: publishes finished asset loads first, then dispatches.
+  // --- the frame ---
+  // Per input event: finished asset loads and posted messages first, then
+  // the event to the captured windows, the overlays, the top modal window
+  // or the focus.
   void HandleEvent(const TEvent& event);
-  // Per frame: the engine's task list, then the top modal window's tasks,
-  // then the windows queued for destruction. False without an engine.
+  // Per frame: the engine's task list, the posted messages, the top modal
+  // window's tasks, then the windows queued for destruction. False without
+  // an engine.
   bool Update(float elapsedSeconds);
-  // Per frame: the draw-time tasks, then the windows. False when there is
-  // nothing to draw or the renderer cannot draw.
+  // Per frame: the draw-time tasks, then the modal stack and the overlays.
+  // False when there is nothing to draw or the renderer cannot draw.
   bool Draw();
+  // From the highest opaque full-screen modal window up to the top.
+  void DrawModalStack();
 
-  // Queues the window for deletion at the next safe point.
+  // --- messages ---
+  // The queue owns the message from then on.
+  void PostMessage(TMessage* message);
+  void DeliverPendingMessages();
+  void DeliverMessageNow(TMessage* message);
+  // Hands a message no window took (and an optional command) to the root
+  // script, which takes it over.
+  void OnScriptMessage(TMessage* message, TLuaFunction* command);
+  size_t QueuedMessageCount() const { return messages.size(); }
+  // Told of every delivered message: the window that took it, or null when
+  // it went on to the script. For traces and tests.
+  std::function<void(const TMessage& message, const TWindow* taker)> deliveryObserver;
+  void ReportDelivery(const TMessage& message, const TWindow* taker) const;
+
+  // --- destruction ---
+  // Queues the window for deletion at the next safe point. Callers take it
+  // out of its parent first.
   void SafeDestroyWindow(TWindow* window);
   void DestroyPendingWindows();
   // From the window destructor: forgets every reference to the window.
   void OnWindowDestroyed(TWindow* window);
   // Pops and deletes every window the manager holds and empties its lists.
   void DestroyAll();
+  void RemoveFromCaptureLists(TWindow* window);
 
   // Fields the engine reads directly.
   TScreen* screen = nullptr;
   TWindow* focus = nullptr;
 
  private:
+  // One step of the walk over the top modal window's captured windows;
+  // true when the event is done.
+  bool DispatchToCaptured(TModalWindow* top, const TEvent& event);
+  void LeaveCaptured(TModalWindow* top);
+  // Drops from the rest of a capture walk the windows that left the list.
+  static void ResyncCaptureWalk(TModalWindow* top, std::vector<TWindow*>& rest);
+  bool DispatchToOverlays(const TEvent& event);
+  void DispatchToTopModal(TModalWindow* top, const TEvent& event);
+  void DispatchKey(TModalWindow* top, const TEvent& event);
+
   bool stackChanged = false;
   std::list<TModalWindow*> modalStack;  // front = top
   TZtLinkList<TWindow*> pendingDestruction;
   TZtLinkList<TWindow*> overlays;
+  bool movieInput = false;
   bool topOnly = false;
   bool redraw = true;
   TWindowScript* script = nullptr;
+  std::deque<TMessage*> messages;
 };
 
 }  // namespace RE50

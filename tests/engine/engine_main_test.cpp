@@ -12,8 +12,9 @@
 #include "core/gamestate/game_state.h"
 #include "core/log/log.h"
 #include "core/settings/settings.h"
+#include "core/sound/sound_data_source.h"
 #include "core/sound/sound_manager.h"
-#include "core/ui/window.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/demo/demo_game.h"
@@ -60,8 +61,12 @@ std::vector<std::string> FirstAndLast(const std::vector<std::string>& calls) {
 TEST_F(EngineTest, StartsUpCallsTheGameAndShutsDownInOrder) {
   bool everythingUpAtInit = false;
   bool engineAtShutdown = false;
+  std::string gameName;
+  std::string version = "unset";
   GameRecord().onInit = [&] {
     TEngine* engine = GetEngine();
+    gameName = engine->GetPlatform()->GetGameName().CStr();
+    version = engine->GetPlatform()->GetVersion().CStr();
     TWindowManager* windows = GetWindowManager(engine);
     everythingUpAtInit = engine != nullptr && windows != nullptr && windows->GetScript() != nullptr &&
                          GetAssetManager() != nullptr && TLoader::Get() != nullptr &&
@@ -77,6 +82,8 @@ TEST_F(EngineTest, StartsUpCallsTheGameAndShutsDownInOrder) {
   const TGameRecord& record = GameRecord();
   EXPECT_TRUE(everythingUpAtInit);
   EXPECT_TRUE(engineAtShutdown);
+  EXPECT_EQ(gameName, kGameName);
+  EXPECT_EQ(version, "") << "as the start-up line shows it";
   EXPECT_EQ(FirstAndLast(record.calls), (std::vector<std::string>{"init", "shutdown"}));
   EXPECT_EQ(record.updates, 2);
   EXPECT_GE(record.draws, 2);

@@ -14,7 +14,7 @@
 #include "core/gamestate/game_state.h"
 #include "core/model3d/silhouette.h"
 #include "core/settings/settings.h"
-#include "core/ui/window.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 
 namespace RE50 {

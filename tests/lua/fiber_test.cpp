@@ -13,7 +13,7 @@ struct TTrace {
   TFiber* self = nullptr;
 };
 
-void ThreeSteps(void* arg) noexcept {
+void ThreeSteps(void* arg) {
   auto* trace = static_cast<TTrace*>(arg);
   trace->steps.push_back("fiber 1");
   trace->self->SwitchOut();
@@ -44,7 +44,7 @@ struct TNested {
   std::vector<std::string> steps;
 };
 
-void InnerBody(void* arg) noexcept {
+void InnerBody(void* arg) {
   auto* n = static_cast<TNested*>(arg);
   n->steps.push_back(TFiber::Current() == n->inner.get() ? "inner runs" : "inner lost");
   n->outer->SwitchIn();  // the outer fiber is active: must be refused
@@ -52,7 +52,7 @@ void InnerBody(void* arg) noexcept {
   n->steps.push_back("inner ends");
 }
 
-void OuterBody(void* arg) noexcept {
+void OuterBody(void* arg) {
   auto* n = static_cast<TNested*>(arg);
   n->inner->SwitchIn();
   n->steps.push_back(TFiber::Current() == n->outer.get() ? "back in outer" : "outer lost");
@@ -81,7 +81,7 @@ void Recurse(int depth, volatile char* sink) {
   sink[0] = frame[0];
 }
 
-void DeepBody(void* arg) noexcept {
+void DeepBody(void* arg) {
   volatile char sink[1];
   // About 200 KiB of frames: far more than the 50,000 bytes a small C stack
   // would give, as image decoding under a script call needs.
@@ -95,23 +95,97 @@ TEST(FiberTest, StackHoldsDeepCallChains) {
   EXPECT_TRUE(fiber->IsFinished());
 }
 
-void ParkForever(void* arg) noexcept {
-  auto* self = *static_cast<TFiber**>(arg);
-  volatile char onStack[256] = {1};  // abandoned when the parked fiber is freed
-  self->SwitchOut();
-  (void)onStack[0];
-  ADD_FAILURE() << "a destroyed fiber ran again";
+// Counts its destructions, as the objects a parked engine call owns would.
+struct TCounted {
+  explicit TCounted(int* count) : count(count) {}
+  ~TCounted() { ++*count; }
+  int* count;
+};
+
+struct TParked {
+  TFiber* self = nullptr;
+  int destroyed = 0;
+  int ranOn = 0;
+  bool reparkReturned = false;
+};
+
+// Parks with objects on its stack; one of them tries to park again from its
+// destructor, which must come straight back.
+struct TReparker {
+  explicit TReparker(TParked* parked) : parked(parked) {}
+  ~TReparker() {
+    parked->self->SwitchOut();
+    parked->reparkReturned = parked->self->IsUnwinding();
+  }
+  TParked* parked;
+};
+
+void ParkForever(void* arg) {
+  auto* parked = static_cast<TParked*>(arg);
+  TCounted counted(&parked->destroyed);
+  TReparker reparker(parked);
+  std::vector<char> owned(4096, 'x');  // freed only if the stack unwinds
+  parked->self->SwitchOut();
+  ++parked->ranOn;
 }
 
-TEST(FiberTest, DestroyingAParkedFiberRunsNothingOnIt) {
+TEST(FiberTest, DestroyingAParkedFiberUnwindsItsStack) {
   for (int i = 0; i < 64; ++i) {  // reuse of freed stacks must stay clean
-    TFiber* raw = nullptr;
-    auto fiber = TFiber::Create(0, ParkForever, &raw);
-    raw = fiber.get();
+    TParked parked;
+    auto fiber = TFiber::Create(0, ParkForever, &parked);
+    parked.self = fiber.get();
     fiber->SwitchIn();
     EXPECT_FALSE(fiber->IsFinished());
+    EXPECT_EQ(parked.destroyed, 0);
     fiber.reset();
+    EXPECT_EQ(parked.destroyed, 1);
+    EXPECT_TRUE(parked.reparkReturned);
+    EXPECT_EQ(parked.ranOn, 0);
   }
+  EXPECT_EQ(TFiber::Current(), nullptr);
+}
+
+TEST(FiberTest, UnwindFinishesAParkedFiberAndLeavesOthersAlone) {
+  TParked parked;
+  auto fiber = TFiber::Create(0, ParkForever, &parked);
+  parked.self = fiber.get();
+  fiber->Unwind();  // never started: nothing runs
+  EXPECT_TRUE(fiber->IsFinished());
+  EXPECT_EQ(parked.destroyed, 0);
+  fiber->SwitchIn();
+  EXPECT_EQ(parked.destroyed, 0);
+
+  TTrace trace;
+  auto finishing = TFiber::Create(0, ThreeSteps, &trace);
+  trace.self = finishing.get();
+  finishing->SwitchIn();
+  finishing->Unwind();
+  EXPECT_TRUE(finishing->IsFinished());
+  EXPECT_FALSE(finishing->IsUnwinding());
+  EXPECT_EQ(trace.steps, std::vector<std::string>{"fiber 1"});
+}
+
+struct TUnwindFromFiber {
+  std::unique_ptr<TFiber> parkedFiber;
+  TParked parked;
+  std::vector<std::string> steps;
+};
+
+void DestroyOther(void* arg) {
+  auto* u = static_cast<TUnwindFromFiber*>(arg);
+  u->parkedFiber.reset();
+  u->steps.push_back(u->parked.destroyed == 1 ? "unwound from a fiber" : "not unwound");
+}
+
+TEST(FiberTest, AFiberCanUnwindAnotherAndGoesOn) {
+  TUnwindFromFiber u;
+  u.parkedFiber = TFiber::Create(0, ParkForever, &u.parked);
+  u.parked.self = u.parkedFiber.get();
+  u.parkedFiber->SwitchIn();
+  auto destroyer = TFiber::Create(0, DestroyOther, &u);
+  destroyer->SwitchIn();
+  EXPECT_TRUE(destroyer->IsFinished());
+  EXPECT_EQ(u.steps, std::vector<std::string>{"unwound from a fiber"});
 }
 
 TEST(FiberTest, GuardPageStopsAStackOverflow) {

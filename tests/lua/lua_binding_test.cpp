@@ -103,6 +103,34 @@ TEST_F(LuaBindingTest, ExceptionsOfBoundFunctionsBecomeLuaErrors) {
   EXPECT_EQ(Eval("select(2, coroutine.resume(co)) .. ' ' .. coroutine.status(co)"), "in fiber dead");
 }
 
+// Owns objects with destructors and asks for a Lua error: the error must be
+// raised only once they are gone.
+int gDestroyedBeforeRaise = 0;
+struct TCounted {
+  ~TCounted() { ++gDestroyedBeforeRaise; }
+};
+
+int FailOwning(lua_State* L) {
+  TCounted counted;
+  const std::string owned(100, 'x');
+  if (lua_isnumber(L, 1)) return PushLuaArgError(L, 1, ("string expected, " + owned.substr(0, 3)).c_str());
+  return PushLuaError(L, "failed with %s", lua_tostring(L, 1));
+}
+
+TEST_F(LuaBindingTest, ErrorsAskedForByBoundFunctionsAreRaisedAfterTheirFrameEnds) {
+  BindLuaFunction(L, "FailOwning", FailOwning);
+  lua_register(L, "FailPlain", GuardedLuaFunction<FailOwning>);
+  gDestroyedBeforeRaise = 0;
+  EXPECT_EQ(Eval("select(2, pcall(FailOwning, 'text'))"), "failed with text");
+  EXPECT_EQ(gDestroyedBeforeRaise, 1);
+  EXPECT_EQ(Eval("select(2, pcall(function() FailOwning(1) end))"),
+            "[string \"return tostring(select(2, pcall(function() ...\"]:1: bad argument #1 to 'FailOwning' "
+            "(string expected, xxx)");
+  EXPECT_EQ(Eval("select(2, pcall(function() FailPlain('plain') end))"),
+            "[string \"return tostring(select(2, pcall(function() ...\"]:1: failed with plain");
+  EXPECT_EQ(gDestroyedBeforeRaise, 3);
+}
+
 TEST_F(LuaBindingTest, MembersCallTheirObjectThroughEveryBase) {
   TDerived object;
   BindLuaMember(L, "Scaled", &object, &TSecondBase::Scaled);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/lua/lua_binding.h"
+
 namespace RE50 {
 namespace {
 
@@ -20,6 +22,26 @@ int CallFromC(lua_State* L) {
 // An engine function that parks the coroutine, as a message wait would.
 int WaitFromC(lua_State* L) { return YieldLuaCoroutine(L, lua_gettop(L)); }
 
+int gUnwound = 0;
+
+// Parks with objects on its C stack; one of them touches the coroutine when
+// it is destroyed, so the coroutine must still be whole while its fiber
+// unwinds.
+int WaitHoldingFromC(lua_State* L) {
+  TLuaStackTop top(L);
+  struct TCount {
+    ~TCount() { ++gUnwound; }
+  } count;
+  const std::string owned(1000, 'x');
+  lua_pushlstring(L, owned.data(), owned.size());
+  return YieldLuaCoroutine(L, 0);
+}
+
+void RegisterWaits(lua_State* L) {
+  lua_register(L, "waitc", GuardedLuaFunction<WaitFromC>);
+  lua_register(L, "waitholding", GuardedLuaFunction<WaitHoldingFromC>);
+}
+
 class LuaCoroutineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,9 +49,11 @@ class LuaCoroutineTest : public ::testing::Test {
     luaL_openlibs(L);
     InstallFiberCoroutines(L);
     lua_register(L, "callc", CallFromC);
-    lua_register(L, "waitc", WaitFromC);
+    RegisterWaits(L);
   }
-  void TearDown() override { lua_close(L); }
+  void TearDown() override {
+    if (L != nullptr) lua_close(L);
+  }
 
   // Runs a chunk that answers a string; the failure text otherwise.
   std::string Run(const char* chunk) {
@@ -140,14 +164,56 @@ TEST_F(LuaCoroutineTest, CollectedParkedCoroutinesGiveTheirStacksBack) {
             "ok");
 }
 
+TEST_F(LuaCoroutineTest, ParkedCoroutinesUnwindWhenCollectedOrClosed) {
+  gUnwound = 0;
+  EXPECT_EQ(Run("for i = 1, 3 do\n"
+                "  local co = coroutine.create(function() callc(waitholding) end)\n"
+                "  assert(coroutine.resume(co))\n"
+                "end\n"
+                "collectgarbage()\n"
+                "return 'ok'"),
+            "ok");
+  EXPECT_EQ(gUnwound, 3);
+  // Still referenced when the state closes.
+  EXPECT_EQ(Run("kept = coroutine.create(function() pcall(waitholding) end)\n"
+                "assert(coroutine.resume(kept))\n"
+                "return coroutine.status(kept)"),
+            "suspended");
+  EXPECT_EQ(gUnwound, 3);
+  lua_close(L);
+  L = nullptr;
+  EXPECT_EQ(gUnwound, 4);
+}
+
+TEST_F(LuaCoroutineTest, CloseUnwindsAParkedCoroutineAtOnce) {
+  gUnwound = 0;
+  lua_State* co = NewLuaCoroutine(L, 0);
+  lua_getglobal(co, "waitholding");
+  ASSERT_EQ(ResumeLuaCoroutine(co, 0), LUA_YIELD);
+  CloseLuaCoroutine(co);
+  EXPECT_EQ(gUnwound, 1);
+  EXPECT_EQ(ResumeLuaCoroutine(co, 0), LUA_ERRRUN);
+  EXPECT_STREQ(lua_tostring(co, -1), "cannot resume dead coroutine");
+  lua_settop(L, 0);
+}
+
 TEST(LuaPlainCoroutineTest, PlainCoroutinesKeepStockLimits) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
+  RegisterWaits(L);
   lua_State* co = NewLuaCoroutine(L, -1);
-  luaL_loadstring(co, "local ok, m = pcall(coroutine.yield) coroutine.yield(m)");
+  luaL_loadstring(co, "local ok, m = pcall(coroutine.yield) coroutine.yield(m) return waitc('from C')");
   ASSERT_EQ(ResumeLuaCoroutine(co, 0), LUA_YIELD);
   EXPECT_EQ(GetLuaCoroutineYieldCount(co), 1);
   EXPECT_STREQ(lua_tostring(co, -1), "attempt to yield across metamethod/C-call boundary");
+  lua_settop(co, 0);
+  // An engine function called straight from Lua may still yield.
+  ASSERT_EQ(ResumeLuaCoroutine(co, 0), LUA_YIELD);
+  EXPECT_STREQ(lua_tostring(co, -1), "from C");
+  lua_settop(co, 0);
+  lua_pushstring(co, "back");
+  ASSERT_EQ(ResumeLuaCoroutine(co, 1), 0);
+  EXPECT_STREQ(lua_tostring(co, -1), "back");
   lua_close(L);
 }
 

@@ -10,10 +10,19 @@
 #include "core/lua/script.h"
 #include "core/settings/settings.h"
 #include "core/tasks/task.h"
+#include "core/threads/mutex.h"
 #include "tests/lua/lua_test_support.h"
 
 namespace RE50 {
 namespace {
+
+// Counts its destructions, as the objects of an engine call would show
+// whether its frame was unwound.
+struct TCounted {
+  explicit TCounted(int& count) : count(count) {}
+  ~TCounted() { ++count; }
+  int& count;
+};
 
 // Engine side of the fixture scripts: records their steps and offers the C++
 // entry points they yield inside.
@@ -30,6 +39,22 @@ class TRecorder {
   // Waits for the next frame inside the engine, as a message wait does.
   int WaitForFrame(lua_State* L) { return YieldLuaCoroutine(L, 0); }
 
+  // Waits inside an engine call that owns objects, as a modal wait or a
+  // loader call does.
+  int WaitHolding(lua_State* L) {
+    TCounted counted(destroyed);
+    const std::string owned(1000, 'x');  // LeakSanitizer sees it if the frame is abandoned
+    const int resumed = YieldLuaCoroutine(L, 0);
+    Step(owned.substr(0, 1).c_str());
+    return resumed;
+  }
+
+  // Waits while holding an engine lock.
+  int WaitLocked(lua_State* L) {
+    TScopedLock lock(mutex);
+    return YieldLuaCoroutine(L, 0);
+  }
+
   // Runs Lua text through the script from inside a call on its coroutine.
   int Nest(lua_State* L) {
     script->DoLuaString(lua_tostring(L, 1));
@@ -41,10 +66,14 @@ class TRecorder {
     BindLuaMember(L, "CallBack", this, &TRecorder::CallBack);
     BindLuaMember(L, "WaitForFrame", this, &TRecorder::WaitForFrame);
     BindLuaMember(L, "Nest", this, &TRecorder::Nest);
+    BindLuaMember(L, "WaitHolding", this, &TRecorder::WaitHolding);
+    BindLuaMember(L, "WaitLocked", this, &TRecorder::WaitLocked);
   }
 
   std::vector<std::string> steps;
   TScript* script = nullptr;
+  int destroyed = 0;
+  TMutex mutex;
 };
 
 class ScriptCoroutineTest : public ::testing::Test {
@@ -153,19 +182,69 @@ TEST_F(ScriptCoroutineTest, ErrorInsideTheCoroutineEndsItAndIsLogged) {
                                    "Lua error: [string \"return function() coroutine.yield() error('...\"]:1: frozen screen"});
 }
 
-TEST_F(ScriptCoroutineTest, NestedCallInsideTheRunningChildDoesNotDeleteIt) {
+TEST_F(ScriptCoroutineTest, AFunctionHandedBackInsideTheRunningChildStartsAndReplacesIt) {
   TScript* script = MakeScript();
   script->DoLuaString(
       "return function()\n"
-      "  Nest(\"return function() Step('replacement ran') end\")\n"
+      "  Nest(\"return function() Step('replacement starts') coroutine.yield() Step('replacement goes on') end\")\n"
       "  Step('child survived')\n"
+      "  WaitHolding()\n"
+      "  Step('replaced child went on')\n"
+      "end");
+  // The replaced child's wait unwound at once: its objects are gone.
+  EXPECT_EQ(recorder.destroyed, 1);
+  RunFrames(script, 5);
+  EXPECT_EQ(recorder.steps, (std::vector<std::string>{"replacement starts", "child survived", "-- frame 1",
+                                                      "replacement goes on"}));
+  EXPECT_EQ(script->GetLateness(), -1);
+
+  // Also when the replacement ends at once, and when a second one replaces
+  // the first from inside its own first run.
+  recorder.steps.clear();
+  script->DoLuaString(
+      "return function()\n"
+      "  Nest(\"return function() Step('quick one') end\")\n"
+      "  Nest([[return function()\n"
+      "    Nest(\"return function() Step('inner one') coroutine.yield() Step('inner goes on') end\")\n"
+      "    Step('outer one') coroutine.yield() Step('outer goes on') end]])\n"
       "  coroutine.yield()\n"
-      "  Step('child finished')\n"
+      "  Step('replaced child went on')\n"
       "end");
   RunFrames(script, 5);
-  EXPECT_EQ(recorder.steps,
-            (std::vector<std::string>{"child survived", "-- frame 1", "child finished"}));
+  EXPECT_EQ(recorder.steps, (std::vector<std::string>{"quick one", "inner one", "outer one", "-- frame 1",
+                                                      "inner goes on"}));
   EXPECT_EQ(script->GetLateness(), -1);
+  EXPECT_TRUE(folder.LogLines().empty());
+}
+
+TEST_F(ScriptCoroutineTest, DeletingTheScriptUnwindsAChildParkedInsideEngineCode) {
+  {
+    TScript script;
+    recorder.Bind(script.GetState());
+    script.DoLuaString("return function() WaitHolding() Step('never') end");
+    ASSERT_TRUE(script.IsSuspended());
+    EXPECT_EQ(recorder.destroyed, 0);
+  }
+  EXPECT_EQ(recorder.destroyed, 1);
+  EXPECT_TRUE(recorder.steps.empty());
+}
+
+TEST_F(ScriptCoroutineTest, AYieldUnderAnEngineLockIsRefusedAndTheLockIsFree) {
+  TScript* script = MakeScript();
+  script->DoLuaString(
+      "return function()\n"
+      "  local ok, message = pcall(WaitLocked)\n"
+      "  Step(tostring(ok) .. ' ' .. message)\n"
+      "  coroutine.yield()\n"
+      "  Step('still yields')\n"
+      "end");
+  EXPECT_EQ(recorder.mutex.GetLockCount(), 0);
+  EXPECT_EQ(TMutex::GetThreadHeldLockCount(), 0);
+  RunFrames(script, 5);
+  EXPECT_EQ(recorder.steps, (std::vector<std::string>{"false attempt to yield while holding an engine lock",
+                                                      "-- frame 1", "still yields"}));
+  EXPECT_EQ(folder.LogLines(),
+            std::vector<std::string>{"ERROR: Lua yield refused while the thread holds 1 engine lock level(s)"});
 }
 
 // A script host that takes calls on its parked coroutine for later.

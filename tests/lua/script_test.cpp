@@ -43,7 +43,7 @@ TEST_F(ScriptTest, NewStateHasTheBuiltinsAndOnlyTheChosenLibraries) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
-TEST_F(ScriptTest, NoNativeModulesAndNoBytecodeFromFiles) {
+TEST_F(ScriptTest, NoNativeModulesAndNoBytecodeFromFilesOrText) {
   TScript script;
   EXPECT_EQ(Eval(script, "package.loadlib"), "nil");
   EXPECT_EQ(Eval(script, "package.cpath"), "");
@@ -52,24 +52,68 @@ TEST_F(ScriptTest, NoNativeModulesAndNoBytecodeFromFiles) {
   EXPECT_EQ(Eval(script, "require('mod').answer"), "42");
   EXPECT_EQ(Eval(script, "select(2, pcall(require, 'nomod')):find('no file \\'nomod.lua\\'', 1, true) ~= nil"), "true");
 
-  // A compiled chunk written to a file is refused by every way in.
+  // A compiled chunk is refused by every way in, from a file or a string.
   lua_State* L = script.GetState();
-  luaL_dostring(L, "return string.dump(function() return 1 end)");
+  luaL_dostring(L, "dumped = string.dump(function() return 1 end) return dumped");
   size_t length = 0;
   const char* dumped = lua_tolstring(L, -1, &length);
   folder.Write("compiled.lua", std::string(dumped, length));
   lua_pop(L, 1);
-  EXPECT_EQ(Eval(script, "select(2, loadfile('compiled.lua'))"),
-            "cannot load compiled.lua: precompiled chunks are not loaded from files");
-  EXPECT_EQ(Eval(script, "select(2, pcall(dofile, 'compiled.lua'))"),
-            "cannot load compiled.lua: precompiled chunks are not loaded from files");
+  script.DoLuaString(
+      "function Pieces(text, size)\n"
+      "  local at = 1\n"
+      "  return function() local piece = text:sub(at, at + size - 1) at = at + size return piece end\n"
+      "end");
+  const std::string refused = ": precompiled chunks are not loaded from files or text";
+  struct TCase {
+    const char* expression;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {"select(2, loadfile('compiled.lua'))", "cannot load compiled.lua" + refused},
+      {"select(2, pcall(dofile, 'compiled.lua'))", "cannot load compiled.lua" + refused},
+      {"select(2, pcall(require, 'compiled'))",
+       "error loading module 'compiled' from file 'compiled.lua':\n\tcannot load compiled.lua" + refused},
+      {"select(2, loadstring(dumped))", "cannot load string" + refused},
+      {"select(2, loadstring(dumped, '=named'))", "cannot load named" + refused},
+      {"select(2, load(Pieces(dumped, 1)))", "cannot load (load)" + refused},
+      {"select(2, load(Pieces(dumped, 1000), '@piece.lua'))", "cannot load piece.lua" + refused},
+      // Text still loads, whole or in pieces.
+      {"loadstring('return 1')()", "1"},
+      {"load(Pieces('return 2', 1))()", "2"},
+      {"loadstring('return 3', '=three')()", "3"},
+      {"select(2, loadfile())", "can't open NULL filename"},
+      {"select(2, loadfile('absent.lua'))", "cannot open absent.lua: No such file or directory"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Eval(script, c.expression), c.message) << c.expression;
+  }
   EXPECT_FALSE(script.RunFile("compiled.lua"));
-  EXPECT_EQ(Eval(script, "select(2, loadfile())"), "can't open NULL filename");
-  EXPECT_EQ(Eval(script, "select(2, loadfile('absent.lua'))"), "cannot open absent.lua: No such file or directory");
+
+  // Nor does engine text: it is refused while parsing.
+  const size_t linesBefore = folder.LogLines().size();
+  script.DoLuaString(dumped, static_cast<int32_t>(length));
+  auto lines = folder.LogLines();
+  ASSERT_EQ(lines.size(), linesBefore + 1);
+  EXPECT_NE(lines.back().find("Lua Error: cannot load text" + refused + "\n\twhen parsing"), std::string::npos)
+      << lines.back();
+}
+
+TEST_F(ScriptTest, RequireOfAModuleFileThatDoesNotLoadRaisesItsError) {
+  // Run under LeakSanitizer: the searcher's own strings must not leak past
+  // the error it raises.
+  TScript script;
+  folder.Write("badmod.lua", "return = 1");
+  EXPECT_EQ(Eval(script, "select(2, pcall(require, 'badmod'))"),
+            "error loading module 'badmod' from file 'badmod.lua':\n\tbadmod.lua:1: unexpected symbol near '='");
+  script.DoLuaString("package.path = {}");
+  EXPECT_EQ(Eval(script, "select(2, pcall(require, 'other'))"), "'package.path' must be a string");
 }
 
 TEST_F(ScriptTest, SearchPathIsSetAsDataNotAsSource) {
   TScript script;
+  // A script's guard on the package table does not get in the way either.
+  script.DoLuaString("package.path = nil setmetatable(package, {__newindex = function() error('guarded') end})");
   const TString path = "x';os=1;y='/?.lua";
   script.SetSearchPath(path);
   EXPECT_EQ(Eval(script, "package.path"), path.CStr());

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/base/thread_index.h"
@@ -116,6 +117,46 @@ TEST(MutexTest, TwoLiveMutexesHaveDifferentNames) {
   EXPECT_GE(a.GetName().Length(), 13 + 8);
   EXPECT_NE(a.GetName(), b.GetName());
   EXPECT_EQ(a.GetName(), a.GetName());
+}
+
+TEST(MutexTest, EachThreadCountsOnlyTheLevelsItHolds) {
+  const int before = TMutex::GetThreadHeldLockCount();
+  TMutex a;
+  TMutex b;
+  a.Lock();
+  a.Lock();
+  {
+    TScopedLock lock(b);
+    EXPECT_EQ(TMutex::GetThreadHeldLockCount(), before + 3);
+    // Another thread holds nothing, and neither failed nor foreign locks
+    // nor unlocks of a mutex it does not hold change its count.
+    EXPECT_EQ(OnOtherThread([&] {
+                const bool got = b.Lock(0);
+                b.Unlock();
+                TMutex own;
+                TScopedLock ownLock(own);
+                return std::make_pair(got, TMutex::GetThreadHeldLockCount());
+              }),
+              std::make_pair(false, 1));
+  }
+  EXPECT_EQ(TMutex::GetThreadHeldLockCount(), before + 2);
+  {
+    TMutexRelease release(a);
+    EXPECT_EQ(TMutex::GetThreadHeldLockCount(), before);
+    release.Restore();
+  }
+  EXPECT_EQ(TMutex::GetThreadHeldLockCount(), before + 2);
+  a.Unlock();
+  a.Unlock();
+  a.Unlock();  // one too many releases nothing
+  EXPECT_EQ(TMutex::GetThreadHeldLockCount(), before);
+  {
+    // A mutex destroyed while held takes its levels with it.
+    TMutex dropped;
+    dropped.Lock();
+    dropped.Lock();
+  }
+  EXPECT_EQ(TMutex::GetThreadHeldLockCount(), before);
 }
 
 TEST(ScopedLockTest, ReleasesOnceWhetherByUnlockOrDestruction) {

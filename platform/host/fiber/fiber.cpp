@@ -65,21 +65,27 @@ std::unique_ptr<TFiber> TFiber::Create(std::size_t stackBytes, TEntry entry, voi
 
 TFiber::~TFiber() {
   if (stackBase == nullptr) return;
+  Unwind();
 #ifdef RE50_ASAN
-  // Frames abandoned on a parked stack leave poisoned shadow behind; a later
+  // Frames that ended on this stack may leave poisoned shadow behind; a later
   // mapping at the same address must not inherit it.
   ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(stackBase) + (mappedBytes - stackBytes), stackBytes);
 #endif
   munmap(stackBase, mappedBytes);
 }
 
-void TFiber::Trampoline(void* transferPtr) {
+void TFiber::Trampoline(void* transferPtr) noexcept {
   auto* transfer = static_cast<ctx::transfer_t*>(transferPtr);
   auto* self = static_cast<TFiber*>(transfer->data);
   self->callerContext = transfer->fctx;
   FinishSwitch(nullptr, &self->callerStackBottom, &self->callerStackSize);
-  self->entry(self->entryArg);
+  try {
+    self->entry(self->entryArg);
+  } catch (const TFiberUnwind&) {
+    // The stack is unwound; the fiber ends here like any other.
+  }
   self->finished = true;
+  self->unwinding = false;
   // Passing no fake-stack slot tells the sanitizer this stack is gone for good.
   StartSwitch(nullptr, self->callerStackBottom, self->callerStackSize);
   ctx::jump_fcontext(self->callerContext, nullptr);
@@ -88,6 +94,7 @@ void TFiber::Trampoline(void* transferPtr) {
 
 void TFiber::SwitchIn() {
   if (finished || active) return;
+  started = true;
   active = true;
   previous = tCurrentFiber;
   tCurrentFiber = this;
@@ -101,12 +108,24 @@ void TFiber::SwitchIn() {
 }
 
 void TFiber::SwitchOut() {
-  if (tCurrentFiber != this) return;
+  if (tCurrentFiber != this || unwinding) return;
   StartSwitch(&fiberFakeStack, callerStackBottom, callerStackSize);
   ctx::transfer_t back = ctx::jump_fcontext(callerContext, nullptr);
   // The resumer may be a different stack from last time.
   FinishSwitch(fiberFakeStack, &callerStackBottom, &callerStackSize);
   callerContext = back.fctx;
+  if (unwinding) throw TFiberUnwind();
+}
+
+void TFiber::Unwind() {
+  if (finished || active) return;
+  if (!started) {
+    // Nothing ever ran on the stack.
+    finished = true;
+    return;
+  }
+  unwinding = true;
+  SwitchIn();
 }
 
 }  // namespace RE50
