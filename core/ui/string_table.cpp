@@ -84,15 +84,6 @@ void DecodeEntities(const char* from, const char* end, std::string& out) {
   }
 }
 
-bool IsAllDigits(const TString& text) {
-  for (const char* at = text.CStr(); *at != '\0'; ++at) {
-    if (*at < '0' || *at > '9') {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 const char* ReadDataCell(const char* rowEnd, const char* start, const char* end, TString& out) {
@@ -166,75 +157,74 @@ TString TStringTable::RawText(const TString& label) const {
   return found == entries_.end() ? TString() : found->second;
 }
 
-bool TStringTable::ExpandEscape(const TString& name, int32_t count, const TString* arguments,
-                                TString& result) const {
-  if (name.IsEmpty()) {
-    result.AppendChar('%');
-    return true;
-  }
-  if (IsAllDigits(name)) {
-    // Longer numbers are past any argument count anyway.
-    const int32_t number = name.ByteLength() > 6 ? 0 : name.ToInt();
-    if (number < 1 || number > count) {
-      return false;
-    }
-    const TString& argument = arguments[number - 1];
-    if (argument.CharAt(0) != '%') {
-      result.Append(argument);
-      return true;
-    }
-    if (argument == "%%") {
-      result.AppendChar('%');
-      return true;
-    }
-    const int32_t length = argument.Length();
-    if (length < 3 || argument.CharAt(length - 1) != '%') {
-      return false;
-    }
-    const auto found = entries_.find(argument.Substring(1, length - 2));
-    if (found == entries_.end()) {
-      return false;
-    }
-    result.Append(found->second);
-    return true;
-  }
-  const auto found = entries_.find(name);
+bool TStringTable::AppendLabel(std::string_view label, std::string& result) const {
+  const auto found = entries_.find(label);
   if (found == entries_.end()) {
     return false;
   }
-  result.Append(found->second);
+  result.append(TLabelLess::View(found->second));
   return true;
+}
+
+bool TStringTable::ExpandEscape(std::string_view name, int32_t count, const TString* arguments,
+                                std::string& result) const {
+  if (name.empty()) {
+    result += '%';
+    return true;
+  }
+  if (name.find_first_not_of("0123456789") == std::string_view::npos) {
+    // Longer numbers are past any argument count anyway.
+    int32_t number = 0;
+    for (char digit : name.size() > 6 ? std::string_view() : name) {
+      number = number * 10 + (digit - '0');
+    }
+    if (number < 1 || number > count) {
+      return false;
+    }
+    const std::string_view argument = TLabelLess::View(arguments[number - 1]);
+    if (argument.empty() || argument[0] != '%') {
+      result.append(argument);
+      return true;
+    }
+    if (argument == "%%") {
+      result += '%';
+      return true;
+    }
+    if (argument.size() < 3 || argument.back() != '%') {
+      return false;
+    }
+    return AppendLabel(argument.substr(1, argument.size() - 2), result);
+  }
+  return AppendLabel(name, result);
 }
 
 TString TStringTable::GetString(const TString& label, int32_t count, const TString* arguments) const {
   const auto found = entries_.find(label);
   bool failed = found == entries_.end();
-  TString result;
+  std::string result;
   if (!failed) {
     // '%' is one byte in UTF-8 and never part of a longer character, so the
     // stored text is walked by bytes and copied in stretches.
-    const std::string_view text(found->second.CStr(), static_cast<size_t>(found->second.ByteLength()));
+    const std::string_view text = TLabelLess::View(found->second);
     size_t copied = 0;
     size_t at = text.find('%');
     while (!failed && at != std::string_view::npos) {
-      result.AppendBytes(text.data() + copied, at - copied);
+      result.append(text.substr(copied, at - copied));
       const size_t close = text.find('%', at + 1);
       if (close == std::string_view::npos) {
         LogWrite(FormatTwoStrings("Non-matched percent (%%) escape found in string %s, '%s'", label,
                                   found->second));
-        const std::string_view rest = text.substr(at + 1);
-        failed = !ExpandEscape(TString::FromBytes(rest.data(), rest.size()), count, arguments, result);
+        failed = !ExpandEscape(text.substr(at + 1), count, arguments, result);
         // The characters after the lone "%" are copied as well.
         copied = at + 1;
         break;
       }
-      const std::string_view name = text.substr(at + 1, close - at - 1);
-      failed = !ExpandEscape(TString::FromBytes(name.data(), name.size()), count, arguments, result);
+      failed = !ExpandEscape(text.substr(at + 1, close - at - 1), count, arguments, result);
       copied = close + 1;
       at = text.find('%', copied);
     }
     if (!failed) {
-      result.AppendBytes(text.data() + copied, text.size() - copied);
+      result.append(text.substr(copied));
     }
   }
   if (failed) {
@@ -242,14 +232,15 @@ TString TStringTable::GetString(const TString& label, int32_t count, const TStri
     return kMissingText;
   }
   if (IsEnabled("stringtest")) {
+    const TString expanded = TString::FromBytes(result.data(), result.size());
     TString masked;
-    const int32_t length = result.Length();
+    const int32_t length = expanded.Length();
     for (int32_t i = 0; i < length; ++i) {
-      masked.AppendChar(result.CharAt(i) == ' ' ? ' ' : 'x');
+      masked.AppendChar(expanded.CharAt(i) == ' ' ? ' ' : 'x');
     }
     return masked;
   }
-  return result;
+  return TString::FromBytes(result.data(), result.size());
 }
 
 TString TStringTable::Format(const TString& label, const TString& a1, const TString& a2,

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/engine_string.h"
@@ -57,11 +59,28 @@ class TStringTable {
   size_t Size() const { return entries_.size(); }
 
  private:
-  // Appends the expansion of one escape name to result; false on failure.
-  bool ExpandEscape(const TString& name, int32_t count, const TString* arguments,
-                    TString& result) const;
+  // Labels order as the engine string orders them (bytes as unsigned
+  // values, case-sensitive), which is also the order of their byte views;
+  // the views let an escape name be looked up without making a string.
+  struct TLabelLess {
+    using is_transparent = void;
+    static std::string_view View(const TString& text) {
+      return std::string_view(text.CStr(), static_cast<size_t>(text.ByteLength()));
+    }
+    static std::string_view View(std::string_view text) { return text; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a) < View(b);
+    }
+  };
 
-  std::map<TString, TString> entries_;
+  // Appends the expansion of one escape name to result; false on failure.
+  bool ExpandEscape(std::string_view name, int32_t count, const TString* arguments,
+                    std::string& result) const;
+  // Appends the stored text of a label; false when there is none.
+  bool AppendLabel(std::string_view label, std::string& result) const;
+
+  std::map<TString, TString, TLabelLess> entries_;
 };
 
 // Reads the first data cell ("<Data ...>text<") at or after start, within
