@@ -187,8 +187,11 @@ void TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX,
   const TMiniVecFont& font = *run.font;
   const bool highlighted = run.linkId.NotEmpty() && run.linkId == highlightedLink_;
   const TColor glyphColor = highlighted ? run.linkColor : run.color;
+  // Bold widens the strokes by a share of the size, but never by less than
+  // half a pixel: the drawer's pen strokes thinner than that leave stray
+  // coverage along the baseline at small sizes.
   const float boldPen = (run.bold != 0 || font.GetFlag() != 0)
-                            ? static_cast<float>(run.size) * scale * 0.0125f * font.GetScale()
+                            ? std::max(0.5f, static_cast<float>(run.size) * scale * 0.0125f * font.GetScale())
                             : 0.0f;
   if (outlinePass) {
     drawer.pens[0] = run.outlineSize * scale + boldPen;
