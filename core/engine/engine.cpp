@@ -19,6 +19,8 @@
 #include "core/sprite/animated_texture.h"
 #include "core/sprite/key_frame_animation.h"
 #include "core/sound/sound_manager.h"
+#include "core/ui/font_manager.h"
+#include "core/ui/overlay_text.h"
 #include "core/ui/string_table.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
@@ -46,7 +48,8 @@ constexpr int32_t kVirtualVram = 54525952;  // 52 MiB
 TEngine::TEngine(TPlatform* enginePlatform)
     : windowManager(std::make_unique<TWindowManager>()),
       assetManager(std::make_unique<TAssetManager>()),
-      stringTable(std::make_unique<TStringTable>()) {
+      stringTable(std::make_unique<TStringTable>()),
+      fontManager(std::make_unique<TFontManager>()) {
   // Compiled scripts, images, animations and sounds are the asset kinds the
   // engine itself provides; 3D containers register theirs when they exist.
   RegisterScriptCodeAssetKind(*assetManager);
@@ -138,10 +141,12 @@ TEngine::~TEngine() {
     loader->ReleaseFinished();
   }
   DestroyRenderer();
+  TRenderer::SetOverlayTextMaker(nullptr);
   delete TSoundManager::Instance();
   gEngine = nullptr;
 
   stringTable.reset();
+  fontManager.reset();
   assetManager.reset();
   platform->Hooks() = TPlatformHooks();
   // The hook reaches the platform through this engine: a setting written
@@ -196,6 +201,7 @@ void TEngine::InstallPlatformHooks() {
       TZtMiniVecDraw::Instance().CalibrateText();
     }
   };
+  TRenderer::SetOverlayTextMaker(&MakeRichOverlayText);
   TZtMiniVecDraw::SetScreenRectSource([this](TRect& rect) {
     if (windowManager == nullptr || windowManager->screen == nullptr) {
       return false;
@@ -317,6 +323,10 @@ TWindowManager* GetWindowManager(TEngine* engine) {
 
 TStringTable* GetStringTable() {
   return gEngine != nullptr ? gEngine->GetStringTable() : nullptr;
+}
+
+TFontManager* GetFontManager() {
+  return gEngine != nullptr ? gEngine->GetFontManager() : nullptr;
 }
 
 }  // namespace RE50

@@ -9,6 +9,7 @@
 namespace RE50 {
 
 class TAssetManager;
+class TFontManager;
 class TPlatform;
 class TStringTable;
 class TTexture;
@@ -30,6 +31,7 @@ class TEngine {
   TPlatform* GetPlatform() const { return platform; }
   TAssetManager* GetAssetManager() const { return assetManager.get(); }
   TStringTable* GetStringTable() const { return stringTable.get(); }
+  TFontManager* GetFontManager() const { return fontManager.get(); }
   TWindowManager* GetWindowManager() const { return windowManager.get(); }
 
   // The engine task list: scripts, timers and other per-frame work, run by
@@ -74,6 +76,9 @@ class TEngine {
   std::unique_ptr<TWindowManager> windowManager;
   std::unique_ptr<TAssetManager> assetManager;
   std::unique_ptr<TStringTable> stringTable;
+  // Cleared after the string table at teardown; rich texts hold plain
+  // pointers to its fonts.
+  std::unique_ptr<TFontManager> fontManager;
 };
 
 // The engine, or null before it is made and from the middle of its
@@ -85,6 +90,8 @@ void DestroyEngine();
 TWindowManager* GetWindowManager(TEngine* engine);
 // The engine's string table, or null without an engine.
 TStringTable* GetStringTable();
+// The engine's font table, or null without an engine.
+TFontManager* GetFontManager();
 
 // From the file index, in the order they are loaded: the strings files at the
 // top of the user folder, then those at the top of the common folder.

@@ -1,7 +1,5 @@
 #include "core/files/xml_document.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/compressed_xml.h"
 #include "core/files/file.h"
 #include "core/files/name_map.h"
 #include "core/log/log.h"
@@ -17,51 +16,8 @@
 namespace RE50 {
 namespace {
 
-// Limits on what a "ZXML" header may claim before anything is allocated.
-// Deflate cannot shrink data by more than about 1032 to 1, so a plain size
-// beyond that ratio is a lie; the absolute cap keeps one file from taking the
-// machine's memory.
-constexpr uint64_t kMaxDeflateRatio = 1032;
-constexpr uint64_t kMaxXmlTextBytes = 256u << 20;
-
-uint32_t LittleEndian32(const unsigned char* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 void SetDocumentError(TiXmlDocument& document, int error, TiXmlEncoding encoding) {
   document.SetError(error, nullptr, nullptr, encoding);
-}
-
-// Inflates the rest of a "ZXML" file whose magic has been read into text;
-// false when the header, the stream or its size is not what it claims.
-// (false, failedHeader true) means the header itself could not be read.
-bool InflateCompressedXml(TFile& file, int32_t fileSize, std::vector<char>& text, size_t& textLength,
-                          bool& failedHeader) {
-  unsigned char sizes[8];
-  failedHeader = file.Read(sizes, 8) != 8;
-  if (failedHeader) {
-    return false;
-  }
-  const uint64_t compressed = LittleEndian32(sizes);
-  const uint64_t plain = LittleEndian32(sizes + 4);
-  const uint64_t available = static_cast<uint64_t>(fileSize) - 12;
-  if (compressed > available || plain > kMaxXmlTextBytes || plain > compressed * kMaxDeflateRatio) {
-    return false;
-  }
-  std::vector<unsigned char> stream(static_cast<size_t>(compressed));
-  if (file.Read(stream.data(), static_cast<int32_t>(compressed)) != static_cast<int32_t>(compressed)) {
-    return false;
-  }
-  text.assign(static_cast<size_t>(plain) + 1, '\0');
-  uLongf produced = static_cast<uLongf>(plain);
-  if (uncompress(reinterpret_cast<Bytef*>(text.data()), &produced, stream.data(),
-                 static_cast<uLong>(compressed)) != Z_OK ||
-      produced > plain) {
-    return false;
-  }
-  textLength = static_cast<size_t>(produced);
-  return true;
 }
 
 // The parser's white space, and the byte-order marks it passes over as such.

@@ -22,6 +22,15 @@ int32_t ToInt(const TString& value) {
 
 }  // namespace
 
+namespace {
+
+TOverlayTextMaker& OverlayTextMaker() {
+  static TOverlayTextMaker maker;
+  return maker;
+}
+
+}  // namespace
+
 TRendererData::TRendererData() = default;
 
 TRendererData::~TRendererData() {
@@ -129,6 +138,10 @@ void TRenderer::UpdateFrameStatistics() {
   }
 }
 
+void TRenderer::SetOverlayTextMaker(TOverlayTextMaker maker) {
+  OverlayTextMaker() = std::move(maker);
+}
+
 void TRenderer::DrawDebugOverlay() {
   TRendererData& d = *data_;
   d.overlayText = FormatValues(
@@ -141,7 +154,13 @@ void TRenderer::DrawDebugOverlay() {
       d.maxThrash / 1024);
   const bool began = Begin2d();
   FillRect(TRect(0, 0, 320, 64), TColor(0.0f, 0.0f, 0.0f, 0.0f), nullptr);
-  // The text itself is drawn by the rich-text layout once it exists.
+  if (d.overlay == nullptr && OverlayTextMaker()) {
+    d.overlay = OverlayTextMaker()();
+  }
+  if (d.overlay != nullptr) {
+    d.overlay->SetText(d.overlayText);
+    d.overlay->Draw();
+  }
   if (began) {
     End2d();
   }

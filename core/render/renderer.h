@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,18 @@ class TDrawCache;
 class TEffect;
 class T2dEffect;
 class TRendererImpl;
+
+// The debug overlay's text. The rich-text layout that draws it lives above
+// the renderer, so the engine installs a maker for it; without one the
+// overlay shows only its box.
+class TOverlayText {
+ public:
+  virtual ~TOverlayText() = default;
+  virtual void SetText(const TString& text) = 0;
+  // Draws at the top-left corner of the target, inside a 2D block.
+  virtual void Draw() = 0;
+};
+using TOverlayTextMaker = std::function<std::unique_ptr<TOverlayText>()>;
 
 // The renderer's shared state.
 struct TRendererData {
@@ -43,6 +56,7 @@ struct TRendererData {
 
   bool debugOverlay = false;
   TString overlayText;  // the overlay's text, formatted every frame it is on
+  std::unique_ptr<TOverlayText> overlay;  // made on first use, kept until the renderer goes
 
   std::shared_ptr<TTexture> boundTexture;
   std::shared_ptr<TTexture> resolvedTexture;
@@ -136,6 +150,8 @@ class TRenderer {
   void SetOption(const TString& key, const TString& value);
   TString GetOption(const TString& key) const;
   void ToggleDebugOverlay() { data_->debugOverlay = !data_->debugOverlay; }
+  // How the overlay's text is made (empty: no text).
+  static void SetOverlayTextMaker(TOverlayTextMaker maker);
 
  private:
   TRenderer();
