@@ -217,7 +217,8 @@ void TPlatform::RegisterFrameworkCallbacks() {
   THostCallbacks callbacks;
   callbacks.isDeviceAcceptable = [this](const TDeviceCaps& caps, TBackBufferFormat adapter,
                                         TBackBufferFormat backBuffer, bool windowed) {
-    return OnIsDeviceAcceptable(caps, adapter, backBuffer, windowed, hooks_.chooseTextureFormats);
+    return OnIsDeviceAcceptable(caps, adapter, backBuffer, windowed, hooks_.chooseTextureFormats) &&
+           DeviceCanDraw();
   };
   callbacks.modifyDeviceSettings = &TPlatform::OnModifyDeviceSettings;
   callbacks.deviceCreated = [this](const TBackBufferDesc& desc) { OnDeviceCreated(desc); };
@@ -227,6 +228,9 @@ void TPlatform::RegisterFrameworkCallbacks() {
   callbacks.deviceLostNotice = [this] { OnDeviceLostHook(); };
   callbacks.frameMove = [this](double time, float elapsed) { OnFrameMove(time, elapsed); };
   callbacks.frameRender = [this](double time, float elapsed) { OnFrameRender(time, elapsed); };
+  // A close from the desktop or a signal reaches a game in the background
+  // too (no frame-move runs there to deliver it).
+  callbacks.inactiveStep = [this] { DrainEvents(); };
   callbacks.message = [this](const THostMessage& message) { HandleHostMessage(message); };
   callbacks.shutdownNotice = [] { SetConfig("shutdown", "1"); };
   host_->framework.SetCallbacks(std::move(callbacks));

@@ -55,6 +55,9 @@ struct TPlatformHooks {
                      int32_t hotSpotY)>
       setDeviceCursor;
   std::function<std::shared_ptr<TTexture>()> loadSystemCursor;
+  // Asked while a new device is judged: why the renderer's device cannot
+  // draw with it (empty when it can).
+  std::function<TString()> whyDeviceCannotDraw;
   std::function<void(bool start)> resourceQuery;
   std::function<void()> reportResourceStats;
   // Asset loading.
@@ -100,6 +103,9 @@ class TPlatform {
   bool TrackMouseHover();
 
   void SetupDirectories(const TString& gameName);
+  // Copies of the game's name and version as the platform holds them.
+  TString GetGameName() const { return gameName; }
+  TString GetVersion() const { return version; }
   // "-wnd=": there are no host windows to embed into here, so every handle
   // is rejected as an invalid one is (the caller exits with -1).
   bool SetHostWindow(uintptr_t handle);
@@ -132,6 +138,8 @@ class TPlatform {
                                    TBackBufferFormat backBufferFormat, bool windowed,
                                    const std::function<bool(const TDeviceCaps&)>& chooseFormats);
   static bool OnModifyDeviceSettings(TDeviceSettings& settings);
+  // The renderer's own check of a new device, after OnIsDeviceAcceptable.
+  bool DeviceCanDraw();
   void OnDeviceCreated(const TBackBufferDesc& backBuffer);
   void OnDeviceReset(const TBackBufferDesc& backBuffer);
   void OnDeviceLost();

@@ -2,6 +2,8 @@
 // callbacks, the cursor and the command-like settings.
 #include <SDL_opengl.h>
 
+#include <cstdio>
+
 #include "core/log/dx_error_text.h"
 #include "core/log/log.h"
 #include "core/platform/display_math.h"
@@ -17,9 +19,24 @@ namespace {
 // The last pixel-shader version written to the log, so a device change that
 // keeps the version does not repeat the line.
 uint32_t gLoggedPixelShaderVersion = 0;
+// Why the last device was turned down, for the message when none is left.
+TString gLastDeviceFailure;
 
 // The platform's display timer period: its ticks drive the frame rule.
 constexpr uint32_t kDisplayTimerMs = 250;
+
+bool RejectDevice(const char* line) {
+  LogWrite(line);
+  gLastDeviceFailure = line;
+  return false;
+}
+
+// A failure the game cannot go on from. There may be no window to tell the
+// player in, so the line goes to the terminal as well as to the log.
+void ReportFatal(const TString& line) {
+  LogWrite(line);
+  std::fprintf(stderr, "%s\n", line.CStr());
+}
 
 void LogDeviceError(uint32_t code, int line) {
   if (code == DxResult::kOutOfVideoMemory) {
@@ -45,7 +62,10 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   if (!window.Exists()) {
     const TString title = GetConfig("windowtitle", "Lumeris Application");
     if (!host_->framework.CreateWindow(title.CStr())) {
-      LogWrite(TString::Format("ERROR: the window could not be made: %s", window.LastError()));
+      ReportFatal(TString::Format("ERROR: the window could not be made: %s",
+                                  host_->framework.LastError()));
+      // The loop, which cannot run without a window, ends with this code.
+      host_->framework.SetExitCode(-1);
       host_->framework.PostQuit(-1);
       return;
     }
@@ -59,12 +79,23 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   settings.windowed = !fullScreen;
   // Try the level asked for, then each lower one. Odd or negative levels
   // would never meet 0 on the way down, so the walk stops at or below it.
+  gLastDeviceFailure = TString();
   for (int32_t level = multisampleLevel;; level -= 2) {
     settings.samples = MapMultisampleLevel(level);
     const bool made = host_->framework.ChangeDevice(settings);
     if ((made && host_->framework.Device().BackBuffer().samples == level) || level <= 0) {
       break;
     }
+  }
+  if (!host_->framework.Device().Exists()) {
+    // No device at all: the game shuts down rather than wait at a window
+    // that stays black.
+    const char* reason = gLastDeviceFailure.NotEmpty() ? gLastDeviceFailure.CStr()
+                                                       : host_->framework.Device().LastError();
+    ReportFatal(TString::Format("ERROR: no graphics device the game can draw with: %s",
+                                *reason != '\0' ? reason : "the device was turned down"));
+    host_->framework.Shutdown(-1);
+    return;
   }
   if (hooks_.resetRenderState) {
     hooks_.resetRenderState();
@@ -209,27 +240,22 @@ bool TPlatform::OnIsDeviceAcceptable(const TDeviceCaps& caps, TBackBufferFormat,
                                      TBackBufferFormat backBufferFormat, bool,
                                      const std::function<bool(const TDeviceCaps&)>& chooseFormats) {
   if (!IsEnabled("disablealphatest") && !caps.alphaCompareGreaterEqual) {
-    LogWrite("Device failed: No support for alpha test D3DCMP_GREATEREQUAL");
-    return false;
+    return RejectDevice("Device failed: No support for alpha test D3DCMP_GREATEREQUAL");
   }
   if (chooseFormats && !chooseFormats(caps)) {
     return false;
   }
   if (!caps.postPixelShaderBlending) {
-    LogWrite("Device failed: No support for alpha blending.");
-    return false;
+    return RejectDevice("Device failed: No support for alpha blending.");
   }
   if (!caps.wrapAndMip) {
-    LogWrite("Device failed: No support for texture wrapping and mipmapping.");
-    return false;
+    return RejectDevice("Device failed: No support for texture wrapping and mipmapping.");
   }
   if (!caps.renderTargetTextures) {
-    LogWrite("Device failed: No support for render target textures.");
-    return false;
+    return RejectDevice("Device failed: No support for render target textures.");
   }
   if (!caps.dynamicTextures) {
-    LogWrite("Device failed: No support for dynamic textures.");
-    return false;
+    return RejectDevice("Device failed: No support for dynamic textures.");
   }
   if (caps.pixelShaderVersion != gLoggedPixelShaderVersion) {
     LogWrite(TString::Format("Pixel Shader Version: %x", caps.pixelShaderVersion));
@@ -237,15 +263,24 @@ bool TPlatform::OnIsDeviceAcceptable(const TDeviceCaps& caps, TBackBufferFormat,
   }
   if (IsEnabled("needshaders")) {
     if (caps.pixelShaderVersion < PixelShaderVersion(1, 4)) {
-      LogWrite("Device failed: No support for pixel shader 1.4.");
-      return false;
+      return RejectDevice("Device failed: No support for pixel shader 1.4.");
     }
     if (caps.vertexShaderVersion < VertexShaderVersion(1, 1)) {
-      LogWrite("Device failed: No support for vertex shader 1.1.");
-      return false;
+      return RejectDevice("Device failed: No support for vertex shader 1.1.");
     }
   }
   return backBufferFormat == TBackBufferFormat::X8R8G8B8;
+}
+
+bool TPlatform::DeviceCanDraw() {
+  if (!hooks_.whyDeviceCannotDraw) {
+    return true;
+  }
+  const TString problem = hooks_.whyDeviceCannotDraw();
+  if (problem.IsEmpty()) {
+    return true;
+  }
+  return RejectDevice(TString::Format("Device failed: %s.", problem.CStr()).CStr());
 }
 
 bool TPlatform::OnModifyDeviceSettings(TDeviceSettings& settings) {

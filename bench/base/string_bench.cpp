@@ -150,4 +150,18 @@ void BM_SequentialIndexStdString(benchmark::State& state) {
 }
 BENCHMARK(BM_SequentialIndexStdString)->RangeMultiplier(16)->Range(256, 1 << 20)->Complexity();
 
+// Replace with kAll over a text where every tenth character matches; the
+// second argument picks forward (0) or backward (1). Linear in the size.
+void BM_ReplaceAllTString(benchmark::State& state) {
+  const TString text(MakeText(state.range(0)).c_str());
+  const uint32_t flags = RE50::kAll | (state.range(1) != 0 ? RE50::kBackward : 0u);
+  for (auto _ : state) {
+    TString copy = text;
+    copy.Replace("\xC3\xBC", "ue", flags);
+    benchmark::DoNotOptimize(copy.CStr());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReplaceAllTString)->ArgsProduct({{1 << 14, 1 << 16, 1 << 20}, {0, 1}})->ArgNames({"chars", "backward"});
+
 }  // namespace

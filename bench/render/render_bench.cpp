@@ -101,6 +101,9 @@ void BM_FrontEnd10000Quads(benchmark::State& state) {
     TGlReferenceDraw::Finish();
   }
   state.counters["quads"] = kQuads;
+  // The one-call figure the draw cache is sized from: the device's own, as
+  // the engine's wiring gives it.
+  state.counters["max_primitives"] = renderer.BackEnd().MaxPrimitiveCount();
   TRenderer::DestroyInstance();
 }
 BENCHMARK(BM_FrontEnd10000Quads)->Unit(benchmark::kMillisecond);

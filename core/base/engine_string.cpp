@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +50,15 @@ namespace {
 using Rep = TString::Rep;
 
 constexpr uint32_t kMinCapacity = 16;
+
+std::atomic<TTextLimitReporter> g_textLimitReporter{nullptr};
+
+// True when a text of that many bytes may be made; otherwise reports it.
+bool FitsTextLimit(int64_t bytes, const char* operation) {
+  if (bytes >= 0 && bytes <= kMaxTextBytes) return true;
+  if (TTextLimitReporter reporter = g_textLimitReporter.load(std::memory_order_acquire)) reporter(operation, bytes);
+  return false;
+}
 
 // An empty record of the given capacity, owned by the calling thread.
 Rep* NewRep(uint32_t capacity) {
@@ -243,6 +254,10 @@ int32_t WalkCandidates(const char* text, int32_t bytes, int32_t n, int32_t offse
 }
 
 }  // namespace
+
+void SetTextLimitReporter(TTextLimitReporter reporter) {
+  g_textLimitReporter.store(reporter, std::memory_order_release);
+}
 
 // --- UTF-8 helpers ---------------------------------------------------------
 
@@ -717,6 +732,7 @@ void TString::Append(const TString& other) {
   const TString kept = other;  // the text survives when other is this string
   const int32_t ownBytes = ByteLength();
   const int32_t addedBytes = kept.ByteLength();
+  if (!FitsTextLimit(static_cast<int64_t>(ownBytes) + addedBytes, "Append")) return;
   PrepareChange(static_cast<uint32_t>(ownBytes + addedBytes) + 1);
   std::memcpy(rep_->Text() + ownBytes, kept.rep_->Text(), static_cast<size_t>(addedBytes) + 1);
   rep_->SetBytes(ownBytes + addedBytes);
@@ -732,6 +748,7 @@ void TString::AppendChar(uint32_t codePoint) {
   const int length = Utf8Encode(codePoint, encoded);
   if (codePoint == 0 || length == 0) return;
   const int32_t bytes = ByteLength();
+  if (!FitsTextLimit(static_cast<int64_t>(bytes) + length, "AppendChar")) return;
   PrepareChange(static_cast<uint32_t>(bytes) + 5);
   char* text = rep_->Text();
   std::memcpy(text + bytes, encoded, static_cast<size_t>(length));
@@ -744,6 +761,7 @@ void TString::AppendChar(uint32_t codePoint) {
 void TString::Insert(int32_t index, const TString& text) {
   if (text.IsEmpty()) return;
   const TString inserted = text;
+  if (!FitsTextLimit(static_cast<int64_t>(ByteLength()) + inserted.ByteLength(), "Insert")) return;
   if (!rep_) {
     Append(inserted);
     return;
@@ -799,46 +817,216 @@ void TString::Erase(int32_t index, int32_t count) {
 
 void TString::Replace(const TString& needle, const TString& replacement, uint32_t flags, int32_t start) {
   if (IsEmpty()) return;
+  if (flags & kAll) {
+    ReplaceAll(needle, replacement, flags, start);
+    return;
+  }
   // Copies keep needle and replacement whole when either is this string.
   const TString sought = needle;
   const TString put = replacement;
   MakePrivate();
-  const int32_t soughtChars = sought.Length();
-  const int32_t soughtBytes = sought.ByteLength();
-  const int32_t putChars = put.Length();
-  const int32_t putBytes = put.ByteLength();
-  const int32_t growth = putBytes - soughtBytes;
-  const bool backward = (flags & kBackward) != 0;
   // The match's own index is what is replaced, whatever kAfterMatch says.
-  const uint32_t findFlags = flags & ~static_cast<uint32_t>(kAfterMatch);
+  const int32_t match = FindString(sought, flags & ~static_cast<uint32_t>(kAfterMatch), start);
+  if (match < 0) return;
+  const int32_t soughtBytes = sought.ByteLength();
+  const int32_t putBytes = put.ByteLength();
+  const int32_t bytes = rep_->Bytes();
+  const int64_t newBytes = static_cast<int64_t>(bytes) + putBytes - soughtBytes;
+  if (!FitsTextLimit(newBytes, "Replace")) return;
+  if (putBytes > soughtBytes) PrepareChange(static_cast<uint32_t>(newBytes) + 1);
+  const int32_t offset = ByteOffsetOf(match);
+  char* buffer = rep_->Text();
+  std::memmove(buffer + offset + putBytes, buffer + offset + soughtBytes,
+               static_cast<size_t>(bytes - offset - soughtBytes) + 1);
+  std::memcpy(buffer + offset, put.CStr(), static_cast<size_t>(putBytes));
+  rep_->SetBytes(static_cast<int32_t>(newBytes));
+  const int32_t chars = rep_->Chars();
+  if (chars >= 0) rep_->SetChars(chars + put.Length() - sought.Length());
+  if (static_cast<int32_t>(rep_->cachedIndex) > match) rep_->ResetCache();
+}
 
-  int32_t from = start;
-  for (;;) {
-    const int32_t match = FindString(sought, findFlags, from);
-    if (match < 0) break;
-    const int32_t bytes = rep_->Bytes();
-    if (growth > 0) PrepareChange(static_cast<uint32_t>(bytes + growth) + 1);
-    const int32_t offset = ByteOffsetOf(match);
-    char* buffer = rep_->Text();
-    std::memmove(buffer + offset + putBytes, buffer + offset + soughtBytes,
-                 static_cast<size_t>(bytes - offset - soughtBytes) + 1);
-    std::memcpy(buffer + offset, put.CStr(), static_cast<size_t>(putBytes));
-    rep_->SetBytes(bytes + growth);
-    const int32_t chars = rep_->Chars();
-    if (chars >= 0) rep_->SetChars(chars + putChars - soughtChars);
-    if (static_cast<int32_t>(rep_->cachedIndex) > match) rep_->ResetCache();
+namespace {
 
-    if (!(flags & kAll)) break;
-    if (backward) {
-      if (match == 0) break;
-      from = match - 1;
-    } else {
-      // An empty needle matches again at once; step past one character so
-      // that the pass ends (one insertion before each character).
-      from = match + putChars + (soughtChars == 0 ? 1 : 0);
-      if (from >= Length()) break;
+// Text built back to front from slices of other texts; each slice is kept,
+// not copied, until the end.
+class TReversedText {
+ public:
+  void Prepend(std::string_view slice) {
+    if (!slice.empty()) slices_.push_back(slice);
+    bytes_ += slice.size();
+  }
+  // Drops the first count bytes.
+  void DropFront(size_t count) {
+    bytes_ -= count;
+    while (count > 0) {
+      std::string_view& front = slices_.back();
+      const size_t cut = std::min(count, front.size());
+      front.remove_prefix(cut);
+      count -= cut;
+      if (front.empty()) slices_.pop_back();
     }
   }
+  size_t Bytes() const { return bytes_; }
+  // The byte at index i (below Bytes()).
+  unsigned char At(size_t i) const {
+    for (auto slice = slices_.rbegin();; ++slice) {
+      if (i < slice->size()) return static_cast<unsigned char>((*slice)[i]);
+      i -= slice->size();
+    }
+  }
+  char* CopyTo(char* out) const {
+    for (auto slice = slices_.rbegin(); slice != slices_.rend(); ++slice) {
+      std::memcpy(out, slice->data(), slice->size());
+      out += slice->size();
+    }
+    return out;
+  }
+
+ private:
+  std::vector<std::string_view> slices_;  // the front of the text last
+  size_t bytes_ = 0;
+};
+
+}  // namespace
+
+void TString::ReplaceAll(const TString& needle, const TString& replacement, uint32_t flags, int32_t start) {
+  // The result is built once, from slices of the old text and the
+  // replacement: replacing in place moved the whole tail once per match.
+  const TString original = *this;
+  const TString sought = needle;
+  const TString put = replacement;
+  const bool caseless = (flags & kCaseInsensitive) != 0;
+  const int32_t soughtChars = sought.Length();
+  const int32_t putChars = put.Length();
+  const int32_t length = original.Length();
+  original.MakePrivateForRead();
+  const char* text = original.rep_->Text();
+  const int32_t bytes = original.rep_->Bytes();
+  TString key = sought;
+  if (caseless) key.ToLower();
+  const std::string_view keyText(key.CStr(), static_cast<size_t>(key.ByteLength()));
+  const std::string_view putText(put.CStr(), static_cast<size_t>(put.ByteLength()));
+
+  // Byte i of the sought text against a byte of the text (-1: past its end).
+  auto equalAt = [&](int byte, size_t i) {
+    if (byte < 0) return false;
+    const auto c = static_cast<unsigned char>(byte);
+    return (caseless ? LowerAscii(c) : c) == static_cast<unsigned char>(keyText[i]);
+  };
+  int64_t count = 0;
+  if (!(flags & kBackward)) {
+    // Forward, each search starts just after the last replacement, so the
+    // matches are those of the old text, one after the other.
+    std::vector<int32_t> matches;
+    auto matchesAt = [&](int32_t at) {
+      if (static_cast<size_t>(at) + keyText.size() > static_cast<size_t>(bytes)) return false;
+      for (size_t i = 0; i < keyText.size(); ++i) {
+        if (!equalAt(static_cast<unsigned char>(text[static_cast<size_t>(at) + i]), i)) return false;
+      }
+      return true;
+    };
+    const std::string_view all(text, static_cast<size_t>(bytes));
+    const bool byteSearch = !caseless && !(flags & kAnchored) && !keyText.empty();
+    int32_t n = SearchStart(start, flags, length);
+    int32_t offset = n >= 0 ? original.ByteOffsetOf(n) : 0;
+    while (n >= 0 && n <= length - soughtChars) {
+      if (byteSearch) {
+        const size_t found = all.find(keyText, static_cast<size_t>(offset));
+        if (found == std::string_view::npos) break;
+        n += CountChars(text + offset, text + found);
+        offset = static_cast<int32_t>(found);
+      } else {
+        while (n <= length - soughtChars && !matchesAt(offset)) {
+          if (flags & kAnchored) n = length + 1;
+          if (n > length) break;
+          offset = StepForward(text, offset, bytes);
+          ++n;
+        }
+        if (n > length - soughtChars) break;
+      }
+      matches.push_back(offset);
+      offset += static_cast<int32_t>(keyText.size());
+      n += soughtChars;
+      // An empty needle matches again at once: step past one character, so
+      // the pass ends (one insertion before each character).
+      if (soughtChars == 0) {
+        offset = StepForward(text, offset, bytes);
+        ++n;
+      }
+      if (n >= length) break;
+    }
+    count = static_cast<int64_t>(matches.size());
+    if (count == 0) return;
+    const int64_t newBytes =
+        bytes + count * (static_cast<int64_t>(putText.size()) - static_cast<int64_t>(keyText.size()));
+    if (!FitsTextLimit(newBytes, "Replace")) return;
+    Rep* rep = NewRep(std::max<uint32_t>(kMinCapacity, static_cast<uint32_t>(newBytes) + 1));
+    char* out = rep->Text();
+    int32_t copied = 0;
+    for (const int32_t match : matches) {
+      std::memcpy(out, text + copied, static_cast<size_t>(match - copied));
+      out += match - copied;
+      std::memcpy(out, putText.data(), putText.size());
+      out += putText.size();
+      copied = match + static_cast<int32_t>(keyText.size());
+    }
+    std::memcpy(out, text + copied, static_cast<size_t>(bytes - copied) + 1);
+    rep->SetBytes(static_cast<int32_t>(newBytes));
+    rep->SetChars(static_cast<int32_t>(length + count * (putChars - soughtChars)));
+    ReplaceRep(rep);
+    return;
+  }
+
+  // Backward, a search may reach into a replacement made before, so the
+  // text searched is the untouched front followed by the tail built so far.
+  TReversedText tail;  // what follows the untouched front text[0, front)
+  int32_t front = bytes;
+  {
+    auto byteAt = [&](size_t at) -> int {
+      if (at < static_cast<size_t>(front)) return static_cast<unsigned char>(text[at]);
+      at -= static_cast<size_t>(front);
+      return at < tail.Bytes() ? tail.At(at) : -1;
+    };
+    auto matchesAt = [&](int32_t at) {
+      for (size_t i = 0; i < keyText.size(); ++i) {
+        if (!equalAt(byteAt(static_cast<size_t>(at) + i), i)) return false;
+      }
+      return true;
+    };
+    int32_t n = SearchStart(start, flags, length);
+    int32_t offset = n >= 0 ? original.ByteOffsetOf(n) : 0;
+    while (n >= 0) {
+      while (n >= 0 && !matchesAt(offset)) {
+        if (flags & kAnchored) n = -1;
+        if (n < 0) break;
+        offset = StepBack(text, offset);
+        --n;
+      }
+      if (n < 0) break;
+      const size_t after = static_cast<size_t>(offset) + keyText.size();
+      if (after >= static_cast<size_t>(front)) {
+        tail.DropFront(after - static_cast<size_t>(front));
+      } else {
+        tail.Prepend(std::string_view(text + after, static_cast<size_t>(front) - after));
+      }
+      tail.Prepend(putText);
+      front = offset;
+      ++count;
+      if (n == 0) break;
+      offset = StepBack(text, offset);
+      --n;
+    }
+  }
+  if (count == 0) return;
+
+  const int64_t newBytes = static_cast<int64_t>(front) + static_cast<int64_t>(tail.Bytes());
+  if (!FitsTextLimit(newBytes, "Replace")) return;
+  Rep* rep = NewRep(std::max<uint32_t>(kMinCapacity, static_cast<uint32_t>(newBytes) + 1));
+  std::memcpy(rep->Text(), text, static_cast<size_t>(front));
+  *tail.CopyTo(rep->Text() + front) = '\0';
+  rep->SetBytes(static_cast<int32_t>(newBytes));
+  rep->SetChars(static_cast<int32_t>(length + count * (putChars - soughtChars)));
+  ReplaceRep(rep);
 }
 
 void TString::ToLower() {
@@ -854,6 +1042,7 @@ void TString::ToLower() {
 TString TString::Concat(const TString& a, const TString& b) {
   const int32_t aBytes = a.ByteLength();
   const int32_t bBytes = b.ByteLength();
+  if (!FitsTextLimit(static_cast<int64_t>(aBytes) + bBytes, "Concat")) return TString();
   Rep* rep = NewRep(std::max(kMinCapacity, static_cast<uint32_t>(aBytes + bBytes) + 1));
   std::memcpy(rep->Text(), a.CStr(), static_cast<size_t>(aBytes));
   std::memcpy(rep->Text() + aBytes, b.CStr(), static_cast<size_t>(bBytes) + 1);
@@ -878,16 +1067,73 @@ TString TString::Format(const char* format, ...) {
   return result;
 }
 
+namespace {
+
+// The format with every width and precision written as a number above
+// kMaxFormatWidth lowered to it; false when none is (the format serves as it
+// is). Widths taken from arguments ("*") are the caller's and stay.
+bool CapFormatWidths(const char* format, std::string& capped) {
+  bool changed = false;
+  const std::string_view text(format);
+  size_t copied = 0;
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // Copies up to at, then the number [at, end) capped.
+  auto capNumber = [&](size_t at, size_t end) {
+    const std::string_view digits = text.substr(at, end - at);
+    const size_t significant = digits.find_first_not_of('0');
+    if (significant == std::string_view::npos) return;
+    const std::string_view value = digits.substr(significant);
+    if (value.size() < 4 || (value.size() == 4 && value <= std::to_string(kMaxFormatWidth))) return;
+    capped.append(text.substr(copied, at - copied));
+    capped += std::to_string(kMaxFormatWidth);
+    copied = end;
+    changed = true;
+  };
+  for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
+    ++i;
+    if (i < text.size() && text[i] == '%') {
+      ++i;
+      continue;
+    }
+    // An argument position ("%2$d") is not a width.
+    size_t digitsEnd = i;
+    while (digitsEnd < text.size() && isDigit(text[digitsEnd])) ++digitsEnd;
+    if (digitsEnd < text.size() && text[digitsEnd] == '$') i = digitsEnd + 1;
+    while (i < text.size() && std::string_view("-+ #0'I").find(text[i]) != std::string_view::npos) ++i;
+    size_t end = i;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    capNumber(i, end);
+    i = end;
+    if (i < text.size() && text[i] == '.') {
+      ++i;
+      end = i;
+      while (end < text.size() && isDigit(text[end])) ++end;
+      capNumber(i, end);
+      i = end;
+    }
+  }
+  if (changed) capped.append(text.substr(copied));
+  return changed;
+}
+
+}  // namespace
+
 TString TString::VFormat(const char* format, va_list arguments) {
   if (!format) return TString();
+  std::string capped;
+  if (CapFormatWidths(format, capped)) format = capped.c_str();
   char buffer[4096];
   va_list again;
   va_copy(again, arguments);
+  errno = 0;
   const int length = std::vsnprintf(buffer, sizeof(buffer), format, arguments);
   TString result;
-  if (length >= 0 && length < static_cast<int>(sizeof(buffer))) {
+  if (length < 0) {
+    // The C library refuses a result past INT_MAX bytes.
+    if (errno == EOVERFLOW) FitsTextLimit(static_cast<int64_t>(INT32_MAX) + 1, "Format");
+  } else if (length < static_cast<int>(sizeof(buffer))) {
     result.rep_ = RepFromOutsideBytes(buffer, static_cast<size_t>(length), 0);
-  } else if (length >= 0) {
+  } else if (FitsTextLimit(length, "Format")) {
     const auto size = static_cast<size_t>(length) + 1;
     std::unique_ptr<char[]> big(new char[size]);
     std::vsnprintf(big.get(), size, format, again);

@@ -14,6 +14,18 @@ enum TStringFlags : uint32_t {
   kAnchored = 16,        // test the start position only
 };
 
+// Texts stay below 2^31 bytes, so that every size fits the signed 32-bit
+// counts. A change, a concatenation or a format that would pass this is
+// refused (the string stays as it was, a new one is left empty) and reported
+// through the text-limit reporter, which the log installs when it opens.
+constexpr int64_t kMaxTextBytes = 0x7FFFFFFE;
+using TTextLimitReporter = void (*)(const char* operation, int64_t bytes);
+void SetTextLimitReporter(TTextLimitReporter reporter);
+
+// Widths and precisions of printf specs are capped at this: no layout needs
+// more, and a huge one would make the formatter fill gigabytes.
+constexpr int kMaxFormatWidth = 4096;
+
 // The engine's one text type. Text is UTF-8; every index and count that the
 // interface takes or answers counts characters, not bytes. Values share one
 // reference-counted record and copy it before a change. Negative indices
@@ -117,6 +129,7 @@ class TString {
   // The first candidate of a search, or -1 when a forward search starts
   // past the end.
   int32_t SearchStart(int32_t start, uint32_t flags, int32_t length) const;
+  void ReplaceAll(const TString& needle, const TString& replacement, uint32_t flags, int32_t start);
   // Where a number conversion reads, or null when it answers 0.
   const char* NumberText(int32_t index) const;
   // The first character from start that is (or is not) in the set.

@@ -46,7 +46,9 @@ std::vector<uint8_t> Base64Decode(const char* text, size_t length) {
       group = (group << 6) | kDecodeTable[static_cast<uint8_t>(at(g * 4 + i))];
     }
     size_t count = 3;
-    if (g + 1 == groups && at(g * 4 + 3) == kPad) {
+    // Every group's padding counts, not only the last one's: text made of
+    // joined Base64 pieces decodes to the joined bytes.
+    if (at(g * 4 + 3) == kPad) {
       count = at(g * 4 + 2) == kPad ? 1 : 2;
     }
     bytes.push_back(static_cast<uint8_t>(group >> 16));

@@ -1,5 +1,6 @@
 #include "core/cipher/cipher.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -43,6 +44,10 @@ TString TCipher::NormalizeKey(const TString& keyText) {
     key += &kDefaultKey[key.size()];
   }
   key.resize(kKeyLength - kSuffixLength);
+  // "=" would end its Base64 group early and shorten the key; "A" decodes to
+  // the same zero bits "=" gave there before every group's padding counted,
+  // so keys keep their bytes.
+  std::replace(key.begin(), key.end(), '=', 'A');
   key += kKeySuffix;
   return TString(key.c_str());
 }

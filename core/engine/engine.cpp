@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/lua/script.h"
 #include "core/model3d/silhouette.h"
+#include "core/render/surface_texture.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/sound/ogg_data_source.h"
@@ -21,6 +22,7 @@
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "platform/platform.h"
+#include "platform/renderer/dx_texture_data.h"
 #include "platform/system_cursor.h"
 
 namespace RE50 {
@@ -41,9 +43,10 @@ TEngine::TEngine(TPlatform* enginePlatform)
     : windowManager(std::make_unique<TWindowManager>()),
       assetManager(std::make_unique<TAssetManager>()),
       stringTable(std::make_unique<TStringTable>()) {
-  // Compiled scripts and sounds are asset kinds the engine core itself
-  // provides; textures and 3D containers register theirs when they exist.
+  // Compiled scripts, images and sounds are the asset kinds the engine
+  // itself provides; 3D containers register theirs when they exist.
   RegisterScriptCodeAssetKind(*assetManager);
+  RegisterTextureAssetKinds(*assetManager);
   RegisterSoundAssetKinds(*assetManager);
   UpdateCheatMode();
   // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
@@ -104,8 +107,7 @@ TEngine::TEngine(TPlatform* enginePlatform)
     TGameState::Instance();
     AddGameStateHandler(new TScoutlookHandler());
   }
-  // "noflipcenter" switches the textures' flip rule; the textures come with
-  // the renderer.
+  TTexture::SetFlipFlag(IsEnabled("noflipcenter"));
 }
 
 TEngine::~TEngine() {
@@ -165,6 +167,9 @@ void TEngine::InstallPlatformHooks() {
       loader->RequestAbort();
     }
   };
+  hooks.chooseTextureFormats = [](const TDeviceCaps& caps) {
+    return TDxTextureData::ChooseFormats(caps);
+  };
   hooks.assetsDeviceReset = [this] { assetManager->OnDeviceReset(); };
   hooks.assetsDeviceLost = [this] { assetManager->OnDeviceLost(); };
   hooks.runResetTasks = [this] { resetTasks.RunAll(0); };
@@ -205,6 +210,40 @@ void TEngine::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool le
   }
   platform->SetDisplayMode(width, height, fullScreen, letterbox, multisampleLevel);
   ApplyDisplayToRenderer(width, height);
+}
+
+void TEngine::GetDisplayMode(int32_t* width, int32_t* height, bool* fullScreen, bool* letterbox,
+                             int32_t* multisampleLevel) {
+  platform->GetDisplayMode(width, height, fullScreen, letterbox, multisampleLevel);
+}
+
+bool TEngine::IsFullscreen() {
+  return platform->IsFullscreen();
+}
+
+bool TEngine::SetFullscreen(bool fullScreen) {
+  return platform->SetFullscreen(fullScreen);
+}
+
+bool TEngine::SetLetterbox(bool letterbox) {
+  return platform->SetLetterbox(letterbox);
+}
+
+bool TEngine::IsLetterbox() const {
+  return platform->IsLetterbox();
+}
+
+void TEngine::SetDialogBoxMode(bool on) {
+  platform->SetDialogBoxMode(on);
+}
+
+void TEngine::ShowHardwareCursor(bool shown) {
+  platform->ShowHardwareCursor(shown);
+}
+
+void TEngine::SetCursorImage(std::shared_ptr<TTexture> texture, int32_t hotSpotX,
+                             int32_t hotSpotY) {
+  platform->SetCursor(std::move(texture), hotSpotX, hotSpotY);
 }
 
 std::vector<TString> EngineStringFiles() {

@@ -11,6 +11,7 @@ namespace RE50 {
 class TAssetManager;
 class TPlatform;
 class TStringTable;
+class TTexture;
 class TWindowManager;
 
 // The engine services object: exactly one exists, from EngineMain's start-up
@@ -46,6 +47,21 @@ class TEngine {
   // first call also installs the root screen.
   void SetDisplay(int32_t width, int32_t height, bool fullScreen, bool letterbox,
                   int32_t multisampleLevel);
+  // The display operations of the platform, for the game. Each output of
+  // GetDisplayMode may be null.
+  void GetDisplayMode(int32_t* width, int32_t* height, bool* fullScreen, bool* letterbox,
+                      int32_t* multisampleLevel);
+  bool IsFullscreen();
+  // False (and nothing changes) when going windowed and the game does not
+  // fit the desktop.
+  bool SetFullscreen(bool fullScreen);
+  bool SetLetterbox(bool letterbox);
+  bool IsLetterbox() const;
+  void SetDialogBoxMode(bool on);
+  void ShowHardwareCursor(bool shown);
+  // The pointer image and its hot spot; no texture brings back the built-in
+  // pointer with its hot spot (1, 1).
+  void SetCursorImage(std::shared_ptr<TTexture> texture, int32_t hotSpotX, int32_t hotSpotY);
 
  private:
   void InstallPlatformHooks();

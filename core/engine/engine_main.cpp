@@ -18,6 +18,7 @@
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/window_manager.h"
+#include "platform/host/http/http_library.h"
 #include "platform/platform.h"
 
 namespace RE50 {
@@ -100,6 +101,8 @@ void CallGameUpdate(TGameUpdateCallback update, float elapsedSeconds) {
 int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallback init,
                    TGameEventCallback event, TGameDrawCallback draw, TGameUpdateCallback update,
                    TGameShutdownCallback shutdown, bool allowMultipleInstances) {
+  // libcurl's global set-up first, while this is the only thread.
+  OpenHttpLibrary();
   const char* line = commandLine != nullptr ? commandLine : "";
   RunTestHook(&line);
   if (line == nullptr) {
@@ -121,6 +124,7 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
       // Nothing else exists yet: the platform alone is given back, so that
       // its lock and the display are released as the process ends.
       delete platform;
+      CloseHttpLibrary();
       return -1;
     }
   }
@@ -188,6 +192,10 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
     manager->DestroyAll();
   }
   TGameState::DestroyInstance();
+  // The game has let go of its requests with its objects: transfers still
+  // running stop at once, and their workers are joined while the file layer
+  // and the log they may use still exist.
+  CloseHttpLibrary();
   // The platform goes with the engine: its exit code is read first.
   const int32_t exitCode = platform->ExitCode();
   DestroyEngine();

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core/files/atomic_file.h"
 #include "core/files/memory_file.h"
 #include "core/files/name_map.h"
 #include "core/files/pack_files.h"
@@ -35,11 +36,30 @@ void CreateFoldersBelow(const TString& location, const TString& root) {
   }
 }
 
+// Pack entries ("@...") and memory blocks ("&...") are the locations that
+// are not files on disk.
+bool IsDiskLocation(const TString& location) {
+  const char kind = location.CStr()[0];
+  return kind != '@' && kind != '&';
+}
+
+// A disk location about to be written gets the folders it needs.
+void PrepareFoldersForWriting(const TString& location) {
+  TString user = GetUserRoot();
+  TString common = GetCommonRoot();
+  if (LiesBelow(location, user)) {
+    CreateFoldersBelow(location, user);
+  } else if (LiesBelow(location, common)) {
+    CreateFoldersBelow(location, common);
+  }
+}
+
 }  // namespace
 
 TFile::TFile() { InitFileSystemLocks(); }
 
-TFile::~TFile() = default;
+// A file written and never closed is still saved (and a failure logged).
+TFile::~TFile() { Close(); }
 
 bool TFile::Open(const TString& path, int32_t mode) {
   Close();
@@ -47,27 +67,25 @@ bool TFile::Open(const TString& path, int32_t mode) {
     m_data = std::make_unique<TStringFileData>();
     return m_data->Open(path, mode);
   }
-  TString location = ResolvePath(path, mode < kOpenWrite);
+  const TResolvedPath resolved = ResolvePathKind(path, mode < kOpenWrite);
+  const TString& location = resolved.location;
   if (location.IsEmpty()) {
     return false;
   }
   std::unique_ptr<TFileData> data;
-  char kind = location.CStr()[0];
-  if (kind == '@') {
+  if (resolved.kind == TLocationKind::kPackEntry) {
     data = std::make_unique<TFlatFileMap>();
-  } else if (kind == '&') {
+  } else if (resolved.kind == TLocationKind::kMemoryBlock) {
     data = std::make_unique<TMemoryFile>();
   } else {
     if (mode >= kOpenWrite) {
-      TString user = GetUserRoot();
-      TString common = GetCommonRoot();
-      if (LiesBelow(location, user)) {
-        CreateFoldersBelow(location, user);
-      } else if (LiesBelow(location, common)) {
-        CreateFoldersBelow(location, common);
-      }
+      PrepareFoldersForWriting(location);
     }
-    data = std::make_unique<TDiskFileData>();
+    if (mode >= kOpenWrite) {
+      data = std::make_unique<TDiskSaveData>();
+    } else {
+      data = std::make_unique<TDiskFileData>();
+    }
   }
   // A handle whose open failed holds nothing, so IsOpen tells the truth.
   if (!data->Open(location, mode)) {
@@ -77,7 +95,21 @@ bool TFile::Open(const TString& path, int32_t mode) {
   return true;
 }
 
-void TFile::Close() { m_data.reset(); }
+bool TFile::Close() {
+  if (!m_data) {
+    return true;
+  }
+  bool kept = m_data->Close();
+  m_data.reset();
+  return kept;
+}
+
+void TFile::Discard() {
+  if (m_data) {
+    m_data->Discard();
+    m_data.reset();
+  }
+}
 
 void TFile::Seek(int32_t offset, int32_t origin) {
   if (m_data) {
@@ -114,7 +146,14 @@ TFile* OpenFile(const TString& path, int32_t mode) {
 
 TFile* OpenFile(const char* path, int32_t mode) { return OpenFile(TString(path), mode); }
 
-void FileClose(TFile* file) { delete file; }
+bool FileClose(TFile* file) {
+  if (file == nullptr) {
+    return true;
+  }
+  bool kept = file->Close();
+  delete file;
+  return kept;
+}
 
 void FileSeek(TFile* file, int32_t offset, int32_t origin) {
   if (file != nullptr) {
@@ -201,5 +240,15 @@ bool FileAccess(const TString& path, int32_t mode) {
 }
 
 bool FileAccess(const char* path, int32_t mode) { return path != nullptr && FileAccess(TString(path), mode); }
+
+bool WriteFileReplacing(const TString& path, const void* bytes, size_t size) {
+  InitFileSystemLocks();
+  const TString location = ResolvePath(path, false);
+  if (location.IsEmpty() || !IsDiskLocation(location)) {
+    return false;
+  }
+  PrepareFoldersForWriting(location);
+  return WriteFileAtomically(location.CStr(), bytes, size);
+}
 
 }  // namespace RE50

@@ -20,9 +20,14 @@ class TFile {
   TFile& operator=(const TFile&) = delete;
 
   // Closes any file open before. Writing modes create the missing folders
-  // below the user or the common folder first.
+  // below the user or the common folder first. A file on disk opened for
+  // writing is replaced as a whole when it is closed.
   bool Open(const TString& path, int32_t mode);
-  void Close();
+  // False when a file written could not be kept; the old file is then
+  // untouched and the log names it. True for every other close.
+  bool Close();
+  // Closes without keeping what was written: a file on disk stays as it was.
+  void Discard();
   bool IsOpen() const { return m_data != nullptr; }
 
   // Forwards of TFileData. On a closed handle: Size 0, Tell -1, Read 0,
@@ -46,7 +51,8 @@ TFile* OpenFile(const char* path, int32_t mode);
 
 // C-style functions for the libraries' glue (image decoders, the Lua loader,
 // the Ogg reader, the XML loader). A null handle counts as a closed one.
-void FileClose(TFile* file);  // closes and deletes the handle
+// Closes and deletes the handle; false when a file written could not be kept.
+bool FileClose(TFile* file);
 void FileSeek(TFile* file, int32_t offset, int32_t origin);
 int32_t FileTell(TFile* file);
 int32_t FileRead(TFile* file, void* buffer, int32_t count);
@@ -67,5 +73,12 @@ int32_t FileWriteString(TFile* file, const TString& text);
 // and write (the access(2) bits).
 bool FileAccess(const TString& path, int32_t mode);
 bool FileAccess(const char* path, int32_t mode);
+
+// Writes a whole file for the player: the virtual path resolves for writing
+// (missing folders below the user or common folder are made), and a file on
+// disk is replaced atomically, so a failure leaves the old file as it was.
+// False when the path does not resolve to a file on disk or a write fails
+// (which is logged).
+bool WriteFileReplacing(const TString& path, const void* bytes, size_t size);
 
 }  // namespace RE50

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "core/base/engine_string.h"
 
 namespace RE50 {
+
+class TAtomicFileWriter;
 
 // Seek origins of TFileData. Not the C library's order: 0 is the current
 // position, 1 the start, 2 the end.
@@ -31,8 +34,11 @@ class TFileData {
 
   // Opens the location named by a resolved name; true on success.
   virtual bool Open(const TString& name, int32_t mode) = 0;
-  // Closes; the object may be opened again.
-  virtual void Close() = 0;
+  // Closes; the object may be opened again. False when what was written could
+  // not be kept (the failure is logged); reading kinds always answer true.
+  virtual bool Close() = 0;
+  // Closes and drops what was written: a file on disk keeps its old bytes.
+  virtual void Discard() { Close(); }
   // Steps back one byte, so that the last byte read is read again.
   virtual void Unget() = 0;
   virtual void Seek(int32_t offset, int32_t origin) = 0;
@@ -47,7 +53,8 @@ class TFileData {
   virtual const void* GetBuffer() { return nullptr; }
 };
 
-// A file on disk through a C library stream.
+// A file on disk read through a C library stream. Writing modes are served by
+// TDiskSaveData, so a file on disk is never changed in place.
 class TDiskFileData final : public TFileData {
  public:
   TDiskFileData() = default;
@@ -55,9 +62,9 @@ class TDiskFileData final : public TFileData {
   TDiskFileData(const TDiskFileData&) = delete;
   TDiskFileData& operator=(const TDiskFileData&) = delete;
 
-  // Modes: 1 "wb", 2 "ab", 3 "rb+", any other "rb". A directory never opens.
+  // Reads the file ("rb" whatever the mode). A directory never opens.
   bool Open(const TString& name, int32_t mode) override;
-  void Close() override;
+  bool Close() override;
   void Unget() override;
   void Seek(int32_t offset, int32_t origin) override;
   int32_t Size() override;
@@ -96,6 +103,10 @@ class TByteRangeData : public TFileData {
   void SetRange(const void* bytes, int32_t size);
   // No range: size and position 0, the flag set.
   void ClearRange();
+  // Copies count bytes in at the position and moves it past them; the data
+  // grows when they reach past its end. buffer and capacity are the kind's
+  // own block (grown here). 0 when sizes would pass 32 bits or memory ends.
+  int32_t WriteInto(char*& buffer, int32_t& capacity, const void* bytes, int32_t count);
 
   const char* m_bytes = nullptr;
   int32_t m_size = 0;
@@ -113,7 +124,7 @@ class TStringFileData final : public TByteRangeData {
 
   // Succeeds whatever the name.
   bool Open(const TString& name, int32_t mode) override;
-  void Close() override;
+  bool Close() override;
   // Grows the buffer as needed, wherever the position is.
   int32_t Write(const void* buffer, int32_t count) override;
   const void* GetBuffer() override { return m_buffer; }
@@ -121,6 +132,34 @@ class TStringFileData final : public TByteRangeData {
   int32_t Capacity() const { return m_capacity; }
 
  private:
+  int32_t m_mode = 0;
+  char* m_buffer = nullptr;
+  int32_t m_capacity = 0;
+};
+
+// A file on disk opened for writing (modes 1 write, 2 append, 3 read and
+// write). The bytes are gathered in memory (append and read-write start from
+// the file's contents) and Close replaces the file atomically: a full disk,
+// a crash or a kill leaves the old file or the new one, never half of
+// either, and a failure is logged with the file's name and answered false.
+// The temporary file is made at Open, so a folder that cannot be written
+// fails the open.
+class TDiskSaveData final : public TByteRangeData {
+ public:
+  TDiskSaveData();
+  ~TDiskSaveData() override;
+  TDiskSaveData(const TDiskSaveData&) = delete;
+  TDiskSaveData& operator=(const TDiskSaveData&) = delete;
+
+  bool Open(const TString& name, int32_t mode) override;
+  // Writes the file; false (and one log line) when it could not be kept.
+  bool Close() override;
+  void Discard() override;
+  // In append mode every write goes to the end, as with the C library's "a".
+  int32_t Write(const void* buffer, int32_t count) override;
+
+ private:
+  std::unique_ptr<TAtomicFileWriter> m_writer;
   int32_t m_mode = 0;
   char* m_buffer = nullptr;
   int32_t m_capacity = 0;

@@ -56,6 +56,9 @@ bool TMemoryFile::Open(const TString& location, int32_t mode) {
   return true;
 }
 
-void TMemoryFile::Close() { ClearRange(); }
+bool TMemoryFile::Close() {
+  ClearRange();
+  return true;
+}
 
 }  // namespace RE50

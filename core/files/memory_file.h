@@ -18,7 +18,7 @@ class TMemoryFile final : public TByteRangeData {
 
   // Only reading modes open.
   bool Open(const TString& location, int32_t mode) override;
-  void Close() override;
+  bool Close() override;
   int32_t Write(const void*, int32_t) override { return 0; }
   // True when the position is at the end.
   bool IsEOF() override { return m_position == m_size; }

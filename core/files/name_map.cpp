@@ -68,6 +68,57 @@ constexpr TRootPrefix kRootPrefixes[] = {
     {"desktop:", &TFileRoots::desktop},
 };
 
+// Values the engine registers itself begin with "@" (pack entries) or "&"
+// (memory blocks); every other value is a path on disk.
+TLocationKind KindOfMapLocation(const TString& location) {
+  switch (location.CStr()[0]) {
+    case '@':
+      return TLocationKind::kPackEntry;
+    case '&':
+      return TLocationKind::kMemoryBlock;
+    default:
+      return TLocationKind::kDisk;
+  }
+}
+
+// A literal path into the asset folder names an asset: "assets/x", also
+// spelled "./Assets//x", is hidden when "x" is.
+bool IsHiddenAssetPath(const TString& literal) {
+  std::string_view text(literal.CStr());
+  std::string name;
+  bool first = true;
+  bool inAssets = false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = std::min(text.find('/', start), text.size());
+    std::string_view piece = text.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty() || piece == ".") {
+      continue;
+    }
+    if (first) {
+      first = false;
+      TString lower = TString::FromBytes(piece.data(), piece.size());
+      lower.ToLower();
+      inAssets = lower == "assets";
+      if (!inAssets) {
+        return false;
+      }
+      continue;
+    }
+    if (!name.empty()) {
+      name += '/';
+    }
+    name.append(piece);
+  }
+  if (!inAssets || name.empty()) {
+    return false;
+  }
+  TString key(name.c_str());
+  key.ToLower();
+  return IsNameOrFolderHidden(key);
+}
+
 }  // namespace
 
 void InitFileSystemLocks() {
@@ -91,17 +142,27 @@ TMutex& GetNameMapMutex() {
   return *g_nameMapMutex;
 }
 
-TString ResolvePath(const TString& path, bool reading) {
+namespace {
+
+// keepHidden refuses hidden names; it stays on through the "assets/" step,
+// which resolves the rest as for writing.
+TResolvedPath Resolve(const TString& path, bool reading, bool keepHidden) {
   TString normal = NormaliseSeparators(path);
   TString key = normal;
   key.ToLower();
   std::string_view keyText(key.CStr());
   TScopedLock lock(GetNameMapMutex());
 
+  // Checked before the map: a hidden name remembered there (a "user:" name
+  // resolved for writing, a pack entry) stays unreadable.
+  if (keepHidden && !keyText.starts_with("::") && IsNameOrFolderHidden(key)) {
+    return {};
+  }
+
   TNameMap& map = GetNameMap();
   auto found = map.find(key);
   if (found != map.end() && found->second.NotEmpty()) {
-    return found->second;
+    return {found->second, KindOfMapLocation(found->second)};
   }
 
   if (keyText.starts_with("::")) {
@@ -110,17 +171,19 @@ TString ResolvePath(const TString& path, bool reading) {
     TString rest = After(normal, 2);
     if (!IsContainedPath(rest)) {
       LogLeavingPath(path);
-      return TString();
+      return {};
     }
     if (rest.IsEmpty()) {
-      return TString();
+      return {};
+    }
+    if (keepHidden && IsHiddenAssetPath(rest)) {
+      return {};
     }
     TString real = FindPathIgnoringCase(TString(), rest);
-    return FileAccess(real, 4) ? real : TString();
-  }
-
-  if (reading && !IsNameVisible(key)) {
-    return TString();
+    if (!FileAccess(real, 4)) {
+      return {};
+    }
+    return {real, TLocationKind::kDisk};
   }
 
   for (const TRootPrefix& entry : kRootPrefixes) {
@@ -131,27 +194,34 @@ TString ResolvePath(const TString& path, bool reading) {
     TString rest = After(normal, entry.prefix.size());
     if (!IsContainedPath(rest)) {
       LogLeavingPath(path);
-      return TString();
+      return {};
     }
     // Without a root the name would land at the top of the file system.
     if (root.IsEmpty()) {
-      return TString();
+      return {};
     }
     TString candidate = root + "/" + FindPathIgnoringCase(root, rest);
     // Reading needs read access only: a read-only save file is still a file.
     if (reading && !FileAccess(candidate, 4)) {
-      return TString();
+      return {};
     }
     map[key] = candidate;
-    return candidate;
+    return {candidate, TLocationKind::kDisk};
   }
 
   if (keyText.starts_with("assets/")) {
-    // The re-entrant lock lets the rest resolve under the same hold.
-    return ResolvePath(After(normal, 7), false);
+    // The re-entrant lock lets the rest resolve under the same hold; the rest
+    // resolves as for writing, but a hidden rest stays hidden.
+    return Resolve(After(normal, 7), false, keepHidden);
   }
-  return TString();
+  return {};
 }
+
+}  // namespace
+
+TResolvedPath ResolvePathKind(const TString& path, bool reading) { return Resolve(path, reading, reading); }
+
+TString ResolvePath(const TString& path, bool reading) { return Resolve(path, reading, reading).location; }
 
 bool FileExists(const TString& path) { return ResolvePath(path, true).NotEmpty(); }
 
@@ -160,6 +230,21 @@ bool FileExists(const char* path) { return FileExists(TString(path)); }
 bool IsNameVisible(const TString& name) {
   TScopedLock lock(HiddenSetMutex());
   return HiddenNames().count(name) == 0;
+}
+
+bool IsNameOrFolderHidden(const TString& name) {
+  TScopedLock lock(HiddenSetMutex());
+  const std::set<TString>& names = HiddenNames();
+  if (names.empty()) {
+    return false;
+  }
+  std::string_view text(name.CStr());
+  for (size_t slash = text.find('/'); slash != std::string_view::npos; slash = text.find('/', slash + 1)) {
+    if (names.count(TString::FromBytes(text.data(), slash)) != 0) {
+      return true;
+    }
+  }
+  return names.count(name) != 0;
 }
 
 bool HideNames(const TString& text, bool add) {

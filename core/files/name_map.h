@@ -25,12 +25,24 @@ TMutex& GetNameMapMutex();
 // names resolve to where the file is to be and are remembered. Paths that
 // would leave their folder ("..", absolute pieces) are refused with a log line.
 TString ResolvePath(const TString& path, bool reading);
+
+// What a location is. Pack entries and memory blocks come only from the
+// engine's own registrations in the name map; a name found on disk is always
+// a disk file, whatever its first character.
+enum class TLocationKind { kNone, kDisk, kPackEntry, kMemoryBlock };
+struct TResolvedPath {
+  TString location;
+  TLocationKind kind = TLocationKind::kNone;
+};
+TResolvedPath ResolvePathKind(const TString& path, bool reading);
 bool FileExists(const TString& path);
 bool FileExists(const char* path);
 
 // The hidden-name set: names the asset scan does not index and that no path
-// resolved for reading may name.
+// resolved for reading may name, however it is spelled.
 bool IsNameVisible(const TString& name);
+// True when the lower-cased name or one of the folders it lies in is hidden.
+bool IsNameOrFolderHidden(const TString& name);
 // Splits text at white space; each lower-cased piece is added (add true) or
 // removed. The piece "-*" empties the set; answers true when one was met.
 bool HideNames(const TString& text, bool add);

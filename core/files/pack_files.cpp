@@ -265,9 +265,10 @@ bool TFlatFileMap::Open(const TString& location, int32_t mode) {
   return true;
 }
 
-void TFlatFileMap::Close() {
+bool TFlatFileMap::Close() {
   m_pack.reset();
   ClearRange();
+  return true;
 }
 
 }  // namespace RE50

@@ -69,7 +69,7 @@ class TFlatFileMap final : public TByteRangeData {
   ~TFlatFileMap() override;
 
   bool Open(const TString& location, int32_t mode) override;
-  void Close() override;
+  bool Close() override;
   int32_t Write(const void*, int32_t) override { return 0; }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "core/files/file.h"
+#include "core/files/name_map.h"
+#include "core/log/log.h"
 
 namespace RE50 {
 namespace {
@@ -60,7 +64,242 @@ bool InflateCompressedXml(TFile& file, int32_t fileSize, std::vector<char>& text
   return true;
 }
 
+// The parser's white space, and the byte-order marks it passes over as such.
+bool IsXmlSpace(const unsigned char* p) { return *p != 0 && (std::isspace(*p) != 0); }
+
+size_t MarkLength(const unsigned char* p) {
+  if (p[0] == 0xEF && ((p[1] == 0xBB && p[2] == 0xBF) || (p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)))) {
+    return 3;
+  }
+  return 0;
+}
+
+const unsigned char* SkipXmlSpace(const unsigned char* p) {
+  for (;;) {
+    if (IsXmlSpace(p)) {
+      ++p;
+    } else if (size_t mark = MarkLength(p)) {
+      p += mark;
+    } else {
+      return p;
+    }
+  }
+}
+
+bool IsNameStart(unsigned char c) { return c >= 127 || std::isalpha(c) != 0 || c == '_'; }
+
+bool IsNameChar(unsigned char c) {
+  return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+bool StartsWith(const unsigned char* p, const char* prefix, bool ignoreCase) {
+  for (; *prefix != '\0'; ++p, ++prefix) {
+    unsigned char c = *p;
+    unsigned char want = static_cast<unsigned char>(*prefix);
+    if (ignoreCase ? std::tolower(c) != std::tolower(want) : c != want) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Null when the text ends before the end marker.
+const unsigned char* After(const unsigned char* p, const char* end) {
+  const char* found = std::strstr(reinterpret_cast<const char*>(p), end);
+  return found == nullptr ? nullptr : reinterpret_cast<const unsigned char*>(found) + std::strlen(end);
+}
+
+const unsigned char* AfterChar(const unsigned char* p, char end) {
+  const char* found = std::strchr(reinterpret_cast<const char*>(p), end);
+  return found == nullptr ? nullptr : reinterpret_cast<const unsigned char*>(found) + 1;
+}
+
+// Past a character reference or entity where the parser reads text (quoted
+// values, text between elements); null where it stops with an error. A
+// numeric reference runs to the first ";" after it, whatever lies between,
+// as long as the digits just before that ";" are a number: the parser skips
+// all of it, quotes and brackets included.
+const unsigned char* SkipEntity(const unsigned char* p) {
+  if (p[1] == '#' && p[2] != 0) {
+    const bool hex = p[2] == 'x';
+    if (hex && p[3] == 0) {
+      return nullptr;
+    }
+    const char* end = std::strchr(reinterpret_cast<const char*>(p) + (hex ? 3 : 2), ';');
+    if (end == nullptr) {
+      return nullptr;
+    }
+    for (const char* q = end - 1; *q != (hex ? 'x' : '#'); --q) {
+      if (!(hex ? std::isxdigit(static_cast<unsigned char>(*q)) != 0 : (*q >= '0' && *q <= '9'))) {
+        return nullptr;
+      }
+    }
+    return reinterpret_cast<const unsigned char*>(end) + 1;
+  }
+  for (const char* name : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+    if (StartsWith(p, name, false)) {
+      return p + std::strlen(name);
+    }
+  }
+  return p + 1;
+}
+
+// Text as the parser reads it up to the end character: the position of that
+// character, the end of the text, or null where the parser stops.
+const unsigned char* ReadTextUntil(const unsigned char* p, unsigned char end) {
+  while (p != nullptr && *p != 0 && *p != end) {
+    p = *p == '&' ? SkipEntity(p) : p + 1;
+  }
+  return p;
+}
+
+// One attribute: name, "=", then a quoted value or one without quotes; null
+// where the parser reports an error and stops.
+const unsigned char* SkipAttribute(const unsigned char* p) {
+  if (!IsNameStart(*p)) {
+    return nullptr;
+  }
+  while (*p != 0 && IsNameChar(*p)) {
+    ++p;
+  }
+  p = SkipXmlSpace(p);
+  if (*p != '=') {
+    return nullptr;
+  }
+  p = SkipXmlSpace(p + 1);
+  if (*p == '"' || *p == '\'') {
+    const unsigned char* end = ReadTextUntil(p + 1, *p);
+    return end == nullptr || *end == 0 ? nullptr : end + 1;
+  }
+  while (*p != 0 && !IsXmlSpace(p) && *p != '/' && *p != '>') {
+    if (*p == '"' || *p == '\'') {
+      return nullptr;
+    }
+    ++p;
+  }
+  return *p == 0 ? nullptr : p;
+}
+
+// "<?xml ...>": the three known attributes are read as attributes (their
+// quotes count), anything else up to white space or ">".
+const unsigned char* SkipDeclaration(const unsigned char* p) {
+  p += 5;
+  while (*p != 0) {
+    if (*p == '>') {
+      return p + 1;
+    }
+    p = SkipXmlSpace(p);
+    if (StartsWith(p, "version", true) || StartsWith(p, "encoding", true) || StartsWith(p, "standalone", true)) {
+      p = SkipAttribute(p);
+      if (p == nullptr) {
+        return nullptr;
+      }
+    } else {
+      while (*p != 0 && *p != '>' && !IsXmlSpace(p)) {
+        ++p;
+      }
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+int XmlNestingDepth(const char* text, size_t length, int limit) {
+  // Walks the text the way the parser will (its recursion is one level per
+  // element), without recursing. It stops where the parser stops with an
+  // error; the text is well-formed UTF-8 and zero-terminated after length,
+  // so no multi-byte character hides a quote or a bracket.
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + length;
+  int depth = 0;
+  int deepest = 0;
+  while (p != nullptr && p < end) {
+    p = SkipXmlSpace(p);
+    if (*p == 0) {
+      break;
+    }
+    if (*p != '<') {
+      if (depth == 0) {
+        break;  // the document ends at text outside every element
+      }
+      p = ReadTextUntil(p, '<');
+      continue;
+    }
+    if (depth > 0 && p[1] == '/') {
+      p += 2;
+      while (*p != 0 && IsNameChar(*p)) {
+        ++p;
+      }
+      p = SkipXmlSpace(p);
+      if (*p != '>') {
+        break;
+      }
+      ++p;
+      --depth;
+      continue;
+    }
+    if (StartsWith(p, "<?xml", true)) {
+      p = SkipDeclaration(p);
+    } else if (StartsWith(p, "<!--", false)) {
+      p = After(p + 4, "-->");
+    } else if (StartsWith(p, "<![CDATA[", false)) {
+      p = After(p + 9, "]]>");
+    } else if (p[1] == '!' || !IsNameStart(p[1])) {
+      p = AfterChar(p + 1, '>');
+    } else {
+      // An element: its name, its attributes, then "/>" or ">".
+      deepest = std::max(deepest, depth + 1);
+      if (deepest > limit) {
+        return deepest;
+      }
+      ++p;
+      while (*p != 0 && IsNameChar(*p)) {
+        ++p;
+      }
+      for (;;) {
+        p = SkipXmlSpace(p);
+        if (*p == 0) {
+          p = nullptr;
+          break;
+        }
+        if (*p == '/') {
+          p = p[1] == '>' ? p + 2 : nullptr;
+          break;
+        }
+        if (*p == '>') {
+          ++p;
+          ++depth;
+          break;
+        }
+        p = SkipAttribute(p);
+        if (p == nullptr) {
+          break;
+        }
+      }
+    }
+  }
+  return deepest;
+}
+
+bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding) {
+  // Malformed UTF-8 becomes U+FFFD on the way into an engine string, and the
+  // zero bytes after it are padding: a character cut short by the end can no
+  // longer make the parser step past the text.
+  const TString clean = TString::FromBytes(text, length);
+  const size_t cleanLength = static_cast<size_t>(clean.ByteLength());
+  if (XmlNestingDepth(clean.CStr(), cleanLength, kMaxXmlDepth) > kMaxXmlDepth) {
+    LogFormat("ERROR: XML document %s is nested deeper than %d elements; not read", TString(document.Value()),
+              kMaxXmlDepth);
+    document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+    return false;
+  }
+  constexpr size_t kPadding = 8;
+  std::string padded(clean.CStr(), cleanLength);
+  padded.append(kPadding, '\0');
+  document.Parse(padded.c_str(), nullptr, encoding);
+  return !document.Error();
+}
 
 bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding) {
   if (FileIsClosed(file)) {
@@ -110,8 +349,7 @@ bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encodin
       normal += *at;
     }
   }
-  document.Parse(normal.c_str(), nullptr, encoding);
-  return !document.Error();
+  return ParseXmlText(document, normal.data(), normal.size(), encoding);
 }
 
 bool LoadXmlFile(TiXmlDocument& document, const TString& path, TiXmlEncoding encoding) {
@@ -136,22 +374,41 @@ bool SaveXmlDocument(const TiXmlDocument& document, TFile* file) {
   size_t length = 0;
   std::FILE* stream = ::open_memstream(&bytes, &length);
   if (stream == nullptr) {
-    return true;
+    return false;
   }
-  document.SaveFile(stream);
-  std::fclose(stream);
+  bool printed = document.SaveFile(stream);
+  printed = std::fclose(stream) == 0 && printed;
   const char* at = bytes;
-  while (length > 0) {
+  while (printed && length > 0) {
     int32_t chunk = length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
     int32_t written = file->Write(at, chunk);
     if (written <= 0) {
+      printed = false;
       break;
     }
     at += written;
     length -= static_cast<size_t>(written);
   }
   std::free(bytes);
-  return true;
+  return printed;
+}
+
+bool SaveXmlFile(const TiXmlDocument& document, const TString& path) {
+  TFile* file = OpenFile(path, kOpenWrite);
+  if (file == nullptr) {
+    // A file on disk that does not open has said why already.
+    if (ResolvePath(path, false).IsEmpty()) {
+      LogFormat("ERROR: could not save %s: the name names no file", path);
+    }
+    return false;
+  }
+  if (!SaveXmlDocument(document, file)) {
+    LogFormat("ERROR: could not save %s: the document could not be written", path);
+    file->Discard();
+    delete file;
+    return false;
+  }
+  return FileClose(file);
 }
 
 TString XmlDocumentToText(const TiXmlDocument& document) {

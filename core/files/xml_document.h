@@ -12,6 +12,22 @@ class TFile;
 // begins with "ZXML" holds a zlib stream: the magic, the compressed size and
 // the plain size (both 32-bit little-endian), then the stream.
 
+// Elements nested deeper than this are refused before the parse: the parser
+// recurses once per level, and a script coroutine's stack is small. No file
+// of ours comes near it.
+constexpr int kMaxXmlDepth = 256;
+
+// The engine's one way into the parser, which every reader uses: refuses text
+// nested deeper than kMaxXmlDepth (with a log line naming the document's
+// value, its file name when it has one) and gives the parser zero padding
+// after the text, so that text ending inside a UTF-8 sequence cannot make it
+// read past the end.
+bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding);
+
+// The deepest element nesting of the text, counted as the parser will meet
+// it; it stops counting once past limit.
+int XmlNestingDepth(const char* text, size_t length, int limit);
+
 // Reads an open file into the document; line ends reach the parser as line
 // feeds. On failure the document's error says why ("Failed to open file",
 // "Error document empty." or the parser's own).
@@ -21,8 +37,13 @@ bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encodin
 bool LoadXmlFile(TiXmlDocument& document, const TString& path,
                  TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 // Writes the document (with the UTF-8 byte-order mark when it was read with
-// one); true when the file is open.
+// one); true when every byte went to the file. A file on disk is kept only at
+// its close (FileClose or TFile::Close), which answers whether it was.
 bool SaveXmlDocument(const TiXmlDocument& document, TFile* file);
+// Opens the virtual path for writing, saves the document and closes it: the
+// engine's way of doing TiXmlDocument::SaveFile. False when the file could
+// not be written whole; the old file is then untouched and the log names it.
+bool SaveXmlFile(const TiXmlDocument& document, const TString& path);
 // The document as it would be saved.
 TString XmlDocumentToText(const TiXmlDocument& document);
 

@@ -72,6 +72,16 @@ TString LogTimeText(std::time_t when) {
   return TString(text);
 }
 
+namespace {
+
+// The engine strings' report of a text they refused to make.
+void LogRefusedText(const char* operation, int64_t bytes) {
+  LogWrite(TString::Format("ERROR: %s refused a text of %lld bytes (texts stay below 2 GiB)", operation,
+                           static_cast<long long>(bytes)));
+}
+
+}  // namespace
+
 void SetLogDirectory(const TString& text) {
   TLogState& state = LogState();
   const char* bytes = text.CStr();
@@ -92,6 +102,7 @@ void SetLogDirectory(const TString& text) {
   mkdir(bytes, 0755);
   state.path = std::string(bytes) + kLogFileName;
   unlink(state.path.c_str());
+  SetTextLimitReporter(&LogRefusedText);
 }
 
 TString GetLogPath() {

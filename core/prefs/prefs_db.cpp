@@ -75,8 +75,9 @@ void TPrefsDB::CommitIfEnabled() {
 int32_t TPrefsDB::GetCurrentUser() {
   if (currentUser_ == kCurrentUser) {
     const int32_t stored = GetInt(currentUserKey_, -1, kInstallGlobals);
-    // No negative number but -1 names a user table.
-    currentUser_ = stored < 0 ? -1 : stored;
+    // No negative number but -1 names a user table, and a number past any
+    // real count is damage, not a user to create.
+    currentUser_ = stored < 0 || stored >= TPrefsStorage::kUserLimit ? -1 : stored;
     cache_.clear();
   }
   return currentUser_;
@@ -85,7 +86,7 @@ int32_t TPrefsDB::GetCurrentUser() {
 int32_t TPrefsDB::GetUserCount() { return storage_->UserCount(); }
 
 TString TPrefsDB::GetValue(const TString& key, const TString& defaultValue, int32_t user) {
-  if (user < kCurrentUser) return defaultValue;
+  if (user < kCurrentUser || user >= TPrefsStorage::kUserLimit) return defaultValue;
   if (user == kInstallGlobals) return ReadValue(kInstallGlobals, key, defaultValue, nullptr);
   const int32_t current = GetCurrentUser();
   if (user >= 0 && user != current) return ReadValue(user, key, defaultValue, nullptr);
@@ -108,7 +109,7 @@ int32_t TPrefsDB::GetInt(const TString& key, int32_t defaultValue, int32_t user)
 }
 
 void TPrefsDB::SetValue(const TString& key, const TString& value, int32_t user, bool commit) {
-  if (user < kCurrentUser) {
+  if (user < kCurrentUser || user >= TPrefsStorage::kUserLimit) {
     LogFormat("ERROR: TPrefsDB::SetValue refused for user %d", user);
     return;
   }

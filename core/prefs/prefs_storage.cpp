@@ -40,9 +40,9 @@ enum TStatementId : int {
   kRemoveUserValues,
   kRemoveUser,
   kRenumberUsers,
-  kGetGlobal,
+  kListGlobals,
   kSetGlobal,
-  kGetUserValue,
+  kListUserValues,
   kSetUserValue,
   kStatementCount
 };
@@ -58,10 +58,10 @@ constexpr const char* kStatementSql[kStatementCount] = {
     "DELETE FROM user_values WHERE user = ?1",
     "DELETE FROM users WHERE id = ?1",
     "UPDATE users SET position = position - 1 WHERE installation = ?1 AND position > ?2",
-    "SELECT value FROM install_globals WHERE installation = ?1 AND key = ?2",
+    "SELECT key, value FROM install_globals WHERE installation = ?1",
     "INSERT INTO install_globals(installation, key, value) VALUES(?1, ?2, ?3)"
     " ON CONFLICT(installation, key) DO UPDATE SET value = excluded.value",
-    "SELECT value FROM user_values WHERE user = ?1 AND key = ?2",
+    "SELECT key, value FROM user_values WHERE user = ?1",
     "INSERT INTO user_values(user, key, value) VALUES(?1, ?2, ?3)"
     " ON CONFLICT(user, key) DO UPDATE SET value = excluded.value",
 };
@@ -99,6 +99,10 @@ public:
   bool Run() { return Step() == SQLITE_DONE; }
 
   int64_t ColumnInt(int column) { return sqlite3_column_int64(statement_, column); }
+  TString ColumnText(int column) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return TString::FromBytes(text, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
+  }
   TPrefsStorage::TBytes ColumnBytes(int column) {
     const uint8_t* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, column));
     const int size = sqlite3_column_bytes(statement_, column);
@@ -130,9 +134,26 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t& value, int& error) {
   return error == SQLITE_OK;
 }
 
-bool IsDamage(int error) {
-  const int primary = error & 0xFF;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+// Failures that say nothing about the file itself: another process holds
+// it, the disk or the system failed. Anything else (not a database, damaged,
+// an unsupported format, tables that are not ours) means the file cannot
+// serve.
+bool IsPassingTrouble(int error) {
+  switch (error & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+    case SQLITE_INTERRUPT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -146,14 +167,14 @@ void TPrefsStorage::Close() {
     sqlite3_finalize(statement);
   }
   statements_.clear();
-  // Closing with a transaction open rolls it back.
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
-  inTransactionMode_ = false;
 }
 
 bool TPrefsStorage::Open(const TString& path) {
   Close();
+  record_ = TRecord();
+  pending_.clear();
   if (path.IsEmpty()) {
     LogWrite("ERROR: No folder for the preferences database; preferences last for this run only");
     OpenInMemory();
@@ -174,13 +195,20 @@ bool TPrefsStorage::Open(const TString& path) {
   return true;
 }
 
+TPrefsStorage::TOpenResult TPrefsStorage::Classify(const std::string& path, int error, const char* what) {
+  LogFormat("ERROR: Preferences database %s %s: %s", path.c_str(), what,
+            db_ != nullptr && (error & 0xFF) == SQLITE_ERROR ? sqlite3_errmsg(db_) : sqlite3_errstr(error));
+  return IsPassingTrouble(error) ? TOpenResult::kFailed : TOpenResult::kDamaged;
+}
+
 TPrefsStorage::TOpenResult TPrefsStorage::OpenFile(const std::string& path) {
   int error = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (error != SQLITE_OK) {
     LogFormat("ERROR: Preferences database %s does not open: %s", path.c_str(), sqlite3_errstr(error));
     return TOpenResult::kFailed;
   }
-  // The file is still empty here: only its owner may read what comes.
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // Only its owner may read the file, also one made before by other means.
   std::error_code ignored;
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::replace, ignored);
@@ -199,48 +227,35 @@ TPrefsStorage::TOpenResult TPrefsStorage::OpenFile(const std::string& path) {
     }
   }
   sqlite3_finalize(check);
-  if (error != SQLITE_OK || !intact) {
-    const int code = error != SQLITE_OK ? error : SQLITE_CORRUPT;
-    LogFormat("ERROR: Preferences database %s is unreadable: %s", path.c_str(), sqlite3_errstr(code));
-    return IsDamage(code) ? TOpenResult::kDamaged : TOpenResult::kFailed;
-  }
+  if (error != SQLITE_OK) return Classify(path, error, "is unreadable");
+  if (!intact) return Classify(path, SQLITE_CORRUPT, "is unreadable");
 
-  int64_t tables = 0;
+  error = CreateSchemaIfEmpty();
+  if (error != SQLITE_OK) return Classify(path, error, "cannot be set up");
   int64_t applicationId = 0;
   int64_t version = 0;
-  if (!QueryInt(db_, "SELECT count(*) FROM sqlite_schema", tables, error) ||
-      !QueryInt(db_, "PRAGMA application_id", applicationId, error) ||
+  if (!QueryInt(db_, "PRAGMA application_id", applicationId, error) ||
       !QueryInt(db_, "PRAGMA user_version", version, error)) {
-    LogFormat("ERROR: Preferences database %s is unreadable: %s", path.c_str(), sqlite3_errstr(error));
-    return IsDamage(error) ? TOpenResult::kDamaged : TOpenResult::kFailed;
+    return Classify(path, error, "is unreadable");
   }
-  if (tables == 0) {
-    if (!CreateSchema()) {
-      LogFormat("ERROR: Preferences database %s cannot be set up: %s", path.c_str(), sqlite3_errmsg(db_));
-      return TOpenResult::kFailed;
-    }
-  } else if (applicationId != kApplicationId || version != kSchemaVersion) {
+  if (applicationId != kApplicationId || version != kSchemaVersion) {
     LogFormat("ERROR: Preferences database %s holds other data", path.c_str());
     return TOpenResult::kDamaged;
   }
+  // Our header over tables that are not ours fails here.
+  if (!PrepareStatements()) return Classify(path, sqlite3_errcode(db_), "holds other tables");
   if (sqlite3_db_readonly(db_, "main") == 1) {
     LogFormat("ERROR: Preferences database %s is read-only; changes will not be kept", path.c_str());
   }
-  if (!PrepareStatements()) {
-    LogFormat("ERROR: Preferences database %s: %s", path.c_str(), sqlite3_errmsg(db_));
-    return TOpenResult::kFailed;
-  }
-  BeginTransaction();
   return TOpenResult::kOpened;
 }
 
 bool TPrefsStorage::OpenInMemory() {
-  if (sqlite3_open(":memory:", &db_) != SQLITE_OK || !CreateSchema() || !PrepareStatements()) {
+  if (sqlite3_open(":memory:", &db_) != SQLITE_OK || CreateSchemaIfEmpty() != SQLITE_OK || !PrepareStatements()) {
     LogWrite("ERROR: Preferences cannot be kept even in memory");
     Close();
     return false;
   }
-  BeginTransaction();
   return true;
 }
 
@@ -270,19 +285,28 @@ bool TPrefsStorage::MoveAside(const std::string& path) {
   return true;
 }
 
-bool TPrefsStorage::CreateSchema() {
-  if (!Exec("BEGIN")) return false;
-  bool created = true;
-  for (const char* sql : kSchema) {
-    created = created && Exec(sql);
+int TPrefsStorage::CreateSchemaIfEmpty() {
+  int64_t tables = 0;
+  int error = SQLITE_OK;
+  if (!QueryInt(db_, "SELECT count(*) FROM sqlite_schema", tables, error)) return error;
+  if (tables != 0) return SQLITE_OK;
+  // Two copies of the game may start on a new file at once: the one that
+  // gets the write lock second finds the tables made.
+  if (!Exec("BEGIN IMMEDIATE")) return sqlite3_errcode(db_);
+  bool created = QueryInt(db_, "SELECT count(*) FROM sqlite_schema", tables, error);
+  if (created && tables == 0) {
+    for (const char* sql : kSchema) {
+      created = created && Exec(sql);
+    }
+    created = created && Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str()) &&
+              Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    if (!created) error = sqlite3_errcode(db_);
   }
-  created = created && Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str()) &&
-            Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
   if (!created) {
     Exec("ROLLBACK");
-    return false;
+    return error;
   }
-  return Exec("COMMIT");
+  return Exec("COMMIT") ? SQLITE_OK : sqlite3_errcode(db_);
 }
 
 bool TPrefsStorage::PrepareStatements() {
@@ -300,28 +324,14 @@ bool TPrefsStorage::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullpt
 
 sqlite3_stmt* TPrefsStorage::Statement(int id) const { return statements_[static_cast<size_t>(id)]; }
 
-void TPrefsStorage::BeginTransaction() {
-  inTransactionMode_ = true;
-  if (!Exec("BEGIN")) LogFormat("ERROR: Preferences database: begin failed: %s", sqlite3_errmsg(db_));
-}
-
 void TPrefsStorage::Fail(const char* what) {
   LogFormat("ERROR: Preferences database: %s failed: %s", what, sqlite3_errmsg(db_));
-  if (!inTransactionMode_ || recovering_ || sqlite3_get_autocommit(db_) == 0) return;
-  // SQLite rolled the whole transaction back (a full disk, an I/O error):
-  // start over from what the file holds.
-  LogWrite("ERROR: Preferences database: uncommitted changes were lost");
-  recovering_ = true;
-  BeginTransaction();
-  if (installId_ >= 0) {
-    installId_ = -1;
-    userIds_.clear();
-    FindInstallation(true, nullptr);
-  }
-  recovering_ = false;
 }
 
 std::optional<TPrefsStorage::TBytes> TPrefsStorage::GetMetaValue(const TString& key) {
+  for (auto change = pending_.rbegin(); change != pending_.rend(); ++change) {
+    if (change->kind == TChange::TKind::kMeta && change->key == key) return change->value;
+  }
   if (db_ == nullptr) return std::nullopt;
   TStatementUse query(Statement(kGetMeta));
   const int result = query.Bind(key).Step();
@@ -331,48 +341,57 @@ std::optional<TPrefsStorage::TBytes> TPrefsStorage::GetMetaValue(const TString& 
 }
 
 void TPrefsStorage::SetMetaValue(const TString& key, const TBytes& value) {
-  if (db_ == nullptr) return;
-  if (!TStatementUse(Statement(kSetMeta)).Bind(key).Bind(value).Run()) Fail("writing a shared value");
+  pending_.push_back(TChange{TChange::TKind::kMeta, 0, key, value});
 }
 
 bool TPrefsStorage::SelectInstallation(const TString& installKey) {
   installKey_ = installKey;
-  installId_ = -1;
-  userIds_.clear();
-  bool added = false;
-  if (db_ != nullptr) FindInstallation(true, &added);
-  return added;
+  record_ = TRecord();
+  if (db_ == nullptr) return false;
+  int64_t id = -1;
+  // One read transaction, so the record is read as one state of the file.
+  if (!Exec("BEGIN")) {
+    Fail("reading the preferences");
+    return false;
+  }
+  const bool read = FindInstallation(false, id) && (id < 0 || LoadRecord(id, record_));
+  Exec("COMMIT");
+  if (!read) return false;
+  if (id >= 0) return false;
+  pending_.push_back(TChange{TChange::TKind::kAddInstallation, 0, TString(), TBytes()});
+  return true;
 }
 
-bool TPrefsStorage::FindInstallation(bool addMissing, bool* added) {
+bool TPrefsStorage::FindInstallation(bool add, int64_t& id) {
+  id = -1;
   {
     TStatementUse find(Statement(kFindInstall));
     const int result = find.Bind(installKey_).Step();
     if (result == SQLITE_ROW) {
-      installId_ = find.ColumnInt(0);
-    } else if (result != SQLITE_DONE) {
+      id = find.ColumnInt(0);
+      return true;
+    }
+    if (result != SQLITE_DONE) {
       Fail("finding the installation record");
       return false;
     }
   }
-  if (installId_ < 0 && addMissing) {
-    if (!TStatementUse(Statement(kAddInstall)).Bind(installKey_).Run()) {
-      Fail("adding the installation record");
-      return false;
-    }
-    installId_ = sqlite3_last_insert_rowid(db_);
-    if (added != nullptr) *added = true;
+  if (!add) return true;
+  if (!TStatementUse(Statement(kAddInstall)).Bind(installKey_).Run()) {
+    Fail("adding the installation record");
+    return false;
   }
-  return installId_ >= 0 && LoadUsers();
+  id = sqlite3_last_insert_rowid(db_);
+  return true;
 }
 
-bool TPrefsStorage::LoadUsers() {
-  userIds_.clear();
+bool TPrefsStorage::LoadUserIds(int64_t installation, std::vector<int64_t>& ids) {
+  ids.clear();
   TStatementUse list(Statement(kListUsers));
-  list.Bind(installId_);
+  list.Bind(installation);
   int result;
   while ((result = list.Step()) == SQLITE_ROW) {
-    userIds_.push_back(list.ColumnInt(0));
+    ids.push_back(list.ColumnInt(0));
   }
   if (result != SQLITE_DONE) {
     Fail("reading the users");
@@ -381,69 +400,127 @@ bool TPrefsStorage::LoadUsers() {
   return true;
 }
 
-bool TPrefsStorage::AddUser() {
-  if (!TStatementUse(Statement(kAddUser)).Bind(installId_).Bind(UserCount()).Run()) {
-    Fail("adding a user");
+bool TPrefsStorage::LoadTable(int statement, int64_t owner, TTable& table) {
+  table.clear();
+  TStatementUse list(Statement(statement));
+  list.Bind(owner);
+  int result;
+  while ((result = list.Step()) == SQLITE_ROW) {
+    table[list.ColumnText(0)] = list.ColumnBytes(1);
+  }
+  if (result != SQLITE_DONE) {
+    Fail("reading values");
     return false;
   }
-  userIds_.push_back(sqlite3_last_insert_rowid(db_));
   return true;
 }
 
-std::optional<TPrefsStorage::TBytes> TPrefsStorage::ReadValue(int32_t table, const TString& key) {
-  if (db_ == nullptr || installId_ < 0) return std::nullopt;
-  if (table != kGlobalsTable && (table < 0 || table >= UserCount())) return std::nullopt;
-  const bool global = table == kGlobalsTable;
-  TStatementUse query(Statement(global ? kGetGlobal : kGetUserValue));
-  const int result = query.Bind(global ? installId_ : userIds_[static_cast<size_t>(table)]).Bind(key).Step();
-  if (result == SQLITE_ROW) return query.ColumnBytes(0);
-  if (result != SQLITE_DONE) Fail("reading a value");
-  return std::nullopt;
+bool TPrefsStorage::LoadRecord(int64_t installation, TRecord& record) {
+  std::vector<int64_t> ids;
+  if (!LoadUserIds(installation, ids) || !LoadTable(kListGlobals, installation, record.globals)) return false;
+  record.users.assign(ids.size(), TTable());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (!LoadTable(kListUserValues, ids[i], record.users[i])) return false;
+  }
+  return true;
+}
+
+std::optional<TPrefsStorage::TBytes> TPrefsStorage::ReadValue(int32_t table, const TString& key) const {
+  const TTable* values = nullptr;
+  if (table == kGlobalsTable) {
+    values = &record_.globals;
+  } else if (table >= 0 && table < UserCount()) {
+    values = &record_.users[static_cast<size_t>(table)];
+  }
+  if (values == nullptr) return std::nullopt;
+  const auto found = values->find(key);
+  if (found == values->end()) return std::nullopt;
+  return found->second;
 }
 
 void TPrefsStorage::WriteValue(int32_t table, const TString& key, const TBytes& value) {
-  if (db_ == nullptr || installId_ < 0) return;
-  if (table != kGlobalsTable && table < 0) return;
-  const bool global = table == kGlobalsTable;
-  while (!global && UserCount() <= table) {
-    if (!AddUser()) return;
+  if (table == kGlobalsTable) {
+    record_.globals[key] = value;
+    pending_.push_back(TChange{TChange::TKind::kGlobal, 0, key, value});
+    return;
   }
-  TStatementUse write(Statement(global ? kSetGlobal : kSetUserValue));
-  if (!write.Bind(global ? installId_ : userIds_[static_cast<size_t>(table)]).Bind(key).Bind(value).Run()) {
-    Fail("writing a value");
+  if (table < 0) return;
+  if (table >= kUserLimit) {
+    LogFormat("ERROR: Preferences database: user %d refused (users are numbered below %d)", table, kUserLimit);
+    return;
   }
+  if (table >= UserCount()) record_.users.resize(static_cast<size_t>(table) + 1);
+  record_.users[static_cast<size_t>(table)][key] = value;
+  pending_.push_back(TChange{TChange::TKind::kUser, table, key, value});
 }
 
 void TPrefsStorage::DeleteUser(int32_t user) {
-  if (db_ == nullptr || user < 0 || user >= UserCount()) return;
-  const int64_t id = userIds_[static_cast<size_t>(user)];
-  // All three steps or none.
-  if (!Exec("SAVEPOINT delete_user")) {
-    Fail("deleting a user");
-    return;
-  }
-  const bool deleted = TStatementUse(Statement(kRemoveUserValues)).Bind(id).Run() &&
-                       TStatementUse(Statement(kRemoveUser)).Bind(id).Run() &&
-                       TStatementUse(Statement(kRenumberUsers)).Bind(installId_).Bind(user).Run();
-  if (!deleted) {
-    Fail("deleting a user");
-    // Undoes the steps that ran; when SQLite has already ended the whole
-    // transaction the savepoint went with it and these do nothing.
-    Exec("ROLLBACK TO delete_user");
-    Exec("RELEASE delete_user");
-    return;
-  }
-  Exec("RELEASE delete_user");
-  userIds_.erase(userIds_.begin() + user);
+  if (user < 0 || user >= UserCount()) return;
+  record_.users.erase(record_.users.begin() + user);
+  pending_.push_back(TChange{TChange::TKind::kDeleteUser, user, TString(), TBytes()});
 }
 
-void TPrefsStorage::Commit() {
-  if (db_ == nullptr) return;
-  if (!Exec("COMMIT")) {
-    Fail("commit");
-    return;
+bool TPrefsStorage::Apply(const TChange& change, int64_t installation, std::vector<int64_t>& userIds) {
+  switch (change.kind) {
+    case TChange::TKind::kAddInstallation:
+      return true;  // the record was found or added before
+    case TChange::TKind::kMeta:
+      return TStatementUse(Statement(kSetMeta)).Bind(change.key).Bind(change.value).Run();
+    case TChange::TKind::kGlobal:
+      return TStatementUse(Statement(kSetGlobal)).Bind(installation).Bind(change.key).Bind(change.value).Run();
+    case TChange::TKind::kUser: {
+      while (static_cast<int32_t>(userIds.size()) <= change.user) {
+        if (!TStatementUse(Statement(kAddUser)).Bind(installation).Bind(static_cast<int64_t>(userIds.size())).Run()) {
+          return false;
+        }
+        userIds.push_back(sqlite3_last_insert_rowid(db_));
+      }
+      const int64_t id = userIds[static_cast<size_t>(change.user)];
+      return TStatementUse(Statement(kSetUserValue)).Bind(id).Bind(change.key).Bind(change.value).Run();
+    }
+    case TChange::TKind::kDeleteUser: {
+      // Another process may have deleted users meanwhile.
+      if (change.user >= static_cast<int32_t>(userIds.size())) return true;
+      const int64_t id = userIds[static_cast<size_t>(change.user)];
+      if (!TStatementUse(Statement(kRemoveUserValues)).Bind(id).Run() ||
+          !TStatementUse(Statement(kRemoveUser)).Bind(id).Run() ||
+          !TStatementUse(Statement(kRenumberUsers)).Bind(installation).Bind(change.user).Run()) {
+        return false;
+      }
+      userIds.erase(userIds.begin() + change.user);
+      return true;
+    }
   }
-  BeginTransaction();
+  return false;
+}
+
+bool TPrefsStorage::Commit() {
+  if (db_ == nullptr || pending_.empty()) return true;
+  // The write lock is taken at once, so the transaction never has to give
+  // way half-way; a busy file is waited for up to the timeout.
+  if (!Exec("BEGIN IMMEDIATE")) {
+    Fail("commit (changes kept for the next commit)");
+    return false;
+  }
+  int64_t installation = -1;
+  std::vector<int64_t> userIds;
+  bool written = FindInstallation(true, installation) && LoadUserIds(installation, userIds);
+  for (size_t i = 0; written && i < pending_.size(); ++i) {
+    written = Apply(pending_[i], installation, userIds);
+    if (!written) Fail("writing a change");
+  }
+  // Read back inside the transaction: the record as it now stands, with
+  // what other processes committed before.
+  TRecord stored;
+  written = written && LoadRecord(installation, stored);
+  if (!written || !Exec("COMMIT")) {
+    if (written) Fail("commit (changes kept for the next commit)");
+    Exec("ROLLBACK");
+    return false;
+  }
+  record_ = std::move(stored);
+  pending_.clear();
+  return true;
 }
 
 }  // namespace RE50

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,17 +19,31 @@ namespace RE50 {
 // 0 in order, each with a key/value table of its own. Values are opaque
 // bytes here (the caller enciphers them).
 //
-// One transaction is always open: Commit ends it and opens the next, so a
-// process killed between commits loses only what was not committed, and
-// closing without a commit drops it. Every failure is logged; a file that is
-// damaged or not ours is moved aside and a fresh one started, and when no
-// file can be used the values live in memory for the run.
+// The selected record is read into memory, and changes wait there until a
+// commit point. No transaction stays open between commit points: Commit
+// writes the waiting changes in one short BEGIN IMMEDIATE transaction (with
+// a busy timeout, so another running copy of the game that is committing
+// only delays it), then reads the record back, with what other processes
+// committed meanwhile. Two processes that write in turn thus both keep their
+// values; a process killed between commits loses only what was not
+// committed. A commit that cannot get the file keeps the changes for the
+// next one.
+//
+// Every failure is logged; a file that is damaged or not ours is moved aside
+// and a fresh one started, and when no file can be used the values live in
+// memory for the run.
 class TPrefsStorage {
 public:
   using TBytes = std::vector<uint8_t>;
 
+  // How long a commit waits for another process's commit to end.
+  static constexpr int kBusyTimeoutMs = 5000;
+  // User numbers at or above this are refused: no real installation has
+  // that many players, and a damaged number must not add users one by one.
+  static constexpr int32_t kUserLimit = 10000;
+
   TPrefsStorage();
-  ~TPrefsStorage();  // closes without committing
+  ~TPrefsStorage();  // closes; changes not committed are dropped
   TPrefsStorage(const TPrefsStorage&) = delete;
   TPrefsStorage& operator=(const TPrefsStorage&) = delete;
 
@@ -39,47 +54,63 @@ public:
   std::optional<TBytes> GetMetaValue(const TString& key);
   void SetMetaValue(const TString& key, const TBytes& value);
 
-  // Finds the installation record of the key, or adds it; true when added.
+  // Reads the installation record of the key; true when the file has none
+  // yet (it is added at the next commit).
   bool SelectInstallation(const TString& installKey);
 
   // Table kGlobalsTable or a user number. Reading never adds users; writing
   // to a user at or beyond UserCount adds empty users up to it.
   static constexpr int32_t kGlobalsTable = -1;
-  std::optional<TBytes> ReadValue(int32_t table, const TString& key);
+  std::optional<TBytes> ReadValue(int32_t table, const TString& key) const;
   void WriteValue(int32_t table, const TString& key, const TBytes& value);
 
-  int32_t UserCount() const { return static_cast<int32_t>(userIds_.size()); }
-  // Removes a user row and its values; the users after it move down by one.
+  int32_t UserCount() const { return static_cast<int32_t>(record_.users.size()); }
+  // Removes a user and its values; the users after it move down by one.
   void DeleteUser(int32_t user);
 
-  void Commit();
+  // Writes the waiting changes; false (logged) when they could not be, in
+  // which case they wait for the next commit.
+  bool Commit();
 
 private:
+  using TTable = std::map<TString, TBytes>;
+  struct TRecord {
+    TTable globals;
+    std::vector<TTable> users;
+  };
+  // A change waiting for the next commit, replayed there in order.
+  struct TChange {
+    enum class TKind { kMeta, kGlobal, kUser, kDeleteUser, kAddInstallation } kind;
+    int32_t user = 0;
+    TString key;
+    TBytes value;
+  };
   enum class TOpenResult { kOpened, kDamaged, kFailed };
 
   TOpenResult OpenFile(const std::string& path);
+  TOpenResult Classify(const std::string& path, int error, const char* what);
   bool OpenInMemory();
   bool MoveAside(const std::string& path);
-  bool CreateSchema();
+  // An SQLite result code.
+  int CreateSchemaIfEmpty();
   bool PrepareStatements();
   void Close();
   bool Exec(const char* sql);
   sqlite3_stmt* Statement(int id) const;
-  // Logs a failed step. When SQLite ended the open transaction with it, a
-  // new one is begun and the selected record read again.
   void Fail(const char* what);
-  void BeginTransaction();
-  bool FindInstallation(bool addMissing, bool* added);
-  bool LoadUsers();
-  bool AddUser();
+  // The id of the selected installation, -1 when the file has none; with
+  // add, one is added when missing (inside a write transaction).
+  bool FindInstallation(bool add, int64_t& id);
+  bool LoadUserIds(int64_t installation, std::vector<int64_t>& ids);
+  bool LoadRecord(int64_t installation, TRecord& record);
+  bool LoadTable(int statement, int64_t owner, TTable& table);
+  bool Apply(const TChange& change, int64_t installation, std::vector<int64_t>& userIds);
 
   sqlite3* db_ = nullptr;
   std::vector<sqlite3_stmt*> statements_;
-  bool inTransactionMode_ = false;  // a transaction is kept open from now on
-  bool recovering_ = false;
   TString installKey_;
-  int64_t installId_ = -1;
-  std::vector<int64_t> userIds_;  // the selected record's users, in number order
+  TRecord record_;
+  std::vector<TChange> pending_;
 };
 
 }  // namespace RE50

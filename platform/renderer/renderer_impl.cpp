@@ -326,6 +326,10 @@ bool TRendererImpl::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) 
   }
   // Every render target texture has a depth buffer of its own on this device.
   DEVICE_ERROR(device_->SetRenderTarget(surface));
+  // The screen's clip rectangle (and its letterbox offset) means nothing in
+  // the texture: the whole target is drawn into until it is given back.
+  savedScissor_ = scissor_;
+  SetScissorRect(TRect(0, 0, width, height));
   if (front_ != nullptr) {
     front_->SetViewport(TRect(0, 0, width, height));
   } else {
@@ -345,6 +349,7 @@ void TRendererImpl::EndRenderTarget() {
   if (targetSaved_) {
     target_ = savedTarget_;
     targetSaved_ = false;
+    SetScissorRect(savedScissor_);
   }
   if (front_ != nullptr) {
     front_->PopViewport();
@@ -368,6 +373,8 @@ bool TRendererImpl::ReadTargetPixels(const std::shared_ptr<TTexture>& texture,
       out));
   DEVICE_ERROR(device_->SetRenderTarget(previous));
   DEVICE_ERROR(device_->SetViewport(viewport));
+  // Setting a target reset the device's scissor rectangle too.
+  SetScissorRect(scissor_);
   return ok;
 }
 

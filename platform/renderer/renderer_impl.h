@@ -178,6 +178,7 @@ class TRendererImpl {
   TGfxTexture* savedRenderTarget_ = nullptr;
   TRect viewport_;
   TRect scissor_;
+  TRect savedScissor_;  // the screen's, while a render target is drawn into
   bool loaderPaused_ = false;
   int32_t lastDeviceEvent_ = -1;
   std::atomic<int32_t> textureBytes_{0};

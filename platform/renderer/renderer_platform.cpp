@@ -10,13 +10,13 @@
 #include "platform/host/gfx/gl_gfx_device.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
+#include "platform/renderer/system_cursor_texture.h"
 
 namespace RE50 {
 
 namespace {
 
-void MakeDevice(TPlatform& platform) {
-  THostFramework& framework = platform.Framework();
+TGlGfxDevice::THost DeviceHost(THostFramework& framework) {
   TGlGfxDevice::THost host;
   host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
   host.backBufferSize = [&framework] {
@@ -27,11 +27,11 @@ void MakeDevice(TPlatform& platform) {
                                      int32_t hotX, int32_t hotY) {
     return framework.Window().SetCursorImage(pixels, width, height, hotX, hotY);
   };
-  const int32_t maxPrimitives = framework.Device().Caps().maxPrimitiveCount;
-  if (maxPrimitives > 0) {
-    host.maxPrimitiveCount = static_cast<uint32_t>(maxPrimitives);
-  }
-  auto device = std::make_unique<TGlGfxDevice>(host);
+  return host;
+}
+
+void MakeDevice(TPlatform& platform) {
+  auto device = std::make_unique<TGlGfxDevice>(DeviceHost(platform.Framework()));
   if (!device->Init()) {
     LogFormat("ERROR: the graphics device cannot draw: %s", device->LastError());
     return;
@@ -70,11 +70,22 @@ void ConnectRendererToPlatform(TPlatform& platform) {
                              int32_t hotY) {
     TRenderer::Instance().BackEnd().SetCursor(texture, hotX, hotY);
   };
+  hooks.loadSystemCursor = [] { return LoadSystemCursorTexture(); };
+  // A context the device cannot draw with (too old a GL, shaders that do not
+  // build) is turned down, so the game does not wait at a black window.
+  hooks.whyDeviceCannotDraw = [&platform] {
+    TGlGfxDevice probe(DeviceHost(platform.Framework()));
+    return probe.Init() ? TString() : TString(probe.LastError());
+  };
   hooks.toggleDebugOverlay = [] { TRenderer::Instance().ToggleDebugOverlay(); };
   hooks.resourceQuery = [](bool start) {
     TRenderer::Instance().BackEnd().CreateResourceQuery(start);
   };
   hooks.reportResourceStats = [] { TRenderer::Instance().BackEnd().ReportResourceStats(); };
+
+  // The framework's hot keys as the renderer sets them up: Pause stops time
+  // and rendering (Alt+Enter is the platform's; Escape is no hot key).
+  platform.Framework().SetPauseHotKey(true);
 
   TRendererHostHooks& host = backEnd.Hooks();
   host.letterboxOffset = [&platform] { return platform.GetLetterboxOffset(); };
@@ -93,6 +104,7 @@ void ConnectRendererToPlatform(TPlatform& platform) {
 }
 
 void DisconnectRendererFromPlatform(TPlatform& platform) {
+  platform.Framework().SetPauseHotKey(false);
   TPlatformHooks& hooks = platform.Hooks();
   hooks.deviceEvent = nullptr;
   hooks.setTargetSize = nullptr;
@@ -101,6 +113,8 @@ void DisconnectRendererFromPlatform(TPlatform& platform) {
   hooks.unlockRenderer = nullptr;
   hooks.setRendererOption = nullptr;
   hooks.setDeviceCursor = nullptr;
+  hooks.loadSystemCursor = nullptr;
+  hooks.whyDeviceCannotDraw = nullptr;
   hooks.toggleDebugOverlay = nullptr;
   hooks.resourceQuery = nullptr;
   hooks.reportResourceStats = nullptr;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "core/base/thread_index.h"
+#include "core/log/log.h"
 
 namespace RE50 {
 namespace {
@@ -695,6 +700,161 @@ TEST(TStringTest, RandomOperationsMatchAModel) {
       ASSERT_EQ(CodePoints(snapshot), snapshotModel);
     }
   }
+}
+
+// The replacement step by step as the engine string defines it, over code
+// points: search, replace, search again from after the replacement (or
+// before the match, backward). The one-pass Replace must agree with it.
+struct TReplaceModel {
+  using Text = std::vector<uint32_t>;
+
+  static uint32_t Lower(uint32_t c) { return c < 128 ? static_cast<uint32_t>(std::tolower(static_cast<int>(c))) : c; }
+
+  static int32_t Find(const Text& text, const Text& needle, uint32_t flags, int32_t start) {
+    const auto length = static_cast<int32_t>(text.size());
+    if (length == 0) return -1;
+    const bool backward = (flags & kBackward) != 0;
+    int32_t n = start;
+    if (n == TString::kDefaultIndex) {
+      n = backward ? length - 1 : 0;
+    } else if (n < 0) {
+      n = std::max(0, n + length);
+    }
+    if (n >= length) {
+      if (!backward) return -1;
+      n = length - 1;
+    }
+    const auto needleLength = static_cast<int32_t>(needle.size());
+    auto matchesAt = [&](int32_t at) {
+      if (at + needleLength > length) return false;
+      for (int32_t i = 0; i < needleLength; ++i) {
+        uint32_t a = text[static_cast<size_t>(at + i)];
+        uint32_t b = needle[static_cast<size_t>(i)];
+        if (flags & kCaseInsensitive) {
+          a = Lower(a);
+          b = Lower(b);
+        }
+        if (a != b) return false;
+      }
+      return true;
+    };
+    for (; n >= 0 && (backward || n <= length - needleLength); backward ? --n : ++n) {
+      if (matchesAt(n)) return n;
+      if (flags & kAnchored) break;
+    }
+    return -1;
+  }
+
+  static void Replace(Text& text, const Text& needle, const Text& put, uint32_t flags, int32_t start) {
+    if (text.empty()) return;
+    int32_t from = start;
+    for (;;) {
+      const int32_t match = Find(text, needle, flags, from);
+      if (match < 0) return;
+      text.erase(text.begin() + match, text.begin() + match + static_cast<int32_t>(needle.size()));
+      text.insert(text.begin() + match, put.begin(), put.end());
+      if (!(flags & kAll)) return;
+      if (flags & kBackward) {
+        if (match == 0) return;
+        from = match - 1;
+      } else {
+        from = match + static_cast<int32_t>(put.size()) + (needle.empty() ? 1 : 0);
+        if (from >= static_cast<int32_t>(text.size())) return;
+      }
+    }
+  }
+};
+
+TEST(TStringTest, ReplaceAgreesWithTheStepByStepModel) {
+  // Small alphabets make matches, overlaps and matches reaching into a
+  // replacement (backward) frequent.
+  const std::vector<uint32_t> alphabet = {'a', 'A', 'b', 0xE9, 0x20AC};
+  std::mt19937 random(1303);
+  auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+  auto randomText = [&](int maxLength) {
+    TReplaceModel::Text text(static_cast<size_t>(pick(maxLength + 1)));
+    for (uint32_t& c : text) c = alphabet[static_cast<size_t>(pick(static_cast<int>(alphabet.size())))];
+    return text;
+  };
+  auto toString = [](const TReplaceModel::Text& text) {
+    TString s("");
+    for (uint32_t c : text) s.AppendChar(c);
+    return s;
+  };
+  const int32_t starts[] = {TString::kDefaultIndex, 0, 1, 3, -1, -4, 40};
+  for (int round = 0; round < 20000; ++round) {
+    TReplaceModel::Text text = randomText(12);
+    const TReplaceModel::Text needle = randomText(3);
+    const TReplaceModel::Text put = randomText(3);
+    const uint32_t flags = static_cast<uint32_t>(pick(32));
+    const int32_t start = starts[pick(static_cast<int>(std::size(starts)))];
+    TString s = toString(text);
+    s.Replace(toString(needle), toString(put), flags, start);
+    TReplaceModel::Replace(text, needle, put, flags, start);
+    const TString expected = toString(text);
+    ASSERT_STREQ(s.CStr(), expected.CStr()) << "round " << round << " flags " << flags << " start " << start;
+    ASSERT_EQ(s.Length(), expected.Length());
+  }
+}
+
+TEST(TStringTest, ReplaceAllOnALargeTextTakesOnePass) {
+  // Replacing in place moved the tail once per match: megabytes of matches
+  // never ended.
+  std::string text;
+  for (int i = 0; i < (1 << 20); ++i) text += "ab";
+  for (uint32_t flags : {uint32_t{kAll}, kAll | kBackward, kAll | kCaseInsensitive}) {
+    TString s(text.c_str());
+    s.Replace("A", "xy", flags);
+    const bool caseless = (flags & kCaseInsensitive) != 0;
+    ASSERT_EQ(s.ByteLength(), caseless ? 3 << 20 : 2 << 20) << flags;
+    EXPECT_EQ(std::string(s.CStr(), 6), caseless ? "xybxyb" : "ababab");
+    s.Replace("a", "xy", flags);
+    s.Replace("b", "", flags);
+    EXPECT_EQ(s.Length(), 2 << 20);
+    EXPECT_EQ(std::string(s.CStr()).find_first_not_of("xy"), std::string::npos);
+  }
+}
+
+TEST(TStringTest, TextsThatWouldPassTheLimitAreRefusedWithALogLine) {
+  char folder[] = "/tmp/re50-string-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  SetLogDirectory(TString(folder) + "/");
+  // A megabyte of matches, each growing by 4 KiB: 4 GiB, refused before
+  // anything is made.
+  TString big(std::string(1 << 20, 'a').c_str());
+  big.Replace("a", TString(std::string(4096, 'b').c_str()), kAll);
+  EXPECT_EQ(big.ByteLength(), 1 << 20) << "the string stays as it was";
+  EXPECT_EQ(big.CharAt(0), uint32_t{'a'});
+  const std::string log = [&] {
+    std::ifstream in(std::string(folder) + "/logfile.txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  EXPECT_NE(log.find("ERROR: Replace refused a text of 4294967296 bytes"), std::string::npos) << log;
+  SetLogDirectory(TString());
+  std::filesystem::remove_all(folder);
+}
+
+TEST(TStringTest, FormatWidthsAndPrecisionsAreCapped) {
+  struct Case {
+    const char* format;
+    int32_t expectedBytes;
+  };
+  const Case cases[] = {
+      {"%2147483647d", kMaxFormatWidth},
+      {"%1100000000d%1100000000d", 2 * kMaxFormatWidth},
+      {"%4096d", 4096},
+      {"%4097d", 4096},
+      {"%0000000004097d", 4096},
+      {"%.99999999d", kMaxFormatWidth},
+      {"%1$9999d", 4096},
+      {"%%%9999d", 4097},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TString::Format(c.format, 7).ByteLength(), c.expectedBytes) << c.format;
+  }
+  EXPECT_EQ(TString::Format("%-99999s|", "a").ByteLength(), kMaxFormatWidth + 1);
+  EXPECT_EQ(TString::Format("%5000.4999f", 1.5).ByteLength(), 2 + kMaxFormatWidth) << "1. and the capped digits";
+  EXPECT_EQ(TString::Format("%5d|%-3s|%.2f", 42, "a", 1.0), TString("   42|a  |1.00")) << "small ones stay";
 }
 
 }  // namespace

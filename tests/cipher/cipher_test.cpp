@@ -304,6 +304,16 @@ TEST(Base64Test, DecodesUnpaddedTextAsIfPadded) {
   }
 }
 
+TEST(Base64Test, PaddingCountsInEveryGroup) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Zg==Zm8=", "ffo"}, {"Zm8=Zm9v", "fofoo"}, {"Zg==Zg==Zg", "fff"}, {"Zm9vZg==", "foof"},
+  };
+  for (const auto& [text, plain] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Base64Decode(text.data(), text.size()), Bytes(plain.begin(), plain.end()));
+  }
+}
+
 TEST(Base64Test, ForeignCharactersCountAsZero) {
   const std::string foreign = "\xFF\x80*=";  // "=" last shortens the group
   EXPECT_EQ(Base64Decode(foreign.data(), foreign.size()), Bytes({0, 0}));

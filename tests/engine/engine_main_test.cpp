@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/files/name_map.h"
 #include "core/gamestate/game_state.h"
 #include "core/log/log.h"
+#include "core/render/texture.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sound/sound_manager.h"
@@ -20,6 +23,7 @@
 #include "game/demo/demo_game.h"
 #include "platform/platform.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/platform_hook_cases.h"
 
 namespace RE50 {
 namespace {
@@ -61,8 +65,12 @@ std::vector<std::string> FirstAndLast(const std::vector<std::string>& calls) {
 TEST_F(EngineTest, StartsUpCallsTheGameAndShutsDownInOrder) {
   bool everythingUpAtInit = false;
   bool engineAtShutdown = false;
+  std::string gameName;
+  std::string version = "unset";
   GameRecord().onInit = [&] {
     TEngine* engine = GetEngine();
+    gameName = engine->GetPlatform()->GetGameName().CStr();
+    version = engine->GetPlatform()->GetVersion().CStr();
     TWindowManager* windows = GetWindowManager(engine);
     everythingUpAtInit = engine != nullptr && windows != nullptr && windows->GetScript() != nullptr &&
                          GetAssetManager() != nullptr && TLoader::Get() != nullptr &&
@@ -78,6 +86,8 @@ TEST_F(EngineTest, StartsUpCallsTheGameAndShutsDownInOrder) {
   const TGameRecord& record = GameRecord();
   EXPECT_TRUE(everythingUpAtInit);
   EXPECT_TRUE(engineAtShutdown);
+  EXPECT_EQ(gameName, kGameName);
+  EXPECT_EQ(version, "") << "as the start-up line shows it";
   EXPECT_EQ(FirstAndLast(record.calls), (std::vector<std::string>{"init", "shutdown"}));
   EXPECT_EQ(record.updates, 2);
   EXPECT_GE(record.draws, 2);
@@ -319,6 +329,128 @@ TEST_F(EngineTest, DemoDrawsFramesAndShutsDownWhenTheWindowIsClosed) {
   EXPECT_LT(init, firstFrame);
   EXPECT_LT(firstFrame, closed);
   EXPECT_LT(closed, shutdown);
+}
+
+// The game's display calls on the engine, made while the engine runs: each
+// reaches the platform, and the pointer without a texture is the built-in
+// one that start-up provides.
+TEST_F(EngineTest, DisplayCallsAndTheBuiltInPointerGoThroughTheEngine) {
+  struct TSeen {
+    int32_t width = 0, height = 0, level = -1;
+    bool fullScreen = true, letterbox = true;
+    bool letterboxAfter = false, dialogBoxMode = false, cursorShown = true;
+    bool fullScreenAfter = false, windowedAgain = false;
+    uint32_t cursorWidth = 0, cursorHeight = 0;
+    int32_t hotX = 0, hotY = 0;
+  } seen;
+  GameRecord().onInit = [] { GetEngine()->SetDisplay(320, 240, false, false, 0); };
+  GameRecord().quitAfterUpdates = 1;
+  GameRecord().onUpdate = [&seen] {
+    TEngine* engine = GetEngine();
+    TPlatform* platform = engine->GetPlatform();
+    engine->GetDisplayMode(&seen.width, &seen.height, &seen.fullScreen, &seen.letterbox,
+                           &seen.level);
+    engine->GetDisplayMode(nullptr, nullptr, nullptr, nullptr, nullptr);
+    engine->SetCursorImage(nullptr, 5, 7);
+    if (platform->cursorTexture) {
+      seen.cursorWidth = platform->cursorTexture->GetWidth();
+      seen.cursorHeight = platform->cursorTexture->GetHeight();
+    }
+    seen.hotX = platform->cursorHotSpotX;
+    seen.hotY = platform->cursorHotSpotY;
+    engine->SetLetterbox(true);
+    seen.letterboxAfter = engine->IsLetterbox();
+    engine->SetDialogBoxMode(true);
+    seen.dialogBoxMode = platform->dialogBoxMode;
+    engine->ShowHardwareCursor(false);
+    seen.cursorShown = platform->cursorShown;
+    seen.fullScreenAfter = engine->SetFullscreen(true) && engine->IsFullscreen();
+    seen.windowedAgain = engine->SetFullscreen(false) && !engine->IsFullscreen();
+  };
+  EXPECT_EQ(RunEngine(""), 0);
+  EXPECT_EQ(seen.width, 320);
+  EXPECT_EQ(seen.height, 240);
+  EXPECT_FALSE(seen.fullScreen);
+  EXPECT_FALSE(seen.letterbox);
+  EXPECT_EQ(seen.level, 0);
+  EXPECT_EQ(seen.cursorWidth, 12u) << "the built-in arrow";
+  EXPECT_EQ(seen.cursorHeight, 19u);
+  EXPECT_EQ(seen.hotX, 1);
+  EXPECT_EQ(seen.hotY, 1);
+  EXPECT_TRUE(seen.letterboxAfter);
+  EXPECT_TRUE(seen.dialogBoxMode);
+  EXPECT_FALSE(seen.cursorShown);
+  EXPECT_TRUE(seen.fullScreenAfter);
+  EXPECT_TRUE(seen.windowedAgain);
+}
+
+// Every platform hook that start-up fills, checked while the game runs: an
+// empty hook is a feature that works only where a test fills it. Two are
+// filled by parts still to come: the texture formats (with the textures)
+// and the text recalibration (with vector drawing).
+TEST_F(EngineTest, StartUpFillsThePlatformHooks) {
+  std::vector<THookCase> cases = {
+      RE50_HOOK_CASE(engineReady),       RE50_HOOK_CASE(setSoundMuted),
+      RE50_HOOK_CASE(deliverSoundNotifications), RE50_HOOK_CASE(windowClosing),
+      RE50_HOOK_CASE(applyDisplay),      RE50_HOOK_CASE(abortLoads),
+      RE50_HOOK_CASE(assetsDeviceReset), RE50_HOOK_CASE(assetsDeviceLost),
+      RE50_HOOK_CASE(runResetTasks),
+  };
+  cases.insert(cases.end(), RendererHookCases().begin(), RendererHookCases().end());
+  std::vector<std::string> empty;
+  GameRecord().quitAfterUpdates = 1;
+  GameRecord().onInit = [] { GetEngine()->SetDisplay(320, 240, false, false, 0); };
+  GameRecord().onUpdate = [&empty, &cases] {
+    const TPlatformHooks& hooks = GetEngine()->GetPlatform()->Hooks();
+    for (const THookCase& hook : cases) {
+      if (!hook.isSet(hooks)) {
+        empty.push_back(hook.name);
+      }
+    }
+  };
+  EXPECT_EQ(RunEngine(""), 0);
+  EXPECT_EQ(GameRecord().updates, 1);
+  EXPECT_TRUE(empty.empty()) << "left empty: " << ::testing::PrintToString(empty);
+}
+
+// The program itself where it cannot show the game: it ends at once with a
+// message on the terminal and in its log, and the exit code -1, instead of
+// running unseen or waiting at a black window.
+TEST_F(EngineTest, ProgramWithoutAUsableDisplayEndsWithItsMessage) {
+  struct TCase {
+    const char* what;
+    const char* environment;
+    const char* message;
+  } const cases[] = {
+      {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       "ERROR: the window could not be made: no display"},
+      {"OpenGL 3.0", "env MESA_GL_VERSION_OVERRIDE=3.0",
+       "ERROR: no graphics device the game can draw with: Device failed: OpenGL 3.3 is needed."},
+  };
+  // The demo's data folder is beside the test game's.
+  const std::filesystem::path log =
+      UserFolder().lexically_normal().parent_path().parent_path() / "RE50 Engine Demo" /
+      "logfile.txt";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    std::filesystem::remove(log, ignored);
+    // A program that does not end would be the fault itself: it is stopped.
+    const std::string command =
+        std::string("timeout 60 ") + c.environment + " '" RE50_DEMO_PROGRAM "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+      output += buffer;
+    }
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << "exit code -1\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_NE(ReadFile(log).find(c.message), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ TEST_F(AssetIndexTest, HiddenNamesHideFoldersWithTheirContents) {
   WriteFile("final.txt", "Images/Old\r\nsecret.txt\n");
   LoadAssetFileList();
   EXPECT_EQ(Keys(), (std::vector<std::string>{"images/new.png"}));
-  EXPECT_TRUE(ResolvePath("::assets/secret.txt", true).NotEmpty()) << "literal paths are not hidden";
+  EXPECT_TRUE(ResolvePath("::assets/secret.txt", true).IsEmpty()) << "literal paths are hidden too";
+  EXPECT_TRUE(ResolvePath("::assets/images/old/a.png", true).IsEmpty()) << "so is a hidden folder's contents";
+  EXPECT_TRUE(ResolvePath("::assets/images/new.png", true).NotEmpty());
 }
 
 TEST_F(AssetIndexTest, HiddenNameListRules) {

@@ -1,6 +1,8 @@
 // The four file kinds behind TFile, and the C-style functions over them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -262,6 +264,79 @@ TEST_F(FileKindsTest, WriteStringWritesTheBytesWithoutTerminator) {
   ASSERT_TRUE(file.Open("buffer:", kOpenWrite));
   EXPECT_EQ(FileWriteString(&file, "h\xC3\xA9llo"), 6);
   EXPECT_EQ(file.Size(), 6);
+}
+
+TEST_F(FileKindsTest, NamesOnDiskAreDiskFilesWhateverTheirFirstCharacter) {
+  // A file named like a memory block or a pack entry must read its own
+  // bytes, never memory at the address its name spells.
+  UseTestRoots();
+  for (const char* name : {"&4096,64", "@notes.txt", "@0:0,4"}) {
+    WriteFile(name, std::string("disk ") + name);
+    WriteFile(std::string("user/") + name, std::string("user ") + name);
+    for (const std::string& path : {std::string("::") + name, std::string("user:") + name}) {
+      TFile file;
+      ASSERT_TRUE(file.Open(path.c_str(), kOpenRead)) << path;
+      char bytes[64] = {};
+      file.Read(bytes, sizeof(bytes) - 1);
+      EXPECT_EQ(std::string(bytes), (path[0] == ':' ? "disk " : "user ") + std::string(name)) << path;
+    }
+  }
+}
+
+TEST_F(FileKindsTest, WritingModesReplaceTheFileOnlyAtClose) {
+  UseTestRoots();
+  struct Case {
+    int32_t mode;
+    const char* expected;
+  };
+  for (const Case& c : {Case{kOpenWrite, "new"}, Case{kOpenAppend, "oldnew"}, Case{kOpenReadWrite, "onew"}}) {
+    WriteFile("user/save.dat", "old");
+    TFile file;
+    ASSERT_TRUE(file.Open("user:save.dat", c.mode)) << c.mode;
+    if (c.mode == kOpenReadWrite) {
+      char first = 0;
+      EXPECT_EQ(file.Read(&first, 1), 1);
+      EXPECT_EQ(first, 'o');
+    }
+    EXPECT_EQ(file.Write("new", 3), 3);
+    EXPECT_EQ(ReadFile("user/save.dat"), "old") << "the old file stays until the close";
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadFile("user/save.dat"), c.expected) << c.mode;
+  }
+  // Appending to a missing file makes it; read-write needs it.
+  TFile file;
+  ASSERT_TRUE(file.Open("user:fresh.dat", kOpenAppend));
+  file.Write("a", 1);
+  EXPECT_TRUE(FileClose(OpenFile("user:other.dat", kOpenWrite)));
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(ReadFile("user/fresh.dat"), "a");
+  EXPECT_FALSE(file.Open("user:missing.dat", kOpenReadWrite));
+
+  ASSERT_TRUE(file.Open("user:save.dat", kOpenWrite));
+  file.Write("dropped", 7);
+  file.Discard();
+  EXPECT_EQ(ReadFile("user/save.dat"), "onew") << "a discarded write keeps the old file";
+  for (const auto& entry : std::filesystem::directory_iterator(Path("user"))) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(FileKindsTest, AFolderThatCannotBeWrittenFailsTheOpenWithALogLine) {
+  UseTestRoots();
+  WriteFile("user/locked/save.dat", "old");
+  const bool failed = AsUnprivilegedUser([&] {
+    std::error_code ignored;  // as "nobody" the folder is not ours to change, nor to write
+    std::filesystem::permissions(Path("user/locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec, ignored);
+    TFile file;
+    return !file.Open("user:locked/save.dat", kOpenWrite);
+  });
+  std::filesystem::permissions(Path("user/locked"), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(failed);
+  if (::geteuid() != 0) {
+    EXPECT_NE(LogText().find("ERROR: could not save " + Path("user/locked/save.dat")), std::string::npos) << LogText();
+  }
+  EXPECT_EQ(ReadFile("user/locked/save.dat"), "old");
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(VirtualPathsTest, HiddenNamesCannotBeReadButUserNamesCanBeWritten) {
   GetNameMap()["images/secret.png"] = "assets/images/secret.png";
   WriteFile("assets/images/secret.png", "x");
   EXPECT_FALSE(HideNames("images/secret.png\tuser:hidden.txt\r\nImages/Other.png", true));
-  EXPECT_FALSE(ResolvePath("images/secret.png", true).IsEmpty()) << "the name map answers first";
+  EXPECT_TRUE(ResolvePath("images/secret.png", true).IsEmpty()) << "also when the name map has it";
   EXPECT_TRUE(ResolvePath("images/other.png", true).IsEmpty());
   EXPECT_FALSE(IsNameVisible("images/other.png"));
   EXPECT_TRUE(ResolvePath("user:hidden.txt", true).IsEmpty());

@@ -2,6 +2,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/files/file.h"
@@ -117,7 +124,7 @@ TEST_F(XmlDocumentTest, SavingKeepsTheByteOrderMarkAndGoesThroughTheFileLayer) {
   TFile file;
   ASSERT_TRUE(file.Open("user:saves/profile.xml", kOpenWrite));
   EXPECT_TRUE(SaveXmlDocument(withoutMark, &file));
-  file.Close();
+  EXPECT_TRUE(file.Close());
   EXPECT_EQ(ReadFile("user/saves/profile.xml"), "<r>x</r>\n");
   EXPECT_FALSE(SaveXmlDocument(withoutMark, nullptr));
 
@@ -147,6 +154,114 @@ TEST_F(XmlDocumentTest, BrokenOrMissingSettingsLeaveTheStoreAlone) {
   WriteFile("assets/settings.xml", BuildCompressedXml("<settings><gamename>Z</gamename></settings>"));
   EXPECT_TRUE(LoadSettingsXml());
   EXPECT_STREQ(GetConfig("gamename", "none").CStr(), "Z");
+}
+
+// A document that looks at the buffer the parser is given: the parser (a
+// library built without the sanitizers) steps by a UTF-8 lead byte's length,
+// up to three bytes past the terminator, so those bytes must be there and be
+// zero.
+class TPaddingCheckedDocument : public TiXmlDocument {
+ public:
+  const char* Parse(const char* p, TiXmlParsingData* data, TiXmlEncoding encoding) override {
+    const size_t length = std::strlen(p);
+    for (size_t i = 1; i <= 3; ++i) {
+      EXPECT_EQ(p[length + i], '\0') << "byte " << i << " after the text";
+    }
+    checked = true;
+    return TiXmlDocument::Parse(p, data, encoding);
+  }
+  bool checked = false;
+};
+
+TEST_F(XmlDocumentTest, TextEndingInsideAUtf8SequenceStaysInsideTheBuffer) {
+  // Cut at its first zero byte, the text ends on a lead byte; the parser
+  // steps by the lead byte's length and must still find the end.
+  const std::string cases[] = {
+      std::string("<settings><gamename value=\"abcdefghijklmnopqrstuvwxyz\xC6") + '\0' + "more",
+      "<settings><gamename>abcdefghijklmnopqrstuvwxyz0123456789\xF0",
+      "<settings abcdefghijklmnopqrstuvwxyz0123456789=\xE2\x82",
+      "\xEF\xBB\xBF<r a='abcdefghijklmnopqrstuvwxyz0123456789\xC6",
+  };
+  for (const std::string& text : cases) {
+    AddMemoryFile("cut.xml", text.data(), text.size());
+    TPaddingCheckedDocument document;
+    EXPECT_FALSE(LoadXmlFile(document, "cut.xml", TIXML_ENCODING_UTF8)) << text;
+    EXPECT_TRUE(document.checked);
+    WriteFile("assets/settings.xml", text);
+    EXPECT_FALSE(LoadSettingsXml()) << text;
+  }
+  AddMemoryFile("cut.xml", nullptr, 0);
+}
+
+TEST_F(XmlDocumentTest, DocumentsNestedTooDeepAreRefusedBeforeTheParse) {
+  auto nested = [](int depth, const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"at the limit", nested(kMaxXmlDepth, "<a>", "</a>"), true},
+      {"one past it", nested(kMaxXmlDepth + 1, "<a>", "</a>"), false},
+      {"far past it", nested(1500, "<a x='1'>", "</a>"), false},
+      {"an empty element at the bottom", nested(kMaxXmlDepth, "<a>", "</a>").insert(3 * kMaxXmlDepth, "<b/>"),
+       false},
+      {"siblings do not add up", "<r>" + nested(3000, "<a/>", "") + "</r>", true},
+      {"comments, CDATA and quotes hide no closing",
+       nested(kMaxXmlDepth + 1, "<a t='</a>' u=\"</a>\"><!-- </a> --><![CDATA[</a>]]>", "</a>"), false},
+      {"a declaration's odd attribute hides no opening",
+       "<?xml foo=\"a>" + nested(kMaxXmlDepth + 1, "<a>", "</a>") + "\"?>", false},
+  };
+  for (const Case& c : cases) {
+    WriteFile("assets/deep.xml", c.text);
+    GetNameMap()["deep.xml"] = "assets/deep.xml";
+    TiXmlDocument document;
+    EXPECT_EQ(LoadXmlFile(document, "deep.xml"), c.loads) << c.what;
+  }
+  EXPECT_NE(LogText().find("ERROR: XML document deep.xml is nested deeper than 256 elements"), std::string::npos)
+      << LogText();
+}
+
+TEST_F(XmlDocumentTest, AFailedSaveLeavesTheOldDocumentAndSaysSo) {
+  // A child process that may write only a little: the save runs out of room
+  // half-way, as on a full disk.
+  UseTestRoots();
+  WriteFile("user/profile.xml", "<profile>old</profile>\n");
+  TiXmlDocument document;
+  TiXmlElement* root = new TiXmlElement("profile");
+  document.LinkEndChild(root);
+  root->LinkEndChild(new TiXmlText(std::string(64 * 1024, 'n').c_str()));
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16 * 1024, 16 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(SaveXmlFile(document, "user:profile.xml") ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the save must answer false";
+  EXPECT_EQ(ReadFile("user/profile.xml"), "<profile>old</profile>\n");
+  std::string log = LogText();
+  const std::string line = "ERROR: could not save " + Path("user/profile.xml");
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "one line";
+  for (const auto& entry : std::filesystem::directory_iterator(Path("user"))) {
+    EXPECT_EQ(entry.path().filename().string(), "profile.xml") << "no temporary file is left";
+  }
+
+  // Without the limit the same save goes through.
+  EXPECT_TRUE(SaveXmlFile(document, "user:profile.xml"));
+  TiXmlDocument again;
+  EXPECT_EQ(LoadError("user:profile.xml", again), "");
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "tests/platform/platform_fixture.h"
 
@@ -28,8 +32,14 @@ class PlatformEventsTest : public PlatformWindowTest {
   // Pushes the event, runs the loop over it and compares what the game got.
   std::vector<TEvent> ExpectEvents(const char* what, const SDL_Event& event,
                                    const std::vector<TExpected>& expected) {
+    return ExpectEvents(what, std::vector<SDL_Event>{event}, expected);
+  }
+  std::vector<TEvent> ExpectEvents(const char* what, const std::vector<SDL_Event>& events,
+                                   const std::vector<TExpected>& expected) {
     Received().clear();
-    Push(event);
+    for (const SDL_Event& event : events) {
+      Push(event);
+    }
     Dispatch();
     const std::vector<TEvent> got = InputEvents();
     EXPECT_EQ(got.size(), expected.size()) << what;
@@ -58,7 +68,10 @@ TEST_F(PlatformEventsTest, KeysBecomeEngineCodesWithModifiers) {
       {"letter up", KeyEvent(SDLK_a, KMOD_NONE, false), {{8, 'A', 0}}},
       {"repeat", KeyEvent(SDLK_z, KMOD_NONE, true, true), {{7, 'Z', 0}}},
       {"shift", KeyEvent(SDLK_a, KMOD_LSHIFT, true), {{7, 'A', 1}}},
-      {"ctrl", KeyEvent(SDLK_a, KMOD_RCTRL, true), {{7, 'A', 2}}},
+      {"ctrl", KeyEvent(SDLK_a, KMOD_RCTRL, true), {{7, 'A', 2}, {9, 1, 2}}},
+      {"ctrl z", KeyEvent(SDLK_z, KMOD_LCTRL, true), {{7, 'Z', 2}, {9, 26, 2}}},
+      {"ctrl up", KeyEvent(SDLK_a, KMOD_RCTRL, false), {{8, 'A', 2}}},
+      {"ctrl alt", KeyEvent(SDLK_a, KMOD_LCTRL | KMOD_LALT, true), {{7, 'A', 6}}},
       {"ctrl shift", KeyEvent(SDLK_5, KMOD_LCTRL | KMOD_LSHIFT, true), {{7, '5', 3}}},
       {"alt", KeyEvent(SDLK_x, KMOD_LALT, true), {{7, 'X', 4}}},
       {"alt up", KeyEvent(SDLK_x, KMOD_LALT, false), {{8, 'X', 4}}},
@@ -105,6 +118,64 @@ SDL_Event TextEvent(const char* text) {
   event.type = SDL_TEXTINPUT;
   std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
   return event;
+}
+
+// The key as SDL sends it, then the text X gives for it: with Alt held
+// Windows types nothing (a system key), with Ctrl it types the control
+// character; a plain key types its text again afterwards.
+TEST_F(PlatformEventsTest, AltAndCtrlLettersTypeAsOnWindows) {
+  struct TCase {
+    const char* what;
+    Uint16 mod;
+    std::vector<TExpected> expected;
+  } const cases[] = {
+      {"alt a", KMOD_LALT, {{7, 'A', 4}}},
+      {"ctrl a", KMOD_LCTRL, {{7, 'A', 2}, {9, 1, 2}}},
+      {"a", KMOD_NONE, {{7, 'A', 0}, {9, 'a', 0}}},
+  };
+  for (const TCase& c : cases) {
+    ExpectEvents(c.what, {KeyEvent(SDLK_a, c.mod, true), TextEvent("a")}, c.expected);
+  }
+  // A layout's AltGr that SDL reports as the right Alt types its character.
+  ExpectEvents("altgr q", {KeyEvent(SDLK_q, KMOD_RALT, true), TextEvent("@")},
+               {{7, 'Q', 4}, {9, '@', 0}});
+}
+
+// The same typed on the X server (xdotool's XTEST keys into the focused
+// window), so that what X and SDL really send for these keys is covered.
+TEST_F(PlatformEventsTest, AltAndCtrlLettersTypedOnTheXServer) {
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool is not installed: real X input is not tested";
+  }
+  SDL_SetEventFilter(nullptr, nullptr);
+  Framework().Window().SetTitle("re50 real keys");
+  SDL_PumpEvents();
+  Dispatch();
+  ASSERT_EQ(std::system("xdotool search --sync --name '^re50 real keys$' windowfocus --sync"), 0);
+  SDL_PumpEvents();
+  Dispatch();
+  Received().clear();
+  ASSERT_EQ(std::system("xdotool key alt+a ctrl+a a"), 0);
+  std::vector<TEvent> typed;
+  bool altA = false;
+  for (int pass = 0; pass < 200 && typed.size() < 2; ++pass) {
+    SDL_Delay(5);
+    SDL_PumpEvents();
+    Dispatch();
+    for (const TEvent& record : InputEvents()) {
+      if (record.type == kEventChar) {
+        typed.push_back(record);
+      } else if (record.type == kEventKeyDown && record.code == 'A' && record.modifiers == 4) {
+        altA = true;
+      }
+    }
+    Received().clear();
+  }
+  EXPECT_TRUE(altA) << "Alt+A as a key with modifier 4";
+  ASSERT_EQ(typed.size(), 2u) << "Ctrl+A and A type, Alt+A does not";
+  EXPECT_EQ(typed[0].code, 1);
+  EXPECT_EQ(typed[0].modifiers & 3, 2);
+  EXPECT_EQ(typed[1].code, 'a');
 }
 
 TEST_F(PlatformEventsTest, TextBecomesOneCharacterEventPerCodePoint) {
@@ -322,6 +393,101 @@ TEST_F(PlatformEventsTest, CloseAndActivationWaitForTheNextFrameMove) {
   EXPECT_EQ(Received()[0].type, kEventActivate);
   EXPECT_EQ(Received()[0].code, 0);
   EXPECT_EQ(Received()[1].code, 1);
+}
+
+SDL_Event WindowEvent(Uint8 kind) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = kind;
+  return event;
+}
+
+// The desktop's close on a window in the background, and a signal (a
+// logout, kill): the game hears of them while another window has the focus,
+// and the inactive loop still renders nothing.
+TEST_F(PlatformEventsTest, CloseRequestsReachTheGameWhileAnotherWindowHasTheFocus) {
+  int sleeps = 0;
+  Framework().SetSleep([&sleeps](uint32_t) { ++sleeps; });
+  SDL_Window* other = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+  ASSERT_NE(other, nullptr) << SDL_GetError();
+  SDL_RaiseWindow(other);
+  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  Dispatch();
+  ASSERT_FALSE(platform_->active);
+  const uint64_t frames = Framework().FramesRendered();
+
+  struct TCase {
+    const char* what;
+    std::function<void()> request;
+  } const cases[] = {
+      {"window close", [] { Push(WindowEvent(SDL_WINDOWEVENT_CLOSE)); }},
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"SIGINT", [] { std::raise(SIGINT); }},
+  };
+  for (const TCase& c : cases) {
+    Received().clear();
+    c.request();
+    SDL_PumpEvents();  // a signal becomes SDL's quit event here
+    for (int pass = 0; pass < 4; ++pass) {
+      ASSERT_TRUE(Framework().RunPass()) << c.what;
+    }
+    bool closed = false;
+    for (const TEvent& record : Received()) {
+      closed = closed || record.type == kEventClose;
+    }
+    EXPECT_TRUE(closed) << c.what;
+  }
+  EXPECT_EQ(Framework().FramesRendered(), frames) << "no frame while inactive";
+  EXPECT_GT(sleeps, 0) << "the inactive loop sleeps between the requests";
+  SDL_DestroyWindow(other);
+}
+
+std::vector<float>& Elapsed() {
+  static std::vector<float> elapsed;
+  return elapsed;
+}
+
+void RecordElapsed(float seconds) {
+  Elapsed().push_back(seconds);
+}
+
+// The framework's Pause hot key: off until it is asked for; on, each press
+// stops or restarts the frame time and the rendering, and the game still
+// sees the key.
+TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndRendering) {
+  platform_->SetGameCallbacks(nullptr, &RecordElapsed, &RecordEvent, nullptr);
+  int sleeps = 0;
+  Framework().SetSleep([&sleeps](uint32_t) { ++sleeps; });
+  Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, true));
+  Dispatch();
+  EXPECT_FALSE(Framework().IsPaused()) << "no hot key asked for";
+
+  Framework().SetPauseHotKey(true);
+  ExpectEvents("pause", KeyEvent(SDLK_PAUSE, KMOD_NONE, true), {{7, 0x13, 0}});
+  ASSERT_TRUE(Framework().IsPaused());
+  const uint64_t frames = Framework().FramesRendered();
+  Elapsed().clear();
+  for (int i = 0; i < 2; ++i) {
+    SDL_Delay(20);
+    Framework().FrameStep();
+  }
+  EXPECT_EQ(Framework().FramesRendered(), frames) << "nothing rendered while paused";
+  // The first paused frame still counts the time up to the key press.
+  ASSERT_EQ(Elapsed().size(), 2u) << "the frames move";
+  EXPECT_LT(Elapsed()[0], 0.015f);
+  EXPECT_EQ(Elapsed()[1], 0.0f) << "no time passes while paused";
+  EXPECT_EQ(sleeps, 2);
+
+  Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, true));
+  Dispatch();
+  ASSERT_FALSE(Framework().IsPaused());
+  Elapsed().clear();
+  Framework().FrameStep();
+  EXPECT_EQ(Framework().FramesRendered(), frames + 1);
+  ASSERT_EQ(Elapsed().size(), 1u);
+  EXPECT_LT(Elapsed()[0], 0.02f) << "the paused span is not frame time";
+  Framework().SetPauseHotKey(false);
 }
 
 std::vector<TEvent> ToggleEvents() {

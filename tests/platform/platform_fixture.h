@@ -31,7 +31,7 @@ class PlatformWindowTest : public ::testing::Test {
 
   void SetUp() override {
     platform_ = std::make_unique<TPlatform>("", 1, true);
-    ASSERT_TRUE(Framework().IsInitialised()) << "no display: run under xvfb-run -a";
+    ASSERT_TRUE(Framework().IsInitialised()) << Framework().LastError();
     platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
     platform_->RegisterFrameworkCallbacks();
     platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);

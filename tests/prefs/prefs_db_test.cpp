@@ -13,6 +13,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "core/base/engine_string.h"
@@ -21,6 +23,7 @@
 #include "core/log/log.h"
 #include "core/prefs/prefs_db.h"
 #include "core/settings/settings.h"
+#include "tests/support/child_process.h"
 
 namespace RE50 {
 namespace {
@@ -223,13 +226,26 @@ TEST_F(PrefsDBTest, UserNumbersBelowMinusTwoAreRefused) {
   EXPECT_NE(LogText().find("ERROR: TPrefsDB::SetValue refused for user -3"), std::string::npos);
 }
 
-TEST_F(PrefsDBTest, NegativeCurUserMeansNoUser) {
+TEST_F(PrefsDBTest, NegativeOrAbsurdCurUserMeansNoUser) {
+  // A damaged "curuser" far past any real count must not make the next
+  // write add users one by one up to it.
+  for (int32_t stored : {-7, 10000, 2000000000}) {
+    SCOPED_TRACE(stored);
+    auto db = Open();
+    db->SetInt("curuser", stored, kGlobals, true);
+    EXPECT_EQ(db->GetCurrentUser(), -1);
+    db->SetValue("volume", "2", kCurrent, true);
+    EXPECT_EQ(db->GetValue("volume", "", kGlobals), TString("2"));
+    EXPECT_EQ(db->GetUserCount(), 0);
+  }
   auto db = Open();
-  db->SetInt("curuser", -7, kGlobals, false);
   EXPECT_EQ(db->GetCurrentUser(), -1);
-  db->SetValue("volume", "2", kCurrent, false);
-  EXPECT_EQ(db->GetValue("volume", "", kGlobals), TString("2"));
-  EXPECT_EQ(db->GetUserCount(), 0);
+  db->SetValue("k", "v", 9999, false);
+  EXPECT_EQ(db->GetUserCount(), 10000) << "the last number below the bound is a user";
+  db->SetValue("k", "v", 10000, false);
+  EXPECT_EQ(db->GetUserCount(), 10000);
+  EXPECT_EQ(db->GetValue("k", "default", 10000), TString("default"));
+  EXPECT_NE(LogText().find("ERROR: TPrefsDB::SetValue refused for user 10000"), std::string::npos);
 }
 
 TEST_F(PrefsDBTest, GetIntReadsALeadingDecimalNumber) {
@@ -361,28 +377,6 @@ TEST_F(PrefsDBTest, ChangesReachTheFileOnlyAtCommitPoints) {
   EXPECT_EQ(Open()->GetValue("a", "none", kGlobals), TString("2")) << "destruction commits";
 }
 
-// Runs the body in a forked child, waits for its signal on a pipe, then
-// kills it with SIGKILL. The child never returns into the test runner.
-void RunChildAndKill(const std::function<void(int signalFd)>& body) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    body(fds[1]);
-    for (;;) pause();
-  }
-  close(fds[1]);
-  char byte = 0;
-  ASSERT_EQ(read(fds[0], &byte, 1), 1) << "the child died before its signal";
-  close(fds[0]);
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
 TEST_F(PrefsDBTest, AKillBetweenCommitsLosesOnlyWhatWasNotCommitted) {
   RunChildAndKill([](int signalFd) {
     TPrefsDB db(true);
@@ -441,12 +435,42 @@ std::string ForeignDatabase(const fs::path& path) {
   return bytes;
 }
 
+// A prefs file of ours whose header claims an SQLite schema format this
+// library does not know.
+std::string UnsupportedSchemaFormat(const fs::path& path) {
+  { TPrefsDB(true).SetValue("name", "someone", 0, true); }
+  std::string bytes = ReadFile(path);
+  EXPECT_GE(bytes.size(), 48u);
+  bytes[44] = 0;
+  bytes[45] = 0;
+  bytes[46] = 0;
+  bytes[47] = 9;
+  fs::remove(path);
+  return bytes;
+}
+
+// Our application id and schema version over tables that are not ours.
+std::string OurHeaderOtherTables(const fs::path& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db,
+               "CREATE TABLE metaglobals(key TEXT, other BLOB); PRAGMA application_id = 1380267312;"
+               " PRAGMA user_version = 1",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  std::string bytes = ReadFile(path);
+  fs::remove(path);
+  return bytes;
+}
+
 TEST_F(PrefsDBTest, DamagedOrForeignFilesAreMovedAsideAndAFreshOneStarted) {
   const std::string contents[] = {
       std::string(5000, 'G') + "not a database",
       "SQLite format 3" + std::string(200, '\0'),
       DamagedDatabase(DatabasePath()),
       ForeignDatabase(DatabasePath()),
+      UnsupportedSchemaFormat(DatabasePath()),
+      OurHeaderOtherTables(DatabasePath()),
   };
   for (size_t i = 0; i < std::size(contents); ++i) {
     SCOPED_TRACE(i);
@@ -462,6 +486,118 @@ TEST_F(PrefsDBTest, DamagedOrForeignFilesAreMovedAsideAndAFreshOneStarted) {
     fs::remove(DatabasePath());
   }
   EXPECT_NE(LogText().find("moved aside"), std::string::npos);
+  EXPECT_EQ(LogText().find("preferences last for this run only"), std::string::npos) << LogText();
+}
+
+// A forked process that holds a database open and runs the steps it is sent
+// one at a time, answering after each: a second running copy of the game.
+class TPrefsProcess {
+public:
+  using TStep = std::function<void(TPrefsDB&)>;
+
+  explicit TPrefsProcess(std::vector<TStep> steps) {
+    int toChild[2];
+    int fromChild[2];
+    EXPECT_EQ(pipe(toChild), 0);
+    EXPECT_EQ(pipe(fromChild), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      {
+        TPrefsDB db(true);
+        (void)!write(fromChild[1], "o", 1);
+        char order = 0;
+        for (const TStep& step : steps) {
+          if (read(toChild[0], &order, 1) != 1) _exit(3);
+          step(db);
+          (void)!write(fromChild[1], "s", 1);
+        }
+        if (read(toChild[0], &order, 1) != 1) _exit(3);
+      }
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    to_ = toChild[1];
+    from_ = fromChild[0];
+    Wait();
+  }
+
+  // Runs the next step (or, after the last, closes the database and ends).
+  void Next() {
+    EXPECT_EQ(write(to_, "n", 1), 1);
+  }
+  void Wait() {
+    char answer = 0;
+    EXPECT_EQ(read(from_, &answer, 1), 1) << "the process died";
+  }
+  void Step() {
+    Next();
+    Wait();
+  }
+  int Finish() {
+    Next();
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    close(to_);
+    close(from_);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
+
+TEST_F(PrefsDBTest, TwoRunningCopiesWritingInTurnBothKeepTheirValues) {
+  Open()->SetInt("curuser", 0, kGlobals, true);
+  TPrefsProcess first({
+      [](TPrefsDB& db) { db.SetValue("first", "1", kGlobals, true); },
+      [](TPrefsDB& db) { db.SetValue("volume", "3", kCurrent, true); },
+      [](TPrefsDB& db) { db.SetValue("late", "first", 1, false); },
+  });
+  TPrefsProcess second({
+      [](TPrefsDB& db) { db.SetValue("second", "2", kGlobals, true); },
+      [](TPrefsDB& db) { db.SetValue("music", "4", kCurrent, true); },
+      [](TPrefsDB& db) { db.SetValue("later", "second", 2, false); },
+  });
+  for (int round = 0; round < 3; ++round) {
+    first.Step();
+    second.Step();
+  }
+  EXPECT_EQ(first.Finish(), 0);
+  EXPECT_EQ(second.Finish(), 0);
+
+  auto db = Open();
+  EXPECT_EQ(db->GetValue("first", "", kGlobals), TString("1"));
+  EXPECT_EQ(db->GetValue("second", "", kGlobals), TString("2"));
+  EXPECT_EQ(db->GetValue("volume", "", 0), TString("3"));
+  EXPECT_EQ(db->GetValue("music", "", 0), TString("4"));
+  EXPECT_EQ(db->GetValue("late", "", 1), TString("first")) << "kept at the close";
+  EXPECT_EQ(db->GetValue("later", "", 2), TString("second"));
+  EXPECT_EQ(StoredInstallKeys().size(), 1u);
+  EXPECT_EQ(LogText().find("ERROR"), std::string::npos) << LogText();
+}
+
+TEST_F(PrefsDBTest, AnotherCopysLongCommitIsWaitedFor) {
+  // A writer that holds the file's write lock for a moment does not make
+  // this process's commit fail: it waits, then writes.
+  auto db = Open();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread unlock([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  db->SetValue("volume", "5", kGlobals, true);
+  unlock.join();
+  sqlite3_close(other);
+  db.reset();
+  EXPECT_EQ(Open()->GetValue("volume", "", kGlobals), TString("5"));
+  EXPECT_EQ(LogText().find("ERROR"), std::string::npos) << LogText();
 }
 
 TEST_F(PrefsDBTest, WithoutAUsableFolderValuesLastForTheRun) {

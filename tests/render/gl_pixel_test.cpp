@@ -66,6 +66,20 @@ class GlPixelTest : public ::testing::Test {
     MakeTestQuad(quad, left, top, right, bottom, argb);
     Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind2(quad, 4));
   }
+  // The same with pre-transformed vertices (screen positions, white).
+  void TransformedQuad(float left, float top, float right, float bottom) {
+    TTransformedVertex quad[4];
+    const float xs[4] = {left, right, right, left};
+    const float ys[4] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+      quad[i].x = xs[i];
+      quad[i].y = ys[i];
+      quad[i].z = 0.5f;
+      quad[i].rhw = 1.0f;
+      quad[i].color = 0xFFFFFFFFu;
+    }
+    Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind3(quad, 4));
+  }
   // Begins a frame in 2D with the default effect.
   void Begin() {
     ASSERT_TRUE(Renderer().BeginDraw());
@@ -247,7 +261,9 @@ TEST_F(GlPixelTest, RenderTargetIsDrawnAndReadBack) {
   End();
   const std::vector<uint32_t> screen = Read();
   EXPECT_EQ(At(screen, 36, 34), 0xFF00FF00u);
+  // Filtered at texel centres: nothing of the green beside or below leaks.
   EXPECT_EQ(At(screen, 36, 33), 0xFF000000u);
+  EXPECT_EQ(At(screen, 35, 34), 0xFF000000u);
   EXPECT_EQ(At(screen, 32, 32), 0xFF000000u);
 }
 
@@ -256,17 +272,7 @@ TEST_F(GlPixelTest, PreTransformedVerticesCoverTheirPixelsExactly) {
   Begin();
   // Screen positions with Direct3D's pixel centres: a quad from (5, 6) to
   // (7, 9) covers columns 5 and 6 and rows 6 to 8.
-  TTransformedVertex quad[4];
-  const float xs[4] = {5, 7, 7, 5};
-  const float ys[4] = {6, 6, 9, 9};
-  for (int i = 0; i < 4; ++i) {
-    quad[i].x = xs[i];
-    quad[i].y = ys[i];
-    quad[i].z = 0.5f;
-    quad[i].rhw = 1.0f;
-    quad[i].color = 0xFFFFFFFFu;
-  }
-  Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind3(quad, 4));
+  TransformedQuad(5, 6, 7, 9);
   End();
   const std::vector<uint32_t> pixels = Read();
   for (int32_t y = 4; y < 11; ++y) {
@@ -275,6 +281,102 @@ TEST_F(GlPixelTest, PreTransformedVerticesCoverTheirPixelsExactly) {
       EXPECT_EQ(At(pixels, x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
     }
   }
+}
+
+// Edges on pixel centres: Direct3D's top-left rule takes the pixels on the
+// left and top edges and leaves those on the right and bottom ones, both for
+// 2D vertices through the engine's projection and for pre-transformed ones.
+TEST_F(GlPixelTest, EdgesOnPixelCentresFollowTheTopLeftRule) {
+  struct Case {
+    const char* name;
+    bool transformed;
+    float from;
+    float to;
+  };
+  for (const Case c : {Case{"2D projection", false, 2.5f, 6.5f},
+                       Case{"pre-transformed", true, 2.0f, 6.0f}}) {
+    SCOPED_TRACE(c.name);
+    Clear(0xFF000000u);
+    Begin();
+    if (c.transformed) {
+      TransformedQuad(c.from, c.from, c.to, c.to);
+    } else {
+      Quad(c.from, c.from, c.to, c.to, 0xFFFFFFFFu);
+    }
+    End();
+    const std::vector<uint32_t> pixels = Read();
+    for (int32_t y = 0; y < 9; ++y) {
+      for (int32_t x = 0; x < 9; ++x) {
+        const bool inside = x >= 2 && x <= 5 && y >= 2 && y <= 5;
+        EXPECT_EQ(At(pixels, x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Drawing into a texture while the screen has a clip rectangle pushed and a
+// letterbox offset: the texture is drawn into whole, and the screen gets its
+// clip and viewport back afterwards.
+TEST_F(GlPixelTest, RenderTargetIgnoresTheScreensClipAndLetterbox) {
+  TRendererImpl& backEnd = Renderer().BackEnd();
+  backEnd.Hooks().letterboxOffset = [] { return TPoint(8, 0); };
+  backEnd.SetTargetSize(48, kSize);
+  Renderer().SetViewport(TRect(0, 0, 48, kSize));
+  Renderer().PushClipRect(TRect(4, 4, 12, 12));
+  auto target = TPixelTexture::Create(16, 16, true, true);
+
+  // The texture's depth at 0 to begin with (straight on the device, which
+  // the renderer's own state then gets back): a quad at depth 0.1 shows
+  // only where the depth clear of BeginRenderTarget reached.
+  ASSERT_EQ(device_->SetRenderTarget(target->GetDeviceTexture()), 0u);
+  device_->SetRenderState(kRsScissorTestEnable, 0);
+  device_->Clear(false, true, 0, 0.0f);
+  device_->SetRenderState(kRsScissorTestEnable, 1);
+  ASSERT_EQ(device_->SetRenderTarget(nullptr), 0u);
+  backEnd.SetViewport(0, 0, 48, kSize);
+  backEnd.SetScissorRect(TRect(4, 4, 12, 12));
+  ASSERT_TRUE(Renderer().BeginRenderTarget(target));
+  ASSERT_TRUE(Renderer().Begin2d());
+  Renderer().GetDefaultEffect()->depthTest = true;
+  Renderer().GetDefaultEffect()->depthWrite = true;
+  Renderer().GetDefaultEffect()->changed = true;
+  Quad(0, 0, 16, 16, 0xFF00FF00u);
+  Renderer().End2d();
+  Renderer().EndRenderTarget();
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_TRUE(target->Lock(pixels, pitch, 1));
+  for (const TPoint p : {TPoint(0, 0), TPoint(15, 0), TPoint(0, 15), TPoint(15, 15), TPoint(2, 9)}) {
+    EXPECT_EQ(pixels[p.y * pitch + p.x], 0xFF00FF00u) << p.x << "," << p.y;
+  }
+  target->Unlock();
+  Renderer().GetDefaultEffect()->depthTest = false;
+  Renderer().GetDefaultEffect()->depthWrite = false;
+  Renderer().GetDefaultEffect()->changed = true;
+
+  Renderer().FillRect(TRect(0, 0, 16, 16), TColor(1.0f, 0.0f, 0.0f, 1.0f), target);
+  ASSERT_TRUE(target->Lock(pixels, pitch, 1));
+  EXPECT_EQ(pixels[0], 0xFFFF0000u);
+  EXPECT_EQ(pixels[15 * pitch + 15], 0xFFFF0000u);
+  target->Unlock();
+
+  // Back on the screen: the clip (4, 4, 12, 12) moved by the letterbox.
+  Clear(0xFF000000u);
+  Begin();
+  Quad(0, 0, 48, kSize, 0xFFFFFFFFu);
+  End();
+  const std::vector<uint32_t> screen = Read();
+  struct Probe {
+    int32_t x;
+    int32_t y;
+    bool drawn;
+  };
+  for (const Probe p : {Probe{12, 4, true}, Probe{19, 11, true}, Probe{11, 4, false},
+                        Probe{20, 11, false}, Probe{12, 12, false}}) {
+    EXPECT_EQ(At(screen, p.x, p.y), p.drawn ? 0xFFFFFFFFu : 0xFF000000u) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(Renderer().GetViewport(), TRect(0, 0, 48, kSize));
+  Renderer().PopClipRect();
 }
 
 TEST_F(GlPixelTest, IndexedQuadsDrawLikePlainOnes) {

@@ -1,37 +1,18 @@
 // The renderer plugged into the platform and unplugged again.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
+#include "core/render/effect.h"
 #include "core/render/renderer.h"
+#include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
+#include "platform/renderer/renderer_impl.h"
 #include "platform/renderer/renderer_platform.h"
+#include "tests/support/platform_hook_cases.h"
 
 namespace RE50 {
 namespace {
-
-struct THookCase {
-  const char* name;
-  std::function<bool(const TPlatformHooks&)> isSet;
-};
-
-#define RENDERER_HOOK(member) \
-  THookCase { #member, [](const TPlatformHooks& hooks) { return bool(hooks.member); } }
-
-// Every hook through which the platform reaches the renderer: a hook left
-// filled after the renderer is gone would call into a dead renderer, or make
-// a new one on the way down.
-const std::vector<THookCase>& RendererHooks() {
-  static const std::vector<THookCase> cases = {
-      RENDERER_HOOK(deviceEvent),       RENDERER_HOOK(setTargetSize),
-      RENDERER_HOOK(resetRenderState),  RENDERER_HOOK(lockRenderer),
-      RENDERER_HOOK(unlockRenderer),    RENDERER_HOOK(setRendererOption),
-      RENDERER_HOOK(setDeviceCursor),   RENDERER_HOOK(toggleDebugOverlay),
-      RENDERER_HOOK(resourceQuery),     RENDERER_HOOK(reportResourceStats),
-  };
-  return cases;
-}
 
 TEST(RendererPlatformTest, DisconnectEmptiesTheRendererHooksAndKeepsTheOthers) {
   TPlatform platform("", 1, true);
@@ -41,16 +22,72 @@ TEST(RendererPlatformTest, DisconnectEmptiesTheRendererHooksAndKeepsTheOthers) {
 
   TRenderer::Instance();
   ConnectRendererToPlatform(platform);
-  for (const THookCase& hook : RendererHooks()) {
+  for (const THookCase& hook : RendererHookCases()) {
     EXPECT_TRUE(hook.isSet(hooks)) << hook.name << " after connecting";
   }
+  EXPECT_TRUE(platform.Framework().PauseHotKey()) << "Pause is the framework's hot key";
 
   DisconnectRendererFromPlatform(platform);
-  for (const THookCase& hook : RendererHooks()) {
+  for (const THookCase& hook : RendererHookCases()) {
     EXPECT_FALSE(hook.isSet(hooks)) << hook.name << " after disconnecting";
   }
+  EXPECT_FALSE(platform.Framework().PauseHotKey()) << "the renderer's hot key set-up goes too";
   EXPECT_TRUE(hooks.engineReady) << "another party's hook";
   EXPECT_TRUE(hooks.abortLoads) << "another party's hook";
+  TRenderer::DestroyInstance();
+}
+
+// The device the platform's device callbacks make for the renderer, drawn
+// into as the game draws: the figures the renderer gets from it are those of
+// the device players have.
+TEST(RendererPlatformTest, TriangleListOf2004VerticesIsDrawnWholeInOneCall) {
+  TPlatform platform("", 1, true);
+  ASSERT_TRUE(platform.Framework().IsInitialised()) << "no display: run under xvfb-run -a";
+  TRenderer& renderer = TRenderer::Instance();
+  ConnectRendererToPlatform(platform);
+  platform.RegisterFrameworkCallbacks();
+  constexpr int32_t kWidth = 320;
+  constexpr int32_t kHeight = 240;
+  platform.SetDisplayMode(kWidth, kHeight, false, false, 0);
+  TGfxDevice* device = renderer.BackEnd().GetDevice();
+  ASSERT_NE(device, nullptr) << "no OpenGL device";
+  renderer.SetOption("width", "320");
+  renderer.SetOption("height", "240");
+  renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
+  renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
+
+  // 334 quads of 4 by 4 pixels, 40 to a row, as one list of triangles.
+  constexpr int kQuads = 334;
+  std::vector<TColorVertex> vertices;
+  for (int i = 0; i < kQuads; ++i) {
+    const float x = static_cast<float>((i % 40) * 8);
+    const float y = static_cast<float>((i / 40) * 8);
+    const TVec2 corners[4] = {{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}};
+    const TVec2 uv[2] = {{0, 0}, {1, 1}};
+    TColorVertex quad[4];
+    MakeQuad(quad, corners, uv, 1.0f, TColor(1.0f, 1.0f, 1.0f, 1.0f));
+    for (int corner : {0, 1, 2, 0, 2, 3}) {
+      vertices.push_back(quad[corner]);
+    }
+  }
+  ASSERT_EQ(vertices.size(), 2004u);
+  platform.Framework().Device().BindBackBuffer();
+  device->Clear(true, true, 0xFF000000u, 1.0f);
+  ASSERT_TRUE(renderer.BeginDraw());
+  ASSERT_TRUE(renderer.Begin2d());
+  renderer.DrawVertices(kPrimTriangleList,
+                        TVertexSet::MakeKind2(vertices.data(), static_cast<int32_t>(vertices.size())));
+  renderer.End2d();
+  renderer.EndDraw(false);
+  std::vector<uint32_t> pixels;
+  ASSERT_EQ(device->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels), 0u);
+  for (int i : {0, 1, 167, kQuads - 1}) {
+    const int32_t x = (i % 40) * 8 + 1;
+    const int32_t y = (i / 40) * 8 + 1;
+    EXPECT_EQ(pixels[static_cast<size_t>(y) * kWidth + x], 0xFFFFFFFFu) << "quad " << i;
+  }
+  EXPECT_EQ(pixels[static_cast<size_t>(5) * kWidth + 5], 0xFF000000u) << "between the quads";
+  DisconnectRendererFromPlatform(platform);
   TRenderer::DestroyInstance();
 }
 

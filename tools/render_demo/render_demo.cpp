@@ -2,8 +2,6 @@
 //   render_demo [--screenshot FILE.png] [--frames N]
 // With --screenshot the back buffer of frame N (default 3) is saved as a PNG
 // and the program ends; without it the window stays until it is closed.
-#include <png.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/atomic_file.h"
+#include "core/image/image_codecs.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "platform/host/framework/host_framework.h"
@@ -25,37 +25,17 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 
-// Rows top down, 32-bit pixels with the bytes blue, green, red, alpha.
-bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width,
+// Rows top down, 32-bit pixels with the bytes blue, green, red, alpha; the
+// screenshot is opaque whatever alpha the back buffer holds.
+bool WritePng(const std::string& path, std::vector<uint32_t> pixels, int32_t width,
               int32_t height) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    return false;
+  for (uint32_t& pixel : pixels) {
+    pixel |= 0xFF000000u;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
-      row[x * 3 + 0] = static_cast<png_byte>(pixel >> 16);
-      row[x * 3 + 1] = static_cast<png_byte>(pixel >> 8);
-      row[x * 3 + 2] = static_cast<png_byte>(pixel);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  std::vector<uint8_t> bytes;
+  return EncodePng(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                   static_cast<size_t>(width) * 4, bytes) &&
+         WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
 void Quad(float left, float top, float right, float bottom, uint32_t argb, float angle = 0.0f) {

@@ -123,11 +123,18 @@ void THostEventTranslator::TranslateKey(const SDL_KeyboardEvent& key) {
   message.kind = down ? THostMessageKind::KeyDown : THostMessageKind::KeyUp;
   message.modifiers = ModifiersFromSdl(key.keysym.mod);
   message.altHeld = (key.keysym.mod & KMOD_ALT) != 0;
+  // The text SDL sends after this key belongs to it: with Alt or Ctrl held
+  // the key's own character is not typed (Windows gives a system key, or the
+  // control character below, in its place). A different character is typed:
+  // a layout's AltGr can reach SDL as the right Alt.
+  if (down) {
+    heldBackKey_ = (key.keysym.mod & (KMOD_ALT | KMOD_CTRL)) != 0 ? key.keysym.sym : 0;
+  }
   Send(message, true);
   // SDL sends no text for these keys, but the text fields and the dialogs
   // wait for their characters; with Alt held they are system keys and type
   // nothing.
-  const uint32_t control = ControlCharOfKey(key.keysym.sym);
+  const uint32_t control = ControlCharOfKey(key.keysym.sym, key.keysym.mod);
   if (down && control != 0 && !message.altHeld) {
     THostMessage typed;
     typed.kind = THostMessageKind::Char;
@@ -138,7 +145,19 @@ void THostEventTranslator::TranslateKey(const SDL_KeyboardEvent& key) {
   }
 }
 
+bool THostEventTranslator::IsHeldBack(const char* text) const {
+  if (heldBackKey_ == 0 || text[Utf8StepAt(text)] != '\0') {
+    return false;
+  }
+  const SDL_Keycode typed = static_cast<SDL_Keycode>(Utf8Decode(text));
+  return typed == heldBackKey_ ||
+         (heldBackKey_ >= SDLK_a && heldBackKey_ <= SDLK_z && typed == heldBackKey_ - 'a' + 'A');
+}
+
 void THostEventTranslator::TranslateText(const char* text) {
+  if (IsHeldBack(text)) {
+    return;
+  }
   const int32_t modifiers = ModifiersFromSdl(SDL_GetModState());
   while (*text != '\0') {
     const uint32_t codePoint = Utf8Decode(text);

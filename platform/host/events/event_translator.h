@@ -45,12 +45,16 @@ class THostEventTranslator {
   void CursorPosition(int32_t& x, int32_t& y) const;
   void TranslateKey(const SDL_KeyboardEvent& key);
   void TranslateText(const char* text);
+  bool IsHeldBack(const char* text) const;
   void TranslateWindow(const SDL_WindowEvent& window);
   void NoteMotion(int32_t x, int32_t y, uint32_t nowMs);
 
   TSink sink_;
   TPointMapper mapper_;
   Uint32 timerEvent_ = 0;
+  // The last key pressed with Alt or Ctrl (else 0): its own character is
+  // not typed.
+  SDL_Keycode heldBackKey_ = 0;
   bool hoverArmed_ = false;
   bool leaveArmed_ = false;
   uint32_t hoverSince_ = 0;

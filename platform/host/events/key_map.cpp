@@ -81,7 +81,10 @@ int32_t ModifiersFromSdl(Uint16 mod) {
   return modifiers;
 }
 
-uint32_t ControlCharOfKey(SDL_Keycode key) {
+uint32_t ControlCharOfKey(SDL_Keycode key, Uint16 mod) {
+  if ((mod & KMOD_CTRL) != 0 && key >= SDLK_a && key <= SDLK_z) {
+    return static_cast<uint32_t>(key - SDLK_a + 1);
+  }
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:

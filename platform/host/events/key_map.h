@@ -14,7 +14,8 @@ bool KeyCodeFromSdl(SDL_Keycode key, int32_t& code, bool& extended);
 int32_t ModifiersFromSdl(Uint16 mod);
 
 // The character that a key types besides its key event where SDL sends no
-// text for it (Enter, Tab, Backspace, Escape); 0 for every other key.
-uint32_t ControlCharOfKey(SDL_Keycode key);
+// text for it: Enter, Tab, Backspace, Escape, and Ctrl with a letter, which
+// types the control character 1 to 26 as Windows does; 0 for every other key.
+uint32_t ControlCharOfKey(SDL_Keycode key, Uint16 mod);
 
 }  // namespace RE50

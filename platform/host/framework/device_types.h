@@ -24,11 +24,17 @@ struct TDeviceCaps {
   int32_t maxTextureHeight = 0;
   int32_t maxSimultaneousTextures = 0;
   int32_t maxSamples = 0;
-  int32_t maxPrimitiveCount = 0;  // a hint: the indices one draw should stay within, over 3
+  int32_t maxPrimitiveCount = 0;  // what one draw call of our graphics device takes
   TString renderer;
   TString vendor;
   TString version;
 };
+
+// The primitives our OpenGL graphics device draws in one call. It streams
+// every draw through buffers of its own, so GL's element-count figures are
+// only performance hints and do not limit it; Direct3D 9 devices commonly
+// report this value.
+constexpr int32_t kGlMaxPrimitiveCount = 0x55555;
 
 constexpr uint32_t PixelShaderVersion(uint32_t major, uint32_t minor) {
   return 0xFFFF0000u | (major << 8) | minor;

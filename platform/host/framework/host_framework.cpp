@@ -1,8 +1,16 @@
 #include "platform/host/framework/host_framework.h"
 
+#include <cstring>
+
 namespace RE50 {
 
 namespace {
+
+// SDL's drivers that show nothing on any screen.
+bool IsUnseenDriver(const char* driver) {
+  return driver != nullptr &&
+         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 // Counts a device callback while it runs: the loop may not start inside one.
 class TCallbackScope {
@@ -42,9 +50,29 @@ bool THostFramework::Init() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // An empty poll must mean an empty queue: the frame rule renders on it.
   SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+  // A display that is named but does not answer may be a busy server that
+  // turns connections away for a moment: it is asked a few times.
+  const bool displayNamed = NamesADisplay();
+  bool seen = false;
+  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    if (attempt > 0) {
+      SDL_Delay(200);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+      error_ = std::string("no display: ") + SDL_GetError();
+    } else if (!HasRealDisplay()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+    } else {
+      seen = true;
+    }
+    if (!displayNamed) {
+      break;
+    }
+  }
+  if (!seen) {
     return false;
   }
+  error_.clear();
   const Uint32 first = SDL_RegisterEvents(2);
   if (first == static_cast<Uint32>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
@@ -58,11 +86,41 @@ bool THostFramework::Init() {
   return true;
 }
 
+bool THostFramework::NamesADisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value != nullptr && *value != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool THostFramework::HasRealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!IsUnseenDriver(driver) || (chosen != nullptr && *chosen != '\0')) {
+    return true;
+  }
+  error_ = NamesADisplay()
+               ? "no display: the display that DISPLAY or WAYLAND_DISPLAY names does not answer"
+               : "no display: DISPLAY (X11) and WAYLAND_DISPLAY name no screen to show the game on";
+  return false;
+}
+
+const char* THostFramework::LastError() const {
+  return !error_.empty() ? error_.c_str() : window_.LastError();
+}
+
 bool THostFramework::CreateWindow(const char* title) {
   if (!initialised_) {
     return false;
   }
-  return window_.Create(title, kDefaultWidth, kDefaultHeight);
+  if (!window_.Create(title, kDefaultWidth, kDefaultHeight)) {
+    error_.clear();  // the window's own reason answers
+    return false;
+  }
+  return true;
 }
 
 void THostFramework::MapToBackBuffer(int32_t& x, int32_t& y) {
@@ -210,10 +268,16 @@ void THostFramework::FrameStep() {
     return;
   }
   if (!device_.Exists() || !active_) {
+    if (device_.Exists() && callbacks_.inactiveStep) {
+      callbacks_.inactiveStep();
+    }
     sleep_(50);
     return;
   }
-  const uint64_t now = SDL_GetPerformanceCounter();
+  if (paused_) {
+    sleep_(50);
+  }
+  const uint64_t now = paused_ ? pauseCounter_ : SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double time = static_cast<double>(now - startCounter_) / frequency;
   const float elapsed = static_cast<float>(static_cast<double>(now - lastCounter_) / frequency);
@@ -223,7 +287,7 @@ void THostFramework::FrameStep() {
     callbacks_.frameMove(time, elapsed);
   }
   // The frame-move may have changed or lost the device (a display change).
-  if (!device_.Exists() || deviceLost_) {
+  if (!device_.Exists() || deviceLost_ || paused_) {
     return;
   }
   if (callbacks_.frameRender) {
@@ -235,6 +299,18 @@ void THostFramework::FrameStep() {
     return;
   }
   ++framesRendered_;
+}
+
+void THostFramework::TogglePause() {
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (!paused_) {
+    pauseCounter_ = now;
+  } else {
+    // The paused span is no frame time: the clock goes on from where it stopped.
+    startCounter_ += now - pauseCounter_;
+    lastCounter_ += now - pauseCounter_;
+  }
+  paused_ = !paused_;
 }
 
 bool THostFramework::RunPass() {
@@ -254,6 +330,11 @@ bool THostFramework::RunPass() {
     timerPending_ = false;
   }
   translator_.Translate(event);
+  // A hot key, after the engine has seen the key as well.
+  if (pauseHotKey_ && event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+      event.key.keysym.sym == SDLK_PAUSE) {
+    TogglePause();
+  }
   if (frameRule_.OnMessage(isTimer)) {
     FrameStep();
   }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/base/math_types.h"
 #include "core/platform/frame_rule.h"
@@ -30,6 +31,9 @@ struct THostCallbacks {
   std::function<void()> deviceLostNotice;
   std::function<void(double time, float elapsedSeconds)> frameMove;
   std::function<void(double time, float elapsedSeconds)> frameRender;
+  // A frame step while the window is inactive, before its sleep: the
+  // requests that must not wait for the focus (closing) go out here.
+  std::function<void()> inactiveStep;
   // Every message taken from the queue, before the frame rule looks at it.
   std::function<void(const THostMessage& message)> message;
   // The framework is being shut down.
@@ -53,8 +57,13 @@ class THostFramework {
   THostFramework(const THostFramework&) = delete;
   THostFramework& operator=(const THostFramework&) = delete;
 
-  // SDL's video, events and timers; false when there is no display.
+  // SDL's video, events and timers; false (with the reason in LastError)
+  // when there is no display. SDL's stand-ins for a display (its offscreen
+  // and dummy drivers) count as none unless SDL_VIDEODRIVER asks for them:
+  // the game would run unseen.
   bool Init();
+  // Why Init or CreateWindow failed.
+  const char* LastError() const;
   bool IsInitialised() const { return initialised_; }
   void SetCallbacks(THostCallbacks callbacks) { callbacks_ = std::move(callbacks); }
 
@@ -81,8 +90,8 @@ class THostFramework {
   // One pass of the loop: takes one message, or renders when there was
   // none. False once the quit message was taken.
   bool RunPass();
-  // The frame step: reset a lost device, sleep 50 ms while inactive, else
-  // frame-move, frame-render and present.
+  // The frame step: reset a lost device, sleep 50 ms while inactive (after
+  // the inactive step), else frame-move, frame-render and present.
   void FrameStep();
   uint64_t FramesRendered() const { return framesRendered_; }
 
@@ -94,6 +103,14 @@ class THostFramework {
   void StartTimer(uint32_t periodMs);
   void StopTimer();
   void SetActive(bool active) { active_ = active; }
+  // The Pause key as the framework's hot key (off until asked for): it
+  // stops and restarts the frame time and the rendering together. While
+  // paused the frame step sleeps, then frame-moves with no time passing,
+  // and neither renders nor presents.
+  void SetPauseHotKey(bool on) { pauseHotKey_ = on; }
+  bool PauseHotKey() const { return pauseHotKey_; }
+  void TogglePause();
+  bool IsPaused() const { return paused_; }
   // Replaces the 50 ms sleep of an idle frame step (tests).
   void SetSleep(std::function<void(uint32_t)> sleep) { sleep_ = std::move(sleep); }
 
@@ -114,6 +131,8 @@ class THostFramework {
   void DestroyDevice();
   bool ApplyToWindowAndBuffer(const TDeviceSettings& settings);
   int32_t FailLoop(int32_t code);
+  bool HasRealDisplay();
+  static bool NamesADisplay();
 
   THostCallbacks callbacks_;
   THostWindow window_;
@@ -128,6 +147,9 @@ class THostFramework {
   bool pendingLostReport_ = false;  // lost, but the platform not yet told
   bool running_ = false;
   bool active_ = true;
+  bool pauseHotKey_ = false;
+  bool paused_ = false;
+  uint64_t pauseCounter_ = 0;  // when the pause began
   int32_t callbackDepth_ = 0;
   int32_t exitCode_ = 0;
   uint64_t framesRendered_ = 0;
@@ -137,6 +159,7 @@ class THostFramework {
   std::atomic<bool> timerPending_{false};
   Uint32 timerEvent_ = 0;
   Uint32 quitEvent_ = 0;
+  std::string error_;
 };
 
 }  // namespace RE50

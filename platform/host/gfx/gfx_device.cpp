@@ -57,6 +57,10 @@ void TGfxTexture::ForgetDevice() {
   dirty_ = true;
 }
 
+TPoint TGfxDevice::TargetSize(TGfxTexture* target) const {
+  return target != nullptr ? TPoint(target->Width(), target->Height()) : BackBufferSize();
+}
+
 bool TGfxDevice::StoreTransform(TGfxTransform kind, const TMat4& matrix) {
   switch (kind) {
     case kTransformWorld:

@@ -238,6 +238,9 @@ class TGfxDevice {
  protected:
   // Keeps a transform for GetTransform; false for a kind there is none of.
   bool StoreTransform(TGfxTransform kind, const TMat4& matrix);
+  // The size of a target (null: the back buffer); a device set to a new
+  // target gets a viewport of all of it, as Direct3D gives it.
+  TPoint TargetSize(TGfxTexture* target) const;
 
   // What every device keeps as last set and answers back; each device
   // updates it from its own Set calls.

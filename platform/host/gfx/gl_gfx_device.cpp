@@ -16,11 +16,16 @@ namespace {
 // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel
 // further on: every vertex moves by half a pixel (right and down) so that a
 // quad from (0, 0) to (w, h) covers exactly w by h pixels and 1:1 sprites
-// sample texel centres. Pre-transformed vertices on whole pixels put their
-// edges exactly on rows of pixel centres, which belong to the pixels below
-// the edge in Direct3D (top-left rule) but to those above it in GL with the
-// origin at the top; their vertical move stops 1/128 pixel short (more than
-// the rasteriser's sub-pixel step) so that such ties fall as in Direct3D.
+// sample texel centres. Edges that land exactly on pixel centres
+// (pre-transformed vertices on whole pixels, 2D vertices on half pixels
+// through the engine's projection) belong to the pixels right of and below
+// the edge in Direct3D (top-left rule), while GL with the origin at the top
+// gives a row edge to the pixels above it, and leaves the rule itself to the
+// rasteriser. So the move stops 1/128 pixel short in both directions (more
+// than the rasteriser's sub-pixel step): no edge lies on a centre, and every
+// tie falls as in Direct3D. The fragment shader takes that 1/128 pixel back
+// out of the texture coordinates, so texels are still sampled at their
+// centres.
 const char* const kVertexShader = R"(
 in vec4 a_position;
 in vec4 a_color;
@@ -29,18 +34,18 @@ uniform mat4 u_matrix;
 uniform int u_transformed;
 uniform vec4 u_viewport;
 SHADE out vec4 v_color;
-const float kDown = 0.5 - 1.0 / 128.0;
+const float kShift = 0.5 - 1.0 / 128.0;
 out vec2 v_uv;
 void main() {
   vec4 p;
   if (u_transformed != 0) {
     float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
-    vec2 ndc = vec2((a_position.x + 0.5 - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
-                    1.0 - (a_position.y + kDown - u_viewport.y) * 2.0 / u_viewport.w);
+    vec2 ndc = vec2((a_position.x + kShift - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
+                    1.0 - (a_position.y + kShift - u_viewport.y) * 2.0 / u_viewport.w);
     p = vec4(ndc * w, a_position.z * w, w);
   } else {
     p = u_matrix * vec4(a_position.xyz, 1.0);
-    p.xy += vec2(1.0 / u_viewport.z, -1.0 / u_viewport.w) * p.w;
+    p.xy += vec2(2.0 * kShift / u_viewport.z, -2.0 * kShift / u_viewport.w) * p.w;
   }
   gl_Position = p;
   v_color = a_color;
@@ -94,7 +99,8 @@ bool Passes(float value) {
 }
 void main() {
 #ifdef TEXTURED
-  vec4 texel = texture(u_texture, v_uv);
+  // Rows grow downward in window space here: dFdy is the change per row.
+  vec4 texel = texture(u_texture, v_uv - (dFdx(v_uv) + dFdy(v_uv)) * (1.0 / 128.0));
 #else
   vec4 texel = vec4(1.0);
 #endif
@@ -197,6 +203,37 @@ GLuint CompileShader(GLenum kind, const char* body, int variant, const char*& er
 
 enum : GLuint { kAttribPosition = 0, kAttribColor = 1, kAttribUv = 2 };
 
+bool HasExtension(const char* name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const char* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+    if (extension != nullptr && std::strcmp(extension, name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What this device needs of the context beyond shaders that build: GL 3.3
+// (vertex arrays, samplers, GLSL 3.30) and clip control for Direct3D's
+// window space. A context may offer newer shaders than its version allows
+// (a driver told to report an older version), so the version decides.
+const char* MissingContextFeature() {
+  GLint major = 0;
+  GLint minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);  // stays 0 before GL 3.0
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  const int version = major * 10 + minor;
+  if (version < 33) {
+    return "OpenGL 3.3 is needed";
+  }
+  if (version < 45 && !HasExtension("GL_ARB_clip_control")) {
+    return "OpenGL clip control (4.5 or GL_ARB_clip_control) is needed";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TGlGfxDevice::TGlGfxDevice(THost host) : host_(std::move(host)) {
@@ -274,6 +311,12 @@ bool TGlGfxDevice::Init() {
     return true;
   }
   while (glGetError() != GL_NO_ERROR) {
+  }
+  if (const char* missing = MissingContextFeature()) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    error_ = missing;
+    return false;
   }
   for (int variant = 0; variant < kVariants; ++variant) {
     if (!BuildProgram(programs_[variant], variant)) {
@@ -728,12 +771,14 @@ uint32_t TGlGfxDevice::SetRenderTarget(TGfxTexture* target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target->FrameBuffer());
   }
   target_ = target;
-  // Like Direct3D: a new target gets a viewport of its whole size.
-  const TPoint size = target != nullptr ? TPoint(target->Width(), target->Height()) : BackBufferSize();
+  // Like Direct3D: a new target gets a viewport and a scissor rectangle of
+  // its whole size.
+  const TPoint size = TargetSize(target);
   viewport_ = TGfxViewport();
   viewport_.width = size.x;
   viewport_.height = size.y;
   ApplyViewport();
+  SetScissorRect(TRect(0, 0, size.x, size.y));
   return CheckError();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/host/framework/device_types.h"
 #include "platform/host/gfx/gfx_device.h"
 
 namespace RE50 {
@@ -24,7 +25,6 @@ class TGlGfxDevice : public TGfxDevice {
     std::function<bool(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
                        int32_t hotY)>
         setCursorImage;                             // may be empty
-    uint32_t maxPrimitiveCount = 0x55555;
   };
 
   explicit TGlGfxDevice(THost host);
@@ -59,7 +59,9 @@ class TGlGfxDevice : public TGfxDevice {
   TPoint BackBufferSize() const override;
   uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
                           int32_t hotY) override;
-  uint32_t MaxPrimitiveCount() const override { return host_.maxPrimitiveCount; }
+  uint32_t MaxPrimitiveCount() const override {
+    return static_cast<uint32_t>(kGlMaxPrimitiveCount);
+  }
   bool NeedsSquareTextures() const override { return false; }
   bool NeedsPow2Textures() const override { return false; }
 

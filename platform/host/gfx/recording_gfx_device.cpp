@@ -155,6 +155,10 @@ void TRecordingGfxDevice::ReleaseTexture(TGfxTexture* texture) {
 uint32_t TRecordingGfxDevice::SetRenderTarget(TGfxTexture* target) {
   Record(Format("Target %s", target == nullptr ? "backbuffer" : "texture"));
   target_ = target;
+  const TPoint size = TargetSize(target);
+  viewport_ = TGfxViewport();
+  viewport_.width = size.x;
+  viewport_.height = size.y;
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/framework/device_types.h"
 #include "platform/host/gfx/gfx_device.h"
 
 namespace RE50 {
@@ -63,8 +64,13 @@ class TRecordingGfxDevice : public TGfxDevice {
   uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
                           int32_t hotY) override;
   uint32_t MaxPrimitiveCount() const override { return maxPrimitives_; }
-  bool NeedsSquareTextures() const override { return false; }
-  bool NeedsPow2Textures() const override { return false; }
+  bool NeedsSquareTextures() const override { return needsSquare_; }
+  bool NeedsPow2Textures() const override { return needsPow2_; }
+  // Plays a device that needs power-of-two (and square) texture sizes.
+  void SetTextureSizeRules(bool pow2, bool square) {
+    needsPow2_ = pow2;
+    needsSquare_ = square;
+  }
 
  private:
   void Record(std::string line) { calls_.push_back(std::move(line)); }
@@ -78,7 +84,10 @@ class TRecordingGfxDevice : public TGfxDevice {
   std::vector<TRecordedDraw> draws_;
   uint32_t beginSceneResult_ = 0;
   uint32_t drawResult_ = 0;
-  uint32_t maxPrimitives_ = 0xFFFFF;
+  // What the OpenGL device it stands in for draws in one call.
+  uint32_t maxPrimitives_ = static_cast<uint32_t>(kGlMaxPrimitiveCount);
+  bool needsPow2_ = false;
+  bool needsSquare_ = false;
 };
 
 }  // namespace RE50

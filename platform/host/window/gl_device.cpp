@@ -117,9 +117,7 @@ void TGlDevice::ReadCaps() {
   value = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &value);
   caps_.maxSamples = value;
-  value = 0;
-  glGetIntegerv(GL_MAX_ELEMENTS_INDICES, &value);
-  caps_.maxPrimitiveCount = value / 3;
+  caps_.maxPrimitiveCount = kGlMaxPrimitiveCount;
   glGetError();  // a core context has no fixed-function texture units
   // A compatibility context keeps the fixed-function alpha test; blending,
   // wrapping with mipmaps and texture updates are in every GL 2 device.

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/host/framework/device_types.h"
 
@@ -34,7 +35,7 @@ class TGlDevice {
   void SetSwapInterval(int interval);
 
   const TDeviceCaps& Caps() const { return caps_; }
-  const char* LastError() const { return error_; }
+  const char* LastError() const { return error_.c_str(); }
 
  private:
   void ReadCaps();
@@ -50,7 +51,7 @@ class TGlDevice {
   uint32_t depthBuffer_ = 0;
   uint32_t resolveBuffer_ = 0;  // single-sample copy for scaling a multisampled buffer
   uint32_t resolveColor_ = 0;
-  const char* error_ = "";
+  std::string error_;  // a copy: SDL's own text changes with its next failure
   struct TFunctions;
   TFunctions* gl_ = nullptr;
 };

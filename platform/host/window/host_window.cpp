@@ -13,7 +13,7 @@ bool THostWindow::Create(const char* title, int32_t width, int32_t height) {
   window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   if (window_ == nullptr) {
-    error_ = SDL_GetError();
+    KeepSdlError();
     return false;
   }
   fullScreen_ = false;
@@ -48,12 +48,12 @@ bool THostWindow::SetMode(int32_t width, int32_t height, bool fullScreen) {
   }
   if (fullScreen) {
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-      error_ = SDL_GetError();
+      KeepSdlError();
       return false;
     }
   } else {
     if (fullScreen_ && SDL_SetWindowFullscreen(window_, 0) != 0) {
-      error_ = SDL_GetError();
+      KeepSdlError();
       return false;
     }
     SDL_SetWindowSize(window_, width, height);
@@ -117,13 +117,13 @@ bool THostWindow::SetCursorImage(const uint32_t* pixels, int32_t width, int32_t 
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr) {
-      error_ = SDL_GetError();
+      KeepSdlError();
       return false;
     }
     cursor = SDL_CreateColorCursor(surface, hotX, hotY);
     SDL_FreeSurface(surface);
     if (cursor == nullptr) {
-      error_ = SDL_GetError();
+      KeepSdlError();
       return false;
     }
   }

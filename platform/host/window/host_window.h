@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/math_types.h"
 
@@ -47,13 +48,16 @@ class THostWindow {
   bool SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
                       int32_t hotY);
 
-  const char* LastError() const { return error_; }
+  const char* LastError() const { return error_.c_str(); }
 
  private:
+  // A copy of SDL's reason: its own text changes with the next failing call.
+  void KeepSdlError() { error_ = SDL_GetError(); }
+
   SDL_Window* window_ = nullptr;
   SDL_Cursor* cursor_ = nullptr;
   bool fullScreen_ = false;
-  const char* error_ = "";
+  std::string error_;
 };
 
 }  // namespace RE50

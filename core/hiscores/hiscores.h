@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "core/base/engine_string.h"
+
+namespace RE50 {
+
+class THiscoreImpl;
+
+// The game's hiscore client: per player profile ("user") and game mode the
+// local hiscore tables, the medals each user has earned and the accounts
+// users chose to remember for the online service, all kept in the
+// enciphered file "user:hiscore.dat". One instance per process, made by the
+// game at start-up; main thread only.
+//
+// Every change (LogScore, AddMedal, DeleteUser) rewrites the file at once,
+// so nothing is saved at destruction.
+class TZtHiscores {
+ public:
+  // With fileEnabled false the file is read but never written.
+  explicit TZtHiscores(bool fileEnabled);
+  ~TZtHiscores();
+  TZtHiscores(const TZtHiscores&) = delete;
+  TZtHiscores& operator=(const TZtHiscores&) = delete;
+
+  enum EOption : int32_t { kOptionLanguage = 0, kOptionUser = 1, kOptionGameMode = 2 };
+  // Language (ignored once "settings.xml" fixed it), current user (which
+  // also forgets the account of the last submission) or current game mode.
+  void SetOption(int32_t kind, const TString& value);
+
+  // Puts the score into the current game mode's table as the current user's
+  // and saves. With onePerUser the user keeps only a best entry: a score
+  // that is not strictly better changes nothing, a better one replaces the
+  // old entry and keeps its identity.
+  void LogScore(int32_t score, bool onePerUser, const TString& gameData);
+  // kind 0: a medal of the whole game, earned once; kind 1: earned once per
+  // game mode. Saves only when the medal is new.
+  void AddMedal(const TString& medalName, int32_t kind, const TString& gameData);
+  // Removes the user's entries from every table and the user's medals, and
+  // saves; a remembered account stays.
+  void DeleteUser(const TString& user);
+
+  // Entries of the current game mode's local table (0 without one), or of
+  // the online table.
+  int32_t GetScoreTable(bool local) const;
+  // False when the table is missing or the index outside it; fills every
+  // output that is not null.
+  bool GetScoreEntry(bool local, int32_t index, int32_t* rank, TString* name, bool* anonymous, int32_t* score,
+                     TString* data) const;
+
+  enum EUserScoreKind : int32_t { kBestUnsent = 0, kOnline = 1, kBestLocal = 2 };
+  // The current user's score of the kind; false when there is none.
+  bool GetUserScore(int32_t kind, int32_t* score, int32_t* rank, TString* data) const;
+
+  int32_t CountMedals() const;
+  int32_t CountUnsentMedals() const;
+  // kind answers 0 for a medal of the whole game, else 1.
+  bool GetMedal(int32_t index, TString* name, int32_t* kind, TString* gameMode, TString* data) const;
+
+  // The current user's remembered account name, and in place of the
+  // password a stand-in made once per run: the real password never leaves
+  // this object (not to scripts, not to the log). A submission given the
+  // stand-in sends the stored password. False when the user has no account.
+  bool GetUserCredentials(TString* name, TString* password) const;
+
+  // Writes "user:hiscore.dat" when the file is enabled.
+  void SaveFile();
+  // Reads "user:hiscore.dat" into the empty state (at construction).
+  void LoadFile();
+
+ private:
+  std::unique_ptr<THiscoreImpl> m_impl;
+};
+
+}  // namespace RE50

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace RE50 {
+
+// libcurl's process-wide state and the HTTP worker threads.
+//
+// The engine opens the library once at start-up, before any other thread
+// exists (curl_global_init is not safe beside other threads on every
+// build), and closes it at shutdown: running transfers are told to stop,
+// every worker is joined, and only then is curl_global_cleanup called. A
+// program without the engine (a tool, a test) may open it itself; opening
+// again is harmless.
+void OpenHttpLibrary();
+void CloseHttpLibrary();
+// True from the start of CloseHttpLibrary until the next OpenHttpLibrary:
+// transfers check it and stop at once.
+bool IsHttpShuttingDown();
+
+// Runs the work on a new thread that CloseHttpLibrary joins. Threads that
+// have ended are joined here, so they do not pile up.
+void StartHttpWorker(std::function<void()> work);
+// Workers started and not yet joined (those still running, and those ended
+// since the last start).
+size_t HttpWorkerCount();
+// Workers whose work has not ended yet.
+size_t RunningHttpWorkers();
+
+// The limits every transfer runs under. A caller cannot widen them; tests
+// shorten the timeouts and name a certificate authority of their own.
+struct THttpLimits {
+  // Giving up on a server that does not answer the connection.
+  int32_t connectTimeoutSeconds = 15;
+  // A transfer slower than 1 byte per second for this long is cut.
+  int32_t stallSeconds = 30;
+  // A reply body larger than this fails instead of filling memory.
+  size_t maxBodyBytes = 16u << 20;
+  // Empty: the system's certificate store. Set only by tests.
+  std::string certificateAuthorityFile;
+};
+THttpLimits GetHttpLimits();
+// The test seam: replaces the limits for the transfers started afterwards.
+void SetHttpLimitsForTests(const THttpLimits& limits);
+
+}  // namespace RE50

@@ -1,0 +1,48 @@
+#pragma once
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace RE50 {
+
+// One HTTP or HTTPS request as libcurl runs it on the calling thread.
+//
+// Every transfer: agent "ztlib"; the proxy the environment names
+// (http_proxy, https_proxy, no_proxy) in place of the system's
+// preconfigured one; http and https only, also across redirects, of which
+// at most 5 are followed; peers verified against the system's certificate
+// store (VERIFYPEER 1, VERIFYHOST 2); the limits of GetHttpLimits.
+struct THttpTransfer {
+  std::string url;
+  bool post = false;
+  // The body of a POST, sent as it is (also when empty: a POST always sends
+  // its length and headers).
+  std::string body;
+  // Whole header lines, "Name: value".
+  std::vector<std::string> headers;
+};
+
+enum class EHttpOutcome {
+  Complete,          // a 2xx reply, its whole body received
+  ConnectionFailed,  // no reply came: refused, unresolved, TLS refused, timed out
+  HttpError,         // the server answered with a code outside 2xx
+  TransferFailed,    // the reply broke off, stalled or was too large
+  Aborted,           // the caller let go of the request, or the library closes
+};
+
+struct THttpTransferResult {
+  EHttpOutcome outcome = EHttpOutcome::ConnectionFailed;
+  // libcurl's code (CURLcode) and the reply's status code (0 without one).
+  int curlCode = 0;
+  long httpCode = 0;
+  bool tooLarge = false;
+  // The body of a 2xx reply; an error page is never kept.
+  std::string body;
+};
+
+// Runs the transfer to its end. abort is read between every step of the
+// transfer (at least every 50 ms, also while a server stalls); when it is
+// set, or the library is closing, the transfer stops at once.
+THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::atomic<bool>& abort);
+
+}  // namespace RE50

@@ -1,0 +1,98 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/base/engine_string.h"
+
+namespace RE50 {
+
+// Request status, as TSimpleHttp::GetStatus answers it.
+enum EHttpStatus : int32_t {
+  kHttpRunning = 0,
+  kHttpComplete = 1,
+  kHttpFailed = 2,
+  kHttpOutputFileFailed = 3,
+};
+
+// Start flags.
+enum EHttpStartFlags : int32_t {
+  // A plain GET does not go into a local cache (there is none here).
+  kHttpNoCacheWrite = 1,
+  // Asked to accept a certificate for another name: never honoured.
+  kHttpIgnoreCertificateName = 2,
+};
+
+// One started request: the worker thread's record. The owner and the worker
+// share it; the last of the two to let go frees it, so the result stays
+// readable for the owner as long as it keeps the request, and a worker never
+// has to wait for its owner.
+class THttpRequest {
+ public:
+  std::string url;
+  std::string outputFile;
+  std::string headerText;
+  std::string body;
+  int32_t flags = 0;
+  bool post = false;
+
+  // The body received; only read by the owner after it has seen status 1.
+  std::string result;
+  // Set by the owner when it no longer needs the request: the transfer
+  // stops at once.
+  std::atomic<bool> released{false};
+  // Written last by the worker, with release order.
+  std::atomic<int32_t> status{kHttpRunning};
+
+  // The worker's whole job: the transfer, then the result into memory or
+  // the output file, then the status.
+  void RunRequest();
+};
+
+// A one-request-at-a-time HTTP/HTTPS form client whose transfer runs on a
+// worker thread; the owner starts a request and polls its status each frame.
+// Calling order: Begin, AddField/AddFieldInt, Start, GetStatus until it is
+// not 0, then GetResult. Main thread only.
+class TSimpleHttp {
+ public:
+  TSimpleHttp();
+  virtual ~TSimpleHttp();
+  TSimpleHttp(const TSimpleHttp&) = delete;
+  TSimpleHttp& operator=(const TSimpleHttp&) = delete;
+
+  // Lets the current request go and prepares a new one. An empty output
+  // file name keeps the body in memory.
+  void Begin(const TString& url, bool post, const TString& outputFile);
+  // The value is encoded (UrlEncode); the name is sent as it is.
+  void AddField(const TString& name, const TString& value);
+  void AddFieldInt(const TString& name, int32_t value);
+  void Start(int32_t flags);
+
+  // The current request's status; 2 when there is none.
+  int32_t GetStatus() const;
+  // The body received, NUL-terminated, when the status is 1 and the body was
+  // kept in memory; null otherwise. Valid until the next Begin, Start or the
+  // destruction.
+  const char* GetResult() const;
+
+ private:
+  void Release();
+
+  TString m_url;
+  TString m_outputFile;
+  TString m_formBody;
+  // Nothing sets it in this system: every POST carries the form header.
+  TString m_headerText;
+  bool m_firstField = true;
+  bool m_post = false;
+  std::shared_ptr<THttpRequest> m_request;
+};
+
+// Replaces exactly the 24 characters of a form value that a server could
+// read as syntax (blank " # $ % & + , / : ; < = > ? @ [ \ ] ^ ` { | }) by
+// "%XX" with upper-case digits; every other character, non-ASCII ones as
+// their UTF-8 bytes, stays as it is.
+TString UrlEncode(const TString& value);
+
+}  // namespace RE50

@@ -1,0 +1,28 @@
+// Seeded mutation loops over the file layer's parsers of outside data: pack
+// files and XML (plain and "ZXML"), fed changed copies of the seed corpus.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/files/files_fixture.h"
+#include "tests/files/parser_inputs.h"
+#include "tests/support/mutation_loop.h"
+
+namespace RE50 {
+namespace {
+
+using FilesMutationTest = FilesTest;
+
+const std::string kCorpus = RE50_TEST_CORPUS;
+
+TEST_F(FilesMutationTest, PacksReadOnlyWhatTheyHold) {
+  RunMutationLoop(kCorpus + "/packs", 1500, 108, [](const std::string& input) { FeedPack(input); });
+}
+
+TEST_F(FilesMutationTest, XmlNeverLeavesItsTextNorRecursesPastTheLimit) {
+  RunMutationLoop(kCorpus + "/xml", 4000, 109,
+                  [](const std::string& input) { EXPECT_TRUE(FeedXml(input)) << "the depth scan counted less: " << input; });
+}
+
+}  // namespace
+}  // namespace RE50

@@ -1,0 +1,79 @@
+#include "tests/files/parser_inputs.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include "core/files/file.h"
+#include "core/files/memory_file.h"
+#include "core/files/name_map.h"
+#include "core/files/pack_files.h"
+#include "core/files/xml_document.h"
+#include "core/settings/settings.h"
+
+namespace RE50 {
+namespace {
+
+// The deepest element of what the parser built.
+int DomDepth(const TiXmlNode* root) {
+  int deepest = 0;
+  std::vector<std::pair<const TiXmlNode*, int>> open = {{root, 0}};
+  while (!open.empty()) {
+    auto [node, depth] = open.back();
+    open.pop_back();
+    for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+      if (child->ToElement() != nullptr) {
+        deepest = std::max(deepest, depth + 1);
+        open.emplace_back(child, depth + 1);
+      }
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+void FeedPack(const std::string& input) {
+  std::filesystem::create_directories("assets");
+  {
+    std::ofstream out("assets/m.ztp", std::ios::binary | std::ios::trunc);
+    out << input;
+  }
+  ClearNameMap();
+  MountPack("::assets/m.ztp", GetNameMap());
+  std::vector<TString> names;
+  for (const auto& [key, location] : GetNameMap()) names.push_back(key);
+  for (const TString& name : names) {
+    TFile file;
+    if (!file.Open(name, kOpenRead)) continue;
+    const int32_t size = file.Size();
+    std::string bytes(static_cast<size_t>(std::max(size, 0)) + 8, '\0');
+    file.Read(bytes.data(), size + 8);
+    file.Seek(-3, kSeekEnd);
+    file.Unget();
+    file.Seek(0, kSeekStart);
+    TiXmlDocument document;
+    LoadXmlDocument(document, &file, TIXML_DEFAULT_ENCODING);
+  }
+  ClearNameMap();
+}
+
+bool FeedXml(const std::string& input) {
+  AddMemoryFile("m.xml", input.data(), input.size());
+  TiXmlDocument document;
+  LoadXmlFile(document, "m.xml");
+  ApplySettingsDocument(document);
+  AddMemoryFile("m.xml", nullptr, 0);
+  const TString clean = TString::FromBytes(input.data(), input.size());
+  const int counted = XmlNestingDepth(clean.CStr(), static_cast<size_t>(clean.ByteLength()), kMaxXmlDepth);
+  if (counted > kMaxXmlDepth) return true;
+  TiXmlDocument direct;
+  ParseXmlText(direct, clean.CStr(), static_cast<size_t>(clean.ByteLength()), TIXML_DEFAULT_ENCODING);
+  return DomDepth(&direct) <= counted;
+}
+
+}  // namespace RE50

@@ -1,0 +1,18 @@
+#pragma once
+// What the mutation loops and the fuzz targets feed to the file layer's
+// parsers of outside data, one input at a time.
+#include <string>
+
+namespace RE50 {
+
+// Mounts the bytes as a pack ("assets/m.ztp" below the working folder) and
+// reads every entry it gives, also as XML.
+void FeedPack(const std::string& input);
+
+// Loads the bytes as an XML file (plain or "ZXML") and applies them as
+// settings. False when the parser built elements deeper than the nesting
+// scan that guards it counted: the guard would have let a deeper document
+// through.
+bool FeedXml(const std::string& input);
+
+}  // namespace RE50

@@ -1,0 +1,192 @@
+// hiscore_tool: the hiscore client's local tables from the command line.
+//
+//   hiscore_tool [options] log SCORE [--best]   logs a score for the user
+//   hiscore_tool [options] list                 prints the game mode's table
+//   hiscore_tool [options] medal NAME KIND      records a medal (0 game, 1 mode)
+//   hiscore_tool [options] medals               prints the user's medals
+//   hiscore_tool [options] delete USER          removes a user's scores, medals
+//
+// Options: --user NAME (default "player"), --mode MODE (default none),
+// --folder DIR (default: the game's data folder), --game NAME, --key KEY.
+// Without --key the key is the "encryptionkey" of "assets/settings.xml" in
+// the working folder, as the game reads it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/files/file.h"
+#include "core/files/name_map.h"
+#include "core/files/settings_xml.h"
+#include "core/files/special_folders.h"
+#include "core/hiscores/hiscores.h"
+#include "core/settings/settings.h"
+
+namespace {
+
+using RE50::TString;
+using RE50::TZtHiscores;
+
+constexpr const char* kDefaultGame = "Vexmoor's Villainy";
+
+struct TOptions {
+  std::string user = "player";
+  std::string mode;
+  std::string folder;
+  std::string game;
+  std::string key;
+  bool keyGiven = false;
+  std::vector<std::string> command;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: hiscore_tool [--user NAME] [--mode MODE] [--folder DIR] [--game NAME] [--key KEY]\n"
+               "                    log SCORE [--best] | list | medal NAME KIND | medals | delete USER\n");
+  return 2;
+}
+
+bool ParseOptions(int argc, char** argv, TOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    std::string* value = nullptr;
+    if (argument == "--user") {
+      value = &options.user;
+    } else if (argument == "--mode") {
+      value = &options.mode;
+    } else if (argument == "--folder") {
+      value = &options.folder;
+    } else if (argument == "--game") {
+      value = &options.game;
+    } else if (argument == "--key") {
+      value = &options.key;
+      options.keyGiven = true;
+    }
+    if (value == nullptr) {
+      options.command.push_back(argument);
+      continue;
+    }
+    if (++i == argc) {
+      return false;
+    }
+    *value = argv[i];
+  }
+  return !options.command.empty();
+}
+
+// The folder "user:" names: the one given, else the game's own.
+std::string UserFolder(const TOptions& options) {
+  if (!options.folder.empty()) {
+    return options.folder;
+  }
+  std::string game = options.game;
+  if (game.empty()) {
+    const TString configured = RE50::GetConfig("gamename", "");
+    game = configured.NotEmpty() ? configured.CStr() : kDefaultGame;
+  }
+  char buffer[4096];
+  if (RE50::GetAppDataFolder(false, game.c_str(), buffer, sizeof(buffer)) != 0) {
+    return "";
+  }
+  std::string folder = buffer;
+  if (!folder.empty() && folder.back() == '/') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+bool ParseInt(const std::string& text, int32_t& value) {
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
+    return false;
+  }
+  value = static_cast<int32_t>(number);
+  return true;
+}
+
+void PrintTable(const TZtHiscores& hiscores) {
+  const int32_t count = hiscores.GetScoreTable(true);
+  if (count == 0) {
+    std::printf("no scores\n");
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t rank = 0;
+    int32_t score = 0;
+    TString name;
+    hiscores.GetScoreEntry(true, i, &rank, &name, nullptr, &score, nullptr);
+    std::printf("%4d  %10d  %s\n", rank, score, name.CStr());
+  }
+}
+
+void PrintMedals(const TZtHiscores& hiscores) {
+  const int32_t count = hiscores.CountMedals();
+  if (count == 0) {
+    std::printf("no medals\n");
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    TString name;
+    TString mode;
+    int32_t kind = 0;
+    hiscores.GetMedal(i, &name, &kind, &mode, nullptr);
+    std::printf("%s  %s\n", name.CStr(), kind == 0 ? "game" : mode.CStr());
+  }
+}
+
+int Run(TZtHiscores& hiscores, const std::vector<std::string>& command) {
+  const std::string& verb = command[0];
+  int32_t number = 0;
+  if (verb == "log" && (command.size() == 2 || (command.size() == 3 && command[2] == "--best")) &&
+      ParseInt(command[1], number)) {
+    hiscores.LogScore(number, command.size() == 3, "");
+    PrintTable(hiscores);
+  } else if (verb == "list" && command.size() == 1) {
+    PrintTable(hiscores);
+  } else if (verb == "medal" && command.size() == 3 && ParseInt(command[2], number)) {
+    hiscores.AddMedal(command[1].c_str(), number, "");
+    PrintMedals(hiscores);
+  } else if (verb == "medals" && command.size() == 1) {
+    PrintMedals(hiscores);
+  } else if (verb == "delete" && command.size() == 2) {
+    hiscores.DeleteUser(command[1].c_str());
+  } else {
+    return Usage();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (!ParseOptions(argc, argv, options)) {
+    return Usage();
+  }
+  RE50::LoadSettingsXml();
+  if (options.keyGiven) {
+    RE50::SetConfig("encryptionkey", options.key.c_str());
+  }
+  if (RE50::GetConfig("encryptionkey", "").IsEmpty()) {
+    std::fprintf(stderr, "hiscore_tool: no encryption key (--key or assets/settings.xml); using the empty key\n");
+  }
+  const std::string folder = UserFolder(options);
+  if (folder.empty()) {
+    std::fprintf(stderr, "hiscore_tool: no data folder\n");
+    return 1;
+  }
+  RE50::SetFileRoots(folder.c_str(), folder.c_str(), folder.c_str());
+
+  const std::string file = folder + "/hiscore.dat";
+  const bool hadFile = RE50::FileAccess(file.c_str(), 0);
+  TZtHiscores hiscores(true);
+  // The client keeps a file it cannot read aside, and logs it; the tool has
+  // no log, so it says so here.
+  if (hadFile && !RE50::FileAccess(file.c_str(), 0)) {
+    std::fprintf(stderr, "hiscore_tool: %s could not be read (another key?) and was kept aside as .bad\n",
+                 file.c_str());
+  }
+  hiscores.SetOption(TZtHiscores::kOptionUser, options.user.c_str());
+  hiscores.SetOption(TZtHiscores::kOptionGameMode, options.mode.c_str());
+  return Run(hiscores, options.command);
+}
