@@ -9,6 +9,7 @@
 namespace RE50 {
 
 class TAssetManager;
+class TPortalHostPort;
 class TPlatform;
 class TStringTable;
 class TTexture;
@@ -74,6 +75,7 @@ class TEngine {
   std::unique_ptr<TWindowManager> windowManager;
   std::unique_ptr<TAssetManager> assetManager;
   std::unique_ptr<TStringTable> stringTable;
+  std::unique_ptr<TPortalHostPort> portalPort;
 };
 
 // The engine, or null before it is made and from the middle of its
