@@ -314,6 +314,11 @@ void THostFramework::TogglePause() {
   paused_ = !paused_;
 }
 
+bool THostFramework::HasPendingEvents() const {
+  SDL_PumpEvents();
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
 bool THostFramework::RunPass() {
   SDL_Event event;
   if (SDL_PollEvent(&event) == 0) {

@@ -92,6 +92,8 @@ class THostFramework {
   // One pass of the loop: takes one message, or renders when there was
   // none. False once the quit message was taken.
   bool RunPass();
+  // Whether a message waits in the queue (a pass would not render).
+  bool HasPendingEvents() const;
   // The frame step: reset a lost device, sleep 50 ms while inactive (after
   // the inactive step), else frame-move, frame-render and present.
   void FrameStep();
