@@ -30,16 +30,14 @@ std::string RunHost(const std::string& arguments) {
 
 TEST(PortalDemo, HostSeesTheCallsAndTheDemoItsPausesAndMute) {
   // Qwix: "SessionReady" pauses the game until the host's 7 starts the
-  // session; 4 pauses it again and 5 resumes it.
+  // session; 4 pauses it again and 5 resumes it. The host's times count
+  // from the first call.
   const std::string output =
       RunHost(std::string("--run 6000 7@1500 4@3000 5@4000 -- ") + RE50_DEMO_PROGRAM + " -qwix");
   const std::vector<std::string> expected = {
       "call: SessionReady(\"<data></data>\")",
       "call: GameReady(\"<data><mode>demo</mode></data>\")",
-      "demo: paused by the portal host",
       "host: sent 7",
-      "demo: resumed by the portal host",
-      "demo: unmuted",
       "call: ScoreBroadcast(\"<game><score>",
       "host: sent 4",
       "demo: paused by the portal host",

@@ -2,11 +2,13 @@
 //
 // Makes an AF_UNIX SOCK_SEQPACKET pair, starts the program with its end
 // given as "-wnd=<number in hex>" (after the program's own arguments, which
-// should hold a portal switch such as -qwix), sends each NUMBER at MS
-// milliseconds after the start, and prints every call the program posts,
-// reassembled from its 8-byte pieces. After --run milliseconds (default
-// 10000) the program is asked to end with SIGTERM; the host ends when the
-// program has gone and prints its exit status.
+// should hold a portal switch such as -qwix), and prints every call the
+// program posts, reassembled from its 8-byte pieces. Like a host that waits
+// for the game to speak, it counts time from the program's first call: it
+// sends each NUMBER at MS milliseconds after it, and asks the program to end
+// with SIGTERM after --run milliseconds (default 10000). A program that
+// posts nothing in 30 s is asked to end then. The host ends when the program
+// has gone and prints its exit status.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -104,14 +106,21 @@ int main(int argc, char** argv) {
   std::printf("host: started %s %s\n", arguments[0], wnd);
   std::fflush(stdout);
 
-  const int64_t start = NowMs();
+  constexpr int64_t kFirstCallLimitMs = 30000;
+  const int64_t launched = NowMs();
+  int64_t start = -1;  // the first call's time
   size_t next = 0;
   bool termSent = false;
   bool killSent = false;
   std::string call;
   for (;;) {
-    const int64_t elapsed = NowMs() - start;
-    while (next < schedule.size() && schedule[next].at <= elapsed) {
+    const int64_t now = NowMs();
+    if (start < 0 && now - launched >= kFirstCallLimitMs) {
+      std::printf("host: no call from the program\n");
+      start = now - runMs;
+    }
+    const int64_t elapsed = start < 0 ? -1 : now - start;
+    while (start >= 0 && next < schedule.size() && schedule[next].at <= elapsed) {
       unsigned char record[12];
       PutWord(record, kMessage);
       PutWord(record + 4, schedule[next].number);
@@ -121,7 +130,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       ++next;
     }
-    if (!termSent && elapsed >= runMs) {
+    if (start >= 0 && !termSent && elapsed >= runMs) {
       std::printf("host: asking the program to end\n");
       std::fflush(stdout);
       kill(child, SIGTERM);
@@ -132,8 +141,8 @@ int main(int argc, char** argv) {
       kill(child, SIGKILL);
       killSent = true;
     }
-    int64_t wait = termSent ? 100 : runMs - elapsed;
-    if (next < schedule.size()) {
+    int64_t wait = termSent ? 100 : start < 0 ? 100 : runMs - elapsed;
+    if (start >= 0 && next < schedule.size()) {
       wait = std::min(wait, schedule[next].at - elapsed);
     }
     pollfd poller{host, POLLIN, 0};
@@ -147,6 +156,9 @@ int main(int argc, char** argv) {
       if (received == 12 && GetWord(record) == kMessage) {
         for (int i = 4; i < 12; ++i) {
           if (record[i] == 0) {
+            if (start < 0) {
+              start = NowMs();
+            }
             std::printf("call: %s\n", call.c_str());
             std::fflush(stdout);
             call.clear();
