@@ -1,15 +1,13 @@
 #include "core/gamestate/builtin_handlers.h"
 
-#include <string>
-
 namespace RE50 {
 
 namespace {
 
 // The last QueryState answer of any portal handler: the service copies it
 // before it asks the next handler.
-std::string& SharedAnswer() {
-  static std::string answer;
+TString& SharedAnswer() {
+  static TString answer;
   return answer;
 }
 
@@ -83,23 +81,23 @@ void TQwixOrbenoHandler::ReadCommandLine(const TString& commandLine) {
 }
 
 const char* TQwixOrbenoHandler::QueryState(const char* key, const char* currentAnswer) {
-  std::string& answer = SharedAnswer();
-  answer = currentAnswer != nullptr ? currentAnswer : "";
+  TString& answer = SharedAnswer();
+  answer = TString(currentAnswer != nullptr ? currentAnswer : "");
   const TString name(key != nullptr ? key : "");
   if (name.Equals("systemmode")) {
     if (IsPortalOrbeno()) {
-      answer = "orbeno";
+      answer = TString("orbeno");
     }
     if (IsPortalQwix()) {
-      answer = "qwix";
+      answer = TString("qwix");
     }
     if (vendra) {
-      answer = "vendra";
+      answer = TString("vendra");
     }
   } else if (name.Equals("restartbutton")) {
-    answer = IsPortalRestartAllowed() ? "1" : "0";
+    answer = TString(IsPortalRestartAllowed() ? "1" : "0");
   }
-  return answer.c_str();
+  return answer.CStr();
 }
 
 bool TQwixOrbenoHandler::QueryRestartMode() {
