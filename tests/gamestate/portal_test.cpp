@@ -181,6 +181,22 @@ TEST_F(PortalTest, HostNumbersReachTheGameThroughTheReaderAndSteerTheSession) {
   HostSends(99);
 }
 
+TEST_F(PortalTest, RecordsThatAreNoHostMessageAreSkipped) {
+  StartLinked([this] {
+    WatchWindowMessages();
+    CreateQwixHandler();
+  });
+  unsigned char shortRecord[5] = {0x00, 0x04, 0, 0, 7};
+  ASSERT_EQ(send(host_, shortRecord, sizeof(shortRecord), 0), 5);
+  unsigned char otherMessage[12] = {0x01, 0x04, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(send(host_, otherMessage, sizeof(otherMessage), 0), 12);
+  unsigned char longRecord[16] = {0x00, 0x04, 0, 0, 7};
+  ASSERT_EQ(send(host_, longRecord, sizeof(longRecord), 0), 16);
+  HostSends(8);
+  EXPECT_TRUE(Sound().IsMuteHeld(TMuteHold::Portal)) << "no 7 was taken from the others";
+  EXPECT_TRUE(Service().QueryRestartMode()) << "8 arrived";
+}
+
 TEST_F(PortalTest, ScoreBroadcastsAreFiveSecondsApart) {
   TManualTimer timer(100000);
   StartLinked([this] {
