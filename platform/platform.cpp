@@ -184,7 +184,27 @@ void TPlatform::SetGameCallbacks(TGameDrawCallback drawCallback,
 bool TPlatform::SetHostWindow(uintptr_t handle) {
   hostWindow = handle;
   embedded = true;
-  return false;
+  if (handle > static_cast<uintptr_t>(INT_MAX)) {
+    return false;
+  }
+  THostFramework& framework = host_->framework;
+  return host_->portal.Open(static_cast<int>(handle), [&framework] { framework.WakeMainLoop(); });
+}
+
+void TPlatform::PostHostMessage(uint32_t wParam, uint32_t lParam) {
+  host_->portal.Send(TPortalSocket::kMessage, wParam, lParam);
+}
+
+void TPlatform::ReleaseMouseCapture() {
+  host_->framework.Window().ReleaseMouseCapture();
+}
+
+void TPlatform::ShowArrowCursor() {
+  host_->framework.Window().ShowArrowCursor();
+}
+
+void TPlatform::RestoreCursorImage() {
+  host_->framework.Window().RestoreCursorImage();
 }
 
 void TPlatform::SetupDirectories(const TString& gameNameText) {
@@ -233,6 +253,16 @@ void TPlatform::RegisterFrameworkCallbacks() {
   callbacks.inactiveStep = [this] { DrainEvents(); };
   callbacks.message = [this](const THostMessage& message) { HandleHostMessage(message); };
   callbacks.shutdownNotice = [] { SetConfig("shutdown", "1"); };
+  // The portal host's numbers, queued by the socket's reader, are handled
+  // here on the main thread as the host's messages.
+  callbacks.wake = [this] {
+    for (const int32_t number : host_->portal.TakeNumbers()) {
+      THostMessage message;
+      message.kind = THostMessageKind::HostUser;
+      message.key = number;
+      HandleHostMessage(message);
+    }
+  };
   host_->framework.SetCallbacks(std::move(callbacks));
 }
 

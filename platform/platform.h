@@ -65,6 +65,8 @@ struct TPlatformHooks {
   std::function<void()> assetsDeviceReset;
   std::function<void()> assetsDeviceLost;
   std::function<void()> runResetTasks;
+  // A number the portal host sent, on the main thread.
+  std::function<void(int32_t number)> hostMessage;
 };
 
 // The platform object: exactly one, made before anything else of the engine.
@@ -106,9 +108,17 @@ class TPlatform {
   // Copies of the game's name and version as the platform holds them.
   TString GetGameName() const { return gameName; }
   TString GetVersion() const { return version; }
-  // "-wnd=": there are no host windows to embed into here, so every handle
-  // is rejected as an invalid one is (the caller exits with -1).
+  // "-wnd=": the number of the portal host's socket, inherited from the
+  // host that made the pair. Embedded from here on; false (the caller exits
+  // with -1) when the number names no connected host socket.
   bool SetHostWindow(uintptr_t handle);
+  // One record to the portal host (nothing without one); failures ignored.
+  void PostHostMessage(uint32_t wParam, uint32_t lParam);
+  // The portal host's pause: the mouse let go, the system arrow shown.
+  void ReleaseMouseCapture();
+  void ShowArrowCursor();
+  // The game's own pointer image again.
+  void RestoreCursorImage();
 
   // Registers the frame, message and device callbacks with the framework.
   void RegisterFrameworkCallbacks();

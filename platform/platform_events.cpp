@@ -218,6 +218,11 @@ void TPlatform::HandleHostMessage(const THostMessage& message) {
       hoverTracking = false;
       leaveTracking = false;
       return;
+    case THostMessageKind::HostUser:
+      if (hooks_.hostMessage) {
+        hooks_.hostMessage(message.key);
+      }
+      return;
     case THostMessageKind::None:
     case THostMessageKind::Other:
       return;

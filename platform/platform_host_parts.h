@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/host/framework/host_framework.h"
 #include "platform/host/instance/single_instance.h"
+#include "platform/host/portal/portal_socket.h"
 #include "platform/platform.h"
 #include "platform/platform_service_host.h"
 
@@ -13,6 +14,8 @@ struct TPlatform::THostParts {
   THostFramework framework;
   TSingleInstance instanceGuard;
   TPlatformServiceHost serviceHost{framework};
+  // Last, so it goes first: its reader wakes the framework's loop.
+  TPortalSocket portal;
 };
 
 }  // namespace RE50

@@ -7,12 +7,14 @@
 #include "core/files/asset_index.h"
 #include "core/files/name_map.h"
 #include "core/gamestate/game_state.h"
+#include "core/gamestate/portal_link.h"
 #include "core/gamestate/scoutlook_handler.h"
 #include "core/log/log.h"
 #include "core/lua/script.h"
 #include "core/model3d/silhouette.h"
 #include "core/render/surface_texture.h"
 #include "core/services/engine_services.h"
+#include "core/services/service_host.h"
 #include "core/settings/settings.h"
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound.h"
@@ -36,6 +38,26 @@ namespace RE50 {
 namespace {
 
 TEngine* gEngine = nullptr;
+
+// The portal link's way to the host and the pointer, through the platform.
+class TEnginePortalPort : public TPortalHostPort {
+ public:
+  explicit TEnginePortalPort(TPlatform* platform) : platform_(platform) {}
+  void Post(uint32_t low, uint32_t high) override { platform_->PostHostMessage(low, high); }
+  void ReleaseCapture() override { platform_->ReleaseMouseCapture(); }
+  void ShowArrowCursor() override {
+    platform_->ShowHardwareCursor(false);
+    platform_->ShowArrowCursor();
+  }
+  void RestoreCursor() override {
+    platform_->SetCursor(platform_->cursorTexture, platform_->cursorHotSpotX, platform_->cursorHotSpotY);
+    platform_->RestoreCursorImage();
+    platform_->ShowHardwareCursor(true);
+  }
+
+ private:
+  TPlatform* platform_;
+};
 
 // The limits every run starts from. They are written after settings.xml was
 // read, so they replace any value from that file; only the command line's
@@ -79,6 +101,10 @@ TEngine::TEngine(TPlatform* enginePlatform)
     platform->OnConfigChanged(key, value);
   });
   InstallPlatformHooks();
+  portalPort = std::make_unique<TEnginePortalPort>(platform);
+  SetPortalHostPort(portalPort.get());
+  // Time the portal host keeps the game paused is no engine time.
+  SetPausedTimeSource(&PortalPausedTime);
 
   uint32_t seed[12];
   for (int i = 0; i < 3; ++i) {
@@ -149,6 +175,9 @@ TEngine::~TEngine() {
   fontManager.reset();
   assetManager.reset();
   platform->Hooks() = TPlatformHooks();
+  SetPausedTimeSource(nullptr);
+  SetPortalHostPort(nullptr);
+  portalPort.reset();
   // The hook reaches the platform through this engine: a setting written
   // after shutdown must not.
   SetConfigChangedHook(nullptr);
@@ -209,6 +238,11 @@ void TEngine::InstallPlatformHooks() {
     rect = windowManager->screen->GetRect();
     return true;
   });
+  hooks.hostMessage = [](int32_t number) {
+    if (TGameState* state = TGameState::Instance()) {
+      state->SetStateInt("windowmessage", number);
+    }
+  };
 }
 
 void TEngine::LoadStringTables() {

@@ -10,6 +10,7 @@ namespace RE50 {
 
 class TAssetManager;
 class TFontManager;
+class TPortalHostPort;
 class TPlatform;
 class TStringTable;
 class TTexture;
@@ -79,6 +80,7 @@ class TEngine {
   // Cleared after the string table at teardown; rich texts hold plain
   // pointers to its fonts.
   std::unique_ptr<TFontManager> fontManager;
+  std::unique_ptr<TPortalHostPort> portalPort;
 };
 
 // The engine, or null before it is made and from the middle of its

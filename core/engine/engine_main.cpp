@@ -12,6 +12,7 @@
 #include "core/gamestate/builtin_handlers.h"
 #include "core/gamestate/dll_game_state.h"
 #include "core/gamestate/game_state.h"
+#include "core/gamestate/portal_link.h"
 #include "core/log/log.h"
 #include "core/services/engine_services.h"
 #include "core/services/service_host.h"
@@ -116,6 +117,9 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
 
   TPlatform* platform = CreatePlatform(line, showCommand, allowMultipleInstances);
   platform->SetGameCallbacks(draw, update, event, shutdown);
+  // Every run starts with no portal: the switches below choose one.
+  ResetPortalLink();
+  SetPortalHostMode(IsPortalHostMode());
 
   if (hostWindow) {
     SetConfig("activex", "1");

@@ -2,28 +2,36 @@
 #include <cstdint>
 
 #include "core/gamestate/game_state.h"
+#include "core/gamestate/portal_link.h"
 
 namespace RE50 {
 
-// The game-portal host link of the Qwix, Orbeno and Vendra portal modes. It
-// does not talk to a host yet and takes no state.
+// The game-state handler of the portal switches: it turns the game's states
+// into the portal link's calls, takes the host's numbered messages
+// ("windowmessage"), says which portal the game runs under ("systemmode")
+// and answers the game's polls from the portal state. The switch that made
+// it sets the link's flavour; "-vendra" alone sets none, so the link stays
+// silent.
 class TQwixOrbenoHandler : public TGameStateHandler {
  public:
-  enum class TPortal { Qwix, Orbeno, Vendra };
-  explicit TQwixOrbenoHandler(TPortal portal) : portal(portal) {}
   bool HandleEvent(const char* key, const char* value) override;
-  TPortal GetPortal() const { return portal; }
+  const char* QueryState(const char* key, const char* currentAnswer) override;
+  bool QueryRestartMode() override;
+  bool QueryJumpToMenu() override;
+  bool QueryMuteGame() override;
+  bool QueryPaused() override;
+
+  bool IsVendra() const { return vendra; }
 
  private:
-  TPortal portal;
+  void ReadCommandLine(const TString& commandLine);
+
+  bool vendra = false;
 };
 
-// Each starts its portal mode by appending its portal handler.
+// Each starts its portal mode by appending a portal handler.
 void CreateQwixHandler();
 void CreateOrbenoHandler();
 void CreateVendraHandler();
-
-// Milliseconds the portal host kept the game paused; 0 outside portal modes.
-uint32_t PortalPausedTime();
 
 }  // namespace RE50

@@ -1,7 +1,10 @@
 #include "game/demo/demo_game.h"
 
+#include <cstdio>
+
 #include "core/engine/engine.h"
 #include "core/gamestate/game_state.h"
+#include "core/gamestate/portal_link.h"
 #include "core/log/log.h"
 #include "core/render/renderer.h"
 #include "core/services/engine_services.h"
@@ -14,6 +17,50 @@ constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 
 int64_t gFramesDrawn = 0;
+// What the demo last said of the portal, so that it says each change once.
+bool gSaidPaused = false;
+bool gSaidMuted = false;
+uint32_t gLastScoreTime = 0;
+
+// A portal host sees its calls; the person watching the demo sees the
+// host's pauses and the mute on the program's output.
+void SayPortalChanges() {
+  RE50::TGameState* state = RE50::TGameState::Existing();
+  if (state == nullptr) {
+    return;
+  }
+  const bool paused = RE50::IsPortalPaused();
+  const bool muted = state->QueryMuteGame();
+  if (paused != gSaidPaused) {
+    gSaidPaused = paused;
+    std::printf("demo: %s\n", paused ? "paused by the portal host" : "resumed by the portal host");
+  }
+  if (muted != gSaidMuted) {
+    gSaidMuted = muted;
+    std::printf("demo: %s\n", muted ? "muted" : "unmuted");
+  }
+  std::fflush(stdout);
+}
+
+// The states a portal host hears of: the session is ready, the mode, the
+// score (frames drawn) about once a second, and the end of the game.
+void ReportPortalStart() {
+  if (RE50::TGameState* state = RE50::TGameState::Instance()) {
+    state->SetState("sessionready", "1");
+    state->SetState("gamemode", "demo");
+  }
+}
+
+void ReportScore() {
+  const uint32_t now = RE50::GetTimer();
+  if (now - gLastScoreTime < 1000) {
+    return;
+  }
+  gLastScoreTime = now;
+  if (RE50::TGameState* state = RE50::TGameState::Existing()) {
+    state->SetStateInt("score", static_cast<int32_t>(gFramesDrawn));
+  }
+}
 
 RE50::TWindowManager* Windows() {
   return RE50::GetWindowManager(RE50::GetEngine());
@@ -39,9 +86,13 @@ void DeclareSessionRecord() {
 
 bool DemoInit(const char*) {
   gFramesDrawn = 0;
+  gSaidPaused = false;
+  gSaidMuted = false;
+  gLastScoreTime = RE50::GetTimer();
   RE50::LogWrite("Demo: init");
   RE50::SetConfig("windowtitle", "RE50 engine demo");
   DeclareSessionRecord();
+  ReportPortalStart();
   RE50::GetEngine()->SetDisplay(kWidth, kHeight, false, false, 0);
   return true;
 }
@@ -80,6 +131,8 @@ void DemoDraw() {
 }
 
 void DemoUpdate(float elapsedSeconds) {
+  SayPortalChanges();
+  ReportScore();
   if (RE50::TWindowManager* windows = Windows()) {
     windows->Update(elapsedSeconds);
   }
@@ -89,6 +142,8 @@ void DemoShutdown() {
   RE50::LogFormat("Demo: shutdown after %d frames", gFramesDrawn);
   if (RE50::TGameState* state = RE50::TGameState::Existing()) {
     state->SetState("DemoFrames", RE50::TString::Format("%lld", static_cast<long long>(gFramesDrawn)));
+    state->SetStateInt("score", static_cast<int32_t>(gFramesDrawn));
+    state->SetState("gameover", "1");
   }
 }
 

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -157,11 +161,25 @@ TEST_F(EngineTest, ExitCodeIsTheOneTheLoopQuitWith) {
   EXPECT_EQ(GameRecord().calls.back(), "shutdown");
 }
 
-TEST_F(EngineTest, HostWindowSwitchEndsAtOnceWithMinusOne) {
-  // There are no host windows to embed into here, so every handle is refused.
-  EXPECT_EQ(RunEngine("-wnd=1f2e"), -1);
-  EXPECT_TRUE(GameRecord().calls.empty());
-  EXPECT_EQ(GetEngine(), nullptr);
+TEST_F(EngineTest, HostWindowSwitchRefusesAnythingButAPortalHostSocket) {
+  // "-wnd=" names the host's inherited socket; anything else ends at once.
+  const int file = open((ProgramFolder() / "plain.txt").c_str(), O_CREAT | O_RDWR, 0600);
+  ASSERT_GE(file, 0);
+  int stream[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, stream), 0);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"zero", 0}, {"a closed descriptor", 0x1f2e}, {"a regular file", file}, {"a stream socket", stream[0]}};
+  for (const auto& [what, descriptor] : cases) {
+    GameRecord() = TGameRecord();
+    char line[32];
+    std::snprintf(line, sizeof(line), "-wnd=%x", descriptor);
+    EXPECT_EQ(RunEngine(line), -1) << what;
+    EXPECT_TRUE(GameRecord().calls.empty()) << what;
+    EXPECT_EQ(GetEngine(), nullptr) << what;
+  }
+  close(file);
+  close(stream[0]);
+  close(stream[1]);
 }
 
 struct TSettingsSeen {
@@ -393,7 +411,7 @@ TEST_F(EngineTest, StartUpFillsThePlatformHooks) {
       RE50_HOOK_CASE(applyDisplay),      RE50_HOOK_CASE(abortLoads),
       RE50_HOOK_CASE(assetsDeviceReset), RE50_HOOK_CASE(assetsDeviceLost),
       RE50_HOOK_CASE(runResetTasks),     RE50_HOOK_CASE(chooseTextureFormats),
-      RE50_HOOK_CASE(recalibrateText),
+      RE50_HOOK_CASE(recalibrateText),   RE50_HOOK_CASE(hostMessage),
   };
   cases.insert(cases.end(), RendererHookCases().begin(), RendererHookCases().end());
   std::vector<std::string> empty;

@@ -20,6 +20,7 @@ enum class THostMessageKind : int32_t {
   Activate,     // active
   Close,        // the user asked to close the window
   Timer,        // the 250 ms display timer
+  HostUser,     // key: the number a portal host sent (its WM_USER wParam)
   Other,        // anything else SDL reports (expose, resize ...): breaks a timer run
 };
 

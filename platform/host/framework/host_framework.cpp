@@ -73,13 +73,14 @@ bool THostFramework::Init() {
     return false;
   }
   error_.clear();
-  const Uint32 first = SDL_RegisterEvents(2);
+  const Uint32 first = SDL_RegisterEvents(3);
   if (first == static_cast<Uint32>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     return false;
   }
   timerEvent_ = first;
   quitEvent_ = first + 1;
+  wakeEvent_ = first + 2;
   translator_.SetTimerEventType(timerEvent_);
   startCounter_ = lastCounter_ = SDL_GetPerformanceCounter();
   initialised_ = true;
@@ -313,6 +314,11 @@ void THostFramework::TogglePause() {
   paused_ = !paused_;
 }
 
+bool THostFramework::HasPendingEvents() const {
+  SDL_PumpEvents();
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
 bool THostFramework::RunPass() {
   SDL_Event event;
   if (SDL_PollEvent(&event) == 0) {
@@ -324,6 +330,15 @@ bool THostFramework::RunPass() {
   if (event.type == quitEvent_) {
     exitCode_ = event.user.code;
     return false;
+  }
+  if (event.type == wakeEvent_) {
+    if (callbacks_.wake) {
+      callbacks_.wake();
+    }
+    if (frameRule_.OnMessage(false)) {
+      FrameStep();
+    }
+    return true;
   }
   const bool isTimer = event.type == timerEvent_;
   if (isTimer) {
@@ -384,6 +399,16 @@ void THostFramework::PostQuit(int32_t exitCode) {
   SDL_zero(event);
   event.type = quitEvent_;
   event.user.code = exitCode;
+  SDL_PushEvent(&event);
+}
+
+void THostFramework::WakeMainLoop() {
+  if (!initialised_) {
+    return;
+  }
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = wakeEvent_;
   SDL_PushEvent(&event);
 }
 

@@ -38,6 +38,8 @@ struct THostCallbacks {
   std::function<void(const THostMessage& message)> message;
   // The framework is being shut down.
   std::function<void()> shutdownNotice;
+  // Another thread asked the main thread to look at its queue (WakeMainLoop).
+  std::function<void()> wake;
 };
 
 // Our stand-in for the sample framework the engine was written against: it
@@ -90,12 +92,16 @@ class THostFramework {
   // One pass of the loop: takes one message, or renders when there was
   // none. False once the quit message was taken.
   bool RunPass();
+  // Whether a message waits in the queue (a pass would not render).
+  bool HasPendingEvents() const;
   // The frame step: reset a lost device, sleep 50 ms while inactive (after
   // the inactive step), else frame-move, frame-render and present.
   void FrameStep();
   uint64_t FramesRendered() const { return framesRendered_; }
 
   void PostQuit(int32_t exitCode);
+  // From any thread: the loop calls the wake callback on the main thread.
+  void WakeMainLoop();
   int32_t ExitCode() const { return exitCode_; }
   void SetExitCode(int32_t exitCode) { exitCode_ = exitCode; }
 
@@ -159,6 +165,7 @@ class THostFramework {
   std::atomic<bool> timerPending_{false};
   Uint32 timerEvent_ = 0;
   Uint32 quitEvent_ = 0;
+  Uint32 wakeEvent_ = 0;
   std::string error_;
 };
 

@@ -109,6 +109,21 @@ void THostWindow::ShowCursor(bool shown) {
   SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void THostWindow::ShowArrowCursor() {
+  SDL_SetCursor(SDL_GetDefaultCursor());
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+void THostWindow::RestoreCursorImage() {
+  SDL_SetCursor(cursor_ != nullptr ? cursor_ : SDL_GetDefaultCursor());
+}
+
+void THostWindow::ReleaseMouseCapture() {
+  if (window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MOUSE_CAPTURE) != 0) {
+    SDL_CaptureMouse(SDL_FALSE);
+  }
+}
+
 bool THostWindow::SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height,
                                  int32_t hotX, int32_t hotY) {
   SDL_Cursor* cursor = nullptr;

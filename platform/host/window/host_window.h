@@ -43,6 +43,12 @@ class THostWindow {
   // Brings the window to the front and restores it when minimised.
   void Raise();
   void ShowCursor(bool shown);
+  // The system's plain arrow, shown (the game's own image stays kept).
+  void ShowArrowCursor();
+  // The game's own image again (the arrow when it has none).
+  void RestoreCursorImage();
+  // Lets go of the mouse when the window holds it.
+  void ReleaseMouseCapture();
   // Makes a 32-bit image (blue, green, red, alpha bytes) the window's
   // pointer; false when SDL cannot. Null pixels go back to the arrow.
   bool SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,

@@ -1,0 +1,59 @@
+// The engine demo under the fake portal host, as a person would run it: the
+// host starts the program on its socket, sends its numbers and prints the
+// calls; the demo prints the pauses and the mute it is put in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string RunHost(const std::string& arguments) {
+  // A whole run of the demo on Mesa's software GL leaves two small records
+  // of an unloaded driver module that LeakSanitizer cannot name, with or
+  // without a portal; the leak check is the in-process tests' job.
+  const std::string command =
+      std::string("env ASAN_OPTIONS=detect_leaks=0 timeout 120 ") + RE50_FAKE_PORTAL_HOST + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return "";
+  }
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+    output += buffer;
+  }
+  pclose(pipe);
+  return output;
+}
+
+TEST(PortalDemo, HostSeesTheCallsAndTheDemoItsPausesAndMute) {
+  // Qwix: "SessionReady" pauses the game until the host's 7 starts the
+  // session; 4 pauses it again and 5 resumes it. The host's times count
+  // from the first call.
+  const std::string output =
+      RunHost(std::string("--run 6000 7@1500 4@3000 5@4000 -- ") + RE50_DEMO_PROGRAM + " -qwix");
+  const std::vector<std::string> expected = {
+      "call: SessionReady(\"<data></data>\")",
+      "call: GameReady(\"<data><mode>demo</mode></data>\")",
+      "host: sent 7",
+      "call: ScoreBroadcast(\"<game><score>",
+      "host: sent 4",
+      "demo: paused by the portal host",
+      "demo: muted",
+      "host: sent 5",
+      "demo: resumed by the portal host",
+      "call: ScoreSubmit(\"<game><score>",
+      "call: GameEnd(\"<gamedata></gamedata>\")",
+      "host: the program exited with 0",
+  };
+  size_t from = 0;
+  for (const std::string& line : expected) {
+    const size_t at = output.find(line, from);
+    ASSERT_NE(at, std::string::npos) << "missing, in order: " << line << "\n" << output;
+    from = at + line.size();
+  }
+}
+
+}  // namespace
