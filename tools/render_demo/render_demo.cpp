@@ -14,9 +14,9 @@
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "platform/host/framework/host_framework.h"
-#include "platform/host/gfx/gl_gfx_device.h"
 #include "platform/renderer/pixel_texture.h"
 #include "platform/renderer/renderer_impl.h"
+#include "tools/demo_support/demo_renderer.h"
 
 using namespace RE50;
 
@@ -24,19 +24,6 @@ namespace {
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
-
-// Rows top down, 32-bit pixels with the bytes blue, green, red, alpha; the
-// screenshot is opaque whatever alpha the back buffer holds.
-bool WritePng(const std::string& path, std::vector<uint32_t> pixels, int32_t width,
-              int32_t height) {
-  for (uint32_t& pixel : pixels) {
-    pixel |= 0xFF000000u;
-  }
-  std::vector<uint8_t> bytes;
-  return EncodePng(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                   static_cast<size_t>(width) * 4, bytes) &&
-         WriteFileAtomically(path, bytes.data(), bytes.size());
-}
 
 void Quad(float left, float top, float right, float bottom, uint32_t argb, float angle = 0.0f) {
   TVec2 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
@@ -144,36 +131,7 @@ int main(int argc, char** argv) {
   int frame = 0;
   bool saved = screenshot.empty();
   THostCallbacks callbacks;
-  callbacks.deviceCreated = [&](const TBackBufferDesc&) {
-    TGlGfxDevice::THost host;
-    host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
-    host.backBufferSize = [&framework] {
-      return TPoint(framework.Device().BackBuffer().width, framework.Device().BackBuffer().height);
-    };
-    auto device = std::make_unique<TGlGfxDevice>(host);
-    if (!device->Init()) {
-      std::fprintf(stderr, "render_demo: %s\n", device->LastError());
-      framework.PostQuit(1);
-      return;
-    }
-    backEnd.AdoptDevice(std::move(device));
-    backEnd.OnDeviceEvent(2);
-  };
-  callbacks.deviceReset = [&](const TBackBufferDesc& buffer) {
-    backEnd.OnDeviceEvent(1);
-    backEnd.SetTargetSize(buffer.width, buffer.height);
-    backEnd.OnDeviceEvent(0);
-    renderer.SetOption("initcache", "1");
-    renderer.SetOption("width", TString(std::to_string(buffer.width).c_str()));
-    renderer.SetOption("height", TString(std::to_string(buffer.height).c_str()));
-    renderer.SetOption("fps", "0");
-  };
-  callbacks.deviceLost = [&] { backEnd.OnDeviceEvent(4); };
-  callbacks.deviceDestroyed = [&] {
-    backEnd.OnDeviceEvent(3);
-    checker.reset();
-    backEnd.FreeDevice();
-  };
+  ConnectDemoRenderer(framework, callbacks, "render_demo", [&] { checker.reset(); });
   callbacks.frameRender = [&](double time, float) {
     if (backEnd.GetDevice() == nullptr) {
       return;
@@ -188,7 +146,7 @@ int main(int argc, char** argv) {
       std::vector<uint32_t> pixels;
       backEnd.GetDevice()->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels);
       saved = true;
-      if (!WritePng(screenshot, pixels, kWidth, kHeight)) {
+      if (!WriteDemoPng(screenshot, pixels, kWidth, kHeight, true)) {
         std::fprintf(stderr, "render_demo: cannot write %s\n", screenshot.c_str());
         framework.PostQuit(1);
         return;

@@ -28,8 +28,8 @@
 #include "core/sprite/sprite.h"
 #include "core/tasks/clock.h"
 #include "platform/host/framework/host_framework.h"
-#include "platform/host/gfx/gl_gfx_device.h"
 #include "platform/renderer/renderer_impl.h"
+#include "tools/demo_support/demo_renderer.h"
 
 using namespace RE50;
 
@@ -39,18 +39,6 @@ constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 constexpr int32_t kFrames = 8;
 constexpr int32_t kFrameSide = 48;
-
-// Rows top down, 32-bit pixels with the bytes blue, green, red, alpha.
-bool WritePng(const std::string& path, std::vector<uint32_t> pixels, int32_t width,
-              int32_t height, bool opaque) {
-  if (opaque) {
-    for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
-  }
-  std::vector<uint8_t> bytes;
-  return EncodePng(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                   static_cast<size_t>(width) * 4, bytes) &&
-         WriteFileAtomically(path, bytes.data(), bytes.size());
-}
 
 // A strip of frames: a disc whose bright spoke turns a little each frame.
 bool WriteAnimationAssets(const std::string& folder) {
@@ -72,7 +60,7 @@ bool WriteAnimationAssets(const std::string& folder) {
       }
     }
   }
-  if (!WritePng(folder + "/demo/spinner.png", pixels, width, kFrameSide, false)) {
+  if (!WriteDemoPng(folder + "/demo/spinner.png", pixels, width, kFrameSide, false)) {
     return false;
   }
   std::string xml = "<anim name='spinner'><img name='spinner.png'/><framelist>";
@@ -211,36 +199,7 @@ int main(int argc, char** argv) {
   bool saved = screenshot.empty();
   int32_t failure = 0;
   THostCallbacks callbacks;
-  callbacks.deviceCreated = [&](const TBackBufferDesc&) {
-    TGlGfxDevice::THost host;
-    host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
-    host.backBufferSize = [&framework] {
-      return TPoint(framework.Device().BackBuffer().width, framework.Device().BackBuffer().height);
-    };
-    auto device = std::make_unique<TGlGfxDevice>(host);
-    if (!device->Init()) {
-      std::fprintf(stderr, "sprite_demo: %s\n", device->LastError());
-      framework.PostQuit(1);
-      return;
-    }
-    backEnd.AdoptDevice(std::move(device));
-    backEnd.OnDeviceEvent(2);
-  };
-  callbacks.deviceReset = [&](const TBackBufferDesc& buffer) {
-    backEnd.OnDeviceEvent(1);
-    backEnd.SetTargetSize(buffer.width, buffer.height);
-    backEnd.OnDeviceEvent(0);
-    renderer.SetOption("initcache", "1");
-    renderer.SetOption("width", TString(std::to_string(buffer.width).c_str()));
-    renderer.SetOption("height", TString(std::to_string(buffer.height).c_str()));
-    renderer.SetOption("fps", "0");
-  };
-  callbacks.deviceLost = [&] { backEnd.OnDeviceEvent(4); };
-  callbacks.deviceDestroyed = [&] {
-    backEnd.OnDeviceEvent(3);
-    scene = TDemoScene();
-    backEnd.FreeDevice();
-  };
+  ConnectDemoRenderer(framework, callbacks, "sprite_demo", [&] { scene = TDemoScene(); });
   callbacks.frameRender = [&](double time, float) {
     if (backEnd.GetDevice() == nullptr || failure != 0) {
       return;
@@ -261,7 +220,7 @@ int main(int argc, char** argv) {
       std::vector<uint32_t> pixels;
       backEnd.GetDevice()->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels);
       saved = true;
-      if (!WritePng(screenshot, pixels, kWidth, kHeight, true)) {
+      if (!WriteDemoPng(screenshot, pixels, kWidth, kHeight, true)) {
         std::fprintf(stderr, "sprite_demo: cannot write %s\n", screenshot.c_str());
         framework.PostQuit(1);
         return;

@@ -1,0 +1,68 @@
+#include "tools/demo_support/demo_renderer.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "core/files/atomic_file.h"
+#include "core/image/image_codecs.h"
+#include "core/render/renderer.h"
+#include "platform/host/gfx/gl_gfx_device.h"
+#include "platform/renderer/renderer_impl.h"
+
+namespace RE50 {
+
+void ConnectDemoRenderer(THostFramework& framework, THostCallbacks& callbacks, const char* program,
+                         std::function<void()> releaseScene) {
+  callbacks.deviceCreated = [&framework, program](const TBackBufferDesc&) {
+    TGlGfxDevice::THost host;
+    host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
+    host.backBufferSize = [&framework] {
+      return TPoint(framework.Device().BackBuffer().width, framework.Device().BackBuffer().height);
+    };
+    auto device = std::make_unique<TGlGfxDevice>(host);
+    if (!device->Init()) {
+      std::fprintf(stderr, "%s: %s\n", program, device->LastError());
+      framework.PostQuit(1);
+      return;
+    }
+    TRendererImpl& backEnd = TRenderer::Instance().BackEnd();
+    backEnd.AdoptDevice(std::move(device));
+    backEnd.OnDeviceEvent(2);
+  };
+  callbacks.deviceReset = [](const TBackBufferDesc& buffer) {
+    TRenderer& renderer = TRenderer::Instance();
+    TRendererImpl& backEnd = renderer.BackEnd();
+    backEnd.OnDeviceEvent(1);
+    backEnd.SetTargetSize(buffer.width, buffer.height);
+    backEnd.OnDeviceEvent(0);
+    renderer.SetOption("initcache", "1");
+    renderer.SetOption("width", TString(std::to_string(buffer.width).c_str()));
+    renderer.SetOption("height", TString(std::to_string(buffer.height).c_str()));
+    renderer.SetOption("fps", "0");
+  };
+  callbacks.deviceLost = [] { TRenderer::Instance().BackEnd().OnDeviceEvent(4); };
+  callbacks.deviceDestroyed = [releaseScene = std::move(releaseScene)] {
+    TRendererImpl& backEnd = TRenderer::Instance().BackEnd();
+    backEnd.OnDeviceEvent(3);
+    if (releaseScene) {
+      releaseScene();
+    }
+    backEnd.FreeDevice();
+  };
+}
+
+bool WriteDemoPng(const std::string& path, std::vector<uint32_t> pixels, int32_t width, int32_t height,
+                  bool opaque) {
+  if (opaque) {
+    for (uint32_t& pixel : pixels) {
+      pixel |= 0xFF000000u;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  return EncodePng(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                   static_cast<size_t>(width) * 4, bytes) &&
+         WriteFileAtomically(path, bytes.data(), bytes.size());
+}
+
+}  // namespace RE50
