@@ -57,15 +57,16 @@ TAssetManager::TAssetManager() {
 }
 
 TAssetManager::~TAssetManager() {
-  OnDeviceLost();
-  // The loader's jobs die outside m_loaderMutex: a destructor that queues a
-  // load must not find it held.
+  // The loader stops first: a load still running would otherwise race with
+  // the device release below. Its jobs die outside m_loaderMutex: a
+  // destructor that queues a load must not find it held.
   std::unique_ptr<TLoader> loader;
   {
     std::lock_guard<std::mutex> lock(m_loaderMutex);
     loader = std::move(m_loader);
   }
   loader.reset();
+  OnDeviceLost();
   TAssetManager* self = this;
   g_assetManager.compare_exchange_strong(self, nullptr);
   TScopedLock lock(AssetMutex());
