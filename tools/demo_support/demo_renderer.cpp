@@ -50,6 +50,23 @@ void ConnectDemoRenderer(THostFramework& framework, THostCallbacks& callbacks, c
     }
     backEnd.FreeDevice();
   };
+  callbacks.message = [&framework](const THostMessage& message) {
+    if (message.kind == THostMessageKind::Close) {
+      framework.PostQuit(0);
+    }
+  };
+}
+
+void SaveDemoScreenshotAndQuit(THostFramework& framework, const std::string& path, int32_t width,
+                               int32_t height, const char* program) {
+  std::vector<uint32_t> pixels;
+  TRenderer::Instance().BackEnd().GetDevice()->ReadPixels(TRect(0, 0, width, height), pixels);
+  if (!WriteDemoPng(path, pixels, width, height, true)) {
+    std::fprintf(stderr, "%s: cannot write %s\n", program, path.c_str());
+    framework.PostQuit(1);
+    return;
+  }
+  framework.PostQuit(0);
 }
 
 bool WriteDemoPng(const std::string& path, std::vector<uint32_t> pixels, int32_t width, int32_t height,

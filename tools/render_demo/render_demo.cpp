@@ -143,20 +143,8 @@ int main(int argc, char** argv) {
     }
     DrawScene(*backEnd.GetDevice(), static_cast<float>(time), checker);
     if (!saved && ++frame >= frames) {
-      std::vector<uint32_t> pixels;
-      backEnd.GetDevice()->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels);
       saved = true;
-      if (!WriteDemoPng(screenshot, pixels, kWidth, kHeight, true)) {
-        std::fprintf(stderr, "render_demo: cannot write %s\n", screenshot.c_str());
-        framework.PostQuit(1);
-        return;
-      }
-      framework.PostQuit(0);
-    }
-  };
-  callbacks.message = [&framework](const THostMessage& message) {
-    if (message.kind == THostMessageKind::Close) {
-      framework.PostQuit(0);
+      SaveDemoScreenshotAndQuit(framework, screenshot, kWidth, kHeight, "render_demo");
     }
   };
   framework.SetCallbacks(std::move(callbacks));

@@ -217,20 +217,8 @@ int main(int argc, char** argv) {
     manager->PumpLoader();
     scene.Draw(*backEnd.GetDevice(), static_cast<float>(time));
     if (!saved && ++frame >= frames) {
-      std::vector<uint32_t> pixels;
-      backEnd.GetDevice()->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels);
       saved = true;
-      if (!WriteDemoPng(screenshot, pixels, kWidth, kHeight, true)) {
-        std::fprintf(stderr, "sprite_demo: cannot write %s\n", screenshot.c_str());
-        framework.PostQuit(1);
-        return;
-      }
-      framework.PostQuit(0);
-    }
-  };
-  callbacks.message = [&framework](const THostMessage& message) {
-    if (message.kind == THostMessageKind::Close) {
-      framework.PostQuit(0);
+      SaveDemoScreenshotAndQuit(framework, screenshot, kWidth, kHeight, "sprite_demo");
     }
   };
   framework.SetCallbacks(std::move(callbacks));
