@@ -1,0 +1,126 @@
+#include "game/data/level_table.h"
+
+#include <tinyxml.h>
+
+#include "game/data/data_file.h"
+
+using RE50::TString;
+
+namespace {
+
+std::unique_ptr<TLevelTable>& LevelTableSingleton() {
+  static std::unique_ptr<TLevelTable> table;
+  return table;
+}
+
+void ReadLevelLists(const TiXmlElement& element, TLevelDefinition& level) {
+  if (const TiXmlElement* upgrades = element.FirstChildElement("upgrades")) {
+    level.activeUpgrades = AttributeInt(*upgrades, "active");
+    for (const TiXmlElement* upgrade = upgrades->FirstChildElement("upgrade"); upgrade != nullptr;
+         upgrade = upgrade->NextSiblingElement("upgrade")) {
+      level.upgradeNames.push_back(AttributeText(*upgrade, "name"));
+      level.upgradeTokens.push_back(AttributeText(*upgrade, "token"));
+      level.upgradeOdds.push_back(AttributeInt(*upgrade, "odds"));
+    }
+  }
+  if (const TiXmlElement* tokens = element.FirstChildElement("tokens")) {
+    for (const TiXmlElement* token = tokens->FirstChildElement("token"); token != nullptr;
+         token = token->NextSiblingElement("token")) {
+      level.tokenNames.push_back(AttributeText(*token, "name"));
+      level.tokenOdds.push_back(AttributeInt(*token, "odds"));
+    }
+  }
+}
+
+std::unique_ptr<TLevelDefinition> ReadLevel(const TiXmlElement& element, const TString& name) {
+  auto level = std::make_unique<TLevelDefinition>();
+  level->name = name;
+  level->x = AttributeInt(element, "x");
+  level->y = AttributeInt(element, "y");
+  level->w = AttributeInt(element, "w");
+  level->h = AttributeInt(element, "h");
+  level->gridx = AttributeInt(element, "gridx");
+  level->gridy = AttributeInt(element, "gridy");
+  level->gridw = AttributeInt(element, "gridw");
+  level->gridh = AttributeInt(element, "gridh");
+  level->blocksize = AttributeInt(element, "blocksize");
+  level->time = AttributeInt(element, "time");
+  level->music = AttributeText(element, "music");
+  level->bg = AttributeText(element, "bg");
+  level->image = AttributeText(element, "image");
+  level->mask = AttributeText(element, "mask");
+  ReadLevelMask(*level);
+  ReadLevelLists(element, *level);
+  return level;
+}
+
+}  // namespace
+
+void ReadLevelMask(TLevelDefinition& level) {
+  const TString& mask = level.mask;
+  const int32_t length = mask.Length();
+  int32_t position = 0;
+  for (int32_t row = 0; row < kLevelGridSize; ++row) {
+    for (int32_t column = 0; column < kLevelGridSize; ++column) {
+      int32_t value = 0;
+      if (column < level.gridw && row < level.gridh && position < length) {
+        const int32_t comma = mask.Find(',', 0, position);
+        // The number ends at the comma, so reading from the position gives
+        // the value between the two; a value that starts with the comma is 0.
+        value = mask.ToInt(position);
+        position = comma >= 0 ? comma + 1 : 0;
+      }
+      level.cells[column][row] = value;
+    }
+  }
+}
+
+TLevelTable* TLevelTable::Create(const TString& fileName) {
+  std::unique_ptr<TLevelTable>& table = LevelTableSingleton();
+  if (!table) {
+    table = std::make_unique<TLevelTable>(fileName);
+  }
+  return table.get();
+}
+
+std::unique_ptr<TLevelDefinition> TLevelTable::GetLevel(const TString& name) const {
+  const auto found = m_levels.find(name);
+  if (found != m_levels.end()) {
+    return std::make_unique<TLevelDefinition>(found->second);
+  }
+  return Load(name);
+}
+
+std::unique_ptr<TLevelDefinition> TLevelTable::Load(const TString& name) const {
+  TiXmlDocument document;
+  const TiXmlElement* levels = LoadDataRoot(document, m_fileName, "levels");
+  if (levels == nullptr) {
+    return nullptr;
+  }
+  // Every child counts, whatever its tag; the first of that name wins.
+  for (const TiXmlElement* element = levels->FirstChildElement(); element != nullptr;
+       element = element->NextSiblingElement()) {
+    if (AttributeText(*element, "name") == name) {
+      return ReadLevel(*element, name);
+    }
+  }
+  return nullptr;
+}
+
+std::vector<TString> TLevelTable::LevelNames() const {
+  std::vector<TString> names;
+  TiXmlDocument document;
+  const TiXmlElement* levels = LoadDataRoot(document, m_fileName, "levels");
+  if (levels == nullptr) {
+    return names;
+  }
+  for (const TiXmlElement* element = levels->FirstChildElement(); element != nullptr;
+       element = element->NextSiblingElement()) {
+    names.push_back(AttributeText(*element, "name"));
+  }
+  return names;
+}
+
+TLevelTable* GetLevelTable() { return LevelTableSingleton().get(); }
+
+void DestroyLevelTable() { LevelTableSingleton().reset(); }

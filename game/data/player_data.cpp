@@ -1,0 +1,92 @@
+#include "game/data/player_data.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <memory>
+
+#include "core/files/xml_document.h"
+#include "core/log/log.h"
+#include "game/data/data_file.h"
+#include "game/data/plan_table.h"
+
+using RE50::TString;
+
+namespace {
+
+std::unique_ptr<TPlayerData>& PlayerDataSingleton() {
+  static std::unique_ptr<TPlayerData> data;
+  return data;
+}
+
+}  // namespace
+
+const TPreferenceKey* FindPreferenceKey(const char* key) {
+  for (const TPreferenceKey& entry : kPreferenceKeys) {
+    if (std::strcmp(entry.key, key) == 0) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+void TPlayerData::Write(TString& text) const {
+  TiXmlDocument document;
+  TiXmlElement& player = AppendChildElement(document, "player");
+  XmlSetAttribute(player, "version", 1);
+  XmlSetAttribute(player, "lives", m_lives);
+  XmlSetAttribute(player, "relaxed", m_relaxed ? 1 : 0);
+  XmlSetAttribute(player, "levelsplayed", m_levelsPlayed);
+  XmlSetAttribute(player, "partspurchased", m_partsPurchased);
+  XmlSetAttribute(player, "wins", m_wins);
+  XmlSetAttribute(player, "levellosses", m_levelLosses);
+  TiXmlElement& plans = AppendChildElement(document, "plans");
+  if (const TPlanTable* table = GetPlanTable()) {
+    table->WriteProgress(plans);
+  }
+  TiXmlPrinter printer;
+  document.Accept(&printer);
+  text = TString::FromBytes(printer.CStr(), printer.Size());
+}
+
+void TPlayerData::Read(const TString& text) {
+  TiXmlDocument document("playerdata");
+  if (text.NotEmpty() &&
+      !RE50::ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()), TIXML_DEFAULT_ENCODING)) {
+    // A text cut short parses up to the break; half a record would mix
+    // with the rest, so none of it is taken.
+    RE50::LogFormat("ERROR: player data could not be read (%s); read as empty", TString(document.ErrorDesc()));
+    document.Clear();
+  }
+  m_levelsPlayed = 0;
+  m_partsPurchased = 0;
+  m_wins = 0;
+  m_levelLosses = 0;
+  if (const TiXmlElement* player = document.FirstChildElement("player")) {
+    m_lives = AttributeInt(*player, "lives");
+    m_relaxed = AttributeInt(*player, "relaxed") == 1;
+    m_levelsPlayed = AttributeInt(*player, "levelsplayed");
+    m_partsPurchased = AttributeInt(*player, "partspurchased");
+    m_wins = AttributeInt(*player, "wins");
+    m_levelLosses = AttributeInt(*player, "levellosses");
+  }
+  if (const TiXmlElement* plans = document.FirstChildElement("plans")) {
+    if (TPlanTable* table = GetPlanTable()) {
+      table->ReadProgress(*plans);
+    }
+  }
+}
+
+void TPlayerData::SetLives(int32_t lives) { m_lives = lives >= 100 ? kMaxLives : lives; }
+
+TPlayerData* CreatePlayerData() {
+  std::unique_ptr<TPlayerData>& data = PlayerDataSingleton();
+  if (!data) {
+    data = std::make_unique<TPlayerData>();
+  }
+  return data.get();
+}
+
+TPlayerData* GetPlayerData() { return PlayerDataSingleton().get(); }
+
+void DestroyPlayerData() { PlayerDataSingleton().reset(); }
