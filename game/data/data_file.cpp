@@ -31,9 +31,10 @@ int32_t AttributeInt(const TiXmlElement& element, const char* name) {
   return AttributeText(element, name).ToInt();
 }
 
-float ParseDataFloat(const char* text) {
+bool ParseDataFloat(const char* text, float& value) {
+  value = 0.0f;
   if (text == nullptr) {
-    return 0.0f;
+    return false;
   }
   // Like atof, but deaf to the locale: data written "0.5" must not read as 0
   // where the decimal mark is a comma.
@@ -43,12 +44,19 @@ float ParseDataFloat(const char* text) {
   if (*text == '+') {
     ++text;
   }
-  double value = 0.0;
-  const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), value);
-  if (result.ec != std::errc() || !std::isfinite(value) || std::fabs(value) > 3.4e38) {
-    return 0.0f;
+  double number = 0.0;
+  const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), number);
+  if (result.ec != std::errc() || !std::isfinite(number) || std::fabs(number) > 3.4e38) {
+    return false;
   }
-  return static_cast<float>(value);
+  value = static_cast<float>(number);
+  return true;
+}
+
+float ParseDataFloat(const char* text) {
+  float value = 0.0f;
+  ParseDataFloat(text, value);
+  return value;
 }
 
 float AttributeFloat(const TiXmlElement& element, const char* name) { return ParseDataFloat(element.Attribute(name)); }

@@ -53,6 +53,9 @@ int32_t AttributeInt(const TiXmlElement& element, const char* name);
 // every locale; 0 when missing, not a number or not finite.
 float AttributeFloat(const TiXmlElement& element, const char* name);
 float ParseDataFloat(const char* text);
+// The same reading; false (value 0) when the text does not begin with a
+// finite number.
+bool ParseDataFloat(const char* text, float& value);
 // The element's text, empty when it has none.
 RE50::TString ElementText(const TiXmlElement& element);
 
