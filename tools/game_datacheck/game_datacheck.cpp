@@ -27,14 +27,11 @@ namespace {
 
 using RE50::TString;
 
-// "::" names a file below the working folder, which is DIR while the tool
-// runs; the rest of the way (the file layer, "ZXML", the parser) is the
-// game's.
-constexpr const char* kTokenFile = "::data/tokens.xml";
-constexpr const char* kUpgradeFile = "::data/upgradedata.xml";
-constexpr const char* kLevelFile = "::data/leveldata.xml";
-constexpr const char* kPlanFile = "::data/plandata.xml";
-constexpr const char* kStringsFile = "::strings.xml";
+constexpr const char* kTokenFile = "data/tokens.xml";
+constexpr const char* kUpgradeFile = "data/upgradedata.xml";
+constexpr const char* kLevelFile = "data/leveldata.xml";
+constexpr const char* kPlanFile = "data/plandata.xml";
+constexpr const char* kStringsFile = "strings.xml";
 
 // The fill that deals a level's first board redraws a kind that would make a
 // line; it needs this many kinds that do not match each other.
@@ -44,6 +41,11 @@ constexpr size_t kKindsToAvoidLines = 3;
 constexpr float kMaxVar1 = 600.0f;
 
 const char* Text(const TString& text) { return text.CStr(); }
+
+// "::" names a file below the working folder, which is DIR while the tool
+// runs; the rest of the way (the file layer, "ZXML", the parser) is the
+// game's.
+TString InFolder(const char* name) { return TString("::") + name; }
 
 class TFaultList {
  public:
@@ -105,7 +107,7 @@ void PrintTokens(const TTokenTable& tokens, TFaultList& faults) {
 // 0, which would hide it.
 void CheckVar1Texts(TFaultList& faults) {
   TiXmlDocument document;
-  const TiXmlElement* upgrades = LoadDataRoot(document, kUpgradeFile, "upgrades");
+  const TiXmlElement* upgrades = LoadDataRoot(document, InFolder(kUpgradeFile), "upgrades");
   for (const TiXmlElement* element = upgrades != nullptr ? upgrades->FirstChildElement() : nullptr;
        element != nullptr; element = element->NextSiblingElement()) {
     const char* text = element->Attribute("var1");
@@ -301,14 +303,14 @@ int main(int argc, char** argv) {
   RE50::InitFileSystemLocks();
 
   RE50::TStringTable stringTable;
-  const RE50::TStringTable* strings = stringTable.Load(kStringsFile) ? &stringTable : nullptr;
+  const RE50::TStringTable* strings = stringTable.Load(InFolder(kStringsFile)) ? &stringTable : nullptr;
   if (strings == nullptr) {
     std::printf("no %s: labels are shown as written\n", kStringsFile);
   }
-  const TTokenTable& tokens = *TTokenTable::Load(kTokenFile);
-  const TPlanTable& plans = *TPlanTable::Load(kPlanFile, strings);
-  const TUpgradeTable& upgrades = *TUpgradeTable::Load(kUpgradeFile);
-  const TLevelTable& levels = *TLevelTable::Create(kLevelFile);
+  const TTokenTable& tokens = *TTokenTable::Load(InFolder(kTokenFile));
+  const TPlanTable& plans = *TPlanTable::Load(InFolder(kPlanFile), strings);
+  const TUpgradeTable& upgrades = *TUpgradeTable::Load(InFolder(kUpgradeFile));
+  const TLevelTable& levels = *TLevelTable::Create(InFolder(kLevelFile));
 
   TFaultList faults;
   PrintTokens(tokens, faults);

@@ -1,0 +1,123 @@
+// Levels read by name from the level file, with their masks and lists.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/data/level_table.h"
+#include "tests/game_data/game_data_fixture.h"
+
+namespace RE50 {
+namespace {
+
+using LevelTableTest = GameDataTest;
+
+// Rows of the whole 15 x 15 grid: what each cell should hold, from the
+// given rows and 0 everywhere else.
+using TGrid = std::vector<std::vector<int32_t>>;
+
+void ExpectCells(const TLevelDefinition& level, const TGrid& rows, const std::string& what) {
+  for (int32_t row = 0; row < kLevelGridSize; ++row) {
+    for (int32_t column = 0; column < kLevelGridSize; ++column) {
+      int32_t expected = 0;
+      if (static_cast<size_t>(row) < rows.size() && static_cast<size_t>(column) < rows[row].size()) {
+        expected = rows[row][column];
+      }
+      EXPECT_EQ(level.cells[column][row], expected) << what << " column " << column << " row " << row;
+    }
+  }
+}
+
+TEST_F(LevelTableTest, MasksFillTheGridRowByRowAndRepeat) {
+  struct Case {
+    const char* what;
+    std::string attributes;
+    TGrid rows;
+  };
+  const std::vector<Case> cases = {
+      {"one value on 3x2", "gridw='3' gridh='2' mask='1'", {{1, 1, 1}, {1, 1, 1}}},
+      {"two values on 2x2", "gridw='2' gridh='2' mask='1,2'", {{1, 2}, {1, 2}}},
+      {"empty value between commas", "gridw='3' gridh='1' mask='5,,7'", {{5, 0, 7}}},
+      {"extra values ignored", "gridw='2' gridh='1' mask='3,4,5,6'", {{3, 4}}},
+      {"non-numbers read 0", "gridw='3' gridh='1' mask='x,-2,9y'", {{0, -2, 9}}},
+      {"gridw 0", "gridw='0' gridh='3' mask='1'", {}},
+      {"no mask", "gridw='3' gridh='3'", {}},
+      {"grid wider than the board", "gridw='40' gridh='1' mask='1'",
+       {std::vector<int32_t>(kLevelGridSize, 1)}},
+  };
+  for (const Case& c : cases) {
+    WriteAsset("data/leveldata.xml", "<levels><level name='a' " + c.attributes + "/></levels>");
+    TLevelTable table("data/leveldata.xml");
+    std::unique_ptr<TLevelDefinition> level = table.GetLevel("a");
+    ASSERT_NE(level, nullptr) << c.what;
+    ExpectCells(*level, c.rows, c.what);
+  }
+}
+
+TEST_F(LevelTableTest, AttributesListsAndTheFirstOfARepeatedName) {
+  WriteAsset("data/leveldata.xml",
+             "<levels>"
+             "<level name='other'/>"
+             "<stage name='lair' x='10' y='-20' w='800' h='600' music='lair' bg='bg/lair' image='img/lair'"
+             " gridx='300' gridy='+100' gridw='8' gridh='7' blocksize='50px' time='180' mask='3'>"
+             "<upgrades active='2'><upgrade name='hammer' token='hammercharge' odds='4'/>"
+             "<note name='skipped'/><upgrade name='clock' token='clockcharge' odds='x'/></upgrades>"
+             "<tokens><token name='red' odds='30'/><other name='skipped' odds='1'/><token name='blue'/></tokens>"
+             "</stage>"
+             "<level name='lair' time='1'/>"
+             "</levels>");
+  TLevelTable* table = TLevelTable::Create("data/leveldata.xml");
+  ASSERT_EQ(TLevelTable::Create("data/else.xml"), table);
+  EXPECT_EQ(GetLevelTable()->FileName(), TString("data/leveldata.xml"));
+  std::unique_ptr<TLevelDefinition> level = table->GetLevel("lair");
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->name, TString("lair"));
+  EXPECT_EQ(level->x, 10);
+  EXPECT_EQ(level->y, -20);
+  EXPECT_EQ(level->w, 800);
+  EXPECT_EQ(level->h, 600);
+  EXPECT_EQ(level->music, TString("lair"));
+  EXPECT_EQ(level->bg, TString("bg/lair"));
+  EXPECT_EQ(level->image, TString("img/lair"));
+  EXPECT_EQ(level->gridx, 300);
+  EXPECT_EQ(level->gridy, 100);
+  EXPECT_EQ(level->gridw, 8);
+  EXPECT_EQ(level->gridh, 7);
+  EXPECT_EQ(level->blocksize, 50);
+  EXPECT_EQ(level->time, 180);  // the first "lair", not the second
+  EXPECT_EQ(level->mask, TString("3"));
+  EXPECT_EQ(level->activeUpgrades, 2);
+  EXPECT_EQ(level->upgradeNames, (std::vector<TString>{"hammer", "clock"}));
+  EXPECT_EQ(level->upgradeTokens, (std::vector<TString>{"hammercharge", "clockcharge"}));
+  EXPECT_EQ(level->upgradeOdds, (std::vector<int32_t>{4, 0}));
+  EXPECT_EQ(level->tokenNames, (std::vector<TString>{"red", "blue"}));
+  EXPECT_EQ(level->tokenOdds, (std::vector<int32_t>{30, 0}));
+  EXPECT_EQ(table->LevelNames(), (std::vector<TString>{"other", "lair", "lair"}));
+
+  std::unique_ptr<TLevelDefinition> other = table->GetLevel("other");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->activeUpgrades, 0);
+  EXPECT_TRUE(other->upgradeNames.empty());
+  EXPECT_TRUE(other->upgradeTokens.empty());
+  EXPECT_TRUE(other->upgradeOdds.empty());
+  EXPECT_TRUE(other->tokenNames.empty());
+  // Each lookup reads the file again and gives the caller its own record.
+  EXPECT_NE(table->GetLevel("other").get(), other.get());
+}
+
+TEST_F(LevelTableTest, NoLevelForUnknownNamesAndUnreadableFiles) {
+  TLevelTable table("data/leveldata.xml");
+  EXPECT_EQ(table.GetLevel("lair"), nullptr);
+  EXPECT_NE(LogText().find("ERROR: game data data/leveldata.xml could not be read"), std::string::npos);
+  WriteAsset("data/leveldata.xml", "<plans><level name='lair'/></plans>");
+  EXPECT_EQ(table.GetLevel("lair"), nullptr);
+  EXPECT_TRUE(table.LevelNames().empty());
+  WriteAsset("data/leveldata.xml", BuildCompressedXml("<levels><level name='lair' time='5'/></levels>"));
+  EXPECT_EQ(table.GetLevel("Lair"), nullptr);
+  EXPECT_EQ(table.GetLevel(""), nullptr);
+  ASSERT_NE(table.GetLevel("lair"), nullptr);
+  EXPECT_EQ(table.GetLevel("lair")->time, 5);
+}
+
+}  // namespace
+}  // namespace RE50
