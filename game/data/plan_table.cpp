@@ -61,7 +61,8 @@ void ReadPlan(const TiXmlElement& element, const TString& id, const RE50::TStrin
   plan.name = id;
   plan.isDefault = AttributeInt(element, "default") == 1;
   const TString description = AttributeText(element, "description");
-  plan.description = strings != nullptr ? strings->Format(description) : description;
+  // No description is no label: formatting it would show the missing text.
+  plan.description = strings != nullptr && description.NotEmpty() ? strings->Format(description) : description;
   plan.comicswf = AttributeText(element, "comicswf");
   plan.comicpic = AttributeText(element, "comicpic");
   const int32_t lives = AttributeInt(element, "lives");

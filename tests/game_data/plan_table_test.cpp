@@ -98,6 +98,7 @@ TEST_F(PlanTableWithStrings, PlansPartsAndLivesAsTheFileGivesThem) {
   }
   // A description that is no label reads as the table's missing text.
   EXPECT_EQ(m_table->At(1)->description, TString(TStringTable::kMissingText));
+  EXPECT_EQ(m_table->At(3)->description, TString());
   const TPlanDefinition& idless = *m_table->At(2);
   EXPECT_TRUE(idless.levels.empty());
   EXPECT_EQ(idless.Progress(), nullptr);
