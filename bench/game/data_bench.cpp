@@ -13,6 +13,7 @@
 
 #include "core/files/asset_index.h"
 #include "core/files/name_map.h"
+#include "core/files/xml_document.h"
 #include "game/data/level_table.h"
 #include "game/data/plan_table.h"
 #include "game/data/player_data.h"
@@ -120,6 +121,18 @@ void BM_TinyXmlParseOf500Levels(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_TinyXmlParseOf500Levels)->Unit(benchmark::kMillisecond);
+
+// The file layer's share of the lookup: the same file loaded and parsed
+// without the walk to the level.
+void BM_LoadXmlFileOf500Levels(benchmark::State& state) {
+  Data();
+  for (auto _ : state) {
+    TiXmlDocument document;
+    RE50::LoadXmlFile(document, "data/leveldata.xml");
+    benchmark::DoNotOptimize(document.RootElement());
+  }
+}
+BENCHMARK(BM_LoadXmlFileOf500Levels)->Unit(benchmark::kMillisecond);
 
 void BM_PlayerDataWriteRead30Plans(benchmark::State& state) {
   Data();
