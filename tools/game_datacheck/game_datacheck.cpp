@@ -270,6 +270,9 @@ void PrintPlans(const TPlanTable& plans, const TLevelTable& levels, const RE50::
     const TString name = plan.name.NotEmpty() ? plan.name : TString::Format("#%d (no id)", i + 1);
     std::printf("plan %s%s, %d lives: \"%s\"\n", Text(name), plan.isDefault ? " (default)" : "", plan.lives,
                 Text(plan.description));
+    if (plan.description == RE50::TStringTable::kMissingText) {
+      std::printf("  warning: the description's label is not in %s\n", kStringsFile);
+    }
     std::printf("  levels:");
     for (const TString& level : plan.levels) {
       std::printf(" %s", Text(level));
