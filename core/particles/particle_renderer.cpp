@@ -150,7 +150,7 @@ void T2dParticleRenderer::Draw(const TVec3& offset, float alpha, const TParticle
 
   TSharedQuadArrays& shared = Shared();
   const int32_t perQuad = unindexed ? 6 : 4;
-  const int32_t batchQuads = static_cast<int32_t>(shared.vertices.size()) / perQuad;
+  const int32_t batchQuads = std::min(static_cast<int32_t>(shared.vertices.size()) / perQuad, kMaxBatchQuads);
   const TVec3 base(offset.x - 0.5f, offset.y - 0.5f, offset.z);
   std::shared_ptr<TAnimatedTexture> animated = AsAnimatedTexture(texture);
   TPoint firstReg;
