@@ -283,7 +283,10 @@ int32_t TLuaParticleSystem::PushParticleMember(const TString& name, TParticleFun
 }
 
 void TLuaParticleSystem::Draw(const TVec3& offset) {
-  if (collection.Count() > 0) renderer->Draw(offset, drawAlpha, collection.LiveList(), collection.Capacity());
+  // The renderer reads its own members from every record; records without
+  // them (its allocation script did not run) are not its to read.
+  if (collection.Count() == 0 || collection.FloatsPerParticle() < renderer->FloatsPerParticle()) return;
+  renderer->Draw(offset, drawAlpha, collection.LiveList(), collection.Capacity());
 }
 
 void TLuaParticleSystem::AppendStep(std::shared_ptr<TParticleFunction> node, const uint8_t* widths,

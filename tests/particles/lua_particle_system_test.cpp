@@ -122,6 +122,34 @@ TEST_F(LuaParticleSystemTest, AnUnknownNodeNameIsLoggedNotRun) {
   EXPECT_TRUE(LogHas("Lua error: Type not found: x');gHacked = 1;--"));
 }
 
+// Values no script library makes: each is refused with a log line or a Lua
+// error, and the program goes on.
+TEST_F(LuaParticleSystemTest, HostileValuesAreRefusedWithoutHarm) {
+  struct TCase {
+    const char* script;
+    const char* logged;
+  };
+  const std::vector<TCase> cases = {
+      {"local t = {cmd = 'add'} t.params = {t, t} CompileParam(t)", "stack overflow"},
+      {"local p = {} for i = 1, 300 do p[i] = i end CompileParam({cmd = 'fPick', params = p})",
+       "Too many operands for fPick: 300"},
+      {"gWidth = CompileParam(newproxy())", nullptr},
+      {"GetParticleMemberParts(newproxy())", "GetParticleMemberParts: a particle member expected"},
+      {"GetParticleMemberParts({})", "GetParticleMemberParts: a particle member expected"},
+      {"CompileParam({cmd = 'add', params = 5})", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    TLuaParticleSystem system;
+    system.RunLuaText(c.script);
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(LogHas(c.logged));
+    }
+    system.RunLuaText("SetNumParticles(3) pScale:Init(2) CreateParticles(3)");
+    EXPECT_EQ(system.GetParticleCount(), 3);
+  }
+}
+
 TEST_F(LuaParticleSystemTest, MembersFollowTheRenderersMembers) {
   TLuaParticleSystem system;
   TFixedNode locus;
