@@ -7,10 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_window.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
-#include "platform/host/framework/host_framework.h"
-#include "platform/host/gfx/gl_gfx_device.h"
 #include "platform/host/gfx/gl_reference_draw.h"
 #include "platform/renderer/renderer_impl.h"
 
@@ -21,19 +20,9 @@ constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 constexpr int kQuads = 10000;
 
-// One window and device for the whole program.
+// The quads, made once for the whole program.
 struct TScene {
   TScene() {
-    if (!framework.Init() || !framework.CreateWindow("render_bench")) {
-      return;
-    }
-    TDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    if (!framework.ChangeDevice(settings)) {
-      return;
-    }
-    framework.Device().BindBackBuffer();
     // Quads as the texture code builds them: four-vertex fans of kind 2.
     quads.resize(static_cast<size_t>(kQuads) * 4);
     triangles.resize(static_cast<size_t>(kQuads) * 6);
@@ -50,13 +39,10 @@ struct TScene {
         triangles[static_cast<size_t>(i) * 6 + k] = quads[static_cast<size_t>(i) * 4 + kOrder[k]];
       }
     }
-    ready = true;
   }
 
-  THostFramework framework;
   std::vector<TColorVertex> quads;
   std::vector<TColorVertex> triangles;
-  bool ready = false;
 };
 
 TScene& Scene() {
@@ -64,32 +50,17 @@ TScene& Scene() {
   return scene;
 }
 
+TBenchWindow& Window() { return TBenchWindow::Get("render_bench", kWidth, kHeight); }
+
 void BM_FrontEnd10000Quads(benchmark::State& state) {
+  TGlGfxDevice* gfx = StartBenchRenderer(state, Window());
+  if (gfx == nullptr) {
+    return;
+  }
   TScene& scene = Scene();
-  if (!scene.ready) {
-    state.SkipWithError("no display or graphics device");
-    return;
-  }
-  TGlGfxDevice::THost host;
-  host.bindBackBuffer = [&scene] { scene.framework.Device().BindBackBuffer(); };
-  host.backBufferSize = [] { return TPoint(kWidth, kHeight); };
-  auto device = std::make_unique<TGlGfxDevice>(host);
-  if (!device->Init()) {
-    state.SkipWithError(device->LastError());
-    return;
-  }
-  TGlGfxDevice& gfx = *device;
   TRenderer& renderer = TRenderer::Instance();
-  renderer.BackEnd().AdoptDevice(std::move(device));
-  renderer.BackEnd().SetTargetSize(kWidth, kHeight);
-  renderer.BackEnd().OnDeviceEvent(2);
-  renderer.BackEnd().OnDeviceEvent(1);
-  renderer.BackEnd().OnDeviceEvent(0);
-  renderer.SetOption("initcache", "1");
-  renderer.SetOption("fps", "0");
-  renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
   for (auto _ : state) {
-    gfx.Clear(true, true, 0xFF000000u, 1.0f);
+    gfx->Clear(true, true, 0xFF000000u, 1.0f);
     renderer.BeginDraw();
     renderer.Begin2d();
     for (int i = 0; i < kQuads; ++i) {
@@ -109,21 +80,19 @@ void BM_FrontEnd10000Quads(benchmark::State& state) {
 BENCHMARK(BM_FrontEnd10000Quads)->Unit(benchmark::kMillisecond);
 
 void BM_HandWrittenGl10000Quads(benchmark::State& state) {
-  TScene& scene = Scene();
-  if (!scene.ready) {
+  TBenchWindow& window = Window();
+  if (!window.Ready()) {
     state.SkipWithError("no display or graphics device");
     return;
   }
-  scene.framework.Device().BindBackBuffer();
+  TScene& scene = Scene();
+  window.Framework().Device().BindBackBuffer();
   TGlReferenceDraw reference;
   if (!reference.Init(kWidth, kHeight)) {
     state.SkipWithError("the reference shaders do not build");
     return;
   }
-  TGlGfxDevice::THost host;
-  host.bindBackBuffer = [&scene] { scene.framework.Device().BindBackBuffer(); };
-  host.backBufferSize = [] { return TPoint(kWidth, kHeight); };
-  TGlGfxDevice clearer(host);  // clears the same way as the front-end run
+  TGlGfxDevice clearer(window.DeviceHost());  // clears the same way as the front-end run
   clearer.Init();
   for (auto _ : state) {
     clearer.Clear(true, true, 0xFF000000u, 1.0f);

@@ -8,13 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_window.h"
 #include "core/render/renderer.h"
 #include "core/render/surface_texture.h"
 #include "core/sprite/sprite.h"
-#include "platform/host/framework/host_framework.h"
-#include "platform/host/gfx/gl_gfx_device.h"
 #include "platform/host/gfx/gl_reference_draw.h"
-#include "platform/renderer/renderer_impl.h"
 
 namespace RE50 {
 namespace {
@@ -22,31 +20,6 @@ namespace {
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 constexpr int kSprites = 10000;
-
-// One window and device for the whole program.
-struct TWindowScene {
-  TWindowScene() {
-    if (!framework.Init() || !framework.CreateWindow("sprite_bench")) {
-      return;
-    }
-    TDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    if (!framework.ChangeDevice(settings)) {
-      return;
-    }
-    framework.Device().BindBackBuffer();
-    ready = true;
-  }
-
-  THostFramework framework;
-  bool ready = false;
-};
-
-TWindowScene& Window() {
-  static TWindowScene scene;
-  return scene;
-}
 
 std::shared_ptr<TTexture> MakeTexture(uint32_t tint) {
   std::shared_ptr<TSurfaceTexture> texture =
@@ -67,29 +40,11 @@ std::shared_ptr<TTexture> MakeTexture(uint32_t tint) {
 // Draws the tree every iteration; textureCount textures alternate between
 // neighbouring sprites (1: every draw joins one batch).
 void RunScene(benchmark::State& state, int textureCount) {
-  TWindowScene& window = Window();
-  if (!window.ready) {
-    state.SkipWithError("no display or graphics device");
+  TGlGfxDevice* gfx = StartBenchRenderer(state, TBenchWindow::Get("sprite_bench", kWidth, kHeight));
+  if (gfx == nullptr) {
     return;
   }
-  TGlGfxDevice::THost host;
-  host.bindBackBuffer = [&window] { window.framework.Device().BindBackBuffer(); };
-  host.backBufferSize = [] { return TPoint(kWidth, kHeight); };
-  auto device = std::make_unique<TGlGfxDevice>(host);
-  if (!device->Init()) {
-    state.SkipWithError(device->LastError());
-    return;
-  }
-  TGlGfxDevice& gfx = *device;
   TRenderer& renderer = TRenderer::Instance();
-  renderer.BackEnd().AdoptDevice(std::move(device));
-  renderer.BackEnd().SetTargetSize(kWidth, kHeight);
-  renderer.BackEnd().OnDeviceEvent(2);
-  renderer.BackEnd().OnDeviceEvent(1);
-  renderer.BackEnd().OnDeviceEvent(0);
-  renderer.SetOption("initcache", "1");
-  renderer.SetOption("fps", "0");
-  renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
   {
     std::vector<std::shared_ptr<TTexture>> textures;
     for (int i = 0; i < textureCount; ++i) {
@@ -106,7 +61,7 @@ void RunScene(benchmark::State& state, int textureCount) {
     }
     root->SortChildren();
     for (auto _ : state) {
-      gfx.Clear(true, true, 0xFF000000u, 1.0f);
+      gfx->Clear(true, true, 0xFF000000u, 1.0f);
       renderer.BeginDraw();
       renderer.Begin2d();
       root->Draw(TDrawSpec(), -1);

@@ -1,6 +1,11 @@
 #include "tools/demo_support/demo_renderer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -67,6 +72,62 @@ void SaveDemoScreenshotAndQuit(THostFramework& framework, const std::string& pat
     return;
   }
   framework.PostQuit(0);
+}
+
+void TDemoOptions::AfterFrame(THostFramework& framework, int32_t width, int32_t height, const char* program) {
+  if (screenshot.empty() || saved || ++drawn < frames) {
+    return;
+  }
+  saved = true;
+  SaveDemoScreenshotAndQuit(framework, screenshot, width, height, program);
+}
+
+TDemoOptions ParseDemoOptions(int argc, char** argv, int defaultFrames) {
+  TDemoOptions options;
+  options.frames = defaultFrames;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+      options.screenshot = std::filesystem::absolute(argv[++i]).string();
+    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+      options.frames = std::max(1, std::atoi(argv[++i]));
+    }
+  }
+  return options;
+}
+
+int32_t RunDemoLoop(THostFramework& framework, THostCallbacks callbacks, int32_t width, int32_t height,
+                    const char* program) {
+  framework.SetCallbacks(std::move(callbacks));
+  TDeviceSettings settings;
+  settings.width = width;
+  settings.height = height;
+  if (!framework.ChangeDevice(settings)) {
+    std::fprintf(stderr, "%s: no graphics device\n", program);
+    return 1;
+  }
+  const int32_t exitCode = framework.MainLoop();
+  framework.Shutdown(exitCode);
+  return exitCode;
+}
+
+TDemoWorkFolder::TDemoWorkFolder(const char* program) {
+  std::string pattern = std::string("/tmp/") + program + "_XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "%s: no temporary folder\n", program);
+    return;
+  }
+  path = pattern;
+  previous = std::filesystem::current_path();
+  std::filesystem::current_path(path);
+}
+
+TDemoWorkFolder::~TDemoWorkFolder() {
+  if (path.empty()) {
+    return;
+  }
+  std::error_code error;
+  std::filesystem::current_path(previous, error);
+  std::filesystem::remove_all(path, error);
 }
 
 bool WriteDemoPng(const std::string& path, std::vector<uint32_t> pixels, int32_t width, int32_t height,

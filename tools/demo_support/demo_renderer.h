@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,5 +27,44 @@ void SaveDemoScreenshotAndQuit(THostFramework& framework, const std::string& pat
 // PNG, replacing the file atomically; opaque sets every alpha to 255 first.
 bool WriteDemoPng(const std::string& path, std::vector<uint32_t> pixels, int32_t width, int32_t height,
                   bool opaque);
+
+// The switches every drawing demo takes: --screenshot FILE (made absolute,
+// since a demo may change its working folder) and --frames N.
+struct TDemoOptions {
+  std::string screenshot;
+  int frames = 1;
+
+  // Counts a drawn frame; at frame N saves the screenshot and quits, once.
+  // Nothing without --screenshot.
+  void AfterFrame(THostFramework& framework, int32_t width, int32_t height, const char* program);
+
+ private:
+  int drawn = 0;
+  bool saved = false;
+};
+TDemoOptions ParseDemoOptions(int argc, char** argv, int defaultFrames);
+
+// Makes a width x height device and runs the main loop until the demo quits;
+// answers the loop's exit code, or 1 after "<program>: no graphics device".
+int32_t RunDemoLoop(THostFramework& framework, THostCallbacks callbacks, int32_t width, int32_t height,
+                    const char* program);
+
+// A temporary working folder for a demo's own assets: made and entered when
+// constructed (Ok() false after "<program>: no temporary folder"), left and
+// removed when destroyed.
+class TDemoWorkFolder {
+ public:
+  explicit TDemoWorkFolder(const char* program);
+  ~TDemoWorkFolder();
+  TDemoWorkFolder(const TDemoWorkFolder&) = delete;
+  TDemoWorkFolder& operator=(const TDemoWorkFolder&) = delete;
+
+  bool Ok() const { return !path.empty(); }
+  const std::filesystem::path& Path() const { return path; }
+
+ private:
+  std::filesystem::path path;
+  std::filesystem::path previous;
+};
 
 }  // namespace RE50

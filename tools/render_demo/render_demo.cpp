@@ -111,15 +111,7 @@ void DrawScene(TGfxDevice& device, float time, const std::shared_ptr<TPixelTextu
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string screenshot;
-  int frames = 3;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-      screenshot = argv[++i];
-    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-      frames = std::max(1, std::atoi(argv[++i]));
-    }
-  }
+  TDemoOptions options = ParseDemoOptions(argc, argv, 3);
   THostFramework framework;
   if (!framework.Init() || !framework.CreateWindow("Renderer demo")) {
     std::fprintf(stderr, "render_demo: no display\n");
@@ -128,8 +120,6 @@ int main(int argc, char** argv) {
   TRenderer& renderer = TRenderer::Instance();
   TRendererImpl& backEnd = renderer.BackEnd();
   std::shared_ptr<TPixelTexture> checker;
-  int frame = 0;
-  bool saved = screenshot.empty();
   THostCallbacks callbacks;
   ConnectDemoRenderer(framework, callbacks, "render_demo", [&] { checker.reset(); });
   callbacks.frameRender = [&](double time, float) {
@@ -142,21 +132,9 @@ int main(int argc, char** argv) {
       renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
     }
     DrawScene(*backEnd.GetDevice(), static_cast<float>(time), checker);
-    if (!saved && ++frame >= frames) {
-      saved = true;
-      SaveDemoScreenshotAndQuit(framework, screenshot, kWidth, kHeight, "render_demo");
-    }
+    options.AfterFrame(framework, kWidth, kHeight, "render_demo");
   };
-  framework.SetCallbacks(std::move(callbacks));
-  TDeviceSettings settings;
-  settings.width = kWidth;
-  settings.height = kHeight;
-  if (!framework.ChangeDevice(settings)) {
-    std::fprintf(stderr, "render_demo: no graphics device\n");
-    return 1;
-  }
-  const int32_t exitCode = framework.MainLoop();
-  framework.Shutdown(exitCode);
+  const int32_t exitCode = RunDemoLoop(framework, std::move(callbacks), kWidth, kHeight, "render_demo");
   TRenderer::DestroyInstance();
   return exitCode;
 }

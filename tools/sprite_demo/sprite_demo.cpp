@@ -6,8 +6,6 @@
 // manager, whose loader thread packs the frames into an atlas. With
 // --screenshot the back buffer of frame N (default 10) is saved as a PNG and
 // the program ends; without it the window stays until it is closed.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -157,26 +155,13 @@ struct TDemoScene {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string screenshot;
-  int frames = 10;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-      screenshot = std::filesystem::absolute(argv[++i]).string();
-    } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-      frames = std::max(1, std::atoi(argv[++i]));
-    }
-  }
+  TDemoOptions options = ParseDemoOptions(argc, argv, 10);
   // The demo's own assets folder, in a temporary working folder.
-  char pattern[] = "/tmp/sprite_demo_XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  if (made == nullptr) {
-    std::fprintf(stderr, "sprite_demo: no temporary folder\n");
+  TDemoWorkFolder work("sprite_demo");
+  if (!work.Ok()) {
     return 1;
   }
-  const std::filesystem::path work = made;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::create_directories(work / "assets" / "demo");
-  std::filesystem::current_path(work);
+  std::filesystem::create_directories("assets/demo");
   if (!WriteAnimationAssets("assets")) {
     std::fprintf(stderr, "sprite_demo: cannot write the demo's assets\n");
     return 1;
@@ -195,8 +180,6 @@ int main(int argc, char** argv) {
   TRendererImpl& backEnd = renderer.BackEnd();
   TDemoScene scene;
   bool built = false;
-  int frame = 0;
-  bool saved = screenshot.empty();
   int32_t failure = 0;
   THostCallbacks callbacks;
   ConnectDemoRenderer(framework, callbacks, "sprite_demo", [&] { scene = TDemoScene(); });
@@ -216,27 +199,11 @@ int main(int argc, char** argv) {
     }
     manager->PumpLoader();
     scene.Draw(*backEnd.GetDevice(), static_cast<float>(time));
-    if (!saved && ++frame >= frames) {
-      saved = true;
-      SaveDemoScreenshotAndQuit(framework, screenshot, kWidth, kHeight, "sprite_demo");
-    }
+    options.AfterFrame(framework, kWidth, kHeight, "sprite_demo");
   };
-  framework.SetCallbacks(std::move(callbacks));
-  TDeviceSettings settings;
-  settings.width = kWidth;
-  settings.height = kHeight;
-  int32_t exitCode = 1;
-  if (framework.ChangeDevice(settings)) {
-    exitCode = framework.MainLoop();
-    framework.Shutdown(exitCode);
-  } else {
-    std::fprintf(stderr, "sprite_demo: no graphics device\n");
-  }
+  const int32_t exitCode = RunDemoLoop(framework, std::move(callbacks), kWidth, kHeight, "sprite_demo");
   scene = TDemoScene();
   manager.reset();
   TRenderer::DestroyInstance();
-  std::filesystem::current_path(previous);
-  std::error_code error;
-  std::filesystem::remove_all(work, error);
   return exitCode;
 }

@@ -1,0 +1,103 @@
+// 20,000 live particles a frame in an 800x600 back buffer: the scene the
+// LÖVE peer runs. Every frame updates the effect by 16 ms (its Lua Update,
+// which tops the count back up to 20,000, then the anim stream over every
+// particle: motion under gravity, a fade, expiry after a random lifetime) and
+// draws every particle as a textured 16x16 quad with additive blending. Each
+// frame ends with glFinish, so the time includes the GPU's work; nothing is
+// presented, so no vertical sync is waited for. Needs a display: run under
+// xvfb-run.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench/support/bench_window.h"
+#include "core/particles/lua_particle_system.h"
+#include "core/particles/particle_renderer.h"
+#include "core/render/renderer.h"
+#include "core/render/surface_texture.h"
+#include "platform/host/gfx/gl_reference_draw.h"
+
+namespace RE50 {
+namespace {
+
+constexpr int32_t kWidth = 800;
+constexpr int32_t kHeight = 600;
+constexpr int32_t kParticles = 20000;
+constexpr uint32_t kFrameMs = 16;
+
+const char kScene[] =
+    "SetNumParticles(20000)\n"
+    "SetBlendMode(kBlendAdditiveAlpha)\n"
+    "pAge = Allocate(1)\n"
+    "pLife = Allocate(1)\n"
+    "SetUpGravity(200)\n"
+    "pPosition:Init(Vec2(400, 300) + f2dRadius(fRange(0, 250)))\n"
+    "pVelocity:Init(f2dRadius(fRange(20, 120)))\n"
+    "pLife:Init(fRange(2, 6))\n"
+    "pColor:Init(fHsl(Color(fRange(0, 1), 0.8, 0.6, 1)))\n"
+    "pPosition:Anim(pPosition + fTimeScale(pVelocity))\n"
+    "pAge:Anim(pAge + fTimeScale(1))\n"
+    "pColor:Anim(fAlpha(pColor, 1 - pAge / pLife))\n"
+    "Anim(fExpire(fLess(pLife, pAge)))\n"
+    "function Update(dt) CreateParticles(20000 - GetParticleCount()) end\n";
+
+std::shared_ptr<TTexture> MakeDotTexture() {
+  std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateBlank(16, 16, true, kTexturePlain, true);
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  if (texture && texture->Lock(pixels, pitch, 2)) {
+    for (int32_t y = 0; y < 16; ++y) {
+      for (int32_t x = 0; x < 16; ++x) {
+        const int32_t dx = 2 * x - 15, dy = 2 * y - 15;
+        const uint32_t alpha = dx * dx + dy * dy < 225 ? 0xFFu : 0u;
+        pixels[y * pitch + x] = (alpha << 24) | 0x00FFFFFFu;
+      }
+    }
+    texture->Unlock();
+  }
+  return texture;
+}
+
+// The effect at its full count before timing starts.
+void Prepare(TLuaParticleSystem& system) {
+  system.RunLuaText(kScene);
+  system.Update(kFrameMs);
+}
+
+void BM_Particles20000UpdateAndDraw(benchmark::State& state) {
+  TGlGfxDevice* gfx = StartBenchRenderer(state, TBenchWindow::Get("particle_bench", kWidth, kHeight));
+  if (gfx == nullptr) {
+    return;
+  }
+  TRenderer& renderer = TRenderer::Instance();
+  {
+    TLuaParticleSystem system;
+    system.GetRenderer()->SetTexture(MakeDotTexture());
+    Prepare(system);
+    for (auto _ : state) {
+      system.Update(kFrameMs);
+      gfx->Clear(true, true, 0xFF000000u, 1.0f);
+      renderer.BeginDraw();
+      renderer.Begin2d();
+      system.Draw(TVec3(0, 0, 0));
+      renderer.End2d();
+      renderer.EndDraw(false);
+      TGlReferenceDraw::Finish();
+    }
+    state.counters["particles"] = system.GetParticleCount();
+  }
+  TRenderer::DestroyInstance();
+}
+BENCHMARK(BM_Particles20000UpdateAndDraw)->Unit(benchmark::kMillisecond);
+
+// The update alone: the Lua Update and the anim stream, without drawing.
+void BM_Particles20000UpdateOnly(benchmark::State& state) {
+  TLuaParticleSystem system;
+  Prepare(system);
+  for (auto _ : state) system.Update(kFrameMs);
+  state.counters["particles"] = system.GetParticleCount();
+}
+BENCHMARK(BM_Particles20000UpdateOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace RE50
