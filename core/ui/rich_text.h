@@ -125,11 +125,14 @@ class TRichText {
   void SetRotation(float degrees, int32_t originX, int32_t originY);
   // Stored without a new layout.
   void SetLineSpacing(int32_t pixels) { lineSpacing_ = pixels; }
+  int32_t GetLineSpacing() const { return lineSpacing_; }
   void SetFirstVisibleLine(float line) { firstVisibleLine_ = line; }
+  float GetFirstVisibleLine() const { return firstVisibleLine_; }
 
   const TString& GetText() const { return text_; }
   const TString& GetFontName() const { return fontName_; }
   int32_t GetFontSize() const { return size_; }
+  const TColor& GetColor() const { return color_; }
   int32_t GetFlags() const { return flags_; }
   TFontManager* Fonts() const;
 
