@@ -1,5 +1,7 @@
 #include "tests/ui/ui_harness.h"
 
+#include <lua5.1/lauxlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +18,13 @@ namespace RE50 {
 std::vector<std::string>& Journal() {
   static std::vector<std::string> journal;
   return journal;
+}
+
+TTestStyle::TTestStyle(lua_State* L, const std::string& fields) {
+  const std::string chunk = "return {" + fields + "}";
+  EXPECT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
+  table = std::make_unique<TLuaTable>(L);
+  style = std::make_unique<TWindowStyle>(table.get());
 }
 
 std::string Describe(const TRect& rect) {
@@ -137,6 +146,7 @@ void UiTest::SetUp() {
   Journal().clear();
   // No window is opened: SDL's video starts on its dummy driver.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
+  BeforeEngine();
   LoadSettings();
   TPlatform* platform = CreatePlatform("", 1, true);
   platform->SetupDirectories(platform->gameName);
