@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/lua/window_style.h"
 #include "core/render/renderer.h"
+#include "core/ui/button.h"
 #include "core/ui/font_manager.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/rich_text.h"
@@ -173,6 +174,8 @@ bool TText::OnMouseUp(const TPoint& point) {
     TWindow* found = modal != nullptr ? modal->FindChild(link, -1) : nullptr;
     if (found == nullptr) {
       LogWrite(TString::Format("ERROR: Command window %s not found", link.CStr()));
+    } else if (TButton* button = WindowCast<TButton>(found)) {
+      TButton::Activate(button);
     } else {
       LogWrite(TString::Format("ERROR: Command window %s not a derived class of TButton", link.CStr()));
     }

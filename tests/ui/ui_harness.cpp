@@ -10,6 +10,7 @@
 #include "core/engine/renderer_seam.h"
 #include "core/log/log.h"
 #include "core/render/renderer.h"
+#include "core/ui/window_script.h"
 #include "platform/platform.h"
 #include "tests/render/render_fixture.h"
 
@@ -206,6 +207,14 @@ void UiTest::Char(uint32_t character) {
 void UiTest::Frame() {
   manager_->Update(0.016f);
   manager_->Draw();
+}
+
+std::string UiTest::LuaGlobalText(const char* name) {
+  lua_State* L = manager_->GetScript()->GetState();
+  GetLuaGlobal(L, name);
+  const std::string text = lua_isnil(L, -1) ? "nil" : LuaToString(L, -1).CStr();
+  lua_pop(L, 1);
+  return text;
 }
 
 TRecModal* UiTest::PushDialog(const char* name, const TRect& rect) {

@@ -116,6 +116,8 @@ class UiTest : public EngineTest {
   void Frame();
   // Pushes a modal window of the screen's size (or the given rectangle).
   TRecModal* PushDialog(const char* name, const TRect& rect = TRect());
+  // A Lua global of the root script as text, "nil" when it is nil.
+  std::string LuaGlobalText(const char* name);
   // The log of this run, messages only.
   std::vector<std::string> Log() const { return LogMessages(); }
 
