@@ -9,6 +9,7 @@
 #include "core/lua/window_style.h"
 #include "core/render/texture.h"
 #include "core/sound/sound.h"
+#include "core/ui/image_widget.h"
 #include "core/ui/message.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
@@ -48,16 +49,17 @@ void DefineGetButtonName(lua_State* L, const TString& name) {
   SetLuaGlobal(L, "GetButtonName");
 }
 
-// The style's "command" when it is a Lua function.
-std::unique_ptr<TLuaFunction> StyleFunction(const TWindowStyle& style, const char* key) {
-  std::unique_ptr<TLuaFunction> function{style.GetFunction(key)};
-  if (function == nullptr || !function->Push()) {
+// The wrapper when the value it holds is of the Lua type, else null.
+template <class W>
+std::unique_ptr<W> OfLuaType(W* wrapper, int luaType) {
+  std::unique_ptr<W> held{wrapper};
+  if (held == nullptr || !held->Push()) {
     return nullptr;
   }
-  lua_State* L = function->GetState();
-  const bool isFunction = lua_isfunction(L, -1);
+  lua_State* L = held->GetState();
+  const bool matches = lua_type(L, -1) == luaType;
   lua_pop(L, 1);
-  return isFunction ? std::move(function) : nullptr;
+  return matches ? std::move(held) : nullptr;
 }
 
 }  // namespace
@@ -136,10 +138,35 @@ void TButton::Init(const TWindowStyle& style) {
   if (maskName.NotEmpty()) {
     SetMask(TTexture::Get(maskName));
   }
-  if (std::unique_ptr<TLuaFunction> command = StyleFunction(style, "command")) {
+  if (std::unique_ptr<TLuaTable> graphics = OfLuaType(style.GetTable("graphics"), LUA_TTABLE)) {
+    AddLayerImages(*graphics, static_cast<float>(style.GetNumber("scale", 1.0)),
+                   (style.GetBool("hflip", false) ? TImage::kFlipHorizontal : 0) |
+                       (style.GetBool("vflip", false) ? TImage::kFlipVertical : 0),
+                   style.GetBool("rotate", false));
+  }
+  if (std::unique_ptr<TLuaFunction> command = OfLuaType(style.GetFunction("command"), LUA_TFUNCTION)) {
     SetAction(new LuaAction(std::move(command)));
   }
   SelectLayer(kAllLayers);
+}
+
+void TButton::AddLayerImages(const TLuaTable& graphics, float scale, int32_t flip, bool rotate) {
+  // Push buttons have no "on" layer.
+  const int32_t count = GetType() == kPush ? 3 : 4;
+  for (int32_t i = 0; i < count; ++i) {
+    const TString imageName = graphics.GetStringAt(i + 1, "");
+    SelectLayer(i);
+    if (imageName.IsEmpty()) {
+      continue;
+    }
+    auto* image = new TImage(true);
+    image->SetTexture(TTexture::Get(imageName), scale);
+    image->SetName(TString::Format("image%d", i));
+    image->SetFlip(flip);
+    image->SetRotate(rotate);
+    AddChild(image);
+  }
+  FitToChildren();
 }
 
 void TButton::PostChildrenInit(const TWindowStyle& style) {

@@ -12,6 +12,7 @@
 namespace RE50 {
 
 class TLuaFunction;
+class TLuaTable;
 class TSound;
 class TTexture;
 
@@ -114,6 +115,9 @@ class TButton : public TLayeredWindow {
 
  private:
   void PlaySound(int32_t slot);
+  // One image per layer from the style's "graphics" names (an empty name
+  // leaves its layer empty); the button grows to the largest.
+  void AddLayerImages(const TLuaTable& graphics, float scale, int32_t flip, bool rotate);
 
   uint8_t state = 0;  // bits 0-3 the type, bits 4-6 the visual state
   bool toggleOn = false;

@@ -152,6 +152,9 @@ void UiTest::SetUp() {
   TPlatform* platform = CreatePlatform("", 1, true);
   platform->SetupDirectories(platform->gameName);
   SetLogDirectory(platform->userDataFolder);
+  // The game's size, as the display mode the engine would have set.
+  platform->gameWidth = kScreenWidth;
+  platform->gameHeight = kScreenHeight;
   new TEngine(platform);
   CreateRenderer();
   StartRenderer(device_, kScreenWidth, kScreenHeight);
