@@ -29,16 +29,7 @@ constexpr int32_t kSide = 48;
 
 struct TButtonScreen {
   TButtonScreen() {
-    TRenderer& renderer = TRenderer::Instance();
-    renderer.BackEnd().SetDevice(&device);
-    renderer.BackEnd().SetTargetSize(kWidth, kHeight);
-    for (int event : {2, 1, 0}) {
-      renderer.BackEnd().OnDeviceEvent(event);
-    }
-    renderer.SetOption("initcache", "1");
-    renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
-    renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
-    renderer.PushViewport(renderer.GetViewport());
+    StartRendererOnDevice(device, kWidth, kHeight);
 
     screen = new TScreen();
     screen->noFill = true;
