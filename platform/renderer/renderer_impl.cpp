@@ -387,20 +387,31 @@ void TRendererImpl::SetAddressMode(int32_t u, int32_t v, int32_t stage) {
   }
 }
 
-void TRendererImpl::SetMaterial(const TMaterial& material) {
-  LogUnsupported(1, "TRendererImpl: lights and materials of the lit 3D path are not supported yet");
-  pending_.material = material;
-}
-
 void TRendererImpl::SetLight(int32_t index, const TLightState& light) {
-  LogUnsupported(1, "TRendererImpl: lights and materials of the lit 3D path are not supported yet");
-  if (index < 0) {
+  // The device has kMaxLights lights; a larger number would only grow the
+  // list with lights that can never be switched on.
+  if (index < 0 || index >= kMaxLights) {
+    if (!badLightLogged_) {
+      badLightLogged_ = true;
+      LogFormat("TRendererImpl::SetLight: light %d is not one of the device's %d lights", index,
+                kMaxLights);
+    }
     return;
   }
   if (pending_.lights.size() < static_cast<size_t>(index) + 1) {
     pending_.lights.resize(static_cast<size_t>(index) + 1);
   }
   pending_.lights[index] = light;
+}
+
+void TRendererImpl::SetTextureStage(int32_t index, const TTextureStage& stage) {
+  if (index < 0 || index >= kMaxTextureStages) {
+    return;
+  }
+  if (pending_.stages.size() < static_cast<size_t>(index) + 1) {
+    pending_.stages.resize(static_cast<size_t>(index) + 1);
+  }
+  pending_.stages[index] = stage;
 }
 
 void TRendererImpl::ResetAppliedState() {

@@ -106,9 +106,17 @@ class TRendererImpl {
   void SetAlphaWrite(bool on) { pending_.alphaWrite = on ? 1 : 0; }
   void SetAlphaRef(int32_t reference) { pending_.alphaRef = reference; }
   void SetAmbient(const TColor& color) { pending_.ambient = color; }
-  // The lit 3D path is not built yet: these log that and keep the values.
-  void SetMaterial(const TMaterial& material);
+  void SetMaterial(const TMaterial& material) { pending_.material = material; }
+  // Grows the light list with default lights up to the index; numbers
+  // outside 0..kMaxLights-1 are refused with a log line.
   void SetLight(int32_t index, const TLightState& light);
+  // The toon path's ramp texture (the second texture).
+  void SetShadingTexture(const std::shared_ptr<TTexture>& texture) {
+    pending_.secondTexture = texture;
+  }
+  // Grows the stage list with default stages up to the index; numbers
+  // outside 0..kMaxTextureStages-1 are ignored.
+  void SetTextureStage(int32_t index, const TTextureStage& stage);
   const TRenderState& GetPendingState() const { return pending_; }
   const TRenderState& GetAppliedState() const { return applied_; }
   // Forgets what the device holds, so the next draw sends everything again.
@@ -188,6 +196,7 @@ class TRendererImpl {
   std::array<uint32_t, 256> stageStateCache_{};
   std::array<uint32_t, 256> samplerStateCache_{};
   bool unsupportedLogged_[4] = {false, false, false, false};
+  bool badLightLogged_ = false;
 };
 
 }  // namespace RE50
