@@ -51,14 +51,20 @@ class TRendererImpl {
   TRendererImpl(const TRendererImpl&) = delete;
   TRendererImpl& operator=(const TRendererImpl&) = delete;
 
-  // The device in use (not owned); null when there is none.
-  void SetDevice(TGfxDevice* device) { device_ = device; }
+  // The device in use (not owned); null when there is none. What the back
+  // end made on the device before (the cube map) is given back to it first.
+  void SetDevice(TGfxDevice* device) {
+    ReleaseCubeMap();
+    device_ = device;
+  }
   // The same with a device the back end keeps until it is replaced or freed.
   void AdoptDevice(std::unique_ptr<TGfxDevice> device) {
+    ReleaseCubeMap();
     ownedDevice_ = std::move(device);
     device_ = ownedDevice_.get();
   }
   void FreeDevice() {
+    ReleaseCubeMap();
     device_ = nullptr;
     ownedDevice_.reset();
   }
@@ -146,6 +152,9 @@ class TRendererImpl {
 
   void OnDeviceEvent(int32_t kind);
   bool IsDeviceOk() const { return !deviceLost_; }
+  // The normalisation cube map the toon path samples: made at a reset-done
+  // event, freed when the device is lost or destroyed.
+  TGfxTexture* GetCubeMap() const { return cube_; }
   int32_t AddTextureBytes(int32_t delta);
   void CreateResourceQuery(bool create);
   void ReportResourceStats();
@@ -157,7 +166,13 @@ class TRendererImpl {
   static TRendererImpl* instance_;
 
   void ApplyRenderState();
+  void ApplyLights();
   bool PrepareDraw(int32_t kind);
+  void SetUpToon();
+  // After a draw: the one-draw wireframe gives the fill back.
+  void FinishDraw();
+  void BuildCubeMap();
+  void ReleaseCubeMap();
   bool ApplyBlendMode(int32_t mode);
   void ApplyCombiners();
   bool ReportDeviceError(uint32_t result, int line) const;
@@ -166,7 +181,6 @@ class TRendererImpl {
   uint32_t SetSS(uint32_t sampler, TGfxSamplerState type, uint32_t value);
   void FillCaches();
   void TakeCapture();
-  void LogUnsupported(int which, const char* text);
   // Where the screen's picture starts in the back buffer (the letterbox);
   // none while a render target is drawn into.
   TPoint ScreenOffset() const;
@@ -195,8 +209,8 @@ class TRendererImpl {
   std::array<uint32_t, 256> renderStateCache_{};
   std::array<uint32_t, 256> stageStateCache_{};
   std::array<uint32_t, 256> samplerStateCache_{};
-  bool unsupportedLogged_[4] = {false, false, false, false};
   bool badLightLogged_ = false;
+  TGfxTexture* cube_ = nullptr;
 };
 
 }  // namespace RE50
