@@ -569,8 +569,10 @@ void TRendererImpl::ApplyRenderState() {
     applied_.slots[kSlotBlend] = -1;
   }
   // 4. Texture: an atlas image puts its page on the device, and only when
-  // the page differs from what stage 0 holds.
-  if (pending_.texture != applied_.texture) {
+  // the page differs from what stage 0 holds. After a toon draw stage 0
+  // holds the cube map, whatever the applied texture says.
+  if (pending_.texture != applied_.texture || cubeOnStageZero_) {
+    cubeOnStageZero_ = false;
     applied_.texture = pending_.texture;
     if (!applied_.texture) {
       DEVICE_ERROR(device_->SetTexture(0, nullptr));
@@ -782,9 +784,9 @@ void TRendererImpl::SetUpToon() {
   DEVICE_ERROR(device_->SetTexture(2, DeviceTextureOf(pending_.secondTexture)));
   DEVICE_ERROR(device_->SetTexture(0, cube_));
   // Stage 0 holds the cube map now, not the bound texture: the next draw
-  // must send its texture again, also when it is the same one.
-  applied_.texture.reset();
+  // must send its texture again, also when it is the same one or none.
   applied_.deviceTexture.reset();
+  cubeOnStageZero_ = true;
 }
 
 void TRendererImpl::DrawVertices(int32_t type, const TVertexSet& set) {
@@ -1035,6 +1037,7 @@ void TRendererImpl::OnDeviceEvent(int32_t kind) {
       }
     }
     applied_.Reset();
+    cubeOnStageZero_ = false;
     FillCaches();
   }
   if (kind == 0) {

@@ -211,6 +211,7 @@ class TRendererImpl {
   std::array<uint32_t, 256> samplerStateCache_{};
   bool badLightLogged_ = false;
   TGfxTexture* cube_ = nullptr;
+  bool cubeOnStageZero_ = false;  // a toon draw left the cube map on stage 0
 };
 
 }  // namespace RE50
