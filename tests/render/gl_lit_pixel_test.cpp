@@ -202,6 +202,53 @@ TEST_F(GlLitPixelTest, LitSquaresMatchDirect3DsLightingFormulas) {
   }
 }
 
+// Lights are given in world space and lit in view space; normals go
+// through the inverse transpose of world x view and are not normalised
+// again. Global ambient 0.2 throughout.
+TEST_F(GlLitPixelTest, ViewAndWorldMatricesMoveLightsAndNormalsAsDirect3DDoes) {
+  effect->material.diffuse = Rgb(1, 1, 1);
+  effect->material.ambient = Rgb(1, 1, 1);
+  effect->ambient = TColor(0.2f, 0.2f, 0.2f, 1.0f);
+  {
+    SCOPED_TRACE("a point light seen through a view moved by 10");
+    // World z 40 is view z 50 and the light at world z 30 is at view z 40:
+    // the numbers of the point light in the test above.
+    TLightState light;
+    light.type = 1;
+    light.position = TVec3(0, 0, 30);
+    light.range = 100.0f;
+    light.attenuation1 = 0.05f;
+    light.diffuse = Rgb(1, 1, 1);
+    Renderer().BackEnd().SetLight(0, light);
+    Clear(0xFF000000u);
+    Begin3d();
+    TMat4 view;
+    view.rows[3] = TVec4(0, 0, 10, 1);
+    Renderer().SetViewMatrix(view);
+    Square(-16, -16, 16, 16, TVec3(0, 0, -1), 40.0f);
+    End3d();
+    const float d = std::sqrt(612.0f);
+    const float lit = 0.2f + (10.0f / d) / (0.05f * d);
+    ExpectColor(At(Read(), 36, 28), Rgb(lit, lit, lit));
+  }
+  {
+    SCOPED_TRACE("a world stretched twice along x");
+    // The normal (1, 0, -1) / sqrt 2 becomes (0.5, 0, -1) / sqrt 2, left at
+    // that length: with the light along +x, N.L = 0.5 / sqrt 2.
+    TLightState light;
+    light.direction = TVec3(-1, 0, 0);
+    light.diffuse = Rgb(1, 1, 1);
+    Renderer().BackEnd().SetLight(0, light);
+    Clear(0xFF000000u);
+    Begin3d();
+    Renderer().SetWorldMatrix(TMat4(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    Square(-8, -16, 8, 16, Normalise(TVec3(1, 0, -1)));
+    End3d();
+    const float lit = 0.2f + 0.5f / std::sqrt(2.0f);
+    ExpectColor(At(Read(), 36, 28), Rgb(lit, lit, lit));
+  }
+}
+
 // Flat shading takes the first vertex's colour: the first corner faces the
 // light (white), the other two face away (black).
 TEST_F(GlLitPixelTest, FlatShadingTakesTheFirstVertexsColour) {
