@@ -776,7 +776,7 @@ void TRendererImpl::SetUpToon() {
   SetSS(3, kSampMagFilter, kFilterLinear);
   SetSS(3, kSampMipFilter, kFilterLinear);
 
-  // The ramp is drawn with like a bound texture: loaded first.
+  // Like a bound texture, the ramp is loaded before it is drawn with.
   if (pending_.secondTexture) {
     pending_.secondTexture->EnsureReady();
   }
@@ -1037,7 +1037,6 @@ void TRendererImpl::OnDeviceEvent(int32_t kind) {
       }
     }
     applied_.Reset();
-    cubeOnStageZero_ = false;
     FillCaches();
   }
   if (kind == 0) {
@@ -1063,7 +1062,7 @@ void TRendererImpl::BuildCubeMap() {
   for (int32_t face = 0; face < kNormalizeFaceCount; ++face) {
     TDecodedImage image;
     if (!LoadPng(kNormalizeFaces[face].name, image)) {
-      continue;  // the decoder has said why
+      continue;  // a face that cannot be read stays black
     }
     const int32_t width = std::min<int32_t>(static_cast<int32_t>(image.width), kNormalizeFaceEdge);
     const int32_t height =
