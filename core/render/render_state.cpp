@@ -20,6 +20,7 @@ void TRenderState::Reset() {
   depthWrite = depthTest = colorWrite = alphaWrite = 2;
   alphaRef = -1;
   lights.clear();
+  stages.clear();
   // Marker values that differ from every real colour and material.
   ambient = TColor(0.0f, 0.0f, 0.0f, -1.0f);
   material = TMaterial();

@@ -73,6 +73,14 @@ struct TMaterial {
   }
 };
 
+// One fixed-function texture stage that effects ask for. Only the used flag
+// decides anything yet: effects number their used stages and pass whole
+// records on; no draw reads a stage's texture.
+struct TTextureStage {
+  bool used = false;
+  std::shared_ptr<TTexture> texture;
+};
+
 // A render-state record: what callers ask for (pending) or what the device
 // holds (applied). -1 (slots, alpha reference) and 2 (switches) mean unset.
 struct TRenderState {
@@ -88,6 +96,8 @@ struct TRenderState {
   std::vector<TLightState> lights;
   TColor ambient;
   TMaterial material;
+  // Grown with unused stages up to the highest index set.
+  std::vector<TTextureStage> stages;
 
   TRenderState() { Reset(); }
   void Reset();

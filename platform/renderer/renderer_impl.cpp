@@ -392,6 +392,17 @@ void TRendererImpl::SetMaterial(const TMaterial& material) {
   pending_.material = material;
 }
 
+void TRendererImpl::SetTextureStage(int32_t index, const TTextureStage& stage) {
+  // Effects number at most four stages; a wild index must not grow the list.
+  if (index < 0 || index >= 8) {
+    return;
+  }
+  if (pending_.stages.size() < static_cast<size_t>(index) + 1) {
+    pending_.stages.resize(static_cast<size_t>(index) + 1);
+  }
+  pending_.stages[static_cast<size_t>(index)] = stage;
+}
+
 void TRendererImpl::SetLight(int32_t index, const TLightState& light) {
   LogUnsupported(1, "TRendererImpl: lights and materials of the lit 3D path are not supported yet");
   if (index < 0) {

@@ -109,6 +109,11 @@ class TRendererImpl {
   // The lit 3D path is not built yet: these log that and keep the values.
   void SetMaterial(const TMaterial& material);
   void SetLight(int32_t index, const TLightState& light);
+  static bool SameMaterial(const TMaterial& a, const TMaterial& b) { return a == b; }
+  // The toon shader's ramp (the second texture).
+  void SetShadingTexture(const std::shared_ptr<TTexture>& texture) { pending_.secondTexture = texture; }
+  // Grows the pending stage list with unused stages up to index.
+  void SetTextureStage(int32_t index, const TTextureStage& stage);
   const TRenderState& GetPendingState() const { return pending_; }
   const TRenderState& GetAppliedState() const { return applied_; }
   // Forgets what the device holds, so the next draw sends everything again.

@@ -5,8 +5,8 @@
 
 #include "core/base/math_types.h"
 #include "core/model3d/bone_matrix.h"
-#include "core/model3d/effect_values.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/effect_values.h"
+#include "core/render/l3d_values.h"
 #include "core/render/render_state.h"
 
 namespace RE50 {
