@@ -59,6 +59,20 @@ struct TLightState {
   bool operator==(const TLightState& o) const;
 };
 
+// The device's lights and texture stages; light and stage numbers at or
+// above these are refused.
+constexpr int32_t kMaxLights = 8;
+constexpr int32_t kMaxTextureStages = 8;
+
+// One fixed-function texture stage as the 3D effects hand it on. Only the
+// used flag has a meaning: the effects number their used stages, and the
+// device receives nothing from the records.
+struct TTextureStage {
+  bool used = false;
+
+  bool operator==(const TTextureStage& o) const { return used == o.used; }
+};
+
 // The material of the lit 3D path.
 struct TMaterial {
   TColor diffuse;
@@ -73,14 +87,6 @@ struct TMaterial {
   }
 };
 
-// One fixed-function texture stage that effects ask for. Only the used flag
-// decides anything yet: effects number their used stages and pass whole
-// records on; no draw reads a stage's texture.
-struct TTextureStage {
-  bool used = false;
-  std::shared_ptr<TTexture> texture;
-};
-
 // A render-state record: what callers ask for (pending) or what the device
 // holds (applied). -1 (slots, alpha reference) and 2 (switches) mean unset.
 struct TRenderState {
@@ -92,12 +98,11 @@ struct TRenderState {
   int32_t colorWrite = 2;
   int32_t alphaWrite = 2;
   int32_t alphaRef = -1;
-  std::shared_ptr<TTexture> secondTexture;
+  std::shared_ptr<TTexture> secondTexture;  // the toon path's ramp (shading texture)
   std::vector<TLightState> lights;
+  std::vector<TTextureStage> stages;
   TColor ambient;
   TMaterial material;
-  // Grown with unused stages up to the highest index set.
-  std::vector<TTextureStage> stages;
 
   TRenderState() { Reset(); }
   void Reset();

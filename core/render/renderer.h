@@ -74,7 +74,9 @@ struct TRendererData {
   bool worldIsIdentity = false;
   bool projectionIs2d = false;
   bool backEndIn2d = false;
-  TRenderState ownState;  // only its ambient colour is read
+  // Read for its ambient colour and its texture stages, which the 3D
+  // effects pass on after their own.
+  TRenderState ownState;
   TDrawCache* cache = nullptr;
   TMutex mutex;
   std::shared_ptr<TEffect> effect;

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/files/memory_file.h"
+#include "core/image/image_codecs.h"
 #include "core/log/dx_error_text.h"
 #include "core/log/log.h"
 #include "core/render/renderer.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
+#include "platform/renderer/normalize_faces.h"
 
 namespace RE50 {
 
@@ -30,7 +33,57 @@ uint32_t PackColor(const TColor& color) {
   return packed.value;
 }
 
-bool SameLight(const TLightState& a, const TLightState& b) { return a == b; }
+// A light record as the device takes it: types 0, 1 and 2 are directional,
+// point and spot; any other type is none the device accepts.
+TGfxLight ToDeviceLight(const TLightState& light) {
+  TGfxLight out;
+  switch (light.type) {
+    case 0:
+      out.type = kLightDirectional;
+      break;
+    case 1:
+      out.type = kLightPoint;
+      break;
+    case 2:
+      out.type = kLightSpot;
+      break;
+    default:
+      out.type = static_cast<TGfxLightType>(0);
+      break;
+  }
+  out.diffuse = light.diffuse;
+  out.specular = light.specular;
+  out.ambient = light.ambient;
+  out.position = light.position;
+  out.direction = light.direction;
+  out.range = light.range;
+  out.falloff = 1.0f;
+  out.attenuation0 = light.attenuation0;
+  out.attenuation1 = light.attenuation1;
+  out.attenuation2 = light.attenuation2;
+  out.theta = light.theta;
+  out.phi = light.phi;
+  return out;
+}
+
+TGfxMaterial ToDeviceMaterial(const TMaterial& material) {
+  TGfxMaterial out;
+  out.diffuse = material.diffuse;
+  out.ambient = material.ambient;
+  out.specular = material.specular;
+  out.emissive = material.emissive;
+  out.power = material.power;
+  return out;
+}
+
+// The device texture that draws a texture (an atlas image's page's).
+TGfxTexture* DeviceTextureOf(const std::shared_ptr<TTexture>& texture) {
+  if (!texture) {
+    return nullptr;
+  }
+  std::shared_ptr<TTexture> page = texture->GetPageTexture();
+  return page ? page->GetDeviceTexture() : nullptr;
+}
 
 // Stores a value in its cache slot; false when the slot held it already.
 bool CacheChanged(uint32_t& cached, uint32_t value) {
@@ -52,6 +105,7 @@ TRendererImpl::TRendererImpl() {
 }
 
 TRendererImpl::~TRendererImpl() {
+  ReleaseCubeMap();
   ResumeLoader();
   if (instance_ == this) {
     instance_ = nullptr;
@@ -98,13 +152,6 @@ uint32_t TRendererImpl::SetSS(uint32_t sampler, TGfxSamplerState type, uint32_t 
     return DxResult::kOk;
   }
   return device_->SetSamplerState(sampler, type, value);
-}
-
-void TRendererImpl::LogUnsupported(int which, const char* text) {
-  if (!unsupportedLogged_[which]) {
-    unsupportedLogged_[which] = true;
-    LogWrite(TString(text));
-  }
 }
 
 // ---------------------------------------------------------------- frame
@@ -387,31 +434,31 @@ void TRendererImpl::SetAddressMode(int32_t u, int32_t v, int32_t stage) {
   }
 }
 
-void TRendererImpl::SetMaterial(const TMaterial& material) {
-  LogUnsupported(1, "TRendererImpl: lights and materials of the lit 3D path are not supported yet");
-  pending_.material = material;
-}
-
-void TRendererImpl::SetTextureStage(int32_t index, const TTextureStage& stage) {
-  // Effects number at most four stages; a wild index must not grow the list.
-  if (index < 0 || index >= 8) {
-    return;
-  }
-  if (pending_.stages.size() < static_cast<size_t>(index) + 1) {
-    pending_.stages.resize(static_cast<size_t>(index) + 1);
-  }
-  pending_.stages[static_cast<size_t>(index)] = stage;
-}
-
 void TRendererImpl::SetLight(int32_t index, const TLightState& light) {
-  LogUnsupported(1, "TRendererImpl: lights and materials of the lit 3D path are not supported yet");
-  if (index < 0) {
+  // The device has kMaxLights lights; a larger number would only grow the
+  // list with lights that can never be switched on.
+  if (index < 0 || index >= kMaxLights) {
+    if (!badLightLogged_) {
+      badLightLogged_ = true;
+      LogFormat("TRendererImpl::SetLight: light %d is not one of the device's %d lights", index,
+                kMaxLights);
+    }
     return;
   }
   if (pending_.lights.size() < static_cast<size_t>(index) + 1) {
     pending_.lights.resize(static_cast<size_t>(index) + 1);
   }
   pending_.lights[index] = light;
+}
+
+void TRendererImpl::SetTextureStage(int32_t index, const TTextureStage& stage) {
+  if (index < 0 || index >= kMaxTextureStages) {
+    return;
+  }
+  if (pending_.stages.size() < static_cast<size_t>(index) + 1) {
+    pending_.stages.resize(static_cast<size_t>(index) + 1);
+  }
+  pending_.stages[index] = stage;
 }
 
 void TRendererImpl::ResetAppliedState() {
@@ -618,18 +665,36 @@ void TRendererImpl::ApplyRenderState() {
     DEVICE_ERROR(device_->SetRenderState(kRsZWriteEnable, write ? 1 : 0));
     DEVICE_ERROR(device_->SetRenderState(kRsZFunc, test ? kCmpLessEqual : kCmpAlways));
   }
-  // 13 and 14, lights and material, belong to the lit path, which is not
-  // built: the records are kept so that they are there when it is.
-  if (applied_.lights.size() < pending_.lights.size()) {
-    applied_.lights.resize(pending_.lights.size());
-  }
-  for (size_t i = 0; i < pending_.lights.size(); ++i) {
-    if (!SameLight(pending_.lights[i], applied_.lights[i])) {
-      applied_.lights[i] = pending_.lights[i];
-    }
-  }
+  // 13. Lights.
+  ApplyLights();
+  // 14. Material.
   if (!(pending_.material == applied_.material)) {
     applied_.material = pending_.material;
+    DEVICE_ERROR(device_->SetMaterial(ToDeviceMaterial(applied_.material)));
+  }
+}
+
+void TRendererImpl::ApplyLights() {
+  if (applied_.lights.size() < pending_.lights.size()) {
+    // New entries differ from every light, so each pending light is sent.
+    TLightState marker;
+    marker.ambient.a = -1.0f;
+    applied_.lights.resize(pending_.lights.size(), marker);
+  }
+  for (size_t i = 0; i < pending_.lights.size(); ++i) {
+    if (pending_.lights[i] == applied_.lights[i]) {
+      continue;
+    }
+    applied_.lights[i] = pending_.lights[i];
+    const uint32_t index = static_cast<uint32_t>(i);
+    if (!applied_.lights[i].enabled) {
+      DEVICE_ERROR(device_->LightEnable(index, false));
+      continue;
+    }
+    DEVICE_ERROR(device_->LightEnable(index, true));
+    if (DEVICE_ERROR(device_->SetLight(index, ToDeviceLight(applied_.lights[i])))) {
+      DEVICE_ERROR(device_->LightEnable(index, false));
+    }
   }
 }
 
@@ -637,16 +702,89 @@ bool TRendererImpl::PrepareDraw(int32_t kind) {
   if (device_ == nullptr || deviceLost_) {
     return false;
   }
-  if (kind < kVertexColored || kind > kVertexTransformed) {
-    LogUnsupported(0, "TRendererImpl: lit vertices (kind 0), wireframe and toon shading are "
-                      "not supported yet; the draw is skipped");
-    return false;
-  }
   ApplyRenderState();
-  SetRS(kRsLighting, 0);
-  DEVICE_ERROR(device_->SetVertexFormat(kind == kVertexTransformed ? kFormatTransformed
-                                                                   : kFormatColored));
+  if (kind >= kVertexColored && kind <= kVertexTransformed) {
+    SetRS(kRsLighting, 0);
+    DEVICE_ERROR(device_->SetVertexFormat(kind == kVertexTransformed ? kFormatTransformed
+                                                                     : kFormatColored));
+    return true;
+  }
+  // Kind 0 (and every kind without a meaning): lit by the device.
+  SetRS(kRsLighting, 1);
+  const int32_t mode = applied_.slots[kSlotShading];
+  if (mode == -1 || mode == kShadingFlat || mode == kShadingSmooth) {
+    DEVICE_ERROR(device_->SetVertexFormat(kFormatLit));
+  } else if (mode == kShadingToon) {
+    SetUpToon();
+  } else {
+    DEVICE_ERROR(device_->SetRenderState(kRsFillMode, kFillWireframe));
+    DEVICE_ERROR(device_->SetVertexFormat(kFormatLit));
+  }
   return true;
+}
+
+void TRendererImpl::FinishDraw() {
+  if (applied_.slots[kSlotShading] == kShadingWireframeOnce) {
+    DEVICE_ERROR(device_->SetRenderState(kRsFillMode, kFillSolid));
+    SetRS(kRsAntialiasedLineEnable, 0);
+  }
+}
+
+void TRendererImpl::SetUpToon() {
+  // The toon program reads position, normal and u, v: the lit layout.
+  DEVICE_ERROR(device_->SetVertexFormat(kFormatLit));
+  DEVICE_ERROR(device_->SetProgram(kProgramToon));
+  const uint32_t filter = applied_.slots[kSlotFilter] == 1 ? kFilterLinear : kFilterPoint;
+  SetSS(0, kSampMinFilter, filter);
+  SetSS(0, kSampMagFilter, filter);
+  SetSS(0, kSampMipFilter, filter);
+
+  const TMat4 world = device_->GetTransform(kTransformWorld);
+  const TMat4 worldViewProjection =
+      TMat4::Multiply(TMat4::Multiply(world, device_->GetTransform(kTransformView)),
+                      device_->GetTransform(kTransformProjection))
+          .Transposed();
+  const TMat4 inverseWorld = world.Inverse();
+  // Only light 0 counts: its reversed direction, and its diffuse colour.
+  TVec4 toLight;
+  TColor lightColor;
+  if (!applied_.lights.empty()) {
+    const TLightState& light = applied_.lights[0];
+    toLight = TVec4(-light.direction.x, -light.direction.y, -light.direction.z, 1.0f);
+    lightColor = light.diffuse;
+  }
+  const TVec4 vertexConstants[9] = {
+      worldViewProjection.rows[0], worldViewProjection.rows[1], worldViewProjection.rows[2],
+      worldViewProjection.rows[3], inverseWorld.rows[0],        inverseWorld.rows[1],
+      inverseWorld.rows[2],        toLight,                     toLight};
+  DEVICE_ERROR(device_->SetShaderConstants(kVertexConstants, 0, vertexConstants, 9));
+  const TColor& diffuse = applied_.material.diffuse;
+  const TVec4 pixelConstants[2] = {TVec4(diffuse.r, diffuse.g, diffuse.b, 0.4f),
+                                   TVec4(lightColor.r, lightColor.g, lightColor.b, lightColor.a)};
+  DEVICE_ERROR(device_->SetShaderConstants(kPixelConstants, 2, pixelConstants, 2));
+
+  SetTSS(3, kTssColorOp, kOpModulate);
+  SetTSS(3, kTssColorArg1, kArgCurrent);
+  SetTSS(3, kTssColorArg2, kArgTexture);
+  SetTSS(3, kTssAlphaOp, kOpSelectArg1);
+  SetTSS(3, kTssAlphaArg1, kArgTexture);
+  SetSS(3, kSampAddressU, kAddressWrap);
+  SetSS(3, kSampAddressV, kAddressWrap);
+  SetSS(3, kSampMinFilter, kFilterLinear);
+  SetSS(3, kSampMagFilter, kFilterLinear);
+  SetSS(3, kSampMipFilter, kFilterLinear);
+
+  // The ramp is drawn with like a bound texture: loaded first.
+  if (pending_.secondTexture) {
+    pending_.secondTexture->EnsureReady();
+  }
+  DEVICE_ERROR(device_->SetTexture(3, DeviceTextureOf(applied_.texture)));
+  DEVICE_ERROR(device_->SetTexture(2, DeviceTextureOf(pending_.secondTexture)));
+  DEVICE_ERROR(device_->SetTexture(0, cube_));
+  // Stage 0 holds the cube map now, not the bound texture: the next draw
+  // must send its texture again, also when it is the same one.
+  applied_.texture.reset();
+  applied_.deviceTexture.reset();
 }
 
 void TRendererImpl::DrawVertices(int32_t type, const TVertexSet& set) {
@@ -662,6 +800,7 @@ void TRendererImpl::DrawVertices(int32_t type, const TVertexSet& set) {
   } else {
     DEVICE_ERROR(result);
   }
+  FinishDraw();
 }
 
 void TRendererImpl::DrawIndexedVertices(int32_t type, const TVertexSet& set,
@@ -674,6 +813,7 @@ void TRendererImpl::DrawIndexedVertices(int32_t type, const TVertexSet& set,
       primitive, 0, static_cast<uint32_t>(set.GetCount()),
       PrimitiveCount(primitive, static_cast<uint32_t>(indexCount)), indices, set.GetVertices(),
       set.GetStride()));
+  FinishDraw();
 }
 
 uint32_t TRendererImpl::MaxPrimitiveCount() const {
@@ -871,6 +1011,9 @@ void TRendererImpl::OnDeviceEvent(int32_t kind) {
   if (kind == 1) {
     ResumeLoader();
   }
+  if (kind == 0 && lastDeviceEvent_ == 1) {
+    BuildCubeMap();
+  }
   if (kind == 4 && lastDeviceEvent_ != 4) {
     CreateResourceQuery(false);
     if (!loaderPaused_) {
@@ -886,6 +1029,11 @@ void TRendererImpl::OnDeviceEvent(int32_t kind) {
   lastDeviceEvent_ = kind;
   if (kind == 1) {
     SetViewport(target_.left, target_.top, target_.right, target_.bottom);
+    if (device_ != nullptr) {
+      for (size_t i = 0; i < pending_.lights.size(); ++i) {
+        DEVICE_ERROR(device_->LightEnable(static_cast<uint32_t>(i), false));
+      }
+    }
     applied_.Reset();
     FillCaches();
   }
@@ -893,6 +1041,45 @@ void TRendererImpl::OnDeviceEvent(int32_t kind) {
     // Drawing goes on once the device is back.
     deviceLost_ = false;
   }
+  if (kind == 3 || kind == 4) {
+    ReleaseCubeMap();
+  }
+}
+
+// The cube map is made once per device life: a second reset-done event
+// keeps it. Its faces are PNG files in the program, reached as memory files.
+void TRendererImpl::BuildCubeMap() {
+  if (cube_ != nullptr || device_ == nullptr) {
+    return;
+  }
+  cube_ = TGfxTexture::NewCube(kNormalizeFaceEdge);
+  for (int32_t face = 0; face < kNormalizeFaceCount; ++face) {
+    AddMemoryFile(kNormalizeFaces[face].name, kNormalizeFaces[face].png,
+                  kNormalizeFaces[face].size);
+  }
+  for (int32_t face = 0; face < kNormalizeFaceCount; ++face) {
+    TDecodedImage image;
+    if (!LoadPng(kNormalizeFaces[face].name, image)) {
+      continue;  // the decoder has said why
+    }
+    const int32_t width = std::min<int32_t>(static_cast<int32_t>(image.width), kNormalizeFaceEdge);
+    const int32_t height =
+        std::min<int32_t>(static_cast<int32_t>(image.height), kNormalizeFaceEdge);
+    cube_->WriteFacePixels(face, 0, 0, width, height, image.pixels.data(),
+                           static_cast<int32_t>(image.width));
+  }
+}
+
+void TRendererImpl::ReleaseCubeMap() {
+  if (cube_ == nullptr) {
+    return;
+  }
+  if (device_ != nullptr) {
+    device_->ReleaseTexture(cube_);
+  } else {
+    delete cube_;
+  }
+  cube_ = nullptr;
 }
 
 int32_t TRendererImpl::AddTextureBytes(int32_t delta) {

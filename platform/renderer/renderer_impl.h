@@ -51,14 +51,20 @@ class TRendererImpl {
   TRendererImpl(const TRendererImpl&) = delete;
   TRendererImpl& operator=(const TRendererImpl&) = delete;
 
-  // The device in use (not owned); null when there is none.
-  void SetDevice(TGfxDevice* device) { device_ = device; }
+  // The device in use (not owned); null when there is none. What the back
+  // end made on the device before (the cube map) is given back to it first.
+  void SetDevice(TGfxDevice* device) {
+    ReleaseCubeMap();
+    device_ = device;
+  }
   // The same with a device the back end keeps until it is replaced or freed.
   void AdoptDevice(std::unique_ptr<TGfxDevice> device) {
+    ReleaseCubeMap();
     ownedDevice_ = std::move(device);
     device_ = ownedDevice_.get();
   }
   void FreeDevice() {
+    ReleaseCubeMap();
     device_ = nullptr;
     ownedDevice_.reset();
   }
@@ -106,13 +112,18 @@ class TRendererImpl {
   void SetAlphaWrite(bool on) { pending_.alphaWrite = on ? 1 : 0; }
   void SetAlphaRef(int32_t reference) { pending_.alphaRef = reference; }
   void SetAmbient(const TColor& color) { pending_.ambient = color; }
-  // The lit 3D path is not built yet: these log that and keep the values.
-  void SetMaterial(const TMaterial& material);
+  void SetMaterial(const TMaterial& material) { pending_.material = material; }
+  // Grows the light list with default lights up to the index; numbers
+  // outside 0..kMaxLights-1 are refused with a log line.
   void SetLight(int32_t index, const TLightState& light);
+  // Colours compared float by float, and the power.
   static bool SameMaterial(const TMaterial& a, const TMaterial& b) { return a == b; }
-  // The toon shader's ramp (the second texture).
-  void SetShadingTexture(const std::shared_ptr<TTexture>& texture) { pending_.secondTexture = texture; }
-  // Grows the pending stage list with unused stages up to index.
+  // The toon path's ramp texture (the second texture).
+  void SetShadingTexture(const std::shared_ptr<TTexture>& texture) {
+    pending_.secondTexture = texture;
+  }
+  // Grows the stage list with default stages up to the index; numbers
+  // outside 0..kMaxTextureStages-1 are ignored.
   void SetTextureStage(int32_t index, const TTextureStage& stage);
   const TRenderState& GetPendingState() const { return pending_; }
   const TRenderState& GetAppliedState() const { return applied_; }
@@ -143,6 +154,9 @@ class TRendererImpl {
 
   void OnDeviceEvent(int32_t kind);
   bool IsDeviceOk() const { return !deviceLost_; }
+  // The normalisation cube map the toon path samples: made at a reset-done
+  // event, freed when the device is lost or destroyed.
+  TGfxTexture* GetCubeMap() const { return cube_; }
   int32_t AddTextureBytes(int32_t delta);
   void CreateResourceQuery(bool create);
   void ReportResourceStats();
@@ -154,7 +168,13 @@ class TRendererImpl {
   static TRendererImpl* instance_;
 
   void ApplyRenderState();
+  void ApplyLights();
   bool PrepareDraw(int32_t kind);
+  void SetUpToon();
+  // After a draw: the one-draw wireframe gives the fill back.
+  void FinishDraw();
+  void BuildCubeMap();
+  void ReleaseCubeMap();
   bool ApplyBlendMode(int32_t mode);
   void ApplyCombiners();
   bool ReportDeviceError(uint32_t result, int line) const;
@@ -163,7 +183,6 @@ class TRendererImpl {
   uint32_t SetSS(uint32_t sampler, TGfxSamplerState type, uint32_t value);
   void FillCaches();
   void TakeCapture();
-  void LogUnsupported(int which, const char* text);
   // Where the screen's picture starts in the back buffer (the letterbox);
   // none while a render target is drawn into.
   TPoint ScreenOffset() const;
@@ -192,7 +211,8 @@ class TRendererImpl {
   std::array<uint32_t, 256> renderStateCache_{};
   std::array<uint32_t, 256> stageStateCache_{};
   std::array<uint32_t, 256> samplerStateCache_{};
-  bool unsupportedLogged_[4] = {false, false, false, false};
+  bool badLightLogged_ = false;
+  TGfxTexture* cube_ = nullptr;
 };
 
 }  // namespace RE50

@@ -17,11 +17,17 @@
 namespace RE50 {
 namespace {
 
-TTextureStage UsedStage(const std::shared_ptr<TTexture>& texture) {
+TTextureStage UsedStage() {
   TTextureStage stage;
   stage.used = true;
-  stage.texture = texture;
   return stage;
+}
+
+// How many stages the back end has pending, and whether each is used.
+std::vector<bool> UsedFlags(const TRenderState& state) {
+  std::vector<bool> flags;
+  for (const TTextureStage& stage : state.stages) flags.push_back(stage.used);
+  return flags;
 }
 
 class Effect3dTest : public RecordingRendererTest {
@@ -62,38 +68,24 @@ TEST_F(Effect3dTest, WithoutAColourTheDefaultAmbientIsReadAtEveryApply) {
 }
 
 TEST_F(Effect3dTest, UsedStagesAreNumberedWithoutGapsAndStopAtTheLimit) {
-  const std::shared_ptr<TTexture> a = Texture(), b = Texture(), c = Texture(), p = Texture(), q = Texture();
-  {
-    T3dEffect effect;
-    effect.stages[0] = UsedStage(a);
-    effect.stages[2] = UsedStage(b);
-    effect.Apply(BackEnd(), Data());
-    ASSERT_EQ(Pending().stages.size(), 2u);
-    EXPECT_EQ(Pending().stages[0].texture, a);
-    EXPECT_EQ(Pending().stages[1].texture, b);
-  }
-  {
-    // Three own and two pending in the front end: only the first pending one fits.
-    T3dEffect effect;
-    effect.stages[0] = UsedStage(a);
-    effect.stages[1] = UsedStage(b);
-    effect.stages[3] = UsedStage(c);
-    Data().ownState.stages = {TTextureStage(), UsedStage(p), UsedStage(q)};
-    effect.Apply(BackEnd(), Data());
-    ASSERT_EQ(Pending().stages.size(), 4u);
-    EXPECT_EQ(Pending().stages[2].texture, c);
-    EXPECT_EQ(Pending().stages[3].texture, p);
-  }
-  {
-    // Toon shading has three stages: four pending ones give the first three.
-    const std::shared_ptr<TTexture> fourth = Texture();
-    TToonShadingEffect toon;
-    Data().ownState.stages = {UsedStage(c), UsedStage(b), UsedStage(a), UsedStage(fourth)};
-    toon.Apply(BackEnd(), Data());
-    EXPECT_EQ(Pending().stages[0].texture, c);
-    EXPECT_EQ(Pending().stages[2].texture, a);
-    EXPECT_EQ(Pending().stages[3].texture, p);  // left as the 3D effect above set it
-  }
+  T3dEffect effect;
+  effect.stages[0] = UsedStage();
+  effect.stages[2] = UsedStage();
+  effect.Apply(BackEnd(), Data());
+  EXPECT_EQ(UsedFlags(Pending()), std::vector<bool>({true, true}));
+  // Three own and two pending in the front end: only the first pending one
+  // fits, as stage 3.
+  effect.stages[3] = UsedStage();
+  Data().ownState.stages = {TTextureStage(), UsedStage(), UsedStage()};
+  effect.Apply(BackEnd(), Data());
+  EXPECT_EQ(UsedFlags(Pending()), std::vector<bool>({true, true, true, true}));
+}
+
+TEST_F(Effect3dTest, ToonShadingNumbersAtMostThreeStages) {
+  TToonShadingEffect toon;
+  Data().ownState.stages = {UsedStage(), UsedStage(), UsedStage(), UsedStage()};
+  toon.Apply(BackEnd(), Data());
+  EXPECT_EQ(UsedFlags(Pending()), std::vector<bool>({true, true, true}));
 }
 
 TEST_F(Effect3dTest, ToonShadingSetsTheRampTheToonModeAndKeepsAmbientWithoutAColour) {

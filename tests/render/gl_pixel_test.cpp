@@ -1,105 +1,17 @@
 // The OpenGL device drawn through the whole renderer and read back: these
 // pixels must be the ones Direct3D 9 gives. Runs under Xvfb with Mesa.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 #include "core/render/effect.h"
-#include "platform/host/gfx/gl_gfx_device.h"
-#include "platform/host/window/gl_device.h"
-#include "platform/host/window/host_window.h"
 #include "platform/renderer/pixel_texture.h"
 #include "platform/renderer/renderer_impl.h"
-#include "tests/render/render_fixture.h"
+#include "tests/render/gl_pixel_fixture.h"
 
 namespace RE50 {
 namespace {
-
-constexpr int32_t kSize = 64;
-
-class GlPixelTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = new THostWindow();
-    ASSERT_TRUE(window_->Create("render pixels", kSize, kSize)) << window_->LastError();
-    host_ = new TGlDevice();
-    ASSERT_TRUE(host_->Create(window_->Handle())) << host_->LastError();
-    ASSERT_TRUE(host_->MakeBackBuffer(kSize, kSize, 0)) << host_->LastError();
-  }
-  static void TearDownTestSuite() {
-    delete host_;
-    delete window_;
-    host_ = nullptr;
-    window_ = nullptr;
-    SDL_Quit();
-  }
-
-  void SetUp() override {
-    host_->BindBackBuffer();
-    TGlGfxDevice::THost host;
-    host.bindBackBuffer = [] { host_->BindBackBuffer(); };
-    host.backBufferSize = [] { return TPoint(kSize, kSize); };
-    device_ = std::make_unique<TGlGfxDevice>(host);
-    ASSERT_TRUE(device_->Init()) << device_->LastError();
-    StartRenderer(*device_, kSize, kSize);
-  }
-  void TearDown() override {
-    TRenderer::DestroyInstance();
-    device_.reset();
-  }
-
-  TRenderer& Renderer() { return TRenderer::Instance(); }
-  void Clear(uint32_t argb) { device_->Clear(true, true, argb, 1.0f); }
-  std::vector<uint32_t> Read() {
-    std::vector<uint32_t> pixels;
-    EXPECT_EQ(device_->ReadPixels(TRect(0, 0, kSize, kSize), pixels), 0u);
-    return pixels;
-  }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int32_t x, int32_t y) {
-    return pixels[static_cast<size_t>(y) * kSize + x];
-  }
-  void Quad(float left, float top, float right, float bottom, uint32_t argb) {
-    TColorVertex quad[4];
-    MakeTestQuad(quad, left, top, right, bottom, argb);
-    Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind2(quad, 4));
-  }
-  // The same with pre-transformed vertices (screen positions, white).
-  void TransformedQuad(float left, float top, float right, float bottom) {
-    TTransformedVertex quad[4];
-    const float xs[4] = {left, right, right, left};
-    const float ys[4] = {top, top, bottom, bottom};
-    for (int i = 0; i < 4; ++i) {
-      quad[i].x = xs[i];
-      quad[i].y = ys[i];
-      quad[i].z = 0.5f;
-      quad[i].rhw = 1.0f;
-      quad[i].color = 0xFFFFFFFFu;
-    }
-    Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind3(quad, 4));
-  }
-  // Begins a frame in 2D with the default effect.
-  void Begin() {
-    ASSERT_TRUE(Renderer().BeginDraw());
-    ASSERT_TRUE(Renderer().Begin2d());
-  }
-  void End() {
-    Renderer().End2d();
-    Renderer().EndDraw(false);
-  }
-
-  static THostWindow* window_;
-  static TGlDevice* host_;
-  std::unique_ptr<TGlGfxDevice> device_;
-  TLogCapture log_;
-};
-
-THostWindow* GlPixelTest::window_ = nullptr;
-TGlDevice* GlPixelTest::host_ = nullptr;
-
-int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
 
 TEST_F(GlPixelTest, BlendModesGiveTheTableColours) {
   // Destination (64, 128, 192) alpha 128; source (200, 100, 50) alpha 128.

@@ -123,16 +123,6 @@ TEST_F(BackEndTest, AlphaReferenceZeroSwitchesTheTestOff) {
   EXPECT_EQ(device.CallsStartingWith("RS 15="), std::vector<std::string>{"RS 15=0"});
 }
 
-TEST_F(BackEndTest, LitVerticesAreRefusedWithOneLogLine) {
-  TLitVertex vertices[3];
-  BackEnd().DrawVertices(kPrimTriangleList, TVertexSet::MakeKind0(vertices, 3));
-  BackEnd().DrawVertices(kPrimTriangleList, TVertexSet::MakeKind0(vertices, 3));
-  EXPECT_TRUE(device.CallsStartingWith("Draw").empty());
-  EXPECT_EQ(log.Count("TRendererImpl: lit vertices (kind 0), wireframe and toon shading are "
-                      "not supported yet; the draw is skipped"),
-            1);
-}
-
 TEST_F(BackEndTest, DeviceLossStopsDrawingUntilTheResetIsDone) {
   device.SetBeginSceneResult(DxResult::kDeviceLost);
   EXPECT_FALSE(BackEnd().BeginDraw());

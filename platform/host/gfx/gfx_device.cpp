@@ -1,6 +1,10 @@
 #include "platform/host/gfx/gfx_device.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/log/dx_error_text.h"
 
 namespace RE50 {
 
@@ -14,14 +18,33 @@ TGfxTexture::TGfxTexture(int32_t width, int32_t height, bool renderTarget, bool 
   }
 }
 
+TGfxTexture::TGfxTexture(int32_t edge, int32_t faces)
+    : width_(std::max(edge, 0)),
+      height_(std::max(edge, 0)),
+      renderTarget_(false),
+      alpha_(false),
+      faces_(faces) {
+  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * faces_, 0u);
+}
+
+TGfxTexture* TGfxTexture::NewCube(int32_t edge) {
+  return new TGfxTexture(edge, 6);
+}
+
 TGfxTexture::~TGfxTexture() = default;
 
 void TGfxTexture::WritePixels(int32_t x, int32_t y, int32_t width, int32_t height,
                               const uint32_t* pixels, int32_t pitch) {
+  WriteFacePixels(0, x, y, width, height, pixels, pitch);
+}
+
+void TGfxTexture::WriteFacePixels(int32_t face, int32_t x, int32_t y, int32_t width,
+                                  int32_t height, const uint32_t* pixels, int32_t pitch) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (pixels_.empty() || pixels == nullptr) {
+  if (pixels_.empty() || pixels == nullptr || face < 0 || face >= faces_) {
     return;
   }
+  const size_t faceStart = static_cast<size_t>(face) * width_ * height_;
   const int32_t left = std::max(x, 0);
   const int32_t top = std::max(y, 0);
   const int32_t right = std::min(x + width, width_);
@@ -29,7 +52,7 @@ void TGfxTexture::WritePixels(int32_t x, int32_t y, int32_t width, int32_t heigh
   for (int32_t row = top; row < bottom; ++row) {
     const uint32_t* source = pixels + static_cast<size_t>(row - y) * pitch + (left - x);
     std::copy(source, source + std::max(right - left, 0),
-              pixels_.begin() + static_cast<size_t>(row) * width_ + left);
+              pixels_.begin() + faceStart + static_cast<size_t>(row) * width_ + left);
   }
   dirty_ = true;
 }
@@ -86,6 +109,97 @@ TMat4 TGfxDevice::GetTransform(TGfxTransform kind) const {
       return projection_;
   }
   return TMat4();
+}
+
+const TGfxLight* TGfxDevice::GetLight(uint32_t index) const {
+  return index < kGfxLights && lightSet_[index] ? &lights_[index] : nullptr;
+}
+
+bool TGfxDevice::IsLightEnabled(uint32_t index) const {
+  return index < kGfxLights && lightEnabled_[index];
+}
+
+namespace {
+
+bool IsZero(const TVec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
+// What Direct3D 9 turns down in SetLight.
+bool IsValidLight(const TGfxLight& light) {
+  const bool directional = light.type == kLightDirectional;
+  if (light.type != kLightPoint && light.type != kLightSpot && !directional) {
+    return false;
+  }
+  if (light.type != kLightPoint && IsZero(light.direction)) {
+    return false;
+  }
+  if (directional) {
+    return true;
+  }
+  if (!(light.range >= 0.0f && light.range <= std::sqrt(std::numeric_limits<float>::max()))) {
+    return false;
+  }
+  if (!(light.attenuation0 >= 0.0f && light.attenuation1 >= 0.0f && light.attenuation2 >= 0.0f)) {
+    return false;
+  }
+  if (light.attenuation0 == 0.0f && light.attenuation1 == 0.0f && light.attenuation2 == 0.0f) {
+    return false;
+  }
+  if (light.type == kLightSpot) {
+    constexpr float kPi = 3.14159265f;
+    return light.theta >= 0.0f && light.theta <= light.phi && light.phi <= kPi;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t TGfxDevice::StoreLight(uint32_t index, const TGfxLight& light) {
+  if (index >= kGfxLights || !IsValidLight(light)) {
+    return DxResult::kInvalidCall;
+  }
+  lights_[index] = light;
+  lightSet_[index] = true;
+  return DxResult::kOk;
+}
+
+uint32_t TGfxDevice::StoreLightEnable(uint32_t index, bool enable) {
+  if (index >= kGfxLights) {
+    return DxResult::kInvalidCall;
+  }
+  // Switching on a light never set gives it Direct3D's default light.
+  if (enable && !lightSet_[index]) {
+    lights_[index] = TGfxLight();
+    lights_[index].diffuse = TColor(1.0f, 1.0f, 1.0f, 0.0f);
+    lights_[index].direction = TVec3(0.0f, 0.0f, 1.0f);
+    lightSet_[index] = true;
+  }
+  lightEnabled_[index] = enable;
+  return DxResult::kOk;
+}
+
+uint32_t TGfxDevice::StoreShaderConstants(TGfxConstantBank bank, uint32_t start,
+                                          const TVec4* values, uint32_t count) {
+  if (bank > kPixelConstants || values == nullptr || start >= kGfxConstants ||
+      count > kGfxConstants - start) {
+    return DxResult::kInvalidCall;
+  }
+  std::copy(values, values + count, constants_[bank] + start);
+  return DxResult::kOk;
+}
+
+TVec4 TGfxDevice::GetShaderConstant(TGfxConstantBank bank, uint32_t index) const {
+  return bank <= kPixelConstants && index < kGfxConstants ? constants_[bank][index] : TVec4();
+}
+
+void TGfxDevice::ForgetTexture(TGfxTexture* texture) {
+  for (TGfxTexture*& held : textures_) {
+    if (held == texture) {
+      held = nullptr;
+    }
+  }
+  if (target_ == texture) {
+    target_ = nullptr;
+  }
 }
 
 uint32_t PrimitiveCount(TGfxPrimitive type, uint32_t count) {

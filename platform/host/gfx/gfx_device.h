@@ -17,6 +17,15 @@ namespace RE50 {
 // Every operation that can fail answers a result code (core/log/dx_error_text.h
 // values; 0 is success). All calls come from the main thread except the
 // texture pixel upload, which any thread may make.
+//
+// The 3D path is Direct3D 9's fixed-function lighting with its default
+// switches: lit vertices (kFormatLit) with lighting on are lit in view space
+// from the material alone (the vertices carry no colour), with the global
+// ambient colour (kRsAmbient), up to kGfxLights lights, a local viewer,
+// normals used as transformed (not normalised again), colours clamped per
+// vertex, and the specular colour added after the texture stage while
+// kRsSpecularEnable is on. Flat shading takes the first vertex's colours.
+// Beside it there is one program, the toon shader (kProgramToon).
 
 // Render states. The numbers index the back end's state cache (< 256).
 enum TGfxRenderState : uint32_t {
@@ -96,6 +105,55 @@ enum TGfxSamplerState : uint32_t {
 enum TGfxAddress : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3 };
 enum TGfxFilter : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2 };
 
+enum TGfxLightType : uint32_t { kLightPoint = 1, kLightSpot = 2, kLightDirectional = 3 };
+
+// The number of lights the device holds and texture units it binds.
+constexpr uint32_t kGfxLights = 8;
+constexpr uint32_t kGfxStages = 4;
+
+// A light as Direct3D 9 takes it: position and direction in world space,
+// theta and phi the full inner and outer cone angles of a spot light.
+struct TGfxLight {
+  TGfxLightType type = kLightDirectional;
+  TColor diffuse;
+  TColor specular;
+  TColor ambient;
+  TVec3 position;
+  TVec3 direction;
+  float range = 0.0f;
+  float falloff = 0.0f;
+  float attenuation0 = 0.0f;
+  float attenuation1 = 0.0f;
+  float attenuation2 = 0.0f;
+  float theta = 0.0f;
+  float phi = 0.0f;
+};
+
+struct TGfxMaterial {
+  TColor diffuse;
+  TColor ambient;
+  TColor specular;
+  TColor emissive;
+  float power = 0.0f;
+};
+
+// Programs beside the fixed function. Setting a vertex format returns to
+// the fixed function, as clearing Direct3D's shaders before it does.
+enum TGfxProgram : uint32_t { kProgramFixed = 0, kProgramToon = 1 };
+
+// The toon program's constant registers (four floats each):
+//   vertex c0-c3: the transposed world x view x projection (one output
+//     coordinate per register); c4-c6: rows of the inverse world matrix,
+//     which turn the normal into world space; c7, c8: the two directions the
+//     normal is measured against (xyz).
+//   pixel c2, c3: colours multiplied into the result.
+// The textures: unit 0 a cube map looked up with the world normal (a
+// normalisation cube map), unit 2 the ramp looked up at the clamped dot
+// products of the unpacked normal with c7 and c8, unit 3 the surface
+// texture at the vertex's u, v. Output: c3 x c2 x texture x ramp, alpha 1.
+enum TGfxConstantBank : uint32_t { kVertexConstants = 0, kPixelConstants = 1 };
+constexpr uint32_t kGfxConstants = 16;
+
 enum TGfxTransform : uint32_t { kTransformView = 2, kTransformProjection = 3, kTransformWorld = 256 };
 
 // Primitive types, as the engine numbers them.
@@ -138,6 +196,8 @@ struct TGfxViewport {
 class TGfxTexture {
  public:
   TGfxTexture(int32_t width, int32_t height, bool renderTarget, bool alpha);
+  // A cube map of six square faces (+x, -x, +y, -y, +z, -z), without alpha.
+  static TGfxTexture* NewCube(int32_t edge);
   ~TGfxTexture();
   TGfxTexture(const TGfxTexture&) = delete;
   TGfxTexture& operator=(const TGfxTexture&) = delete;
@@ -146,12 +206,16 @@ class TGfxTexture {
   int32_t Height() const { return height_; }
   bool IsRenderTarget() const { return renderTarget_; }
   bool HasAlpha() const { return alpha_; }
+  bool IsCube() const { return faces_ == 6; }
+  int32_t Faces() const { return faces_; }
 
-  // Copies rows into the CPU surface; pitch counts pixels. Clipped to the
-  // surface. Any thread.
+  // Copies rows into the CPU surface (of a cube map: one face); pitch counts
+  // pixels. Clipped to the surface. Any thread.
   void WritePixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
                    int32_t pitch);
-  // Copies the CPU surface out (all of it; pitch = Width()).
+  void WriteFacePixels(int32_t face, int32_t x, int32_t y, int32_t width, int32_t height,
+                       const uint32_t* pixels, int32_t pitch);
+  // Copies the CPU surface out (all of it, face after face; pitch = Width()).
   void ReadPixels(std::vector<uint32_t>& out) const;
 
   // Device side, main thread only: the device's handle for this texture and
@@ -170,10 +234,13 @@ class TGfxTexture {
   void ForgetDevice();
 
  private:
+  TGfxTexture(int32_t edge, int32_t faces);
+
   const int32_t width_;
   const int32_t height_;
   const bool renderTarget_;
   const bool alpha_;
+  const int32_t faces_ = 1;
   mutable std::mutex mutex_;
   std::vector<uint32_t> pixels_;
   bool dirty_ = true;
@@ -203,8 +270,32 @@ class TGfxDevice {
   virtual uint32_t SetRenderState(TGfxRenderState state, uint32_t value) = 0;
   virtual uint32_t SetTextureStageState(uint32_t stage, TGfxStageState type, uint32_t value) = 0;
   virtual uint32_t SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) = 0;
+  // Units 0 to kGfxStages - 1 bind textures; others are accepted and unused.
   virtual uint32_t SetTexture(uint32_t stage, TGfxTexture* texture) = 0;
   virtual uint32_t SetVertexFormat(TGfxVertexFormat format) = 0;
+
+  // Lighting. A light is refused (kInvalidCall) for a number outside
+  // 0..kGfxLights-1 and for what Direct3D 9 refuses: a zero direction of a
+  // directional or spot light, a negative or too large range, negative or
+  // all-zero attenuation of a point or spot light, spot cones outside
+  // 0 <= theta <= phi <= pi.
+  virtual uint32_t SetLight(uint32_t index, const TGfxLight& light) = 0;
+  virtual uint32_t LightEnable(uint32_t index, bool enable) = 0;
+  virtual uint32_t SetMaterial(const TGfxMaterial& material) = 0;
+  TGfxMaterial GetMaterial() const { return material_; }
+  // Null for a light never set.
+  const TGfxLight* GetLight(uint32_t index) const;
+  bool IsLightEnabled(uint32_t index) const;
+
+  // Programs and their constants (see kProgramToon).
+  virtual uint32_t SetProgram(TGfxProgram program) = 0;
+  TGfxProgram GetProgram() const { return program_; }
+  virtual uint32_t SetShaderConstants(TGfxConstantBank bank, uint32_t start, const TVec4* values,
+                                      uint32_t count) = 0;
+  TVec4 GetShaderConstant(TGfxConstantBank bank, uint32_t index) const;
+  TGfxTexture* GetTexture(uint32_t stage) const {
+    return stage < kGfxStages ? textures_[stage] : nullptr;
+  }
 
   // Draws from the caller's memory.
   virtual uint32_t DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount,
@@ -238,6 +329,16 @@ class TGfxDevice {
  protected:
   // Keeps a transform for GetTransform; false for a kind there is none of.
   bool StoreTransform(TGfxTransform kind, const TMat4& matrix);
+  // Check and keep what the 3D calls set; each answers the call's result.
+  uint32_t StoreLight(uint32_t index, const TGfxLight& light);
+  uint32_t StoreLightEnable(uint32_t index, bool enable);
+  uint32_t StoreShaderConstants(TGfxConstantBank bank, uint32_t start, const TVec4* values,
+                                uint32_t count);
+  void StoreTexture(uint32_t stage, TGfxTexture* texture) {
+    if (stage < kGfxStages) textures_[stage] = texture;
+  }
+  // A texture the device frees is held by no unit any more.
+  void ForgetTexture(TGfxTexture* texture);
   // The size of a target (null: the back buffer); a device set to a new
   // target gets a viewport of all of it, as Direct3D gives it.
   TPoint TargetSize(TGfxTexture* target) const;
@@ -248,9 +349,15 @@ class TGfxDevice {
   TMat4 world_;
   TMat4 view_;
   TMat4 projection_;
-  TGfxTexture* texture_ = nullptr;  // stage 0's
-  TGfxTexture* target_ = nullptr;   // null: the back buffer
+  TGfxTexture* textures_[kGfxStages] = {};
+  TGfxTexture* target_ = nullptr;  // null: the back buffer
   TGfxVertexFormat format_ = kFormatNone;
+  TGfxProgram program_ = kProgramFixed;
+  TGfxLight lights_[kGfxLights];
+  bool lightSet_[kGfxLights] = {};
+  bool lightEnabled_[kGfxLights] = {};
+  TGfxMaterial material_;
+  TVec4 constants_[2][kGfxConstants];
 };
 
 // Primitives of a type for a number of vertices (or indices), and back.

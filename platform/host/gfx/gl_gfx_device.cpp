@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/log/dx_error_text.h"
@@ -36,6 +37,84 @@ uniform vec4 u_viewport;
 SHADE out vec4 v_color;
 const float kShift = 0.5 - 1.0 / 128.0;
 out vec2 v_uv;
+#ifdef LIT
+// Direct3D 9's fixed-function lighting, in view space. The lights come in
+// view space already: positions, directions normalised, and per light the
+// attenuation factors with the range (w) and the spot cone's cosines of
+// the half angles with the fall-off.
+const int kLights = 8;
+in vec3 a_normal;
+uniform mat4 u_worldView;
+uniform mat3 u_normalMatrix;
+uniform vec4 u_globalAmbient;
+uniform vec4 u_materialDiffuse;
+uniform vec4 u_materialAmbient;
+uniform vec4 u_materialSpecular;
+uniform vec4 u_materialEmissive;
+uniform float u_materialPower;
+uniform int u_specularOn;
+uniform int u_lightCount;
+uniform int u_lightType[kLights];
+uniform vec4 u_lightDiffuse[kLights];
+uniform vec4 u_lightSpecular[kLights];
+uniform vec4 u_lightAmbient[kLights];
+uniform vec3 u_lightPosition[kLights];
+uniform vec3 u_lightDirection[kLights];
+uniform vec4 u_lightAttenuation[kLights];
+uniform vec3 u_lightCone[kLights];
+SHADE out vec4 v_specular;
+void Light() {
+  vec3 position = (u_worldView * vec4(a_position.xyz, 1.0)).xyz;
+  // Direct3D leaves transformed normals as they are (no renormalising).
+  vec3 normal = u_normalMatrix * a_normal;
+  float distanceToEye = length(position);
+  vec3 toEye = distanceToEye > 0.0 ? -position / distanceToEye : vec3(0.0);
+  vec3 ambient = vec3(0.0);
+  vec3 diffuse = vec3(0.0);
+  vec3 specular = vec3(0.0);
+  for (int i = 0; i < u_lightCount; ++i) {
+    vec3 toLight;
+    float factor = 1.0;
+    if (u_lightType[i] == 3) {
+      toLight = -u_lightDirection[i];
+    } else {
+      vec3 offset = u_lightPosition[i] - position;
+      float d = length(offset);
+      if (d > u_lightAttenuation[i].w) continue;
+      toLight = d > 0.0 ? offset / d : vec3(0.0);
+      float denominator = u_lightAttenuation[i].x + u_lightAttenuation[i].y * d +
+                          u_lightAttenuation[i].z * d * d;
+      factor = 1.0 / max(denominator, 1e-30);
+      if (u_lightType[i] == 2) {
+        float rho = dot(u_lightDirection[i], -toLight);
+        vec3 cone = u_lightCone[i];
+        if (rho <= cone.y) {
+          factor = 0.0;
+        } else if (rho <= cone.x) {
+          factor *= pow((rho - cone.y) / (cone.x - cone.y), cone.z);
+        }
+      }
+    }
+    ambient += u_lightAmbient[i].rgb * factor;
+    float nDotL = dot(normal, toLight);
+    if (nDotL > 0.0) {
+      diffuse += u_lightDiffuse[i].rgb * (nDotL * factor);
+      if (u_specularOn != 0) {
+        vec3 halfway = toLight + toEye;
+        float size = length(halfway);
+        float nDotH = size > 0.0 ? dot(normal, halfway / size) : 0.0;
+        if (nDotH > 0.0) {
+          specular += u_lightSpecular[i].rgb * (pow(nDotH, u_materialPower) * factor);
+        }
+      }
+    }
+  }
+  vec3 lit = u_materialDiffuse.rgb * diffuse +
+             u_materialAmbient.rgb * (u_globalAmbient.rgb + ambient) + u_materialEmissive.rgb;
+  v_color = clamp(vec4(lit, u_materialDiffuse.a), 0.0, 1.0);
+  v_specular = vec4(clamp(u_materialSpecular.rgb * specular, 0.0, 1.0), 0.0);
+}
+#endif
 void main() {
   vec4 p;
   if (u_transformed != 0) {
@@ -48,7 +127,11 @@ void main() {
     p.xy += vec2(2.0 * kShift / u_viewport.z, -2.0 * kShift / u_viewport.w) * p.w;
   }
   gl_Position = p;
+#ifdef LIT
+  Light();
+#else
   v_color = a_color;
+#endif
   v_uv = a_uv;
 }
 )";
@@ -60,6 +143,9 @@ void main() {
 // the diffuse colour on while the texture factor still counts.
 const char* const kFragmentShader = R"(
 SHADE in vec4 v_color;
+#ifdef LIT
+SHADE in vec4 v_specular;
+#endif
 in vec2 v_uv;
 uniform sampler2D u_texture;
 uniform int u_colorOp;
@@ -107,10 +193,64 @@ void main() {
   vec4 color;
   color.rgb = Combine(u_colorOp, u_colorArg1, u_colorArg2, texel).rgb;
   color.a = Combine(u_alphaOp, u_alphaArg1, u_alphaArg2, texel).a;
+#ifdef LIT
+  // The specular colour is added after the texture stage.
+  color.rgb += v_specular.rgb;
+#endif
 #ifdef ALPHA_TEST
   if (!Passes(floor(clamp(color.a, 0.0, 1.0) * 255.0 + 0.5))) discard;
 #endif
   o_color = color;
+}
+)";
+
+// The toon program: what the engine's toon shaders compute (see
+// kProgramToon in gfx_device.h), with the constants as uniform arrays.
+const char* const kToonVertexShader = R"(#version 330
+in vec4 a_position;
+in vec3 a_normal;
+in vec2 a_uv;
+uniform vec4 u_vertexConstants[9];
+uniform vec4 u_viewport;
+out vec3 v_normal;
+out vec3 v_direction1;
+out vec3 v_direction2;
+out vec2 v_uv;
+const float kShift = 0.5 - 1.0 / 128.0;
+void main() {
+  vec4 p = vec4(a_position.xyz, 1.0);
+  vec4 clip = vec4(dot(p, u_vertexConstants[0]), dot(p, u_vertexConstants[1]),
+                   dot(p, u_vertexConstants[2]), dot(p, u_vertexConstants[3]));
+  clip.xy += vec2(2.0 * kShift / u_viewport.z, -2.0 * kShift / u_viewport.w) * clip.w;
+  gl_Position = clip;
+  vec3 normal = vec3(dot(a_normal, u_vertexConstants[4].xyz), dot(a_normal, u_vertexConstants[5].xyz),
+                     dot(a_normal, u_vertexConstants[6].xyz));
+  float size = length(normal);
+  v_normal = size > 0.0 ? normal / size : normal;
+  v_direction1 = u_vertexConstants[7].xyz;
+  v_direction2 = u_vertexConstants[8].xyz;
+  v_uv = a_uv;
+}
+)";
+
+const char* const kToonFragmentShader = R"(#version 330
+in vec3 v_normal;
+in vec3 v_direction1;
+in vec3 v_direction2;
+in vec2 v_uv;
+uniform samplerCube u_cube;
+uniform sampler2D u_ramp;
+uniform sampler2D u_texture;
+uniform vec4 u_pixelConstants[4];
+out vec4 o_color;
+void main() {
+  vec3 normal = texture(u_cube, v_normal).rgb * 2.0 - 1.0;
+  vec2 at = vec2(clamp(dot(v_direction1, normal), 0.0, 1.0),
+                 clamp(dot(v_direction2, normal), 0.0, 1.0));
+  vec4 ramp = texture(u_ramp, at);
+  // As the fixed-function stage: texels sampled at their centres.
+  vec4 texel = texture(u_texture, v_uv - (dFdx(v_uv) + dFdy(v_uv)) * (1.0 / 128.0));
+  o_color = vec4(u_pixelConstants[3].rgb * u_pixelConstants[2].rgb * texel.rgb * ramp.rgb, 1.0);
 }
 )";
 
@@ -181,14 +321,20 @@ GLenum PrimitiveMode(TGfxPrimitive type) {
 }
 
 // Variants: flat or smooth colours, with or without a texture, with or
-// without the alpha test; the fragment work of each draw is only its own.
+// without the alpha test, lit or not; the work of each draw is only its own.
+// Variant -1 is a whole shader of its own (the toon program's).
 GLuint CompileShader(GLenum kind, const char* body, int variant, const char*& error) {
-  const char* parts[5] = {"#version 330\n",
+  const char* parts[6] = {"#version 330\n",
                           (variant & 1) != 0 ? "#define SHADE flat\n" : "#define SHADE\n",
                           (variant & 2) != 0 ? "#define TEXTURED\n" : "\n",
-                          (variant & 4) != 0 ? "#define ALPHA_TEST\n" : "\n", body};
+                          (variant & 4) != 0 ? "#define ALPHA_TEST\n" : "\n",
+                          (variant & 8) != 0 ? "#define LIT\n" : "\n", body};
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 5, parts, nullptr);
+  if (variant < 0) {
+    glShaderSource(shader, 1, &body, nullptr);
+  } else {
+    glShaderSource(shader, 6, parts, nullptr);
+  }
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -201,7 +347,29 @@ GLuint CompileShader(GLenum kind, const char* body, int variant, const char*& er
   return shader;
 }
 
-enum : GLuint { kAttribPosition = 0, kAttribColor = 1, kAttribUv = 2 };
+enum : GLuint { kAttribPosition = 0, kAttribColor = 1, kAttribUv = 2, kAttribNormal = 3 };
+
+void SetColorUniform(GLint location, const TColor& color) {
+  glUniform4f(location, color.r, color.g, color.b, color.a);
+}
+
+TColor UnpackColor(uint32_t argb) {
+  return TColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+}
+
+// Direction through the upper 3x3 of a row-vector transform.
+TVec3 TransformDirection(const TVec3& v, const TMat4& m) {
+  return TVec3(v.x * m.rows[0].x + v.y * m.rows[1].x + v.z * m.rows[2].x,
+               v.x * m.rows[0].y + v.y * m.rows[1].y + v.z * m.rows[2].y,
+               v.x * m.rows[0].z + v.y * m.rows[1].z + v.z * m.rows[2].z);
+}
+
+TVec3 Normalised(const TVec3& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return length > 0.0f ? TVec3(v.x / length, v.y / length, v.z / length) : v;
+}
 
 bool HasExtension(const char* name) {
   GLint count = 0;
@@ -266,27 +434,48 @@ TGlGfxDevice::~TGlGfxDevice() {
   FreeDevice();
 }
 
-bool TGlGfxDevice::BuildProgram(TProgram& program, int variant) {
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader, variant, error_);
-  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, variant, error_);
+namespace {
+
+// Compiles and links a vertex and a fragment shader with the attribute
+// locations of every program; the program's name, or 0 with the reason in
+// error when the context cannot build them. A linked program is returned
+// even when its link failed, so the caller frees it with the others.
+GLuint LinkProgram(const char* vertexBody, const char* fragmentBody, int variant,
+                   const char*& error, bool& linked) {
+  linked = false;
+  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexBody, variant, error);
+  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentBody, variant, error);
   if (vertex == 0 || fragment == 0) {
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    return false;
+    return 0;
   }
-  program.id = glCreateProgram();
-  glAttachShader(program.id, vertex);
-  glAttachShader(program.id, fragment);
-  glBindAttribLocation(program.id, kAttribPosition, "a_position");
-  glBindAttribLocation(program.id, kAttribColor, "a_color");
-  glBindAttribLocation(program.id, kAttribUv, "a_uv");
-  glLinkProgram(program.id);
+  const GLuint id = glCreateProgram();
+  glAttachShader(id, vertex);
+  glAttachShader(id, fragment);
+  glBindAttribLocation(id, kAttribPosition, "a_position");
+  glBindAttribLocation(id, kAttribColor, "a_color");
+  glBindAttribLocation(id, kAttribUv, "a_uv");
+  glBindAttribLocation(id, kAttribNormal, "a_normal");
+  glLinkProgram(id);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
   GLint ok = 0;
-  glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
   if (!ok) {
-    error_ = "shaders do not link";
+    error = "shaders do not link";
+    return id;
+  }
+  linked = true;
+  return id;
+}
+
+}  // namespace
+
+bool TGlGfxDevice::BuildProgram(TProgram& program, int variant) {
+  bool linked = false;
+  program.id = LinkProgram(kVertexShader, kFragmentShader, variant, error_, linked);
+  if (!linked) {
     return false;
   }
   const GLuint id = program.id;
@@ -303,6 +492,39 @@ bool TGlGfxDevice::BuildProgram(TProgram& program, int variant) {
   program.alphaFunc = glGetUniformLocation(id, "u_alphaFunc");
   program.alphaRef = glGetUniformLocation(id, "u_alphaRef");
   program.sampler = glGetUniformLocation(id, "u_texture");
+  program.worldView = glGetUniformLocation(id, "u_worldView");
+  program.normalMatrix = glGetUniformLocation(id, "u_normalMatrix");
+  program.globalAmbient = glGetUniformLocation(id, "u_globalAmbient");
+  program.materialDiffuse = glGetUniformLocation(id, "u_materialDiffuse");
+  program.materialAmbient = glGetUniformLocation(id, "u_materialAmbient");
+  program.materialSpecular = glGetUniformLocation(id, "u_materialSpecular");
+  program.materialEmissive = glGetUniformLocation(id, "u_materialEmissive");
+  program.materialPower = glGetUniformLocation(id, "u_materialPower");
+  program.specularOn = glGetUniformLocation(id, "u_specularOn");
+  program.lightCount = glGetUniformLocation(id, "u_lightCount");
+  program.lightType = glGetUniformLocation(id, "u_lightType");
+  program.lightDiffuse = glGetUniformLocation(id, "u_lightDiffuse");
+  program.lightSpecular = glGetUniformLocation(id, "u_lightSpecular");
+  program.lightAmbient = glGetUniformLocation(id, "u_lightAmbient");
+  program.lightPosition = glGetUniformLocation(id, "u_lightPosition");
+  program.lightDirection = glGetUniformLocation(id, "u_lightDirection");
+  program.lightAttenuation = glGetUniformLocation(id, "u_lightAttenuation");
+  program.lightCone = glGetUniformLocation(id, "u_lightCone");
+  return true;
+}
+
+bool TGlGfxDevice::BuildToonProgram() {
+  bool linked = false;
+  toon_.id = LinkProgram(kToonVertexShader, kToonFragmentShader, -1, error_, linked);
+  if (!linked) {
+    return false;
+  }
+  toon_.vertexConstants = glGetUniformLocation(toon_.id, "u_vertexConstants");
+  toon_.pixelConstants = glGetUniformLocation(toon_.id, "u_pixelConstants");
+  toon_.viewport = glGetUniformLocation(toon_.id, "u_viewport");
+  toon_.cube = glGetUniformLocation(toon_.id, "u_cube");
+  toon_.ramp = glGetUniformLocation(toon_.id, "u_ramp");
+  toon_.texture = glGetUniformLocation(toon_.id, "u_texture");
   return true;
 }
 
@@ -324,18 +546,27 @@ bool TGlGfxDevice::Init() {
       return false;
     }
   }
+  if (!BuildToonProgram()) {
+    FreeDevice();
+    return false;
+  }
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &vertexBuffer_);
   glGenBuffers(1, &indexBuffer_);
-  glGenSamplers(1, &sampler_);
+  glGenSamplers(kGfxStages, samplers_);
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glBindSampler(0, sampler_);
-  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Direct3D's sampler defaults: wrap, point filtering.
+  for (uint32_t unit = 0; unit < kGfxStages; ++unit) {
+    glBindSampler(unit, samplers_[unit]);
+    glSamplerParameteri(samplers_[unit], GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(samplers_[unit], GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glSamplerParameteri(samplers_[unit], GL_TEXTURE_WRAP_R, GL_REPEAT);
+    glSamplerParameteri(samplers_[unit], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(samplers_[unit], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   // Direct3D's window space: origin at the top left, depth 0..1.
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   // Flat shading takes the first vertex's colour, as Direct3D does.
@@ -366,11 +597,14 @@ void TGlGfxDevice::FreeDevice() {
     if (program.id != 0) glDeleteProgram(program.id);
     program = TProgram();
   }
+  if (toon_.id != 0) glDeleteProgram(toon_.id);
+  toon_ = TToonProgram();
   if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
   if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
-  if (sampler_ != 0) glDeleteSamplers(1, &sampler_);
-  vertexArray_ = vertexBuffer_ = indexBuffer_ = sampler_ = 0;
+  if (samplers_[0] != 0) glDeleteSamplers(kGfxStages, samplers_);
+  vertexArray_ = vertexBuffer_ = indexBuffer_ = 0;
+  std::fill(std::begin(samplers_), std::end(samplers_), 0u);
   ready_ = false;
 }
 
@@ -517,23 +751,24 @@ uint32_t TGlGfxDevice::SetTextureStageState(uint32_t stage, TGfxStageState type,
 }
 
 uint32_t TGlGfxDevice::SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) {
-  if (sampler != 0) {
+  if (sampler >= kGfxStages || samplers_[sampler] == 0) {
     return DxResult::kOk;
   }
+  const GLuint object = samplers_[sampler];
   switch (type) {
     case kSampAddressU:
     case kSampAddressV: {
       const GLint mode = value == kAddressWrap     ? GL_REPEAT
                          : value == kAddressMirror ? GL_MIRRORED_REPEAT
                                                    : GL_CLAMP_TO_EDGE;
-      glSamplerParameteri(sampler_, type == kSampAddressU ? GL_TEXTURE_WRAP_S : GL_TEXTURE_WRAP_T,
+      glSamplerParameteri(object, type == kSampAddressU ? GL_TEXTURE_WRAP_S : GL_TEXTURE_WRAP_T,
                           mode);
       break;
     }
     case kSampMagFilter:
     case kSampMinFilter:
       // Textures carry no mip chain here, so the mip filter has nothing to pick.
-      glSamplerParameteri(sampler_,
+      glSamplerParameteri(object,
                           type == kSampMagFilter ? GL_TEXTURE_MAG_FILTER : GL_TEXTURE_MIN_FILTER,
                           value == kFilterLinear ? GL_LINEAR : GL_NEAREST);
       break;
@@ -544,43 +779,78 @@ uint32_t TGlGfxDevice::SetSamplerState(uint32_t sampler, TGfxSamplerState type, 
 }
 
 uint32_t TGlGfxDevice::SetTexture(uint32_t stage, TGfxTexture* texture) {
-  if (stage == 0) {
-    texture_ = texture;
-  }
+  StoreTexture(stage, texture);
   return DxResult::kOk;
 }
 
 uint32_t TGlGfxDevice::SetVertexFormat(TGfxVertexFormat format) {
   format_ = format;
+  program_ = kProgramFixed;
   return DxResult::kOk;
 }
 
-void TGlGfxDevice::BindTexture(TGfxTexture* texture) {
-  glActiveTexture(GL_TEXTURE0);
+uint32_t TGlGfxDevice::SetLight(uint32_t index, const TGfxLight& light) {
+  return StoreLight(index, light);
+}
+
+uint32_t TGlGfxDevice::LightEnable(uint32_t index, bool enable) {
+  return StoreLightEnable(index, enable);
+}
+
+uint32_t TGlGfxDevice::SetMaterial(const TGfxMaterial& material) {
+  material_ = material;
+  return DxResult::kOk;
+}
+
+uint32_t TGlGfxDevice::SetProgram(TGfxProgram program) {
+  if (program != kProgramFixed && program != kProgramToon) {
+    return DxResult::kInvalidArg;
+  }
+  program_ = program;
+  return DxResult::kOk;
+}
+
+uint32_t TGlGfxDevice::SetShaderConstants(TGfxConstantBank bank, uint32_t start,
+                                          const TVec4* values, uint32_t count) {
+  return StoreShaderConstants(bank, start, values, count);
+}
+
+void TGlGfxDevice::BindTexture(uint32_t unit, TGfxTexture* texture) {
+  glActiveTexture(GL_TEXTURE0 + unit);
   if (texture == nullptr) {
     glBindTexture(GL_TEXTURE_2D, 0);
     return;
   }
+  const GLenum target = texture->IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
   if (texture->DeviceHandle() == 0) {
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
     if (!texture->HasAlpha()) {
       // A texture without alpha reads alpha 1, whatever its fourth byte holds.
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+      glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    for (int32_t face = 0; face < texture->Faces(); ++face) {
+      const GLenum image = texture->IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+      glTexImage2D(image, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_BGRA,
+                   GL_UNSIGNED_BYTE, nullptr);
+    }
     texture->SetDeviceHandle(name);
   } else {
-    glBindTexture(GL_TEXTURE_2D, texture->DeviceHandle());
+    glBindTexture(target, texture->DeviceHandle());
   }
   if (texture->TakeDirtyPixels(upload_)) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->Width(), texture->Height(), GL_BGRA,
-                    GL_UNSIGNED_BYTE, upload_.data());
+    const size_t faceSize = static_cast<size_t>(texture->Width()) * texture->Height();
+    // Face order +x, -x, +y, -y, +z, -z is GL's and Direct3D's alike, and
+    // both take a face's first row as its top (t = 0).
+    for (int32_t face = 0; face < texture->Faces(); ++face) {
+      const GLenum image = texture->IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+      glTexSubImage2D(image, 0, 0, 0, texture->Width(), texture->Height(), GL_BGRA,
+                      GL_UNSIGNED_BYTE, upload_.data() + face * faceSize);
+    }
   }
 }
 
@@ -622,18 +892,7 @@ void TGlGfxDevice::ApplyCull() {
   glCullFace(mode == kCullClockwise ? GL_BACK : GL_FRONT);
 }
 
-bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride) {
-  if (!ready_ || vertices == nullptr || vertexBytes == 0) {
-    return false;
-  }
-  const bool alphaTest = renderStates_[kRsAlphaTestEnable] != 0 &&
-                         renderStates_[kRsAlphaFunc] != kCmpAlways;
-  const TProgram& program = programs_[(renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
-                                      (texture_ != nullptr ? 2 : 0) | (alphaTest ? 4 : 0)];
-  glUseProgram(program.id);
-  glBindVertexArray(vertexArray_);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STREAM_DRAW);
+void TGlGfxDevice::SetVertexLayout(uint32_t stride) {
   const GLsizei size = static_cast<GLsizei>(stride);
   auto offset = [](uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); };
   glEnableVertexAttribArray(kAttribPosition);
@@ -643,21 +902,151 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
       glVertexAttribPointer(kAttribPosition, 4, GL_FLOAT, GL_FALSE, size, offset(0));
       glEnableVertexAttribArray(kAttribColor);
       glVertexAttribPointer(kAttribColor, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, size, offset(16));
+      glDisableVertexAttribArray(kAttribNormal);
       glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, size, offset(20));
       break;
     case kFormatLit:
+      // No colour in the vertex: unlit, it draws white.
       glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, size, offset(0));
       glDisableVertexAttribArray(kAttribColor);
       glVertexAttrib4f(kAttribColor, 1.0f, 1.0f, 1.0f, 1.0f);
+      glEnableVertexAttribArray(kAttribNormal);
+      glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, size, offset(12));
       glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, size, offset(24));
       break;
     default:
       glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, size, offset(0));
       glEnableVertexAttribArray(kAttribColor);
       glVertexAttribPointer(kAttribColor, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, size, offset(12));
+      glDisableVertexAttribArray(kAttribNormal);
       glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, size, offset(16));
       break;
   }
+}
+
+void TGlGfxDevice::SetLightUniforms(const TProgram& program) {
+  // Row vectors, uploaded untransposed as for u_matrix.
+  const TMat4 worldView = TMat4::Multiply(world_, view_);
+  glUniformMatrix4fv(program.worldView, 1, GL_FALSE, &worldView.rows[0].x);
+  // Normals go through the inverse transpose of world x view: with row
+  // vectors that is the inverse's rows dotted with the normal, which GLSL
+  // gets from the rows uploaded transposed.
+  const TMat4 inverse = worldView.Inverse();
+  const float normalMatrix[9] = {inverse.rows[0].x, inverse.rows[0].y, inverse.rows[0].z,
+                                 inverse.rows[1].x, inverse.rows[1].y, inverse.rows[1].z,
+                                 inverse.rows[2].x, inverse.rows[2].y, inverse.rows[2].z};
+  glUniformMatrix3fv(program.normalMatrix, 1, GL_TRUE, normalMatrix);
+  SetColorUniform(program.globalAmbient, UnpackColor(renderStates_[kRsAmbient]));
+  SetColorUniform(program.materialDiffuse, material_.diffuse);
+  SetColorUniform(program.materialAmbient, material_.ambient);
+  SetColorUniform(program.materialSpecular, material_.specular);
+  SetColorUniform(program.materialEmissive, material_.emissive);
+  glUniform1f(program.materialPower, material_.power);
+  glUniform1i(program.specularOn, renderStates_[kRsSpecularEnable] != 0 ? 1 : 0);
+
+  // The enabled lights, moved into view space with the view matrix of the
+  // draw, as Direct3D does with lights given in world space.
+  GLint types[kGfxLights] = {};
+  float diffuse[kGfxLights][4] = {};
+  float specular[kGfxLights][4] = {};
+  float ambient[kGfxLights][4] = {};
+  float position[kGfxLights][3] = {};
+  float direction[kGfxLights][3] = {};
+  float attenuation[kGfxLights][4] = {};
+  float cone[kGfxLights][3] = {};
+  GLsizei count = 0;
+  for (uint32_t index = 0; index < kGfxLights; ++index) {
+    if (!lightEnabled_[index] || !lightSet_[index]) {
+      continue;
+    }
+    const TGfxLight& light = lights_[index];
+    types[count] = static_cast<GLint>(light.type);
+    for (auto [out, color] : {std::pair{diffuse[count], &light.diffuse},
+                              std::pair{specular[count], &light.specular},
+                              std::pair{ambient[count], &light.ambient}}) {
+      out[0] = color->r;
+      out[1] = color->g;
+      out[2] = color->b;
+      out[3] = color->a;
+    }
+    const TVec3 at = TMat4::TransformPoint(light.position, view_);
+    const TVec3 towards = Normalised(TransformDirection(light.direction, view_));
+    position[count][0] = at.x;
+    position[count][1] = at.y;
+    position[count][2] = at.z;
+    direction[count][0] = towards.x;
+    direction[count][1] = towards.y;
+    direction[count][2] = towards.z;
+    attenuation[count][0] = light.attenuation0;
+    attenuation[count][1] = light.attenuation1;
+    attenuation[count][2] = light.attenuation2;
+    attenuation[count][3] = light.range;
+    cone[count][0] = std::cos(light.theta * 0.5f);
+    cone[count][1] = std::cos(light.phi * 0.5f);
+    cone[count][2] = light.falloff;
+    ++count;
+  }
+  glUniform1i(program.lightCount, count);
+  if (count == 0) {
+    return;
+  }
+  glUniform1iv(program.lightType, count, types);
+  glUniform4fv(program.lightDiffuse, count, &diffuse[0][0]);
+  glUniform4fv(program.lightSpecular, count, &specular[0][0]);
+  glUniform4fv(program.lightAmbient, count, &ambient[0][0]);
+  glUniform3fv(program.lightPosition, count, &position[0][0]);
+  glUniform3fv(program.lightDirection, count, &direction[0][0]);
+  glUniform4fv(program.lightAttenuation, count, &attenuation[0][0]);
+  glUniform3fv(program.lightCone, count, &cone[0][0]);
+}
+
+void TGlGfxDevice::PrepareToonDraw() {
+  glUseProgram(toon_.id);
+  glUniform4fv(toon_.vertexConstants, 9, &constants_[kVertexConstants][0].x);
+  glUniform4fv(toon_.pixelConstants, 4, &constants_[kPixelConstants][0].x);
+  glUniform4f(toon_.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
+              static_cast<float>(std::max(viewport_.width, 1)),
+              static_cast<float>(std::max(viewport_.height, 1)));
+  // Unit 0 holds a cube map, units 2 and 3 plain textures; a texture of the
+  // other shape counts as none.
+  TGfxTexture* cube = textures_[0] != nullptr && textures_[0]->IsCube() ? textures_[0] : nullptr;
+  if (cube != nullptr) {
+    BindTexture(0, cube);
+  } else {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  }
+  for (uint32_t unit : {2u, 3u}) {
+    TGfxTexture* texture = textures_[unit];
+    BindTexture(unit, texture != nullptr && !texture->IsCube() ? texture : nullptr);
+  }
+  glUniform1i(toon_.cube, 0);
+  glUniform1i(toon_.ramp, 2);
+  glUniform1i(toon_.texture, 3);
+}
+
+bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride) {
+  if (!ready_ || vertices == nullptr || vertexBytes == 0) {
+    return false;
+  }
+  glBindVertexArray(vertexArray_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STREAM_DRAW);
+  SetVertexLayout(stride);
+  if (program_ == kProgramToon && format_ == kFormatLit) {
+    PrepareToonDraw();
+    ApplyBlend();
+    ApplyCull();
+    return true;
+  }
+  TGfxTexture* texture = textures_[0] != nullptr && !textures_[0]->IsCube() ? textures_[0] : nullptr;
+  const bool alphaTest = renderStates_[kRsAlphaTestEnable] != 0 &&
+                         renderStates_[kRsAlphaFunc] != kCmpAlways;
+  const bool lit = format_ == kFormatLit && renderStates_[kRsLighting] != 0;
+  const TProgram& program = programs_[(renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
+                                      (texture != nullptr ? 2 : 0) | (alphaTest ? 4 : 0) |
+                                      (lit ? 8 : 0)];
+  glUseProgram(program.id);
   // Row vectors times world, view, projection: uploaded untransposed, GLSL
   // reads the rows as columns and "matrix * vector" gives the same result.
   const TMat4 matrix = TMat4::Multiply(TMat4::Multiply(world_, view_), projection_);
@@ -666,7 +1055,10 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   glUniform4f(program.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
               static_cast<float>(std::max(viewport_.width, 1)),
               static_cast<float>(std::max(viewport_.height, 1)));
-  BindTexture(texture_);
+  if (lit) {
+    SetLightUniforms(program);
+  }
+  BindTexture(0, texture);
   glUniform1i(program.sampler, 0);
   glUniform1i(program.colorOp, static_cast<GLint>(stage0_[kTssColorOp]));
   glUniform1i(program.colorArg1, static_cast<GLint>(stage0_[kTssColorArg1]));
@@ -674,10 +1066,7 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   glUniform1i(program.alphaOp, static_cast<GLint>(stage0_[kTssAlphaOp]));
   glUniform1i(program.alphaArg1, static_cast<GLint>(stage0_[kTssAlphaArg1]));
   glUniform1i(program.alphaArg2, static_cast<GLint>(stage0_[kTssAlphaArg2]));
-  const uint32_t factor = renderStates_[kRsTextureFactor];
-  glUniform4f(program.textureFactor, static_cast<float>((factor >> 16) & 0xFF) / 255.0f,
-              static_cast<float>((factor >> 8) & 0xFF) / 255.0f,
-              static_cast<float>(factor & 0xFF) / 255.0f, static_cast<float>(factor >> 24) / 255.0f);
+  SetColorUniform(program.textureFactor, UnpackColor(renderStates_[kRsTextureFactor]));
   glUniform1i(program.alphaFunc, renderStates_[kRsAlphaTestEnable] != 0
                                      ? static_cast<GLint>(renderStates_[kRsAlphaFunc])
                                      : 0);
@@ -715,12 +1104,10 @@ void TGlGfxDevice::ReleaseTexture(TGfxTexture* texture) {
   if (texture == nullptr) {
     return;
   }
-  if (texture_ == texture) {
-    texture_ = nullptr;
-  }
   if (target_ == texture) {
     SetRenderTarget(nullptr);
   }
+  ForgetTexture(texture);
   if (ready_) {
     GLuint name = texture->DeviceHandle();
     GLuint frameBuffer = texture->FrameBuffer();
@@ -736,7 +1123,7 @@ bool TGlGfxDevice::MakeTargetBuffers(TGfxTexture* texture) {
   if (texture->FrameBuffer() != 0) {
     return true;
   }
-  BindTexture(texture);  // makes the colour texture when missing
+  BindTexture(0, texture);  // makes the colour texture when missing
   GLuint depth = 0;
   glGenRenderbuffers(1, &depth);
   glBindRenderbuffer(GL_RENDERBUFFER, depth);

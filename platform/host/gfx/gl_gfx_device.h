@@ -48,6 +48,12 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) override;
   uint32_t SetTexture(uint32_t stage, TGfxTexture* texture) override;
   uint32_t SetVertexFormat(TGfxVertexFormat format) override;
+  uint32_t SetLight(uint32_t index, const TGfxLight& light) override;
+  uint32_t LightEnable(uint32_t index, bool enable) override;
+  uint32_t SetMaterial(const TGfxMaterial& material) override;
+  uint32_t SetProgram(TGfxProgram program) override;
+  uint32_t SetShaderConstants(TGfxConstantBank bank, uint32_t start, const TVec4* values,
+                              uint32_t count) override;
   uint32_t DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount, const void* vertices,
                            uint32_t stride) override;
   uint32_t DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex, uint32_t vertexCount,
@@ -71,12 +77,29 @@ class TGlGfxDevice : public TGfxDevice {
     int32_t matrix = -1, transformed = -1, viewport = -1, colorOp = -1,
             colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1, alphaArg2 = -1,
             textureFactor = -1, alphaFunc = -1, alphaRef = -1, sampler = -1;
+    // The lit variants'.
+    int32_t worldView = -1, normalMatrix = -1, globalAmbient = -1, materialDiffuse = -1,
+            materialAmbient = -1, materialSpecular = -1, materialEmissive = -1,
+            materialPower = -1, specularOn = -1, lightCount = -1, lightType = -1,
+            lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1,
+            lightDirection = -1, lightAttenuation = -1, lightCone = -1;
   };
-  static constexpr int kVariants = 8;  // flat 1, textured 2, alpha test 4
+  struct TToonProgram {
+    uint32_t id = 0;
+    int32_t vertexConstants = -1, pixelConstants = -1, viewport = -1, cube = -1, ramp = -1,
+            texture = -1;
+  };
+  static constexpr int kVariants = 16;  // flat 1, textured 2, alpha test 4, lit 8
   bool BuildProgram(TProgram& program, int variant);
+  bool BuildToonProgram();
   void FreeDevice();
   bool PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride);
-  void BindTexture(TGfxTexture* texture);
+  void SetVertexLayout(uint32_t stride);
+  void SetLightUniforms(const TProgram& program);
+  void PrepareToonDraw();
+  // Binds a texture (2D or cube) to a unit, making and filling its GL
+  // object when needed; null unbinds the unit's 2D texture.
+  void BindTexture(uint32_t unit, TGfxTexture* texture);
   bool MakeTargetBuffers(TGfxTexture* texture);
   void ApplyViewport();
   void ApplyBlend();
@@ -90,7 +113,8 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t vertexArray_ = 0;
   uint32_t vertexBuffer_ = 0;
   uint32_t indexBuffer_ = 0;
-  uint32_t sampler_ = 0;
+  TToonProgram toon_;
+  uint32_t samplers_[kGfxStages] = {};
   std::array<uint32_t, 256> renderStates_{};
   std::array<uint32_t, 8> stage0_{};
   TRect scissor_;

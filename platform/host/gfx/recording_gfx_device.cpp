@@ -89,17 +89,45 @@ uint32_t TRecordingGfxDevice::SetSamplerState(uint32_t sampler, TGfxSamplerState
 }
 
 uint32_t TRecordingGfxDevice::SetTexture(uint32_t stage, TGfxTexture* texture) {
-  Record(Format("Texture %u %s", stage, texture == nullptr ? "none" : "set"));
-  if (stage == 0) {
-    texture_ = texture;
-  }
+  Record(Format("Texture %u %s", stage,
+                texture == nullptr ? "none" : texture->IsCube() ? "cube" : "set"));
+  StoreTexture(stage, texture);
   return 0;
 }
 
 uint32_t TRecordingGfxDevice::SetVertexFormat(TGfxVertexFormat format) {
   Record(Format("Format %x", static_cast<uint32_t>(format)));
   format_ = format;
+  program_ = kProgramFixed;
   return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetLight(uint32_t index, const TGfxLight& light) {
+  Record(Format("Light %u type=%u", index, static_cast<uint32_t>(light.type)));
+  return StoreLight(index, light);
+}
+
+uint32_t TRecordingGfxDevice::LightEnable(uint32_t index, bool enable) {
+  Record(Format("Light %u %s", index, enable ? "on" : "off"));
+  return StoreLightEnable(index, enable);
+}
+
+uint32_t TRecordingGfxDevice::SetMaterial(const TGfxMaterial& material) {
+  Record("Material");
+  material_ = material;
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetProgram(TGfxProgram program) {
+  Record(Format("Program %u", static_cast<uint32_t>(program)));
+  program_ = program;
+  return 0;
+}
+
+uint32_t TRecordingGfxDevice::SetShaderConstants(TGfxConstantBank bank, uint32_t start,
+                                                 const TVec4* values, uint32_t count) {
+  Record(Format("Constants %u %u n=%u", static_cast<uint32_t>(bank), start, count));
+  return StoreShaderConstants(bank, start, values, count);
 }
 
 TRecordedDraw& TRecordingGfxDevice::AddDraw(TGfxPrimitive type, uint32_t primitiveCount,
@@ -110,7 +138,9 @@ TRecordedDraw& TRecordingGfxDevice::AddDraw(TGfxPrimitive type, uint32_t primiti
   draw.vertexCount = vertexCount;
   draw.stride = stride;
   draw.format = format_;
-  draw.texture = texture_;
+  draw.program = program_;
+  draw.texture = textures_[0];
+  std::copy(std::begin(textures_), std::end(textures_), std::begin(draw.textures));
   return draw;
 }
 
@@ -143,12 +173,7 @@ void TRecordingGfxDevice::ReleaseTexture(TGfxTexture* texture) {
   if (texture == nullptr) {
     return;
   }
-  if (texture_ == texture) {
-    texture_ = nullptr;
-  }
-  if (target_ == texture) {
-    target_ = nullptr;
-  }
+  ForgetTexture(texture);
   delete texture;
 }
 

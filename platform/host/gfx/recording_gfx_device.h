@@ -15,13 +15,16 @@ struct TRecordedDraw {
   uint32_t vertexCount = 0;  // plain draws: derived from the primitive count
   uint32_t stride = 0;
   TGfxVertexFormat format = kFormatNone;
-  TGfxTexture* texture = nullptr;
+  TGfxProgram program = kProgramFixed;
+  TGfxTexture* texture = nullptr;  // unit 0's
+  TGfxTexture* textures[kGfxStages] = {};
   std::vector<uint8_t> vertices;
   std::vector<uint16_t> indices;
 };
 
 // The device without GL: every call is written as one line of text to
-// Calls() (for example "RS 27=1", "SS 0 5=2", "Draw 4 prims=4") and draws
+// Calls() (for example "RS 27=1", "SS 0 5=2", "Draw 4 prims=4", "Light 0 on",
+// "Program 1", "Constants 0 4 n=3") and draws
 // keep a copy of their vertices, so tests can check exactly what the back
 // end sent. Results can be forced for the error paths.
 class TRecordingGfxDevice : public TGfxDevice {
@@ -52,6 +55,12 @@ class TRecordingGfxDevice : public TGfxDevice {
   uint32_t SetSamplerState(uint32_t sampler, TGfxSamplerState type, uint32_t value) override;
   uint32_t SetTexture(uint32_t stage, TGfxTexture* texture) override;
   uint32_t SetVertexFormat(TGfxVertexFormat format) override;
+  uint32_t SetLight(uint32_t index, const TGfxLight& light) override;
+  uint32_t LightEnable(uint32_t index, bool enable) override;
+  uint32_t SetMaterial(const TGfxMaterial& material) override;
+  uint32_t SetProgram(TGfxProgram program) override;
+  uint32_t SetShaderConstants(TGfxConstantBank bank, uint32_t start, const TVec4* values,
+                              uint32_t count) override;
   uint32_t DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount, const void* vertices,
                            uint32_t stride) override;
   uint32_t DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex, uint32_t vertexCount,
