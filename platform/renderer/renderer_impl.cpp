@@ -570,7 +570,8 @@ void TRendererImpl::ApplyRenderState() {
   }
   // 4. Texture: an atlas image puts its page on the device, and only when
   // the page differs from what stage 0 holds.
-  if (pending_.texture != applied_.texture) {
+  if (pending_.texture != applied_.texture || stage0HoldsCubeMap_) {
+    stage0HoldsCubeMap_ = false;
     applied_.texture = pending_.texture;
     if (!applied_.texture) {
       DEVICE_ERROR(device_->SetTexture(0, nullptr));
@@ -782,9 +783,10 @@ void TRendererImpl::SetUpToon() {
   DEVICE_ERROR(device_->SetTexture(2, DeviceTextureOf(pending_.secondTexture)));
   DEVICE_ERROR(device_->SetTexture(0, cube_));
   // Stage 0 holds the cube map now, not the bound texture: the next draw
-  // must send its texture again, also when it is the same one.
+  // must send its texture again, also when it is the same one or none.
   applied_.texture.reset();
   applied_.deviceTexture.reset();
+  stage0HoldsCubeMap_ = true;
 }
 
 void TRendererImpl::DrawVertices(int32_t type, const TVertexSet& set) {

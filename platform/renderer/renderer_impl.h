@@ -213,6 +213,9 @@ class TRendererImpl {
   std::array<uint32_t, 256> samplerStateCache_{};
   bool badLightLogged_ = false;
   TGfxTexture* cube_ = nullptr;
+  // Set by the toon set-up: whatever the next draw binds (no texture too)
+  // must reach stage 0.
+  bool stage0HoldsCubeMap_ = false;
 };
 
 }  // namespace RE50

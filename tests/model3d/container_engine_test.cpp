@@ -4,6 +4,8 @@
 // through their effects on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,6 +231,53 @@ TEST_F(ContainerEngineTest, RenderDrawsEachEntryThroughItsEffectAndRestoresTheWo
     if (draw.stride == 24) outlines.push_back(draw.vertices.size() / 24);
   }
   EXPECT_EQ(outlines, std::vector<size_t>({48, 48}));
+}
+
+}  // namespace
+}  // namespace RE50
+
+namespace RE50 {
+namespace {
+
+// The sample tube in its bind pose, seen from the front at mid-height: its
+// outline is the two tangent lines down its sides, nothing in between.
+TEST_F(ContainerEngineTest, TheToonRigsOutlineRunsDownBothSides) {
+  WriteL3d("tube.l3d", BuildToonRigSample(24, 25));
+  std::shared_ptr<TContainerFile> file = LoadContainerFile("::assets/tube.l3d", true);
+  ASSERT_TRUE(file);
+  std::shared_ptr<TModel> model = file->FindModel("tube_model");
+  ASSERT_TRUE(model);
+  model->GetMeshList().Front().effect = model->GetMeshList().Front().effect->GetNext();
+
+  TRenderer& renderer = TRenderer::Instance();
+  ASSERT_TRUE(renderer.BeginDraw());
+  ASSERT_TRUE(renderer.Begin3d());
+  TMat4 view;
+  view.Row(3) = TVec4(0, -1, 4, 1);
+  renderer.SetViewMatrix(view);
+  renderer.SetProjectionMatrix(TMat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0));
+  Device().ClearCalls();
+  TZtLinkList<std::shared_ptr<TAnimationInstance>> none;
+  model->Render(model->GetMeshList(), none, TMat4());
+  renderer.End3d();
+  renderer.EndDraw(false);
+
+  std::vector<float> xs;
+  for (const TRecordedDraw& draw : Device().Draws()) {
+    if (draw.stride != 24) continue;
+    for (size_t at = 0; at + 24 <= draw.vertices.size(); at += 24) {
+      float x = 0;
+      std::memcpy(&x, draw.vertices.data() + at, sizeof(x));
+      xs.push_back(x);
+    }
+  }
+  ASSERT_FALSE(xs.empty());
+  const float left = *std::min_element(xs.begin(), xs.end());
+  const float right = *std::max_element(xs.begin(), xs.end());
+  EXPECT_GT(right - left, 20.0f);
+  for (float x : xs) {
+    EXPECT_TRUE(x < left + 4.0f || x > right - 4.0f) << x << " between " << left << " and " << right;
+  }
 }
 
 }  // namespace
