@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include <filesystem>
+
 #include "core/base/math_types.h"
+#include "core/files/atomic_file.h"
+#include "core/image/image_codecs.h"
 #include "core/model3d/bone_matrix.h"
 #include "core/render/effect_values.h"
 #include "core/render/l3d_values.h"
@@ -296,6 +300,34 @@ std::vector<uint32_t> ToonRigRampPixels(int32_t& width, int32_t& height) {
   height = 1;
   // Dark, middle, light, light: lit from behind stays darkest.
   return {0xFF404040u, 0xFF909090u, 0xFFFFFFFFu, 0xFFFFFFFFu};
+}
+
+namespace {
+
+bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes;
+  return EncodePng(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                   static_cast<size_t>(width) * 4, bytes) &&
+         WriteFileAtomically(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+bool WriteToonRigSample(const std::string& folder, int segments, int rings) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::string rig = BuildToonRigSample(segments, rings).SerializeAsString();
+  if (!WriteFileAtomically(folder + "/rig.l3d", rig.data(), rig.size())) {
+    return false;
+  }
+  int32_t width = 0;
+  int32_t height = 0;
+  const std::vector<uint32_t> texture = ToonRigTexturePixels(width, height);
+  if (!WritePng(folder + "/" + kToonRigTexture, texture, width, height)) {
+    return false;
+  }
+  const std::vector<uint32_t> ramp = ToonRigRampPixels(width, height);
+  return WritePng(folder + "/" + kToonRigRamp, ramp, width, height);
 }
 
 RuZadidIzu::L3dFile BuildBoxSample() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "proto/l3dfile.pb.h"
@@ -34,5 +35,9 @@ inline constexpr const char* kToonRigRamp = "rig_ramp.png";
 // alpha bytes): a striped 64 x 64 texture and a 4 x 1 ramp of three bands.
 std::vector<uint32_t> ToonRigTexturePixels(int32_t& width, int32_t& height);
 std::vector<uint32_t> ToonRigRampPixels(int32_t& width, int32_t& height);
+
+// Writes folder/rig.l3d (the toon rig) and the two images it names,
+// replacing each file atomically; false when one cannot be written.
+bool WriteToonRigSample(const std::string& folder, int segments, int rings);
 
 }  // namespace RE50

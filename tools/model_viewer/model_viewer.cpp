@@ -17,7 +17,6 @@
 
 #include "core/assets/asset_manager.h"
 #include "core/files/asset_index.h"
-#include "core/files/atomic_file.h"
 #include "core/model3d/container_file.h"
 #include "core/model3d/model.h"
 #include "core/model3d/skeleton.h"
@@ -36,23 +35,6 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 constexpr const char* kProgram = "model_viewer";
-
-bool WriteSample(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  const std::string rig = BuildToonRigSample(24, 25).SerializeAsString();
-  if (!WriteFileAtomically(folder + "/rig.l3d", rig.data(), rig.size())) {
-    return false;
-  }
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> texture = ToonRigTexturePixels(width, height);
-  if (!WriteDemoPng(folder + "/" + kToonRigTexture, texture, width, height, false)) {
-    return false;
-  }
-  std::vector<uint32_t> ramp = ToonRigRampPixels(width, height);
-  return WriteDemoPng(folder + "/" + kToonRigRamp, ramp, width, height, false);
-}
 
 // Direct3D's left-handed perspective for row vectors: depth 0..1 from near to far.
 TMat4 Perspective(float fieldOfView, float aspect, float nearZ, float farZ) {
@@ -142,7 +124,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!sampleFolder.empty()) {
-    if (!WriteSample(sampleFolder)) {
+    if (!WriteToonRigSample(sampleFolder, 24, 25)) {
       std::fprintf(stderr, "%s: cannot write the sample into %s\n", kProgram, sampleFolder.c_str());
       return 1;
     }
