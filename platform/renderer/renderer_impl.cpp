@@ -569,9 +569,10 @@ void TRendererImpl::ApplyRenderState() {
     applied_.slots[kSlotBlend] = -1;
   }
   // 4. Texture: an atlas image puts its page on the device, and only when
-  // the page differs from what stage 0 holds.
-  if (pending_.texture != applied_.texture || stage0HoldsCubeMap_) {
-    stage0HoldsCubeMap_ = false;
+  // the page differs from what stage 0 holds. After a toon draw stage 0
+  // holds the cube map, whatever the applied texture says.
+  if (pending_.texture != applied_.texture || cubeOnStageZero_) {
+    cubeOnStageZero_ = false;
     applied_.texture = pending_.texture;
     if (!applied_.texture) {
       DEVICE_ERROR(device_->SetTexture(0, nullptr));
@@ -775,7 +776,7 @@ void TRendererImpl::SetUpToon() {
   SetSS(3, kSampMagFilter, kFilterLinear);
   SetSS(3, kSampMipFilter, kFilterLinear);
 
-  // The ramp is drawn with like a bound texture: loaded first.
+  // Like a bound texture, the ramp is loaded before it is drawn with.
   if (pending_.secondTexture) {
     pending_.secondTexture->EnsureReady();
   }
@@ -784,9 +785,8 @@ void TRendererImpl::SetUpToon() {
   DEVICE_ERROR(device_->SetTexture(0, cube_));
   // Stage 0 holds the cube map now, not the bound texture: the next draw
   // must send its texture again, also when it is the same one or none.
-  applied_.texture.reset();
   applied_.deviceTexture.reset();
-  stage0HoldsCubeMap_ = true;
+  cubeOnStageZero_ = true;
 }
 
 void TRendererImpl::DrawVertices(int32_t type, const TVertexSet& set) {
@@ -1062,7 +1062,7 @@ void TRendererImpl::BuildCubeMap() {
   for (int32_t face = 0; face < kNormalizeFaceCount; ++face) {
     TDecodedImage image;
     if (!LoadPng(kNormalizeFaces[face].name, image)) {
-      continue;  // the decoder has said why
+      continue;  // a face that cannot be read stays black
     }
     const int32_t width = std::min<int32_t>(static_cast<int32_t>(image.width), kNormalizeFaceEdge);
     const int32_t height =

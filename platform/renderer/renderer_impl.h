@@ -213,9 +213,7 @@ class TRendererImpl {
   std::array<uint32_t, 256> samplerStateCache_{};
   bool badLightLogged_ = false;
   TGfxTexture* cube_ = nullptr;
-  // Set by the toon set-up: whatever the next draw binds (no texture too)
-  // must reach stage 0.
-  bool stage0HoldsCubeMap_ = false;
+  bool cubeOnStageZero_ = false;  // a toon draw left the cube map on stage 0
 };
 
 }  // namespace RE50

@@ -4,8 +4,10 @@
 // the value worked out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/render/effect.h"
 #include "platform/renderer/pixel_texture.h"
@@ -89,6 +91,22 @@ class GlLitPixelTest : public GlPixelTest {
     Square(-16, -16, 16, 16, TVec3(0, 0, -1));
     End3d();
     return At(Read(), 36, 28);
+  }
+  // The toon shader with a ramp of these texels in a row, on a white
+  // texture and a white material.
+  void UseToon(const std::vector<uint32_t>& ramp) {
+    auto texture = TPixelTexture::Create(static_cast<uint32_t>(ramp.size()), 1, false, false);
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(texture->Lock(pixels, pitch, 2));
+    std::copy(ramp.begin(), ramp.end(), pixels);
+    texture->Unlock();
+    auto white = TPixelTexture::Create(1, 1, false, false);
+    white->Fill(0xFFFFFFFFu);
+    effect->SetTexture(white);
+    effect->ramp = texture;
+    effect->shading = kShadingToon;
+    effect->material.diffuse = Rgb(1, 1, 1);
   }
   static void ExpectColor(uint32_t pixel, const TColor& expected) {
     EXPECT_NEAR(Channel(pixel, 16), expected.r * 255.0f, 1.0f) << std::hex << pixel;
@@ -184,6 +202,53 @@ TEST_F(GlLitPixelTest, LitSquaresMatchDirect3DsLightingFormulas) {
   }
 }
 
+// Lights are given in world space and lit in view space; normals go
+// through the inverse transpose of world x view and are not normalised
+// again. Global ambient 0.2 throughout.
+TEST_F(GlLitPixelTest, ViewAndWorldMatricesMoveLightsAndNormalsAsDirect3DDoes) {
+  effect->material.diffuse = Rgb(1, 1, 1);
+  effect->material.ambient = Rgb(1, 1, 1);
+  effect->ambient = TColor(0.2f, 0.2f, 0.2f, 1.0f);
+  {
+    SCOPED_TRACE("a point light seen through a view moved by 10");
+    // World z 40 is view z 50 and the light at world z 30 is at view z 40:
+    // the numbers of the point light in the test above.
+    TLightState light;
+    light.type = 1;
+    light.position = TVec3(0, 0, 30);
+    light.range = 100.0f;
+    light.attenuation1 = 0.05f;
+    light.diffuse = Rgb(1, 1, 1);
+    Renderer().BackEnd().SetLight(0, light);
+    Clear(0xFF000000u);
+    Begin3d();
+    TMat4 view;
+    view.rows[3] = TVec4(0, 0, 10, 1);
+    Renderer().SetViewMatrix(view);
+    Square(-16, -16, 16, 16, TVec3(0, 0, -1), 40.0f);
+    End3d();
+    const float d = std::sqrt(612.0f);
+    const float lit = 0.2f + (10.0f / d) / (0.05f * d);
+    ExpectColor(At(Read(), 36, 28), Rgb(lit, lit, lit));
+  }
+  {
+    SCOPED_TRACE("a world stretched twice along x");
+    // The normal (1, 0, -1) / sqrt 2 becomes (0.5, 0, -1) / sqrt 2, left at
+    // that length: with the light along +x, N.L = 0.5 / sqrt 2.
+    TLightState light;
+    light.direction = TVec3(-1, 0, 0);
+    light.diffuse = Rgb(1, 1, 1);
+    Renderer().BackEnd().SetLight(0, light);
+    Clear(0xFF000000u);
+    Begin3d();
+    Renderer().SetWorldMatrix(TMat4(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    Square(-8, -16, 8, 16, Normalise(TVec3(1, 0, -1)));
+    End3d();
+    const float lit = 0.2f + 0.5f / std::sqrt(2.0f);
+    ExpectColor(At(Read(), 36, 28), Rgb(lit, lit, lit));
+  }
+}
+
 // Flat shading takes the first vertex's colour: the first corner faces the
 // light (white), the other two face away (black).
 TEST_F(GlLitPixelTest, FlatShadingTakesTheFirstVertexsColour) {
@@ -251,22 +316,7 @@ TEST_F(GlLitPixelTest, WireframeDrawsEdgesAndTheOneDrawModeFillsAgainAfter) {
 
 // A ramp of four bands (red, green, blue, white) looked up at N.L of light 0.
 TEST_F(GlLitPixelTest, ToonShaderPicksTheRampBandOfNDotL) {
-  auto ramp = TPixelTexture::Create(4, 1, false, false);
-  ramp->Fill(0xFFFFFFFFu);
-  uint32_t* pixels = nullptr;
-  int32_t pitch = 0;
-  ASSERT_TRUE(ramp->Lock(pixels, pitch, 2));
-  pixels[0] = 0xFFFF0000u;
-  pixels[1] = 0xFF00FF00u;
-  pixels[2] = 0xFF0000FFu;
-  pixels[3] = 0xFFFFFFFFu;
-  ramp->Unlock();
-  auto white = TPixelTexture::Create(1, 1, false, false);
-  white->Fill(0xFFFFFFFFu);
-  effect->SetTexture(white);
-  effect->ramp = ramp;
-  effect->shading = kShadingToon;
-  effect->material.diffuse = Rgb(1, 1, 1);
+  UseToon({0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
   struct Case {
     float nDotL;
     bool turnedWorld;  // the square is drawn turned by the world matrix
@@ -315,20 +365,11 @@ TEST_F(GlLitPixelTest, ToonShaderPicksTheRampBandOfNDotL) {
 // a ramp whose red grows by 4 a texel gives back N.L. A face the wrong way
 // round or turned would turn the normal and change N.L.
 TEST_F(GlLitPixelTest, CubeMapFacesAnswerTheirDirections) {
-  auto ramp = TPixelTexture::Create(64, 1, false, false);
-  uint32_t* pixels = nullptr;
-  int32_t pitch = 0;
-  ASSERT_TRUE(ramp->Lock(pixels, pitch, 2));
+  std::vector<uint32_t> reds;
   for (uint32_t i = 0; i < 64; ++i) {
-    pixels[i] = 0xFF000000u | (i * 4) << 16;
+    reds.push_back(0xFF000000u | (i * 4) << 16);
   }
-  ramp->Unlock();
-  auto white = TPixelTexture::Create(1, 1, false, false);
-  white->Fill(0xFFFFFFFFu);
-  effect->SetTexture(white);
-  effect->ramp = ramp;
-  effect->shading = kShadingToon;
-  effect->material.diffuse = Rgb(1, 1, 1);
+  UseToon(reds);
   // N.L at the centre of ramp texel 38, so that the cube's 8-bit texels
   // stay inside the texel.
   const float cosine = 38.5f / 64.0f;

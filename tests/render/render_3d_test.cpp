@@ -253,18 +253,27 @@ TEST_F(Render3dTest, ToonWithoutALightHasZeroDirectionsAndColour) {
 }
 
 // The toon set-up puts the cube map on stage 0: the next draw sends its
-// texture again, also when it is the texture that was bound before.
+// texture again, also when it is the texture that was bound before, or none.
 TEST_F(Render3dTest, DrawAfterToonPutsItsTextureBackOnStageZero) {
   auto texture = TPixelTexture::Create(4, 4, true, false);
-  BackEnd().SetBoundTexture(texture);
-  BackEnd().SetShadingMode(kShadingToon);
-  DrawLit();
-  BackEnd().SetShadingMode(kShadingSmooth);
-  device.ClearCalls();
-  DrawColored();
-  ASSERT_EQ(device.Draws().size(), 1u);
-  EXPECT_EQ(device.Draws()[0].texture, texture->GetDeviceTexture());
-  EXPECT_EQ(device.Draws()[0].program, kProgramFixed);
+  for (const std::shared_ptr<TTexture>& bound : {std::shared_ptr<TTexture>(texture),
+                                                 std::shared_ptr<TTexture>()}) {
+    SCOPED_TRACE(bound ? "a texture" : "no texture");
+    BackEnd().SetBoundTexture(bound);
+    BackEnd().SetShadingMode(kShadingToon);
+    DrawLit();
+    ASSERT_EQ(device.GetTexture(0), BackEnd().GetCubeMap());
+    BackEnd().SetShadingMode(kShadingSmooth);
+    device.ClearCalls();
+    DrawColored();
+    ASSERT_EQ(device.Draws().size(), 1u);
+    EXPECT_EQ(device.Draws()[0].texture, bound ? texture->GetDeviceTexture() : nullptr);
+    EXPECT_EQ(device.Draws()[0].program, kProgramFixed);
+    // Only once: the draw after that sends nothing for stage 0.
+    device.ClearCalls();
+    DrawColored();
+    EXPECT_TRUE(device.CallsStartingWith("Texture 0").empty());
+  }
 }
 
 TEST_F(Render3dTest, TextureStagesGrowWithDefaultsAndReachNoDevice) {

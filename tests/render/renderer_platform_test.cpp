@@ -91,5 +91,45 @@ TEST(RendererPlatformTest, TriangleListOf2004VerticesIsDrawnWholeInOneCall) {
   TRenderer::DestroyInstance();
 }
 
+// The normalisation cube map follows the device's life as the framework
+// reports it: made when the platform makes the device, made again after a
+// loss and reset, and given back with the device.
+TEST(RendererPlatformTest, CubeMapFollowsTheDeviceThroughTheFramework) {
+  TPlatform platform("", 1, true);
+  ASSERT_TRUE(platform.Framework().IsInitialised()) << "no display: run under xvfb-run -a";
+  TRenderer& renderer = TRenderer::Instance();
+  ConnectRendererToPlatform(platform);
+  platform.RegisterFrameworkCallbacks();
+  platform.SetDisplayMode(320, 240, false, false, 0);
+  ASSERT_NE(renderer.BackEnd().GetDevice(), nullptr) << "no OpenGL device";
+  TGfxTexture* cube = renderer.BackEnd().GetCubeMap();
+  ASSERT_NE(cube, nullptr);
+  EXPECT_TRUE(cube->IsCube());
+  std::vector<uint32_t> made;
+  cube->ReadPixels(made);
+  ASSERT_EQ(made.size(), 6u * 128 * 128);
+  EXPECT_EQ(made[64 * 128 + 64] & 0xFFFFFFu, 0xFF7F7Fu) << "+x face, near its centre";
+
+  std::vector<int32_t> events;
+  auto forward = platform.Hooks().deviceEvent;
+  platform.Hooks().deviceEvent = [&events, forward](int32_t kind) {
+    events.push_back(kind);
+    forward(kind);
+  };
+  platform.Framework().SetDeviceLost();
+  platform.Framework().FrameStep();
+  EXPECT_EQ(events, (std::vector<int32_t>{4, 1, 0}));
+  ASSERT_NE(renderer.BackEnd().GetCubeMap(), nullptr);
+  std::vector<uint32_t> remade;
+  renderer.BackEnd().GetCubeMap()->ReadPixels(remade);
+  EXPECT_EQ(remade, made);
+
+  platform.Framework().Shutdown(0);
+  EXPECT_EQ(renderer.BackEnd().GetCubeMap(), nullptr);
+  platform.Hooks().deviceEvent = forward;
+  DisconnectRendererFromPlatform(platform);
+  TRenderer::DestroyInstance();
+}
+
 }  // namespace
 }  // namespace RE50
