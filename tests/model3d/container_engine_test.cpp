@@ -88,6 +88,15 @@ TEST_F(ContainerEngineTest, BaseNamesDropOptionsPartsAndExtensions) {
   }
 }
 
+TEST_F(ContainerEngineTest, AQueuedContainerLoadsWhenItsListsAreAskedFor) {
+  WriteL3d("queued.l3d", BuildBoxSample());
+  std::shared_ptr<TContainerFile> queued = LoadContainerFile("::assets/queued.l3d", false);
+  ASSERT_TRUE(queued);
+  EXPECT_TRUE(queued->FindMesh("box"));
+  EXPECT_EQ(queued->GetLoadState(), kAssetLoaded);
+  EXPECT_EQ(queued->GetMeshes().Size(), 1u);
+}
+
 TEST_F(ContainerEngineTest, AMissingFileFailsOnceAndIsNotReadAgain) {
   TL3dFile missing("::assets/late.l3d");
   EXPECT_FALSE(missing.Load());
