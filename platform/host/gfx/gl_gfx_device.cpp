@@ -540,15 +540,14 @@ bool TGlGfxDevice::Init() {
     error_ = missing;
     return false;
   }
-  for (int variant = 0; variant < kVariants; ++variant) {
+  // The 2D programs are built here, which also proves the context; the lit
+  // ones and the toon program when a draw first needs them, so that a game
+  // without 3D does not wait for them at start-up.
+  for (int variant = 0; variant < kLitVariant; ++variant) {
     if (!BuildProgram(programs_[variant], variant)) {
       FreeDevice();
       return false;
     }
-  }
-  if (!BuildToonProgram()) {
-    FreeDevice();
-    return false;
   }
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &vertexBuffer_);
@@ -1025,7 +1024,17 @@ void TGlGfxDevice::PrepareToonDraw() {
   glUniform1i(toon_.texture, 3);
 }
 
+bool TGlGfxDevice::FailProgram(uint32_t& id) {
+  if (id != 0) {
+    glDeleteProgram(id);
+    id = 0;
+  }
+  programFailed_ = true;
+  return false;
+}
+
 bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride) {
+  programFailed_ = false;
   if (!ready_ || vertices == nullptr || vertexBytes == 0) {
     return false;
   }
@@ -1034,6 +1043,9 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STREAM_DRAW);
   SetVertexLayout(stride);
   if (program_ == kProgramToon && format_ == kFormatLit) {
+    if (toon_.id == 0 && !BuildToonProgram()) {
+      return FailProgram(toon_.id);
+    }
     PrepareToonDraw();
     ApplyBlend();
     ApplyCull();
@@ -1043,9 +1055,13 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   const bool alphaTest = renderStates_[kRsAlphaTestEnable] != 0 &&
                          renderStates_[kRsAlphaFunc] != kCmpAlways;
   const bool lit = format_ == kFormatLit && renderStates_[kRsLighting] != 0;
-  const TProgram& program = programs_[(renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
-                                      (texture != nullptr ? 2 : 0) | (alphaTest ? 4 : 0) |
-                                      (lit ? 8 : 0)];
+  const int variant = (renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
+                      (texture != nullptr ? 2 : 0) | (alphaTest ? 4 : 0) |
+                      (lit ? kLitVariant : 0);
+  TProgram& program = programs_[variant];
+  if (program.id == 0 && !BuildProgram(program, variant)) {
+    return FailProgram(program.id);
+  }
   glUseProgram(program.id);
   // Row vectors times world, view, projection: uploaded untransposed, GLSL
   // reads the rows as columns and "matrix * vector" gives the same result.
@@ -1080,7 +1096,7 @@ uint32_t TGlGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCou
                                        const void* vertices, uint32_t stride) {
   const uint32_t count = VertexCountFor(type, primitiveCount);
   if (!PrepareDraw(vertices, count * stride, stride)) {
-    return ready_ ? DxResult::kOk : DxResult::kInvalidCall;
+    return ready_ && !programFailed_ ? DxResult::kOk : DxResult::kInvalidCall;
   }
   glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
   return CheckError();
@@ -1092,7 +1108,7 @@ uint32_t TGlGfxDevice::DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIn
                                               uint32_t stride) {
   const uint32_t count = VertexCountFor(type, primitiveCount);
   if (indices == nullptr || !PrepareDraw(vertices, (minIndex + vertexCount) * stride, stride)) {
-    return ready_ ? DxResult::kOk : DxResult::kInvalidCall;
+    return ready_ && !programFailed_ ? DxResult::kOk : DxResult::kInvalidCall;
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, count * sizeof(uint16_t), indices, GL_STREAM_DRAW);

@@ -90,8 +90,12 @@ class TGlGfxDevice : public TGfxDevice {
             texture = -1;
   };
   static constexpr int kVariants = 16;  // flat 1, textured 2, alpha test 4, lit 8
+  static constexpr int kLitVariant = 8;
   bool BuildProgram(TProgram& program, int variant);
   bool BuildToonProgram();
+  // A program a draw needs does not build (the reason in LastError): the
+  // draw fails. Always false.
+  bool FailProgram(uint32_t& id);
   void FreeDevice();
   bool PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride);
   void SetVertexLayout(uint32_t stride);
@@ -114,6 +118,7 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t vertexBuffer_ = 0;
   uint32_t indexBuffer_ = 0;
   TToonProgram toon_;
+  bool programFailed_ = false;
   uint32_t samplers_[kGfxStages] = {};
   std::array<uint32_t, 256> renderStates_{};
   std::array<uint32_t, 8> stage0_{};
