@@ -1,7 +1,7 @@
 #include "core/model3d/camera.h"
 
 #include "core/model3d/file_objects.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/l3d_values.h"
 #include "proto/camera.pb.h"
 
 namespace RE50 {

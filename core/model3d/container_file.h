@@ -2,13 +2,21 @@
 #include <memory>
 
 #include "core/assets/asset.h"
+#include "core/base/engine_lists.h"
 #include "core/base/engine_string.h"
 
 namespace RE50 {
 
+class TAnimation;
+class TAssetManager;
+class TCamera;
+class TMesh;
+class TModel;
+
 // A 3D scene container (an ".l3d" model file or a COLLADA ".dae" file) whose
 // parts (cameras, meshes, models, animations) are registered as assets under
-// base name + "<" + part name + ">".
+// base name + "<" + part name + ">". The lists load the container first
+// when it has not been loaded.
 class TContainerFile : public TAsset {
  public:
   static const char* ClassId() { return "TContainerFile"; }
@@ -17,15 +25,82 @@ class TContainerFile : public TAsset {
     return classId == &TContainerFile::ClassId || TAsset::IsKindOf(classId);
   }
 
-  // The camera, mesh, model or animation named by a sub-asset part ("<" to
-  // the options), searched in that order; empty when there is none. No
-  // container reads its parts yet, so every search answers empty.
-  virtual std::shared_ptr<TAsset> FindAny(const TString& subAsset);
+  virtual TString GetFileName() const = 0;
+  virtual TZtList<std::shared_ptr<TCamera>>& GetCameras() = 0;
+  virtual TZtList<std::shared_ptr<TMesh>>& GetMeshes() = 0;
+  virtual TZtList<std::shared_ptr<TModel>>& GetModels() = 0;
+  virtual TZtList<std::shared_ptr<TAnimation>>& GetAnimations() = 0;
+
+  // The first object of the list with the name; empty when none has it.
+  virtual std::shared_ptr<TCamera> FindCamera(const TString& name);
+  virtual std::shared_ptr<TMesh> FindMesh(const TString& name);
+  virtual std::shared_ptr<TModel> FindModel(const TString& name);
+  virtual std::shared_ptr<TAnimation> FindAnimation(const TString& name);
+  // Cameras, then meshes, models and animations.
+  virtual std::shared_ptr<TAsset> FindAny(const TString& name);
 };
 
-// The registered container of that name, else a new container for names
-// containing ".l3d" or ".dae". The model readers do not exist yet, so this
-// answers empty for every name that is not registered.
-std::shared_ptr<TContainerFile> LoadContainerFile(const TString& nameWithOptions, int flag);
+// Keeps the four lists and names the objects.
+class TContainerFileImpl : public TContainerFile {
+ public:
+  static const char* ClassId() { return "TContainerFileImpl"; }
+  const char* GetClassName() const override { return "TContainerFileImpl"; }
+  bool IsKindOf(TClassId classId) const override {
+    return classId == &TContainerFileImpl::ClassId || TContainerFile::IsKindOf(classId);
+  }
+
+  TZtList<std::shared_ptr<TCamera>>& GetCameras() override;
+  TZtList<std::shared_ptr<TMesh>>& GetMeshes() override;
+  TZtList<std::shared_ptr<TModel>>& GetModels() override;
+  TZtList<std::shared_ptr<TAnimation>>& GetAnimations() override;
+
+  // The file name without options ("?..."), sub-asset part ("<...") and
+  // the ".dae" and ".l3d" extensions: "models/house.l3d?x" gives "models/house".
+  TString GetBaseName() const;
+  // Registers every object of the four lists under its file object name.
+  void RegisterAssets();
+
+ protected:
+  void EnsureContainerLoaded();
+
+  TZtLinkList<std::shared_ptr<TCamera>> m_cameras;
+  TZtLinkList<std::shared_ptr<TMesh>> m_meshes;
+  TZtLinkList<std::shared_ptr<TModel>> m_models;
+  TZtLinkList<std::shared_ptr<TAnimation>> m_animations;
+};
+
+// An L3D file, read once: a file that fails (missing, short, malformed) stays
+// failed and is not opened again.
+class TL3dFile : public TContainerFileImpl {
+ public:
+  static const char* ClassId() { return "TL3dFile"; }
+
+  explicit TL3dFile(const TString& fileName) : m_fileName(fileName) {}
+
+  const char* GetClassName() const override { return "TL3dFile"; }
+  bool IsKindOf(TClassId classId) const override {
+    return classId == &TL3dFile::ClassId || TContainerFileImpl::IsKindOf(classId);
+  }
+  TString GetFileName() const override { return m_fileName; }
+  // Makes animations, cameras, meshes, skins, then models (which look their
+  // meshes up by name), each registered as it is made.
+  bool Load() override;
+
+ private:
+  const TString m_fileName;
+};
+
+// The registered container of that name (loaded at once when loadNow asks),
+// else a new one for names containing ".l3d" (exact case), else whatever
+// the asset manager's generic load gives when it is a container. A name
+// registered for another kind of asset gives no container.
+std::shared_ptr<TContainerFile> LoadContainerFile(const TString& name, bool loadNow);
+
+// The object name inside a sub-asset part: "<roof>" names "roof".
+TString SubAssetObjectName(const TString& subAsset);
+
+// The "l3d" asset kind: names ending in ".l3d" load as L3D containers, and
+// "file.l3d<object>" finds an object of the file.
+void RegisterContainerAssetKinds(TAssetManager& manager);
 
 }  // namespace RE50

@@ -4,7 +4,7 @@
 
 #include "core/log/log.h"
 #include "core/model3d/file_objects.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/l3d_values.h"
 #include "core/render/renderer.h"
 #include "proto/mesh.pb.h"
 

@@ -5,7 +5,7 @@
 #include "core/log/log.h"
 #include "core/model3d/bone_matrix.h"
 #include "core/model3d/file_objects.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/l3d_values.h"
 #include "core/model3d/mesh.h"
 #include "core/model3d/skeletal_animation.h"
 #include "core/model3d/skin_mesh.h"

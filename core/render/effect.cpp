@@ -1,6 +1,8 @@
 #include "core/render/effect.h"
 
+#include "core/render/effect_values.h"
 #include "core/render/render_state.h"
+#include "proto/effect.pb.h"
 #include "platform/renderer/renderer_impl.h"
 
 namespace RE50 {
@@ -36,6 +38,30 @@ void TEffect::ResetDefaults() {
   depthWrite = true;
 }
 
+void TEffect::SaveTo(RuZadidIzu::Effect* message) const {
+  RuZadidIzu::AbstractEffect* settings = message->mutable_abstract_effect();
+  settings->set_depth_write(depthWrite);
+  settings->set_depth_test(depthTest);
+  settings->set_color_write(colorWrite);
+  settings->set_blend_mode(BlendModeToMessage(blendMode));
+  settings->set_cull_mode(CullModeToMessage(cullMode));
+  if (next) {
+    next->SaveTo(message->mutable_next());
+  }
+}
+
+void TEffect::LoadFrom(const TString& fileName, const RuZadidIzu::Effect& message) {
+  const RuZadidIzu::AbstractEffect& settings = message.abstract_effect();
+  depthWrite = settings.depth_write();
+  depthTest = settings.depth_test();
+  colorWrite = settings.color_write();
+  blendMode = BlendModeFromMessage(settings.blend_mode());
+  cullMode = CullModeFromMessage(settings.cull_mode());
+  if (message.has_next()) {
+    SetNext(CreateEffectFromMessage(fileName, message.next()));
+  }
+}
+
 void TEffect::SetNext(const std::shared_ptr<TEffect>& newNext) {
   if (newNext != next) {
     next = newNext;
@@ -53,6 +79,35 @@ bool TBasicEffect::Apply(TRendererImpl& backEnd, TRendererData& state) {
   return TEffect::Apply(backEnd, state);
 }
 
+void TBasicEffect::SaveTo(RuZadidIzu::Effect* message) const {
+  RuZadidIzu::BasicEffect* sampling = message->mutable_basic_effect();
+  sampling->set_filter(FilterModeToMessage(filter));
+  sampling->set_address_u(AddressModeToMessage(addressU));
+  sampling->set_address_v(AddressModeToMessage(addressV));
+  if (texture) {
+    sampling->set_texture_name(texture->GetName().CStr());
+  }
+  TEffect::SaveTo(message);
+}
+
+void TBasicEffect::LoadFrom(const TString& fileName, const RuZadidIzu::Effect& message) {
+  const RuZadidIzu::BasicEffect& sampling = message.basic_effect();
+  filter = FilterModeFromMessage(sampling.filter());
+  addressU = AddressModeFromMessage(sampling.address_u());
+  addressV = AddressModeFromMessage(sampling.address_v());
+  if (sampling.has_texture_name()) {
+    const TString name = TString::FromBytes(sampling.texture_name().data(), sampling.texture_name().size());
+    const int32_t slash = fileName.Find('/', kBackward);
+    const TString folder = slash >= 0 ? fileName.Substring(0, slash) : TString();
+    std::shared_ptr<TTexture> found = TTexture::Get(folder + "/" + name);
+    if (!found) {
+      found = TTexture::Get(name);
+    }
+    texture = found;
+  }
+  TEffect::LoadFrom(fileName, message);
+}
+
 void TBasicEffect::ResetDefaults() {
   addressU = 1;
   addressV = 1;
@@ -61,6 +116,11 @@ void TBasicEffect::ResetDefaults() {
 
 std::shared_ptr<TEffect> T2dEffect::Clone() const {
   return std::make_shared<T2dEffect>(*this);
+}
+
+void T2dEffect::SaveTo(RuZadidIzu::Effect* message) const {
+  TBasicEffect::SaveTo(message);
+  message->mutable_effect2d();
 }
 
 void T2dEffect::SetBlendMode(int32_t mode) {

@@ -3,8 +3,13 @@
 #include <memory>
 
 #include "core/base/class_id.h"
+#include "core/base/engine_string.h"
 #include "core/render/texture.h"
 #include "core/render/vertex_set.h"
+
+namespace RuZadidIzu {
+class Effect;
+}
 
 namespace RE50 {
 
@@ -35,6 +40,12 @@ class TEffect : public std::enable_shared_from_this<TEffect> {
   virtual bool TakeChange();
   virtual void ResetDefaults();
   virtual std::shared_ptr<TTexture> GetTexture() const { return nullptr; }
+  // Writes the settings and the chain behind this effect into an L3D Effect
+  // message; alpha write and the alpha-test reference are not saved.
+  virtual void SaveTo(RuZadidIzu::Effect* message) const;
+  // Reads them back; an absent field reads as the schema's default, not as
+  // this class's. fileName is the model file's, whose folder holds textures.
+  virtual void LoadFrom(const TString& fileName, const RuZadidIzu::Effect& message);
 
   void SetNext(const std::shared_ptr<TEffect>& next);
   const std::shared_ptr<TEffect>& GetNext() const { return next; }
@@ -65,6 +76,10 @@ class TBasicEffect : public TEffect {
   bool Apply(TRendererImpl& backEnd, TRendererData& state) override;
   void ResetDefaults() override;
   std::shared_ptr<TTexture> GetTexture() const override { return texture; }
+  void SaveTo(RuZadidIzu::Effect* message) const override;
+  // The texture is looked up in the model file's folder first, then by its
+  // bare name.
+  void LoadFrom(const TString& fileName, const RuZadidIzu::Effect& message) override;
   // No change flag: the renderer's texture binding decides about batches.
   void SetTexture(const std::shared_ptr<TTexture>& newTexture) { texture = newTexture; }
 
@@ -85,9 +100,16 @@ class T2dEffect : public TBasicEffect {
     return classId == &T2dEffect::ClassId || TBasicEffect::IsKindOf(classId);
   }
   std::shared_ptr<TEffect> Clone() const override;
+  // Also marks the message as a 2D effect, so that it loads back as one.
+  void SaveTo(RuZadidIzu::Effect* message) const override;
   // Modes 1 (opaque) and 5 (copy) switch the alpha test off; the others
   // discard fully transparent pixels.
   void SetBlendMode(int32_t mode);
 };
+
+// The effect an L3D Effect message describes, with its chain: inking, toon
+// shading, 3D, 2D by the sub-messages present; a plain TEffect for settings
+// alone; empty for a bare basic effect (logged) or an empty message.
+std::shared_ptr<TEffect> CreateEffectFromMessage(const TString& fileName, const RuZadidIzu::Effect& message);
 
 }  // namespace RE50

@@ -116,6 +116,8 @@ class TRendererImpl {
   // Grows the light list with default lights up to the index; numbers
   // outside 0..kMaxLights-1 are refused with a log line.
   void SetLight(int32_t index, const TLightState& light);
+  // Colours compared float by float, and the power.
+  static bool SameMaterial(const TMaterial& a, const TMaterial& b) { return a == b; }
   // The toon path's ramp texture (the second texture).
   void SetShadingTexture(const std::shared_ptr<TTexture>& texture) {
     pending_.secondTexture = texture;

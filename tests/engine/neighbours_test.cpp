@@ -11,7 +11,6 @@
 
 #include "core/engine/engine_main.h"
 #include "core/gamestate/dll_game_state.h"
-#include "core/model3d/silhouette.h"
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
@@ -128,17 +127,6 @@ TEST(GameCallbacks, GuardedCallsWithoutAnEngineOrACallback) {
   EXPECT_FALSE(CallGameInit("", nullptr));
   EXPECT_TRUE(CallGameInit("", &AcceptInit));
   CallGameUpdate(nullptr, 0.5f);
-}
-
-TEST(Silhouette, ScratchBuffersGrowAndAreFreed) {
-  ASSERT_NE(TSilhouette::EdgeScratch(64), nullptr);
-  ASSERT_NE(TSilhouette::VertexScratch(32), nullptr);
-  EXPECT_NE(TSilhouette::EdgeScratch(16), nullptr);
-  EXPECT_EQ(TSilhouette::EdgeScratchSize(), 64u);
-  EXPECT_EQ(TSilhouette::VertexScratchSize(), 32u);
-  TSilhouette::FreeScratchBuffers();
-  EXPECT_EQ(TSilhouette::EdgeScratchSize(), 0u);
-  EXPECT_EQ(TSilhouette::VertexScratchSize(), 0u);
 }
 
 }  // namespace

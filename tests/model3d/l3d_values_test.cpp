@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/model3d/effect_values.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/effect_values.h"
+#include "core/render/l3d_values.h"
 #include "platform/host/gfx/gfx_device.h"
 #include "proto/mesh.pb.h"
 #include "proto/skeleton.pb.h"

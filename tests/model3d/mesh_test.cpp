@@ -7,7 +7,7 @@
 
 #include "core/model3d/camera.h"
 #include "core/model3d/file_objects.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/l3d_values.h"
 #include "core/model3d/mesh.h"
 #include "proto/camera.pb.h"
 #include "tests/model3d/geometry_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model3d/bone_matrix.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/l3d_values.h"
 #include "core/model3d/skeletal_animation.h"
 #include "core/model3d/skeleton.h"
 #include "core/tasks/clock.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/base/math_types.h"
-#include "core/model3d/effect_values.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/effect_values.h"
+#include "core/render/l3d_values.h"
 #include "core/model3d/skeletal_animation.h"
 #include "core/model3d/skeleton.h"
 #include "core/model3d/skin_mesh.h"

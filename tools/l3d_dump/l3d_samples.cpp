@@ -1,12 +1,17 @@
 #include "tools/l3d_dump/l3d_samples.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include <filesystem>
+
 #include "core/base/math_types.h"
+#include "core/files/atomic_file.h"
+#include "core/image/image_codecs.h"
 #include "core/model3d/bone_matrix.h"
-#include "core/model3d/effect_values.h"
-#include "core/model3d/l3d_values.h"
+#include "core/render/effect_values.h"
+#include "core/render/l3d_values.h"
 #include "core/render/render_state.h"
 
 namespace RE50 {
@@ -186,7 +191,144 @@ void BuildWaveAnimation(RuZadidIzu::SkeletalAnimation* animation) {
   }
 }
 
+// Rings of lit vertices round the y axis; below y = 1 the shoulder holds
+// them, above the elbow, blending over the middle third.
+void BuildTubeSkin(RuZadidIzu::Skin* skin, int segments, int rings) {
+  skin->set_name("tube");
+  RuZadidIzu::Mesh* mesh = skin->mutable_mesh();
+  mesh->set_name("tube_mesh");
+  mesh->set_vertex_type(RuZadidIzu::VERTEX_POSITION_NORMAL_TEXCOORD);
+  mesh->set_primitive_type(RuZadidIzu::TRIANGLE_LIST);
+  constexpr float kRadius = 0.3f;
+  constexpr float kTwoPi = 6.2831853f;
+  for (int ring = 0; ring < rings; ++ring) {
+    const float y = 2.0f * static_cast<float>(ring) / static_cast<float>(rings - 1);
+    const float elbow = std::fmin(1.0f, std::fmax(0.0f, (y - 2.0f / 3.0f) * 1.5f));
+    for (int segment = 0; segment < segments; ++segment) {
+      const float angle = kTwoPi * static_cast<float>(segment) / static_cast<float>(segments);
+      const TVec3 normal(std::cos(angle), 0.0f, std::sin(angle));
+      AddLitVertex(mesh, TVec3(normal.x * kRadius, y, normal.z * kRadius), normal,
+                   TVec2(static_cast<float>(segment) / static_cast<float>(segments), y * 0.5f));
+      // A zero weight ends a vertex's influences: only the bones that pull.
+      RuZadidIzu::Skin::VertexSkinData* influence = skin->add_vertex_skin_data();
+      if (elbow < 1.0f) {
+        influence->add_bone_indices(0);
+        influence->add_weights(1.0f - elbow);
+      }
+      if (elbow > 0.0f) {
+        influence->add_bone_indices(1);
+        influence->add_weights(elbow);
+      }
+    }
+  }
+  for (int ring = 0; ring + 1 < rings; ++ring) {
+    for (int segment = 0; segment < segments; ++segment) {
+      const uint32_t a = static_cast<uint32_t>(ring * segments + segment);
+      const uint32_t b = static_cast<uint32_t>(ring * segments + (segment + 1) % segments);
+      const uint32_t c = a + static_cast<uint32_t>(segments);
+      const uint32_t d = b + static_cast<uint32_t>(segments);
+      // Counter-clockwise seen from outside.
+      for (uint32_t index : {a, c, b, b, c, d}) {
+        mesh->add_indices(index);
+      }
+    }
+  }
+  skin->add_bone_names("shoulder");
+  skin->add_bone_names("elbow");
+  Mat4ToMessage(TMat4(), skin->add_inverse_bind_matrices());
+  Mat4ToMessage(BoneMatrix(TVec4(0, 0, 0, 1), TVec3(0, -1, 0)), skin->add_inverse_bind_matrices());
+}
+
+// Toon shading, then a black outline three pixels wide.
+void BuildToonInkEffect(RuZadidIzu::Effect* effect) {
+  SetSolidSettings(effect->mutable_abstract_effect());
+  RuZadidIzu::ToonShadingEffect* toon = effect->mutable_toon_shading_effect();
+  toon->set_texture_name(kToonRigTexture);
+  toon->set_shading_texture_name(kToonRigRamp);
+  TMaterial material = GreyMaterial();
+  material.diffuse = TColor(1.0f, 1.0f, 1.0f, 1.0f);
+  MaterialToMessage(material, toon->mutable_material());
+
+  RuZadidIzu::Effect* outline = effect->mutable_next();
+  SetSolidSettings(outline->mutable_abstract_effect());
+  outline->mutable_effect3d()->set_shade_mode(ShadeModeToMessage(kShadingFlat));
+  ColorToMessage(TColor(0, 0, 0, 1), outline->mutable_inking_effect()->mutable_ink_color());
+  outline->mutable_inking_effect()->set_line_width(3.0f);
+}
+
+void AddArmSkeleton(RuZadidIzu::Model* model) {
+  RuZadidIzu::Skeleton* skeleton = model->mutable_skeleton();
+  skeleton->set_name("arm_skeleton");
+  AddBone(skeleton, "shoulder", "shoulder_node", -1, TVec3(0, 0, 0), TVec4(0, 0, 0, 1));
+  AddBone(skeleton, "elbow", "elbow_node", 0, TVec3(0, 1, 0), TVec4(0, 0, 0, 1));
+}
+
 }  // namespace
+
+RuZadidIzu::L3dFile BuildToonRigSample(int segments, int rings) {
+  segments = std::max(segments, 3);
+  rings = std::max(rings, 2);
+  RuZadidIzu::L3dFile file;
+  BuildWaveAnimation(file.add_animations());
+  BuildTubeSkin(file.add_skins(), segments, rings);
+  RuZadidIzu::Model* model = file.add_models();
+  model->set_name("tube_model");
+  Mat4ToMessage(TMat4(), model->mutable_transform());
+  AddArmSkeleton(model);
+  RuZadidIzu::Model::MeshData* entry = model->add_meshes();
+  entry->set_mesh_name("tube");
+  entry->set_mesh_flag(true);
+  entry->set_node_id("shoulder_node");
+  BuildToonInkEffect(entry->mutable_effect());
+  return file;
+}
+
+std::vector<uint32_t> ToonRigTexturePixels(int32_t& width, int32_t& height) {
+  width = 64;
+  height = 64;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      pixels[static_cast<size_t>(y * width + x)] = (y / 8) % 2 == 0 ? 0xFFF0A030u : 0xFFE06020u;
+    }
+  }
+  return pixels;
+}
+
+std::vector<uint32_t> ToonRigRampPixels(int32_t& width, int32_t& height) {
+  width = 4;
+  height = 1;
+  // Dark, middle, light, light: lit from behind stays darkest.
+  return {0xFF404040u, 0xFF909090u, 0xFFFFFFFFu, 0xFFFFFFFFu};
+}
+
+namespace {
+
+bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes;
+  return EncodePng(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                   static_cast<size_t>(width) * 4, bytes) &&
+         WriteFileAtomically(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+bool WriteToonRigSample(const std::string& folder, int segments, int rings) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::string rig = BuildToonRigSample(segments, rings).SerializeAsString();
+  if (!WriteFileAtomically(folder + "/rig.l3d", rig.data(), rig.size())) {
+    return false;
+  }
+  int32_t width = 0;
+  int32_t height = 0;
+  const std::vector<uint32_t> texture = ToonRigTexturePixels(width, height);
+  if (!WritePng(folder + "/" + kToonRigTexture, texture, width, height)) {
+    return false;
+  }
+  const std::vector<uint32_t> ramp = ToonRigRampPixels(width, height);
+  return WritePng(folder + "/" + kToonRigRamp, ramp, width, height);
+}
 
 RuZadidIzu::L3dFile BuildBoxSample() {
   RuZadidIzu::L3dFile file;
@@ -217,10 +359,7 @@ RuZadidIzu::L3dFile BuildTwoBoneRigSample() {
   RuZadidIzu::Model* model = file.add_models();
   model->set_name("arm_model");
   Mat4ToMessage(TMat4(), model->mutable_transform());
-  RuZadidIzu::Skeleton* skeleton = model->mutable_skeleton();
-  skeleton->set_name("arm_skeleton");
-  AddBone(skeleton, "shoulder", "shoulder_node", -1, TVec3(0, 0, 0), TVec4(0, 0, 0, 1));
-  AddBone(skeleton, "elbow", "elbow_node", 0, TVec3(0, 1, 0), TVec4(0, 0, 0, 1));
+  AddArmSkeleton(model);
   RuZadidIzu::Model::MeshData* entry = model->add_meshes();
   entry->set_mesh_name("arm");
   entry->set_mesh_flag(true);

@@ -1,4 +1,4 @@
-#include "core/model3d/l3d_values.h"
+#include "core/render/l3d_values.h"
 
 #include "proto/mesh.pb.h"
 

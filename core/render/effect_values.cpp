@@ -1,4 +1,4 @@
-#include "core/model3d/effect_values.h"
+#include "core/render/effect_values.h"
 
 namespace RE50 {
 
