@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
+#include <lua5.1/lualib.h>
 
 #include "core/lua/lua_binding.h"
 #include "core/lua/lua_coroutine.h"
