@@ -6,6 +6,7 @@
 #include "core/platform/key_codes.h"
 #include "core/render/renderer.h"
 #include "core/services/engine_services.h"
+#include "core/ui/button.h"
 #include "core/ui/message.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_spiders.h"
@@ -20,6 +21,32 @@ bool StartsWith(const TString& text, const char* prefix) {
   const TString start(prefix);
   return text.Substring(0, start.Length()).Equals(start);
 }
+
+// Finds the buttons Enter and Escape activate: depth first, each window
+// before its children, a later active button replacing an earlier one. Once
+// a button leaves both found, the rest of its child list is skipped (the
+// enclosing lists go on).
+class FindDefault : public TWindowSpider {
+ public:
+  bool Visit(TWindow* window) override {
+    if (TButton* button = WindowCast<TButton>(window); button != nullptr && button->IsActive()) {
+      if ((button->GetFlags() & kDefaultButton) != 0) {
+        defaultButton = button;
+      }
+      if ((button->GetFlags() & kCancelButton) != 0) {
+        cancelButton = button;
+      }
+      if (defaultButton != nullptr && cancelButton != nullptr) {
+        return false;
+      }
+    }
+    window->Walk(*this);
+    return true;
+  }
+
+  TButton* defaultButton = nullptr;
+  TButton* cancelButton = nullptr;
+};
 
 }  // namespace
 
@@ -85,8 +112,14 @@ bool TModalWindow::OnChar(const TString& text) {
   if (c != static_cast<uint32_t>(kKeyEnter) && c != static_cast<uint32_t>(kKeyEscape)) {
     return false;
   }
-  // The default and cancel buttons answer Enter and Escape first once
-  // buttons exist; without one the focus window hears of it.
+  FindDefault found;
+  Walk(found);
+  TButton* button = c == static_cast<uint32_t>(kKeyEnter) ? found.defaultButton : found.cancelButton;
+  // An activation that took the dialog away ends the stroke; otherwise the
+  // focus window hears of it too.
+  if (button != nullptr && TButton::Activate(button)) {
+    return true;
+  }
   TWindowManager* manager = TWindowManager::Instance();
   TWindow* target = manager != nullptr && manager->GetFocus() != nullptr ? manager->GetFocus() : this;
   TWindow::DeliverMessage(target, new TMessage(kDefaultAction, TString(), nullptr));
@@ -136,8 +169,10 @@ TString TModalWindow::HotKeyButton(const TString& normalisedKey) const {
 }
 
 void TModalWindow::PressHotKeyButton(const TString& buttonName) {
-  // Buttons press themselves here once they exist; until then no window
-  // answers to a hot key.
+  if (TButton* button = WindowCast<TButton>(FindChild(buttonName, -1))) {
+    button->Press();
+    return;
+  }
   LogWrite(TString::Format("ERROR: Hot key button not found. Button:'%s'", buttonName.CStr()));
 }
 

@@ -126,10 +126,12 @@ class TRichText {
   // Stored without a new layout.
   void SetLineSpacing(int32_t pixels) { lineSpacing_ = pixels; }
   void SetFirstVisibleLine(float line) { firstVisibleLine_ = line; }
+  float GetFirstVisibleLine() const { return firstVisibleLine_; }
 
   const TString& GetText() const { return text_; }
   const TString& GetFontName() const { return fontName_; }
   int32_t GetFontSize() const { return size_; }
+  const TColor& GetColor() const { return color_; }
   int32_t GetFlags() const { return flags_; }
   TFontManager* Fonts() const;
 

@@ -24,6 +24,7 @@ class TWindowStyle;
 enum TWindowFlag : uint32_t {
   kModalRoot = 0x1,             // upward walks, bubbling and tree drawing stop here
   kTakesFocus = 0x2,            // a click in the window or below gives it the keyboard focus
+  kOpenWindow = 0x4,            // a widget made by code with its open flag, not from a style
   kBeginGroup = 0x8,            // first button of a radio group
   kEnabled = 0x100,             // takes input
   kVisible = 0x200,             // drawn and hit, with its subtree

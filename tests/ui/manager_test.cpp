@@ -38,12 +38,6 @@ std::string Id(const TWindow* window) {
 class ManagerTest : public UiTest {
  protected:
   lua_State* L() { return Manager().GetScript()->GetState(); }
-  std::string LuaGlobalText(const char* name) {
-    GetLuaGlobal(L(), name);
-    const std::string text = lua_isnil(L(), -1) ? "nil" : LuaToString(L(), -1).CStr();
-    lua_pop(L(), 1);
-    return text;
-  }
 };
 
 // --- routing ---

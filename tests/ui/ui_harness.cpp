@@ -1,5 +1,7 @@
 #include "tests/ui/ui_harness.h"
 
+#include <lua5.1/lauxlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +10,7 @@
 #include "core/engine/renderer_seam.h"
 #include "core/log/log.h"
 #include "core/render/renderer.h"
+#include "core/ui/window_script.h"
 #include "platform/platform.h"
 #include "tests/render/render_fixture.h"
 
@@ -16,6 +19,13 @@ namespace RE50 {
 std::vector<std::string>& Journal() {
   static std::vector<std::string> journal;
   return journal;
+}
+
+TTestStyle::TTestStyle(lua_State* L, const std::string& fields) {
+  const std::string chunk = "return {" + fields + "}";
+  EXPECT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
+  table = std::make_unique<TLuaTable>(L);
+  style = std::make_unique<TWindowStyle>(table.get());
 }
 
 std::string Describe(const TRect& rect) {
@@ -137,10 +147,14 @@ void UiTest::SetUp() {
   Journal().clear();
   // No window is opened: SDL's video starts on its dummy driver.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
+  BeforeEngine();
   LoadSettings();
   TPlatform* platform = CreatePlatform("", 1, true);
   platform->SetupDirectories(platform->gameName);
   SetLogDirectory(platform->userDataFolder);
+  // The game's size, as the display mode the engine would have set.
+  platform->gameWidth = kScreenWidth;
+  platform->gameHeight = kScreenHeight;
   new TEngine(platform);
   CreateRenderer();
   StartRenderer(device_, kScreenWidth, kScreenHeight);
@@ -196,6 +210,14 @@ void UiTest::Char(uint32_t character) {
 void UiTest::Frame() {
   manager_->Update(0.016f);
   manager_->Draw();
+}
+
+std::string UiTest::LuaGlobalText(const char* name) {
+  lua_State* L = manager_->GetScript()->GetState();
+  GetLuaGlobal(L, name);
+  const std::string text = lua_isnil(L, -1) ? "nil" : LuaToString(L, -1).CStr();
+  lua_pop(L, 1);
+  return text;
 }
 
 TRecModal* UiTest::PushDialog(const char* name, const TRect& rect) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/lua/lua_binding.h"
+#include "core/lua/window_style.h"
 #include "core/platform/event.h"
 #include "core/ui/message.h"
 #include "core/ui/modal_window.h"
@@ -70,6 +72,18 @@ class TRecModal : public TModalWindow {
   void OnModalPopped() override;
 };
 
+// A window style over a Lua table written in Lua: the fields between the
+// table's braces.
+class TTestStyle {
+ public:
+  TTestStyle(lua_State* L, const std::string& fields);
+  const TWindowStyle& operator*() const { return *style; }
+
+ private:
+  std::unique_ptr<TLuaTable> table;
+  std::unique_ptr<TWindowStyle> style;
+};
+
 std::string Describe(const TRect& rect);
 // A recording window made and added to the parent.
 TRecWindow* AddRec(TWindow* parent, const char* name, const TRect& rect = TRect(), uint32_t extraFlags = 0);
@@ -86,6 +100,9 @@ class UiTest : public EngineTest {
 
   void SetUp() override;
   void TearDown() override;
+  // Runs after the test folders exist and before the engine starts: the
+  // place to write the assets the engine reads at start-up.
+  virtual void BeforeEngine() {}
 
   TWindowManager& Manager() { return *manager_; }
   TScreen& Screen() { return *screen_; }
@@ -99,6 +116,8 @@ class UiTest : public EngineTest {
   void Frame();
   // Pushes a modal window of the screen's size (or the given rectangle).
   TRecModal* PushDialog(const char* name, const TRect& rect = TRect());
+  // A Lua global of the root script as text, "nil" when it is nil.
+  std::string LuaGlobalText(const char* name);
   // The log of this run, messages only.
   std::vector<std::string> Log() const { return LogMessages(); }
 

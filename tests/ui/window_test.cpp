@@ -20,22 +20,6 @@ int IndexOfLine(const std::string& line) {
   return IndexOf(Journal(), line);
 }
 
-// A window style over a Lua table written in Lua.
-class TTestStyle {
- public:
-  TTestStyle(lua_State* L, const std::string& fields) {
-    const std::string chunk = "return {" + fields + "}";
-    EXPECT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
-    table = std::make_unique<TLuaTable>(L);
-    style = std::make_unique<TWindowStyle>(table.get());
-  }
-  const TWindowStyle& operator*() const { return *style; }
-
- private:
-  std::unique_ptr<TLuaTable> table;
-  std::unique_ptr<TWindowStyle> style;
-};
-
 class WindowTest : public UiTest {
  protected:
   lua_State* L() { return Manager().GetScript()->GetState(); }
