@@ -144,6 +144,7 @@ TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool all
   internalName = GetConfig("internalname", "LumerisGame");
   gameName = GetConfig("gamename", "Lumeris Application");
 
+  host_->serviceHost.gameOrigin = [this] { return GetLetterboxOffset(); };
   SetServiceHost(&host_->serviceHost);
   SetConfigChangedHook([this](const TString& key, const TString& value) {
     OnConfigChanged(key, value);

@@ -67,6 +67,9 @@ struct TPlatformHooks {
   std::function<void()> runResetTasks;
   // A number the portal host sent, on the main thread.
   std::function<void(int32_t number)> hostMessage;
+  // A movie that takes input is playing: left and right presses and wheel
+  // turns are the movie's, not the game's.
+  std::function<bool()> movieTakesInput;
 };
 
 // The platform object: exactly one, made before anything else of the engine.
@@ -210,6 +213,7 @@ class TPlatform {
                     int32_t multisampleLevel);
   void HandleKey(const THostMessage& message);
   void HandleButton(const THostMessage& message);
+  bool MovieTakesInput() const;
   TPoint GamePosition(const THostMessage& message) const;
 
   // The pieces over SDL, held here by pointer so that this header (read by

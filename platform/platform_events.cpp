@@ -125,8 +125,16 @@ void TPlatform::HandleKey(const THostMessage& message) {
   PostKeyEvent(message.key, down, message.modifiers | extended, false);
 }
 
+bool TPlatform::MovieTakesInput() const {
+  return hooks_.movieTakesInput && hooks_.movieTakesInput();
+}
+
 void TPlatform::HandleButton(const THostMessage& message) {
   const bool down = message.kind == THostMessageKind::ButtonDown;
+  const bool leftOrRight = message.button == kHostButtonLeft || message.button == kHostButtonRight;
+  if (down && leftOrRight && MovieTakesInput()) {
+    return;
+  }
   const TPoint position = GamePosition(message);
   // A second click of the middle or an extra button is a double click,
   // which the game was never told of.
@@ -206,6 +214,9 @@ void TPlatform::HandleHostMessage(const THostMessage& message) {
       HandleButton(message);
       return;
     case THostMessageKind::Wheel:
+      if (MovieTakesInput()) {
+        return;
+      }
       PostEvent(kEventButton, message.wheel > 0 ? kButtonWheelForward : kButtonWheelBackward,
                 message.modifiers, GamePosition(message), false);
       return;

@@ -238,6 +238,10 @@ void TEngine::InstallPlatformHooks() {
     rect = windowManager->screen->GetRect();
     return true;
   });
+  hooks.movieTakesInput = [] {
+    TWindowManager* manager = RE50::GetWindowManager(GetEngine());
+    return manager != nullptr && manager->GetMovieInput();
+  };
   hooks.hostMessage = [](int32_t number) {
     if (TGameState* state = TGameState::Instance()) {
       state->SetStateInt("windowmessage", number);

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/base/engine_string.h"
+#include "core/base/math_types.h"
 
 namespace RE50 {
 
@@ -34,6 +35,9 @@ void OnOutOfVideoMemory();
 bool StringToClipboard(const TString& text);
 // The clipboard's text, empty when it holds none or cannot be read.
 TString ClipboardToString();
+// Tells the window system where the focused text field's caret is (game
+// coordinates), so that an input method opens beside it.
+void SetTextInputRect(const TRect& rect);
 // Opens an http or https address in the user's browser. Other addresses are
 // refused with a log line; a browser that fails to start is ignored.
 void LaunchBrowser(const TString& url);

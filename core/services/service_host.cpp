@@ -99,6 +99,10 @@ TString ClipboardToString() {
   return text;
 }
 
+void SetTextInputRect(const TRect& rect) {
+  Host().SetTextInputRect(rect);
+}
+
 void LaunchBrowser(const TString& url) {
   if (!IsBrowsableUrl(url)) {
     LogFormat("ERROR: LaunchBrowser opens only http and https addresses, not %s", url);

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/base/engine_string.h"
+#include "core/base/math_types.h"
 
 namespace RE50 {
 
@@ -37,6 +38,9 @@ class TServiceHost {
   // Called only with an address that LaunchBrowser accepted.
   virtual bool OpenUrl(const TString& url);
   virtual void PostQuit(int exitCode);
+  // Where typed text goes, in game coordinates: an input method opens its
+  // window beside it. Without a window system there is nothing to place.
+  virtual void SetTextInputRect(const TRect& rect) { (void)rect; }
 };
 
 // Installs the host (not owned; null removes it). Answers the previous one.

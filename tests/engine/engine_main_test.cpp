@@ -412,6 +412,7 @@ TEST_F(EngineTest, StartUpFillsThePlatformHooks) {
       RE50_HOOK_CASE(assetsDeviceReset), RE50_HOOK_CASE(assetsDeviceLost),
       RE50_HOOK_CASE(runResetTasks),     RE50_HOOK_CASE(chooseTextureFormats),
       RE50_HOOK_CASE(recalibrateText),   RE50_HOOK_CASE(hostMessage),
+      RE50_HOOK_CASE(movieTakesInput),
   };
   cases.insert(cases.end(), RendererHookCases().begin(), RendererHookCases().end());
   std::vector<std::string> empty;

@@ -124,19 +124,32 @@ bool THostFramework::CreateWindow(const char* title) {
   return true;
 }
 
-void THostFramework::MapToBackBuffer(int32_t& x, int32_t& y) {
+bool THostFramework::WindowAndBufferSizes(TPoint& window, TPoint& buffer) {
   if (!window_.Exists()) {
-    return;
+    return false;
   }
-  int windowWidth = 0;
-  int windowHeight = 0;
-  SDL_GetWindowSize(window_.Handle(), &windowWidth, &windowHeight);
-  const TBackBufferDesc& buffer = device_.BackBuffer();
-  if (windowWidth <= 0 || windowHeight <= 0 || buffer.width <= 0 || buffer.height <= 0) {
-    return;
+  SDL_GetWindowSize(window_.Handle(), &window.x, &window.y);
+  const TBackBufferDesc& backBuffer = device_.BackBuffer();
+  buffer = TPoint(backBuffer.width, backBuffer.height);
+  return window.x > 0 && window.y > 0 && buffer.x > 0 && buffer.y > 0;
+}
+
+void THostFramework::MapToBackBuffer(int32_t& x, int32_t& y) {
+  TPoint window;
+  TPoint buffer;
+  if (WindowAndBufferSizes(window, buffer)) {
+    x = static_cast<int32_t>(static_cast<int64_t>(x) * buffer.x / window.x);
+    y = static_cast<int32_t>(static_cast<int64_t>(y) * buffer.y / window.y);
   }
-  x = static_cast<int32_t>(static_cast<int64_t>(x) * buffer.width / windowWidth);
-  y = static_cast<int32_t>(static_cast<int64_t>(y) * buffer.height / windowHeight);
+}
+
+void THostFramework::MapToWindow(int32_t& x, int32_t& y) {
+  TPoint window;
+  TPoint buffer;
+  if (WindowAndBufferSizes(window, buffer)) {
+    x = static_cast<int32_t>(static_cast<int64_t>(x) * window.x / buffer.x);
+    y = static_cast<int32_t>(static_cast<int64_t>(y) * window.y / buffer.y);
+  }
 }
 
 TPoint THostFramework::CursorPosition() {

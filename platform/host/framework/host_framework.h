@@ -122,6 +122,9 @@ class THostFramework {
 
   // The pointer in back-buffer pixels.
   TPoint CursorPosition();
+  // A back-buffer point in window coordinates (in place): the inverse of
+  // the mapping that input positions go through.
+  void MapToWindow(int32_t& x, int32_t& y);
   THostEventTranslator& Translator() { return translator_; }
   // The SDL event number of the display timer's tick.
   Uint32 TimerEventType() const { return timerEvent_; }
@@ -133,6 +136,8 @@ class THostFramework {
  private:
   static Uint32 OnTimer(Uint32 interval, void* framework);
   void MapToBackBuffer(int32_t& x, int32_t& y);
+  // False while either size is unknown (no window, no device yet).
+  bool WindowAndBufferSizes(TPoint& window, TPoint& buffer);
   bool ResetDevice();
   void DestroyDevice();
   bool ApplyToWindowAndBuffer(const TDeviceSettings& settings);
