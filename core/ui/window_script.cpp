@@ -10,6 +10,7 @@
 #include "core/lua/lua_coroutine.h"
 #include "core/lua/window_style.h"
 #include "core/ui/asset_list_loader.h"
+#include "core/ui/flash_host.h"
 #include "core/ui/message.h"
 #include "core/ui/window_manager.h"
 

@@ -13,6 +13,7 @@ struct lua_State;
 namespace RE50 {
 
 class TAssetLoader;
+class TFlashHost;
 class TLuaFunction;
 class TLuaTable;
 class TMessage;
@@ -98,6 +99,14 @@ class TWindowScript : public TScript {
   void DestroyWindow(const TString& name);
   int LuaCreateCloseMessage(lua_State* L);
 
+  // The movie functions: one Flash movie at a time.
+  bool StartMovie(const TString& file, bool translate, bool allowInput);
+  bool IsMoviePlaying();
+  bool IsMovieReady();
+  void StopMovie();
+  TString GetMovieVariable(const TString& name, const TString& fallback);
+  bool SetMovieVariable(const TString& name, const TString& value);
+
   // The asset-list loaders still known by key, for diagnostics.
   size_t LoaderCount() const { return loadersByKey.size(); }
 
@@ -109,7 +118,6 @@ class TWindowScript : public TScript {
   void RegisterWidgetFunctions();
   // The movie functions (window_script_movie.cpp).
   void RegisterMovieFunctions();
-  void StopMovie();
   // Pushes the message's Lua value on the main state (a wrapper's own
   // value, else a new message userdata that owns the message).
   void PushMessageValue(TMessage* message);
@@ -127,6 +135,7 @@ class TWindowScript : public TScript {
   // The coroutine that waits in HandleGetMessage; only it may be resumed
   // with a message.
   lua_State* waitingState = nullptr;
+  std::unique_ptr<TFlashHost> movie;
 };
 
 }  // namespace RE50

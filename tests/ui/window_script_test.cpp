@@ -13,9 +13,18 @@
 #include "core/lua/lua_binding.h"
 #include "core/lua/window_style.h"
 #include "core/services/manual_timer.h"
+#include "core/platform/key_codes.h"
+#include "core/settings/settings.h"
+#include "core/ui/button.h"
+#include "core/ui/image_widget.h"
+#include "core/ui/lua_console.h"
+#include "core/ui/rich_text.h"
+#include "core/ui/text_edit.h"
+#include "core/ui/text_widget.h"
 #include "core/ui/window_binding.h"
 #include "core/ui/window_script.h"
 #include "tests/ui/ui_harness.h"
+#include "tests/ui/widget_harness.h"
 
 namespace RE50 {
 namespace {
@@ -49,21 +58,21 @@ class TRefused : public TWindow {
   bool OnAttached() override { return false; }
 };
 
-class ScriptTest : public UiTest {
+class ScriptTest : public WidgetTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    WidgetTest::SetUp();
     Script().RegisterWindowType("Rec", &TInitRec::Create);
   }
   TWindowScript& Script() { return *Manager().GetScript(); }
-  lua_State* L() { return Script().GetState(); }
   // Runs Lua text on the main state; the test fails on an error.
+  lua_State* Main() { return Script().GetMainState(); }
   void Do(const std::string& text) {
-    lua_State* main = L();
+    lua_State* main = Main();
     ASSERT_EQ(luaL_dostring(main, text.c_str()), 0) << lua_tostring(main, -1);
   }
   std::string Global(const char* name) {
-    lua_State* main = L();
+    lua_State* main = Main();
     GetLuaGlobal(main, name);
     const std::string text = lua_isnil(main, -1)       ? "nil"
                              : lua_isboolean(main, -1) ? (lua_toboolean(main, -1) ? "true" : "false")
@@ -213,8 +222,8 @@ TEST_F(ScriptTest, DoModalWaitsForItsCloseAndAnswersTheValue) {
   EXPECT_EQ(Global("gSeen"), "true");
   // A close made by the script: CloseWindow from a command.
   Do("gCloser = function() CloseWindow('ok') end");
-  GetLuaGlobal(L(), "gCloser");
-  Manager().OnScriptMessage(nullptr, new TLuaFunction(L()));
+  GetLuaGlobal(Main(), "gCloser");
+  Manager().OnScriptMessage(nullptr, new TLuaFunction(Main()));
   for (int i = 0; i < 4 && Global("gDone") == "nil"; ++i) Frame();
   EXPECT_EQ(Global("gDone"), "true");
   EXPECT_EQ(Global("gResult"), "ok");
@@ -234,7 +243,7 @@ TEST_F(ScriptTest, MessagesWhileRunningAreQueuedAndServedLastInFirst) {
   // While the script runs, deliveries are queued in Lua.
   Do("function Busy() "
      "  TWindowManagerPost('one') TWindowManagerPost('two') end");
-  lua_register(L(), "TWindowManagerPost", [](lua_State* L) -> int {
+  lua_register(Main(), "TWindowManagerPost", [](lua_State* L) -> int {
     TWindowManager::Instance()->OnScriptMessage(new TMessage(kGeneric, lua_tostring(L, 1), nullptr), nullptr);
     return 0;
   });
@@ -320,7 +329,7 @@ TEST_F(ScriptTest, DisplayDialogPassesTextsAsDataAndRefusesAnEmptyScript) {
 }
 
 TEST_F(ScriptTest, ADeferredCommandRunsOutsideTheCoroutineAndResumesItWithItsResult) {
-  lua_register(L(), "IsMainState", [](lua_State* L) -> int {
+  lua_register(Main(), "IsMainState", [](lua_State* L) -> int {
     const int main = lua_pushthread(L);
     lua_pop(L, 1);
     lua_pushboolean(L, main);
@@ -400,6 +409,182 @@ TEST_F(ScriptTest, AScriptBuildingUnderAWindowThatGoesDoesNotUseIt) {
   ASSERT_NE(Screen().FindChild("next"), nullptr);
   EXPECT_EQ(Screen().FindChild("next")->GetWidth(), 3);
   EXPECT_EQ(Screen().GetWidth(), kScreenWidth);
+}
+
+// --- screens of widgets ---
+
+TEST_F(ScriptTest, AScreenOfATextAndAButtonAndWhatGetLabelReads) {
+  WriteScreen("screen.lua",
+              "MakeDialog{ Text{ name='title', label='#Hello', w=200, h=30 },"
+              "  Button{ name='ok', x=10, y=40, w=80, h=20, close=true, Text{ name='label', label='#OK', w=80, h=20 } },"
+              "  Window{ name='box', w=5, h=5 } }"
+              "SetCommand('ok', function() ModalReturn(GetButtonName()) end)");
+  Start("gResult = DoModal('screen.lua')");
+  TModalWindow* dialog = Manager().GetTopModal();
+  ASSERT_EQ(dialog->GetName(), TString("screen.lua"));
+  std::vector<std::string> classes;
+  for (TWindow* child : WindowsIn(dialog->GetChildren())) classes.insert(classes.begin(), child->GetClassName());
+  EXPECT_EQ(classes, (std::vector<std::string>{"TText", "TButton", "TWindow"}));
+  struct Case {
+    const char* name;
+    const char* label;
+  } cases[] = {
+      {"title", "#Hello"},
+      {"ok", "#OK"},
+      {"none", "none_is_not_found"},
+      {"box", "box_is_not_a_TText_window_or_TButton"},
+  };
+  for (const Case& c : cases) {
+    Do(std::string("gLabel = GetLabel('") + c.name + "')");
+    EXPECT_EQ(Global("gLabel"), c.label) << c.name;
+  }
+  Do("SetLabel('title', 'Changed') gLabel = GetLabel('title')");
+  EXPECT_EQ(Global("gLabel"), "Changed");
+  // The close button's press: its command leaves its name, the dialog
+  // closes and DoModal answers the name.
+  Click(20, 45);
+  for (int i = 0; i < 4 && Global("gResult") == "nil"; ++i) Frame();
+  EXPECT_EQ(Global("gResult"), "ok");
+  EXPECT_EQ(Manager().GetTopModal(), &Screen());
+}
+
+TEST_F(ScriptTest, ToggleStatesUpTheModalChainAndHiddenButtons) {
+  Manager().RunScriptOnWindow(&Screen(), "MakeDialog{ Button{ name='t', type=kToggle, w=10, h=10 } }");
+  Do("PushModal('over')");
+  Manager().RunScriptOnWindow(Manager().GetTopModal(), "MakeDialog{ Button{ name='t', type=kToggle, w=10, h=10 } }");
+  Do("SetButtonToggleState('t', true) gOn = GetButtonToggleState('t') gNone = GetButtonToggleState('x')");
+  EXPECT_EQ(Global("gOn"), "true");
+  EXPECT_EQ(Global("gNone"), "false");
+  EXPECT_TRUE(WindowCast<TButton>(Screen().FindChild("t"))->GetToggleState());
+  Do("gShown = SetWindowVisible('t', false)");
+  EXPECT_EQ(Global("gShown"), "true");
+  EXPECT_EQ(Manager().GetTopModal()->FindChild("t")->GetFlags() & kVisible, 0u);
+}
+
+TEST_F(ScriptTest, ASplashWhoseMovieCannotPlayShowsItsPictureTillAClick) {
+  TManualTimer timer(1000);
+  WritePng(AssetsFolder() / "splash.png", 8, 8, [](int32_t, int32_t) { return 0xff336699u; });
+  ScanAssetFolder("assets", TString());
+  Start("DisplaySplash('intro.swf', 'splash.png', 100000) gSplashDone = true");
+  TModalWindow* splash = Manager().GetTopModal();
+  ASSERT_EQ(splash->GetName(), TString("DisplaySplash"));
+  TImage* image = WindowCast<TImage>(splash->FindChild("splashimage"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_NE(image->GetTexture(), nullptr);
+  for (int i = 0; i < 6; ++i) {
+    timer.Advance(50);
+    Frame();
+  }
+  EXPECT_EQ(Global("gSplashDone"), "nil");
+  EXPECT_EQ(Manager().GetTopModal(), splash);
+  Click(400, 300);
+  for (int i = 0; i < 3; ++i) {
+    timer.Advance(1);
+    Frame();
+  }
+  EXPECT_EQ(Global("gSplashDone"), "true");
+  EXPECT_EQ(Manager().GetTopModal(), &Screen());
+  Do("gMovie = IsMovieReady()");
+  EXPECT_EQ(Global("gMovie"), "false");
+}
+
+TEST_F(ScriptTest, AMovieThatCannotStartLeavesNoMovie) {
+  Start("gStarted = StartMovie('intro.swf', false, true) gPlaying = IsMoviePlaying()"
+        " gEmpty = StartMovie('', false, false)");
+  EXPECT_EQ(Global("gStarted"), "false");
+  EXPECT_EQ(Global("gPlaying"), "false");
+  EXPECT_EQ(Global("gEmpty"), "false");
+  Do("gReady = IsMovieReady() gVar = GetMovieVariable('v', 'dflt') gSet = SetMovieVariable('v', '1')");
+  EXPECT_EQ(Global("gReady"), "false");
+  EXPECT_EQ(Global("gVar"), "dflt");
+  EXPECT_EQ(Global("gSet"), "false");
+}
+
+// --- the Lua console ---
+
+class ConsoleTest : public ScriptTest {
+ protected:
+  // The game's event callback: the console first, then the windows.
+  void Event(int32_t type, int32_t code = 0, int32_t modifiers = 0) {
+    TEvent event;
+    event.type = type;
+    event.code = code;
+    event.modifiers = modifiers;
+    if (!console_.HandleEvent(event)) Manager().HandleEvent(event);
+  }
+  void Type(const std::string& text) {
+    for (char c : text) Event(kEventChar, static_cast<uint8_t>(c));
+  }
+  std::string ConsoleText() { return console_.GetWindow()->Text().GetText().CStr(); }
+  TLuaConsole console_;
+};
+
+TEST_F(ConsoleTest, WithoutCheatModeTheConsoleIsNeverMadeAndF4GoesOn) {
+  SetConfig("cheatmode", "0");
+  console_.OpenLuaConsoleWindow(kScreenWidth, kScreenHeight);
+  EXPECT_EQ(console_.GetWindow(), nullptr);
+  auto* focus = AddRec(&Screen(), "focus");
+  Manager().SetFocus(focus);
+  Journal().clear();
+  Event(kEventKeyDown, FunctionKeyCode(4));
+  EXPECT_GE(IndexOf(Journal(), "focus OnKeyDown -97 0"), 0) << ::testing::PrintToString(Journal());
+}
+
+TEST_F(ConsoleTest, F4ShowsTheConsoleAndATypedLineRunsAndEchoes) {
+  SetConfig("cheatmode", "1");
+  console_.OpenLuaConsoleWindow(kScreenWidth, kScreenHeight);
+  ASSERT_NE(console_.GetWindow(), nullptr);
+  ASSERT_NE(console_.GetEditField(), nullptr);
+  auto* before = AddRec(&Screen(), "before");
+  Manager().SetFocus(before);
+  // Alt+F4 is never the console's.
+  Event(kEventKeyDown, FunctionKeyCode(4), kModAlt);
+  EXPECT_FALSE(console_.IsVisible());
+  Event(kEventKeyDown, FunctionKeyCode(4));
+  EXPECT_TRUE(console_.IsVisible());
+  EXPECT_NE(console_.GetWindow()->GetFlags() & kVisible, 0u);
+  EXPECT_EQ(Manager().GetFocus(), console_.GetEditField());
+  Type("=1+2");
+  EXPECT_STREQ(console_.GetEditField()->GetText().CStr(), "=1+2");
+  Event(kEventChar, 13);
+  EXPECT_TRUE(ConsoleText().ends_with("\n=1+2\n3")) << ConsoleText();
+  EXPECT_STREQ(console_.GetEditField()->GetText().CStr(), "");
+  // print skips what is neither text nor number, and the blank after it.
+  Type("print('a', 1, nil, true, 'b')");
+  Event(kEventChar, 13);
+  EXPECT_TRUE(ConsoleText().ends_with("\na 1 b")) << ConsoleText();
+  // A table goes to DumpTable, which echoes through DebugOut.
+  Type("print({})");
+  Event(kEventChar, 13);
+  EXPECT_NE(ConsoleText().find("Dump Table:"), std::string::npos) << ConsoleText();
+  // Errors echo too, and a typed line cannot smuggle markup.
+  Type("error('<b>bad</b>')");
+  Event(kEventChar, 13);
+  EXPECT_NE(ConsoleText().find("\\<b>bad\\</b>"), std::string::npos) << ConsoleText();
+  // Clicks stop at the console while it shows.
+  Journal().clear();
+  Event(kEventLeftDown);
+  EXPECT_EQ(Journal(), std::vector<std::string>{});
+  // Hidden again: the focus goes back, unless its window went meanwhile.
+  Event(kEventKeyDown, FunctionKeyCode(4));
+  EXPECT_EQ(Manager().GetFocus(), before);
+  Event(kEventKeyDown, FunctionKeyCode(4));
+  Screen().RemoveChild(before);
+  delete before;
+  Event(kEventKeyDown, FunctionKeyCode(4));
+  EXPECT_EQ(Manager().GetFocus(), nullptr);
+}
+
+TEST_F(ConsoleTest, TheNewestOutputStaysInView) {
+  SetConfig("cheatmode", "1");
+  console_.OpenLuaConsoleWindow(400, 60);
+  for (int i = 0; i < 20; ++i) Do("print('line " + std::to_string(i) + "')");
+  TRichText& text = console_.GetWindow()->Text();
+  EXPECT_GT(text.LinesThatFit(1.0f), 0);
+  // Closing the window leaves a console that prints nowhere.
+  Manager().DestroyAll();
+  EXPECT_EQ(console_.GetWindow(), nullptr);
+  Do("print('after')");
 }
 
 }  // namespace
