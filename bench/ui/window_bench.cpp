@@ -27,16 +27,7 @@ constexpr int kCells = 9;
 
 struct TTree {
   TTree() {
-    TRenderer& renderer = TRenderer::Instance();
-    renderer.BackEnd().SetDevice(&device);
-    renderer.BackEnd().SetTargetSize(kWidth, kHeight);
-    for (int event : {2, 1, 0}) {
-      renderer.BackEnd().OnDeviceEvent(event);
-    }
-    renderer.SetOption("initcache", "1");
-    renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
-    renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
-    renderer.PushViewport(renderer.GetViewport());
+    StartRendererOnDevice(device, kWidth, kHeight);
 
     screen = new TScreen();
     manager.SetScreen(screen);

@@ -125,6 +125,7 @@ class TRichText {
   void SetRotation(float degrees, int32_t originX, int32_t originY);
   // Stored without a new layout.
   void SetLineSpacing(int32_t pixels) { lineSpacing_ = pixels; }
+  int32_t GetLineSpacing() const { return lineSpacing_; }
   void SetFirstVisibleLine(float line) { firstVisibleLine_ = line; }
   float GetFirstVisibleLine() const { return firstVisibleLine_; }
 

@@ -1,5 +1,6 @@
 #include "core/ui/text_widget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -154,6 +155,30 @@ TPoint TText::TextPoint(const TPoint& point) const {
     return point;
   }
   return TPoint(ClampToInt(std::floor(point.x / drawScale)), ClampToInt(std::floor(point.y / drawScale)));
+}
+
+bool TText::FindLinkPoint(const TString& id, TPoint& point) const {
+  if (richText == nullptr || id.IsEmpty()) {
+    return false;
+  }
+  // The lines from the first visible one down, as links are hit.
+  float y = static_cast<float>(richText->VerticalAnchor()) + richText->VerticalOffset();
+  const auto& lines = richText->Lines();
+  const size_t first = static_cast<size_t>(std::max(static_cast<int32_t>(richText->GetFirstVisibleLine()), 0));
+  for (size_t i = first; i < lines.size(); ++i) {
+    const TTextLine& line = *lines[i];
+    for (const TTextRun& run : line.runs) {
+      if (run.linkId.Equals(id) && run.endX > run.startX) {
+        const float x = static_cast<float>(line.anchorX + run.startX) + line.offsetX +
+                        static_cast<float>(run.endX - run.startX) / 2.0f;
+        const float middle = y + static_cast<float>(line.height) / 2.0f;
+        point = TPoint(ClampToInt(std::floor(x * drawScale)), ClampToInt(std::floor(middle * drawScale)));
+        return true;
+      }
+    }
+    y += static_cast<float>(richText->GetLineSpacing() + line.height);
+  }
+  return false;
 }
 
 bool TText::OnMouseDown(const TPoint& point) {

@@ -60,6 +60,9 @@ class TText : public TWindow {
   // Null until the text is built (never for a window of size 0).
   TRichText* GetRichText() const { return richText.get(); }
   const TString& GetPressedLink() const { return pressedLink; }
+  // A point inside the link with the id, in the window's coordinates (at
+  // the draw scale): where a click activates it. False without such a link.
+  bool FindLinkPoint(const TString& id, TPoint& point) const;
 
   // The label as shown: "#text" is literal text, a label made only of
   // digits and dots is shown as it is, anything else is looked up in the

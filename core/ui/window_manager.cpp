@@ -17,6 +17,7 @@
 #include "core/ui/window.h"
 #include "core/ui/window_script.h"
 #include "core/ui/window_spiders.h"
+#include "core/ui/xsell_window.h"
 
 namespace RE50 {
 
@@ -94,6 +95,7 @@ void TWindowManager::AttachScript(TWindowScript* rootScript) {
     script->PushCreationWindow(top);
   }
   BindLuaFunction(script->GetState(), "SetTopModalOnly", &LuaSetTopModalOnly);
+  script->RegisterWindowType("XSellWindow", &TXSellWindow::Create);
   if (TEngine* engine = GetEngine()) {
     engine->AddTask(script);
   }

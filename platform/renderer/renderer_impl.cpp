@@ -906,4 +906,17 @@ void TRendererImpl::CreateResourceQuery(bool create) {
 
 void TRendererImpl::ReportResourceStats() {}
 
+void StartRendererOnDevice(TGfxDevice& device, int32_t width, int32_t height) {
+  TRenderer& renderer = TRenderer::Instance();
+  renderer.BackEnd().SetDevice(&device);
+  renderer.BackEnd().SetTargetSize(width, height);
+  for (int event : {2, 1, 0}) {
+    renderer.BackEnd().OnDeviceEvent(event);
+  }
+  renderer.SetOption("initcache", "1");
+  renderer.PushClipRect(TRect(0, 0, width, height));
+  renderer.SetViewport(TRect(0, 0, width, height));
+  renderer.PushViewport(renderer.GetViewport());
+}
+
 }  // namespace RE50

@@ -190,4 +190,10 @@ class TRendererImpl {
   bool unsupportedLogged_[4] = {false, false, false, false};
 };
 
+// Starts the renderer on a device of the caller's (the recording device of
+// benchmarks and headless tools): the device with a target of the size, its
+// creation, reset and restore as the framework would report them, the draw
+// cache, and the whole target as the viewport, pushed, and the clip.
+void StartRendererOnDevice(TGfxDevice& device, int32_t width, int32_t height);
+
 }  // namespace RE50

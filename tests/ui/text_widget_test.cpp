@@ -134,6 +134,11 @@ TEST_F(TextWidgetTest, LinksAreHitAtTheDrawScale) {
   EXPECT_STREQ(text->GetRichText()->HighlightedLink().CStr(), "big");
   EXPECT_TRUE(text->OnMouseLeave());
   EXPECT_STREQ(text->GetRichText()->HighlightedLink().CStr(), "");
+  // The spot a caller is given for a link is at the draw scale too.
+  TPoint spot;
+  ASSERT_TRUE(text->FindLinkPoint("big", spot));
+  EXPECT_TRUE(text->OnMouseDown(spot));
+  EXPECT_FALSE(text->FindLinkPoint("small", spot));
 }
 
 // --- scrolling ---

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/image/image_codecs.h"
-#include "core/ui/rich_text.h"
 #include "core/ui/text_widget.h"
 
 namespace RE50 {
@@ -27,23 +26,11 @@ TText* WidgetTest::MakeText(const std::string& fields, TWindow* parent) {
 }
 
 TPoint WidgetTest::LinkPoint(const TText& text, const std::string& id) {
-  const TRichText* rich = text.GetRichText();
-  if (rich == nullptr) {
-    ADD_FAILURE() << "the text has no rich text";
-    return TPoint();
+  TPoint point;
+  if (!text.FindLinkPoint(id.c_str(), point)) {
+    ADD_FAILURE() << "no link " << id;
   }
-  float y = static_cast<float>(rich->VerticalAnchor()) + rich->VerticalOffset();
-  for (const auto& line : rich->Lines()) {
-    for (const TTextRun& run : line->runs) {
-      if (run.linkId == id.c_str() && run.endX > run.startX) {
-        const float x = static_cast<float>(line->anchorX + run.startX) + line->offsetX + 2.0f;
-        return TPoint(static_cast<int32_t>(x), static_cast<int32_t>(y) + line->height / 2);
-      }
-    }
-    y += static_cast<float>(line->height);
-  }
-  ADD_FAILURE() << "no link " << id;
-  return TPoint();
+  return point;
 }
 
 void WidgetTest::WritePng(const std::filesystem::path& path, int32_t width, int32_t height,
