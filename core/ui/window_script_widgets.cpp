@@ -6,6 +6,7 @@
 #include "core/render/texture.h"
 #include "core/ui/button.h"
 #include "core/ui/image_widget.h"
+#include "core/ui/slider.h"
 #include "core/ui/text_edit.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
@@ -105,6 +106,7 @@ void SetButtonToggleState(TString name, bool on) {
 }  // namespace
 
 void TWindowScript::RegisterWidgetTypes() {
+  RegisterWindowType("Slider", &TSlider::Create);
   RegisterWindowType("Bitmap", &TImage::Create);
   RegisterWindowType("Button", &TButton::Create);
   RegisterWindowType("Text", &TText::Create);

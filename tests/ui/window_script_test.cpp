@@ -417,14 +417,14 @@ TEST_F(ScriptTest, AScreenOfATextAndAButtonAndWhatGetLabelReads) {
   WriteScreen("screen.lua",
               "MakeDialog{ Text{ name='title', label='#Hello', w=200, h=30 },"
               "  Button{ name='ok', x=10, y=40, w=80, h=20, close=true, Text{ name='label', label='#OK', w=80, h=20 } },"
-              "  Window{ name='box', w=5, h=5 } }"
+              "  Slider{ name='level', w=100, h=10 } }"
               "SetCommand('ok', function() ModalReturn(GetButtonName()) end)");
   Start("gResult = DoModal('screen.lua')");
   TModalWindow* dialog = Manager().GetTopModal();
   ASSERT_EQ(dialog->GetName(), TString("screen.lua"));
   std::vector<std::string> classes;
   for (TWindow* child : WindowsIn(dialog->GetChildren())) classes.insert(classes.begin(), child->GetClassName());
-  EXPECT_EQ(classes, (std::vector<std::string>{"TText", "TButton", "TWindow"}));
+  EXPECT_EQ(classes, (std::vector<std::string>{"TText", "TButton", "TSlider"}));
   struct Case {
     const char* name;
     const char* label;
@@ -432,7 +432,7 @@ TEST_F(ScriptTest, AScreenOfATextAndAButtonAndWhatGetLabelReads) {
       {"title", "#Hello"},
       {"ok", "#OK"},
       {"none", "none_is_not_found"},
-      {"box", "box_is_not_a_TText_window_or_TButton"},
+      {"level", "level_is_not_a_TText_window_or_TButton"},
   };
   for (const Case& c : cases) {
     Do(std::string("gLabel = GetLabel('") + c.name + "')");
