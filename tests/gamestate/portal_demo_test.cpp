@@ -3,29 +3,15 @@
 // calls; the demo prints the pauses and the mute it is put in.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/support/program_output.h"
 
 namespace {
 
 std::string RunHost(const std::string& arguments) {
-  // A whole run of the demo on Mesa's software GL leaves two small records
-  // of an unloaded driver module that LeakSanitizer cannot name, with or
-  // without a portal; the leak check is the in-process tests' job.
-  const std::string command =
-      std::string("env ASAN_OPTIONS=detect_leaks=0 timeout 120 ") + RE50_FAKE_PORTAL_HOST + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return "";
-  }
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-    output += buffer;
-  }
-  pclose(pipe);
-  return output;
+  return RE50::RunProgramOutput(std::string(RE50_FAKE_PORTAL_HOST) + " " + arguments);
 }
 
 TEST(PortalDemo, HostSeesTheCallsAndTheDemoItsPausesAndMute) {

@@ -1,0 +1,81 @@
+// The widget gallery as a person runs it: headless, its scripted clicks
+// change the buttons' layers and cause their messages; with a window (under
+// Xvfb) it saves a screenshot of its screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/files/memory_file.h"
+#include "core/image/image_codecs.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/program_output.h"
+
+namespace RE50 {
+namespace {
+
+std::string RunGallery(const std::string& arguments) {
+  return RunProgramOutput(std::string(RE50_WIDGET_GALLERY) + " " + arguments);
+}
+
+void ExpectInOrder(const std::string& output, const std::vector<std::string>& lines) {
+  size_t from = 0;
+  for (const std::string& line : lines) {
+    const size_t at = output.find(line, from);
+    ASSERT_NE(at, std::string::npos) << "missing, in order: " << line << "\n" << output;
+    from = at + line.size();
+  }
+}
+
+TEST(WidgetGallery, HeadlessClicksChangeLayersAndSendMessages) {
+  ExpectInOrder(RunGallery("--headless"),
+                {"start\n  layers: push=0 toggle=0 radioA=1 radioB=0 radioC=0 round=0",
+                 "hover push\n  layers: push=2",
+                 "click push\n  layers: push=2", "message 8:LuaAction:push -> the script",
+                 "message 3:push -> the script",
+                 "click the link to push", "message 3:push -> the script",
+                 "press Enter", "message 2: -> the script", "message 3:push -> the script",
+                 "click toggle\n  layers: push=0 toggle=3", "message 3:toggle",
+                 "click toggle again\n  layers: push=0 toggle=2",
+                 "click radioB\n  layers: push=0 toggle=0 radioA=0 radioB=3 radioC=0",
+                 "click radioC\n  layers: push=0 toggle=0 radioA=0 radioB=0 radioC=3",
+                 "click a corner of round (a hole in its mask)\n  layers: push=0 toggle=0 radioA=0 radioB=0 radioC=1 "
+                 "round=0\nclick the middle of round",
+                 "round=2\n  message 3:round -> the script"});
+}
+
+TEST(WidgetGallery, TheScreenshotShowsTheWidgets) {
+  const std::filesystem::path shot = std::filesystem::temp_directory_path() / "widget_gallery_test.png";
+  std::filesystem::remove(shot);
+  const std::string output = RunGallery("--screenshot " + shot.string() + " --frames 3");
+  ASSERT_NE(output.find("saved " + shot.string()), std::string::npos) << output;
+  // The image readers read through the engine's files.
+  const std::string bytes = ReadBytes(shot);
+  AddMemoryFile("gallery_shot.png", bytes.data(), bytes.size());
+  TDecodedImage image;
+  ASSERT_TRUE(LoadPng("gallery_shot.png", image));
+  ASSERT_EQ(image.width, 640u);
+  ASSERT_EQ(image.height, 480u);
+  const auto at = [&image](uint32_t x, uint32_t y) { return image.pixels[y * image.width + x] & 0xffffffu; };
+  struct TSpot {
+    uint32_t x, y, rgb;
+    const char* what;
+  };
+  const TSpot spots[] = {
+      {30, 140, 0x2a5da8, "the push button's normal layer"},
+      {193, 133, 0xe8e8e8, "the toggle's knob on the left (off)"},
+      {38, 198, 0xffc030, "radio A's dot (on)"},
+      {88, 198, 0x283040, "radio B without a dot"},
+      {52, 272, 0xd07020, "the round button"},
+      {28, 338, 0xffe040, "the plain arrow's dot top left"},
+      {228, 338, 0xffe040, "the mirrored arrow's dot top right"},
+  };
+  for (const TSpot& spot : spots) {
+    EXPECT_EQ(at(spot.x, spot.y), spot.rgb) << spot.what;
+  }
+  std::filesystem::remove(shot);
+}
+
+}  // namespace
+}  // namespace RE50

@@ -1,0 +1,317 @@
+// The widget gallery: a screen of texts with a link, push, toggle, radio and
+// masked buttons and flipped and turned images, made through the engine's
+// window manager from the Lua style tables of "gallery/gallery.lua" (its
+// pictures are made at build time by widget_gallery_images). Until screen
+// scripts run through the scripting host, the gallery makes the windows from
+// the tables itself, in the host's order: the type's factory, Init, the
+// children, PostChildrenInit.
+//   widget_gallery [--screenshot FILE.png] [--frames N]
+//     A window; clicks change the buttons' layers, and every message the
+//     window manager delivers is printed and logged. With --screenshot the
+//     back buffer of frame N (default 10) is saved as a PNG and the program
+//     ends.
+//   widget_gallery --headless
+//     No display: a fixed series of clicks and keys, each followed by the
+//     buttons' layers and the messages it caused.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/engine/engine_main.h"
+#include "core/engine/renderer_seam.h"
+#include "core/log/log.h"
+#include "core/lua/lua_binding.h"
+#include "core/lua/window_style.h"
+#include "core/platform/key_codes.h"
+#include "core/render/renderer.h"
+#include "core/services/engine_services.h"
+#include "core/ui/button.h"
+#include "core/ui/image_widget.h"
+#include "core/ui/message.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/text_widget.h"
+#include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
+#include "platform/host/gfx/recording_gfx_device.h"
+#include "platform/platform.h"
+#include "platform/renderer/renderer_impl.h"
+#include "tools/demo_support/demo_renderer.h"
+
+using namespace RE50;
+
+namespace {
+
+constexpr const char* kProgram = "widget_gallery";
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+// Window tables nest no deeper than this.
+constexpr int kMaxNesting = 16;
+const char* const kButtons[] = {"push", "toggle", "radioA", "radioB", "radioC", "round"};
+
+struct TOptions {
+  std::string screenshot;
+  int frames = 10;
+  bool headless = false;
+};
+
+TOptions gOptions;
+int gFrames = 0;
+// What the window manager delivered since the last look (headless).
+std::vector<std::string> gMessages;
+
+// --- the screen from its style tables ---
+
+bool MakeWindows(TWindowScript& script, const TLuaTable& list, TWindow* parent, int depth);
+
+bool MakeWindow(TWindowScript& script, const TLuaTable& table, TWindow* parent, int depth) {
+  const TString typeName = table.GetString("typename", "");
+  TWindow* window = CreateFromClassId(script.FindWindowType(typeName));
+  if (window == nullptr) {
+    LogWrite(TString::Format("ERROR: widget_gallery: no window type '%s'", typeName.CStr()));
+    return false;
+  }
+  window->AddFlags(kNeedsInit | kNeedsPostChildrenInit);
+  if (!parent->AddChild(window)) {
+    return false;
+  }
+  const TWindowStyle style(const_cast<TLuaTable*>(&table));
+  window->Init(style);
+  bool made = true;
+  lua_State* L = table.GetState();
+  std::unique_ptr<TLuaTable> children;
+  {
+    TLuaStackTop top(L);
+    if (table.PushField("children") && lua_istable(L, -1)) {
+      children = std::make_unique<TLuaTable>(L);
+    }
+  }
+  if (children != nullptr) {
+    made = MakeWindows(script, *children, window, depth + 1);
+  }
+  window->PostChildrenInit(style);
+  return made;
+}
+
+bool MakeWindows(TWindowScript& script, const TLuaTable& list, TWindow* parent, int depth) {
+  if (depth > kMaxNesting) {
+    LogWrite(TString::Format("ERROR: widget_gallery: window tables nest deeper than %d", kMaxNesting));
+    return false;
+  }
+  bool made = true;
+  const int32_t count = list.GetLength();
+  for (int32_t i = 1; i <= count; ++i) {
+    std::unique_ptr<TLuaTable> table{list.GetTableAt(i)};
+    made = table != nullptr && MakeWindow(script, *table, parent, depth) && made;
+  }
+  return made;
+}
+
+std::string NameOf(const TWindow* window) {
+  return window != nullptr ? window->GetName().CStr() : "the script";
+}
+
+bool BuildScreen() {
+  TWindowManager* manager = GetWindowManager(GetEngine());
+  TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  if (script == nullptr || manager->GetScreen() == nullptr) {
+    std::fprintf(stderr, "%s: the engine has no window manager\n", kProgram);
+    return false;
+  }
+  script->RegisterWindowType("Text", &TText::Create);
+  script->RegisterWindowType("Button", &TButton::Create);
+  script->RegisterWindowType("Bitmap", &TImage::Create);
+  std::unique_ptr<TLuaTable> screen;
+  if (script->RunFile("gallery/gallery.lua")) {
+    screen.reset(script->GetGlobalTable("GalleryScreen"));
+  }
+  if (screen == nullptr) {
+    std::fprintf(stderr, "%s: cannot read assets/gallery/gallery.lua\n", kProgram);
+    return false;
+  }
+  manager->GetScreen()->fillColor = TColor(0.08f, 0.1f, 0.16f, 1.0f);
+  manager->deliveryObserver = [](const TMessage& message, const TWindow* taker) {
+    const std::string line =
+        "message " + std::to_string(message.type) + ":" + message.name.CStr() + " -> " + NameOf(taker);
+    LogWrite(line.c_str());
+    if (gOptions.headless) {
+      gMessages.push_back(line);
+    } else {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    }
+  };
+  if (!MakeWindows(*script, *screen, manager->GetScreen(), 0)) {
+    std::fprintf(stderr, "%s: the screen's tables made no whole screen (see the log)\n", kProgram);
+    return false;
+  }
+  return true;
+}
+
+// --- with a window ---
+
+bool GalleryInit(const char*) {
+  GetEngine()->SetDisplay(kWidth, kHeight, false, false, 0);
+  return BuildScreen();
+}
+
+bool GalleryEvent(TEvent* event) {
+  if (event->type == kEventClose) {
+    PostQuit(0);
+    return true;
+  }
+  if (TWindowManager* manager = GetWindowManager(GetEngine())) {
+    manager->HandleEvent(*event);
+  }
+  return true;
+}
+
+void GalleryUpdate(float elapsedSeconds) {
+  if (TWindowManager* manager = GetWindowManager(GetEngine())) {
+    manager->Update(elapsedSeconds);
+  }
+}
+
+void GalleryDraw() {
+  TWindowManager* manager = GetWindowManager(GetEngine());
+  if (manager == nullptr) {
+    return;
+  }
+  manager->Draw();
+  if (gOptions.screenshot.empty() || ++gFrames != gOptions.frames) {
+    return;
+  }
+  std::vector<uint32_t> pixels;
+  TRenderer::Instance().BackEnd().GetDevice()->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels);
+  if (WriteDemoPng(gOptions.screenshot, pixels, kWidth, kHeight, true)) {
+    std::printf("saved %s\n", gOptions.screenshot.c_str());
+    PostQuit(0);
+  } else {
+    std::fprintf(stderr, "%s: cannot write %s\n", kProgram, gOptions.screenshot.c_str());
+    PostQuit(1);
+  }
+}
+
+void GalleryShutdown() {
+  if (TWindowManager* manager = GetWindowManager(GetEngine())) {
+    manager->deliveryObserver = nullptr;
+  }
+}
+
+// --- headless ---
+
+void Send(int32_t type, const TPoint& at, int32_t code = 0) {
+  TEvent event;
+  event.type = type;
+  event.x = at.x;
+  event.y = at.y;
+  event.code = code;
+  GetWindowManager(GetEngine())->HandleEvent(event);
+}
+
+TPoint Middle(const TWindow* window) {
+  const TRect rect = window->GetScreenRect();
+  return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+void Click(const TPoint& at) {
+  Send(kEventMouseMove, at);
+  Send(kEventLeftDown, at);
+  Send(kEventLeftUp, at);
+}
+
+void PrintStep(const std::string& what) {
+  TWindowManager* manager = GetWindowManager(GetEngine());
+  // Messages posted while a captured button handled the click go out with
+  // the next pass.
+  manager->Update(0.016f);
+  std::printf("%s\n  layers:", what.c_str());
+  for (const char* name : kButtons) {
+    const auto* button = WindowCast<TButton>(manager->GetScreen()->FindChild(name));
+    std::printf(" %s=%d", name, button != nullptr ? button->GetLayer() : -1);
+  }
+  std::printf("\n");
+  for (const std::string& line : gMessages) {
+    std::printf("  %s\n", line.c_str());
+  }
+  gMessages.clear();
+}
+
+int RunHeadless() {
+  // No window: SDL's video on its dummy driver, the renderer on the
+  // recording device.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  static TRecordingGfxDevice device(kWidth, kHeight);
+  TPlatform* platform = CreatePlatform("", 1, true);
+  platform->SetupDirectories(platform->gameName);
+  SetLogDirectory(platform->userDataFolder);
+  platform->gameWidth = kWidth;
+  platform->gameHeight = kHeight;
+  new TEngine(platform);
+  CreateRenderer();
+  StartRendererOnDevice(device, kWidth, kHeight);
+  TWindowManager* manager = GetWindowManager(GetEngine());
+  manager->SetScreen(new TScreen());
+  int32_t code = 1;
+  if (BuildScreen()) {
+    TWindow* screen = manager->GetScreen();
+    auto find = [screen](const char* name) { return screen->FindChild(name); };
+    PrintStep("start");
+    Send(kEventMouseMove, Middle(find("push")));
+    PrintStep("hover push");
+    Click(Middle(find("push")));
+    PrintStep("click push");
+    TPoint link;
+    const auto* intro = WindowCast<TText>(find("intro"));
+    if (intro != nullptr && intro->FindLinkPoint("push", link)) {
+      Click(intro->LocalToScreen(link));
+      PrintStep("click the link to push");
+    }
+    Send(kEventChar, TPoint(), kKeyEnter);
+    PrintStep("press Enter");
+    Click(Middle(find("toggle")));
+    PrintStep("click toggle");
+    Click(Middle(find("toggle")));
+    PrintStep("click toggle again");
+    Click(Middle(find("radioB")));
+    PrintStep("click radioB");
+    Click(Middle(find("radioC")));
+    PrintStep("click radioC");
+    Click(find("round")->LocalToScreen(TPoint(3, 3)));
+    PrintStep("click a corner of round (a hole in its mask)");
+    Click(Middle(find("round")));
+    PrintStep("click the middle of round");
+    code = 0;
+  }
+  manager->deliveryObserver = nullptr;
+  manager->DestroyAll();
+  DestroyEngine();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--screenshot" && i + 1 < argc) {
+      gOptions.screenshot = argv[++i];
+    } else if (arg == "--frames" && i + 1 < argc) {
+      gOptions.frames = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--headless") {
+      gOptions.headless = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--screenshot FILE.png] [--frames N] | --headless\n", kProgram);
+      return 2;
+    }
+  }
+  // The pictures and the screen's tables are in "assets" beside the program.
+  FixCurrentDirectory();
+  if (gOptions.headless) {
+    return RunHeadless();
+  }
+  return EngineMain("", 1, &GalleryInit, &GalleryEvent, &GalleryDraw, &GalleryUpdate, &GalleryShutdown, true);
+}
