@@ -6,7 +6,9 @@
 #include "core/lua/lua_binding.h"
 #include "core/lua/script.h"
 #include "core/platform/key_codes.h"
+#include "core/render/effect.h"
 #include "core/render/renderer.h"
+#include "core/render/vertex_set.h"
 #include "core/settings/settings.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/text_edit.h"
@@ -27,6 +29,9 @@ const char kEchoScript[] =
     "local oldDebugOut = DebugOut; function DebugOut( out ) p(out); oldDebugOut(out); end;"
     "local oldALERT = _ALERT; function _ALERT( out ) p(out); oldALERT(out); end;"
     "local oldLEM= LuaErrorMessage; function LuaErrorMessage( out ) p(out); if oldLEM then oldLEM(out); end; end;";
+
+// The renderer's primitive type of a fan of triangles.
+constexpr int32_t kPrimitiveTriangleFan = 6;
 
 // What print and p become once the console is gone.
 int PrintNowhere(lua_State*) { return 0; }
@@ -56,8 +61,22 @@ TLuaConsoleWindow::~TLuaConsoleWindow() {
 }
 
 void TLuaConsoleWindow::Draw() {
+  TRenderer& renderer = TRenderer::Instance();
   T2dDrawScope scope;
-  TRenderer::Instance().FillRect(TRect(0, 0, width, height), TColor(0, 0, 0, 0.5f), nullptr);
+  // A blended quad, so that the game stays visible under the half-dark box
+  // (a fill would overwrite it).
+  if (std::shared_ptr<T2dEffect> effect = renderer.GetDefaultEffect()) {
+    const std::shared_ptr<TTexture> savedTexture = effect->texture;
+    effect->SetTexture(nullptr);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    TVec2 corners[4] = {TVec2(0.0f, 0.0f), TVec2(w, 0.0f), TVec2(w, h), TVec2(0.0f, h)};
+    const TVec2 textureCorners[2] = {TVec2(0.0f, 0.0f), TVec2(1.0f, 1.0f)};
+    TColorVertex quad[4];
+    MakeQuadTransformed(TVec2(0.0f, 0.0f), quad, corners, textureCorners, TMat3(), 0.5f, TColor(0, 0, 0, 1));
+    renderer.DrawVertices(kPrimitiveTriangleFan, TVertexSet::MakeKind2(quad, 4));
+    effect->SetTexture(savedTexture);
+  }
   text->Draw(TVec2(0.0f, 0.0f), static_cast<float>(height), 1.0f, 1.0f, false);
 }
 
