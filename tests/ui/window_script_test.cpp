@@ -185,6 +185,10 @@ TEST_F(ScriptTest, LibraryHelpers) {
       {"SetDefaultStyle({}) gR = GetTag({ own = 'mine' }, 'own')", "mine"},
       {"gR = tostring(kModalClosed) .. ',' .. kLowMemoryWarning .. ',' .. kPushButtonAlignment", "6,13,5"},
       {"gR = tostring(Facebook_IsVersionTwo()) .. GetGlobalIntPreference() .. FB_GetTopModalWindow()", "false0"},
+      // Each closure keeps its own arguments, holes included.
+      {"local f = function(...) return select('#', ...) .. ':' .. tostring((...)) .. tostring((select(3, ...))) end "
+       "local a = GetClosure(f, 1, nil, 3) local b = GetClosure(f, 2) gR = a() .. ',' .. b()",
+       "3:13,1:2nil"},
   };
   for (const Case& c : cases) {
     Do(c.code);
