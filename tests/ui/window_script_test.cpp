@@ -319,15 +319,18 @@ TEST_F(ScriptTest, DoMainWindowReturnsOnlyWhenTheStackFallsBelowItsWindow) {
 
 TEST_F(ScriptTest, DisplayDialogPassesTextsAsDataAndRefusesAnEmptyScript) {
   const std::string body = "]=====] error('spliced') --[=====[";
-  WriteScreen("popup.lua", "gBody = gDialogTable.body gTitle = gDialogTable.title CloseWindow('shown')");
-  Start("gAnswer = DisplayDialog{ 'popup.lua', body = gWanted, title = 'T' }");
-  (void)body;
-  Do("gWanted = nil");
-  // The engine's own entry builds the table through the C API.
+  WriteScreen("popup.lua",
+              "MakeDialog{ Text{ name='body', label='#' .. gDialogTable.body, w=400, h=40 } }"
+              "gShown = GetLabel('body') gTitle = gDialogTable.title CloseWindow('closed')");
+  // The engine opens a dialog while a screen waits: it runs inside the
+  // screen's wait, and its answer is the wait's command result.
+  Start("while true do WaitForMessage() end");
   Manager().DisplayDialog("popup.lua", body.c_str(), "title", "popupdlg");
   for (int i = 0; i < 4; ++i) Frame();
-  EXPECT_EQ(Global("gBody"), body);
+  EXPECT_EQ(Global("gShown"), "#" + body);
   EXPECT_EQ(Global("gTitle"), "title");
+  EXPECT_EQ(Global("gYieldResult"), "closed");
+  EXPECT_EQ(Manager().GetTopModal(), &Screen());
   Do("gEmpty = select('#', DisplayDialog{ '' })");
   EXPECT_EQ(Global("gEmpty"), "0");
 }
