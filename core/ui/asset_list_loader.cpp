@@ -139,6 +139,8 @@ void TAssetLoader::EndAtlas() {
 }
 
 void TAssetLoader::Start() {
+  // A group the list left open, however deep, is built now rather than
+  // never.
   if (atlasDepth != 0) {
     atlasDepth = 1;
     EndAtlas();
