@@ -3,6 +3,7 @@
 // and the new layout of the shown text. The field lays out with a font
 // table of its own, so no engine or display is needed; without a window
 // manager the field has no focus, so the shown text carries no caret tag.
+// The time per iteration is one keystroke; the budget is 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -49,9 +50,6 @@ void BM_KeystrokeInto128CharacterField(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(field.OnChar(typed));
   }
-  // The share of a 16.7 ms frame one keystroke takes (printed with an "s").
-  state.counters["frame_fraction"] = benchmark::Counter(static_cast<double>(state.iterations()) * 16.7e-3,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_KeystrokeInto128CharacterField)->Unit(benchmark::kMicrosecond);
 

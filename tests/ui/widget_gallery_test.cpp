@@ -45,6 +45,23 @@ TEST(WidgetGallery, HeadlessClicksChangeLayersAndSendMessages) {
                  "round=2\n  message 3:round -> the script"});
 }
 
+TEST(WidgetGallery, HeadlessTypingPasteTabAndTheSlider) {
+  ExpectInOrder(RunGallery("--headless"),
+                {"type Vex<b> into the name field", "message 7:nameField",
+                 "fields: name=VillainVex<b> password= (0 characters) focus=nameField",
+                 "Tab, then type pw", "message 7:passwordField",
+                 "fields: name=VillainVex<b> password=** (2 characters) focus=passwordField",
+                 "paste s<tab>ecret with Ctrl+V\n", "  message 7:passwordField",
+                 "fields: name=VillainVex<b> password=****** (6 characters) focus=passwordField",
+                 "Tab back to the name field", "focus=nameField",
+                 "drag the slider's thumb to three quarters", "message 9:volume", "message 10:volume",
+                 "slider: value=0.75",
+                 "cross-sell panel\n  centertext1 shown: More games",
+                 "descrip1 shown: Vexmoor's Villainy: plot, match, conquer. <u><font color=\"ffe040\"><a "
+                 "id='xsellbutton1'>Play</a></font></u>",
+                 "descrip2 shown: More schemes soon.", "descrip3 hidden", "xsellbutton3 hidden", "gamesite shown"});
+}
+
 TEST(WidgetGallery, TheScreenshotShowsTheWidgets) {
   const std::filesystem::path shot = std::filesystem::temp_directory_path() / "widget_gallery_test.png";
   std::filesystem::remove(shot);
@@ -70,6 +87,8 @@ TEST(WidgetGallery, TheScreenshotShowsTheWidgets) {
       {52, 272, 0xd07020, "the round button"},
       {28, 338, 0xffe040, "the plain arrow's dot top left"},
       {228, 338, 0xffe040, "the mirrored arrow's dot top right"},
+      {101, 460, 0x40a0e0, "the slider's thumb a quarter along"},
+      {460, 160, 0x8040c0, "the first cross-sold game's button, centred on its corner"},
   };
   for (const TSpot& spot : spots) {
     EXPECT_EQ(at(spot.x, spot.y), spot.rgb) << spot.what;

@@ -31,7 +31,9 @@ class XSellTest : public WidgetTest {
                   "  <centertext text1=\"More games\" text2=\"from us\"/>\n</xsell>\n");
     std::string nine = "<xsell>\n";
     for (int number = 1; number <= 9; ++number) {
-      nine += GameInfo(number, " linktext=\"Go\" color=\"00ff00\"");
+      // The third game's link is no web address.
+      nine += number == 3 ? "  <gameinfo description=\"Game 3\" link=\"file:///etc/passwd\"/>\n"
+                          : GameInfo(number, " linktext=\"Go\" color=\"00ff00\"");
     }
     WriteFile(AssetsFolder() / "xsell" / "nine.xml", nine + "</xsell>\n");
   }
@@ -116,7 +118,8 @@ TEST_F(XSellTest, LinksOpenThroughTheBrowserOnlyForKnownGames) {
 
 TEST_F(XSellTest, AnEighthGameKeepsItsDescriptionButGetsNoLink) {
   TXSellWindow* panel = Panel("xsell/nine.xml");
-  RunLua("SetupXSell(); LaunchGameLink(7); LaunchGameLink(8)");
+  RunLua("SetupXSell(); LaunchGameLink(3); LaunchGameLink(7); LaunchGameLink(8)");
+  EXPECT_STREQ(panel->GetGameLink(3).CStr(), "file:///etc/passwd");
   EXPECT_TRUE(Visible(panel, "descrip8"));
   EXPECT_EQ(TextOf(panel, "descrip8").rfind("Game 8 <u>", 0), 0u);
   EXPECT_EQ(host_->opened, (std::vector<std::string>{"https://example.com/game7"}));

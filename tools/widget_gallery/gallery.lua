@@ -54,4 +54,38 @@ MakeDialog{
     rotate = true },
   Bitmap{ name = "arrowBoth", x = 330, y = 330, image = "gallery/arrow.png", alpha = true,
     vflip = true, scale = 1.5 },
+
+  -- Text fields: Tab walks from one to the other; the password shows stars.
+  Text{ name = "nameText", x = 20, y = 412, w = 70, h = 28, flags = 4,
+    label = "#Name", font = { "__DEFAULT", 16, white } },
+  TextEdit{ name = "nameField", x = 90, y = 412, w = 180, h = 28, length = 16, label = "Villain",
+    font = { "__DEFAULT", 16, { 1, 1, 0.6, 1 } } },
+  Text{ name = "passwordText", x = 290, y = 412, w = 90, h = 28, flags = 4,
+    label = "#Password", font = { "__DEFAULT", 16, white } },
+  TextEdit{ name = "passwordField", x = 380, y = 412, w = 130, h = 28, length = 12,
+    password = true, font = { "__DEFAULT", 16, { 1, 1, 0.6, 1 } } },
+
+  -- A horizontal slider: "w" above "h" makes it run left to right.
+  Slider{ name = "volume", x = 20, y = 448, w = 300, h = 24, value = 0.25,
+    railtop = "gallery/rail_cap.png", railmid = "gallery/rail_mid.png", railbot = "gallery/rail_cap.png",
+    sliderimage = "gallery/thumb.png", sliderrollimage = "gallery/thumb_hover.png" },
+
+  -- The cross-sell panel, filled from "xsell/xsell.xml" by SetupXSell: two
+  -- games, so the third description and button are hidden. With "autoexpand"
+  -- each button and the site button are centred where the layout put their
+  -- corner, in the panel's own coordinates.
+  XSellWindow{ name = "xsell", x = 440, y = 110, w = 190, h = 290, autoexpand = true,
+      Text{ name = "centertext1", x = 0, y = 0, w = 190, h = 22, flags = 1,
+        font = { "__DEFAULT", 16, white } },
+      Bitmap{ name = "xsellbutton1", x = 20, y = 50, image = "gallery/game1.png" },
+      Text{ name = "descrip1", x = 40, y = 30, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
+      Bitmap{ name = "xsellbutton2", x = 20, y = 120, image = "gallery/game2.png" },
+      Text{ name = "descrip2", x = 40, y = 100, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
+      Bitmap{ name = "xsellbutton3", x = 20, y = 190, image = "gallery/game1.png" },
+      Text{ name = "descrip3", x = 40, y = 170, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
+      Bitmap{ name = "gamesite", x = 95, y = 260, image = "gallery/site.png" },
+  },
 }
+
+-- The cross-sell panel fills itself once its windows exist.
+SetupXSell()

@@ -79,6 +79,11 @@ uint32_t Arrow(float x, float y) {
   return shaft || head ? 0xFFE05050u : 0xFF203040u;
 }
 
+// A plain upright strip of the slider's rail.
+TPixelFunction Strip(uint32_t colour) {
+  return [=](float x, float) -> uint32_t { return x > 2.0f && x < 8.0f ? colour : 0; };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,5 +110,12 @@ int main(int argc, char** argv) {
   Write("round_hover.png", 64, 64, Disc(0xFFF09040u, 0));
   Write("round_mask.png", 64, 64, Disc(0xFFFFFFFFu, 0xFF000000u));
   Write("arrow.png", 96, 48, Arrow);
+  Write("rail_cap.png", 10, 8, Strip(0xFF8090A0u));
+  Write("rail_mid.png", 10, 8, Strip(0xFF506070u));
+  Write("thumb.png", 24, 24, Panel(24, 24, 0xFF40A0E0u, 0xFFD0E8FFu));
+  Write("thumb_hover.png", 24, 24, Panel(24, 24, 0xFF70C0FFu, 0xFFFFFFFFu));
+  Write("game1.png", 32, 32, Panel(32, 32, 0xFF8040C0u, 0xFFE0C0FFu));
+  Write("game2.png", 32, 32, Panel(32, 32, 0xFF40A060u, 0xFFC0FFD0u));
+  Write("site.png", 80, 20, Panel(80, 20, 0xFF606060u, 0xFFC0C0C0u));
   return gFailed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // The widget gallery: a screen of texts with a link, push, toggle, radio and
-// masked buttons and flipped and turned images, the screen script
+// masked buttons, flipped and turned images, a name and a password field, a
+// slider and a cross-sell panel over "xsell/xsell.xml": the screen script
 // "gallery/gallery.lua" shown by the root window script with DoModal (its
 // pictures are made at build time by widget_gallery_images).
 //   widget_gallery [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]]
@@ -11,7 +12,8 @@
 //     frame, and the console's text is printed at the end.
 //   widget_gallery --headless
 //     No display: a fixed series of clicks and keys, each followed by the
-//     buttons' layers and the messages it caused.
+//     buttons' layers and the messages it caused; then typing, Tab and a
+//     paste across the fields, a drag of the slider and the panel's state.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -35,6 +37,8 @@
 #include "core/ui/message.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/rich_text.h"
+#include "core/ui/slider.h"
+#include "core/ui/text_edit.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
@@ -222,6 +226,66 @@ void PrintStep(const std::string& what) {
   gMessages.clear();
 }
 
+void Type(const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    Send(kEventChar, TPoint(), static_cast<unsigned char>(*c));
+  }
+}
+
+void Key(int32_t code, int32_t modifiers) {
+  TEvent event;
+  event.type = kEventKeyDown;
+  event.code = code;
+  event.modifiers = modifiers;
+  GetWindowManager(GetEngine())->HandleEvent(event);
+}
+
+void PrintFields(const std::function<TWindow*(const char*)>& find) {
+  auto* name = WindowCast<TTextEdit>(find("nameField"));
+  auto* password = WindowCast<TTextEdit>(find("passwordField"));
+  const TWindow* focus = GetWindowManager(GetEngine())->GetFocus();
+  std::printf("  fields: name=%s password=%s (%d characters) focus=%s\n", name->GetText().CStr(),
+              password->GetRichText() != nullptr ? password->GetRichText()->GetText().CStr() : "",
+              password->GetText().Length(), NameOf(focus).c_str());
+}
+
+// The text fields, the slider and the cross-sell panel.
+void RunFieldSteps(const std::function<TWindow*(const char*)>& find) {
+  Click(Middle(find("nameField")));
+  Type("Vex<b>");
+  PrintStep("type Vex<b> into the name field");
+  PrintFields(find);
+  Send(kEventChar, TPoint(), kKeyTab);
+  Type("pw");
+  PrintStep("Tab, then type pw");
+  PrintFields(find);
+  StringToClipboard("s\tecret");
+  Key('V', kModCtrl);
+  PrintStep("paste s<tab>ecret with Ctrl+V");
+  PrintFields(find);
+  Send(kEventChar, TPoint(), kKeyTab);
+  PrintStep("Tab back to the name field");
+  PrintFields(find);
+
+  auto* slider = WindowCast<TSlider>(find("volume"));
+  Send(kEventMouseMove, Middle(slider->GetThumb()));
+  Send(kEventLeftDown, Middle(slider->GetThumb()));
+  const TRect rail = slider->GetScreenRect();
+  Send(kEventMouseMove, TPoint(rail.left + rail.Width() * 3 / 4, Middle(slider).y));
+  Send(kEventLeftUp, TPoint(rail.left + rail.Width() * 3 / 4, Middle(slider).y));
+  PrintStep("drag the slider's thumb to three quarters");
+  std::printf("  slider: value=%.2f\n", static_cast<double>(slider->GetValue()));
+
+  std::printf("cross-sell panel\n");
+  for (const char* name : {"centertext1", "descrip1", "descrip2", "descrip3", "xsellbutton3", "gamesite"}) {
+    TWindow* window = find(name);
+    const bool shown = window != nullptr && (window->GetFlags() & kVisible) != 0;
+    auto* text = WindowCast<TText>(window);
+    std::printf("  %s %s%s%s\n", name, shown ? "shown" : "hidden", text != nullptr ? ": " : "",
+                text != nullptr ? text->GetText().CStr() : "");
+  }
+}
+
 int RunHeadless() {
   // No window: SDL's video on its dummy driver, the renderer on the
   // recording device.
@@ -266,6 +330,7 @@ int RunHeadless() {
     PrintStep("click a corner of round (a hole in its mask)");
     Click(Middle(find("round")));
     PrintStep("click the middle of round");
+    RunFieldSteps(find);
     code = 0;
   }
   manager->deliveryObserver = nullptr;
