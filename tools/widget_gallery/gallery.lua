@@ -75,15 +75,15 @@ MakeDialog{
   -- each button and the site button are centred where the layout put their
   -- corner, in the panel's own coordinates.
   XSellWindow{ name = "xsell", x = 440, y = 110, w = 190, h = 290, autoexpand = true,
-      Text{ name = "centertext1", x = 0, y = 0, w = 190, h = 22, flags = 1,
-        font = { "__DEFAULT", 16, white } },
-      Bitmap{ name = "xsellbutton1", x = 20, y = 50, image = "gallery/game1.png" },
-      Text{ name = "descrip1", x = 40, y = 30, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
-      Bitmap{ name = "xsellbutton2", x = 20, y = 120, image = "gallery/game2.png" },
-      Text{ name = "descrip2", x = 40, y = 100, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
-      Bitmap{ name = "xsellbutton3", x = 20, y = 190, image = "gallery/game1.png" },
-      Text{ name = "descrip3", x = 40, y = 170, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
-      Bitmap{ name = "gamesite", x = 95, y = 260, image = "gallery/site.png" },
+    Text{ name = "centertext1", x = 0, y = 0, w = 190, h = 22, flags = 1,
+      font = { "__DEFAULT", 16, white } },
+    Bitmap{ name = "xsellbutton1", x = 20, y = 50, image = "gallery/game1.png" },
+    Text{ name = "descrip1", x = 40, y = 30, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
+    Bitmap{ name = "xsellbutton2", x = 20, y = 120, image = "gallery/game2.png" },
+    Text{ name = "descrip2", x = 40, y = 100, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
+    Bitmap{ name = "xsellbutton3", x = 20, y = 190, image = "gallery/game1.png" },
+    Text{ name = "descrip3", x = 40, y = 170, w = 150, h = 60, font = { "__DEFAULT", 14, soft } },
+    Bitmap{ name = "gamesite", x = 95, y = 260, image = "gallery/site.png" },
   },
 }
 
