@@ -72,7 +72,7 @@ class TSlider : public TWindow {
 
   bool dragging = false;
   bool initialised = false;
-  // Owned: a child once it has a picture, deleted here until then.
+  // Owned: a child from the first SetThumb on, deleted here until then.
   TImage* thumb;
   std::shared_ptr<TTexture> thumbNormal;
   std::shared_ptr<TTexture> thumbRollOver;
