@@ -379,6 +379,35 @@ bool TScript::RunFile(const TString& name) {
   return true;
 }
 
+namespace {
+
+// The error of a failed DoLuaString: logged with the text and handed to the
+// script's LuaErrorMessage when it is a string.
+void ReportLuaStringError(lua_State* failed, const TString& source, const char* phase) {
+  const int errorTop = lua_gettop(failed);
+  const int type = lua_type(failed, -1);
+  if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+    const TString message = FormatValues("Lua Error: %s\n\twhen %s", LuaToString(failed, -1), phase);
+    LogFormat("DoLuaString %s %s", source, message);
+    LuaPush(failed, message);
+    CallHandlerProtected(failed, "LuaErrorMessage");
+  }
+  lua_settop(failed, errorTop);
+}
+
+// Loads the text as a chunk on L (never bytecode); the Lua status.
+int LoadLuaText(lua_State* L, const TString& source) {
+  const size_t byteLength = static_cast<size_t>(source.ByteLength());
+  if (IsPrecompiledLuaChunk(source.CStr(), byteLength)) {
+    // Text from data files must not smuggle in bytecode either.
+    PushPrecompiledRefusal(L, "text");
+    return LUA_ERRSYNTAX;
+  }
+  return luaL_loadbuffer(L, source.CStr(), byteLength, source.CStr());
+}
+
+}  // namespace
+
 void TScript::DoLuaString(const char* text, int32_t length, int results) {
   lua_State* L = GetState();
   if (L == nullptr || text == nullptr) return;
@@ -386,14 +415,7 @@ void TScript::DoLuaString(const char* text, int32_t length, int results) {
       length < 0 ? TString(text) : TString::FromBytes(text, static_cast<size_t>(length));
   const int top = lua_gettop(L);
   const char* phase = "parsing";
-  const size_t byteLength = static_cast<size_t>(source.ByteLength());
-  int status = LUA_ERRSYNTAX;
-  if (IsPrecompiledLuaChunk(source.CStr(), byteLength)) {
-    // Text from data files must not smuggle in bytecode either.
-    PushPrecompiledRefusal(L, "text");
-  } else {
-    status = luaL_loadbuffer(L, source.CStr(), byteLength, source.CStr());
-  }
+  int status = LoadLuaText(L, source);
   if (status == 0) {
     phase = "running";
     status = RunFunction(0, results != 0 ? results : 1);
@@ -404,16 +426,23 @@ void TScript::DoLuaString(const char* text, int32_t length, int results) {
       return;
     }
   }
-  lua_State* failed = GetState();
-  const int errorTop = lua_gettop(failed);
-  const int type = lua_type(failed, -1);
-  if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-    const TString message = FormatValues("Lua Error: %s\n\twhen %s", LuaToString(failed, -1), phase);
-    LogFormat("DoLuaString %s %s", source, message);
-    LuaPush(failed, message);
-    CallHandlerProtected(failed, "LuaErrorMessage");
+  ReportLuaStringError(GetState(), source, phase);
+}
+
+void TScript::DoMainLuaString(const TString& text) {
+  lua_State* L = state;
+  if (L == nullptr) return;
+  const int top = lua_gettop(L);
+  const char* phase = "parsing";
+  int status = LoadLuaText(L, text);
+  if (status == 0) {
+    phase = "running";
+    GetLuaGlobal(L, "_ALERT");
+    lua_insert(L, -2);
+    status = lua_pcall(L, 0, 0, -2);
   }
-  lua_settop(failed, errorTop);
+  if (status != 0) ReportLuaStringError(L, text, phase);
+  lua_settop(L, top);
 }
 
 // --- search path and globals ---

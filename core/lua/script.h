@@ -83,6 +83,11 @@ class TScript : public TAnimTask {
   bool RunFile(const TString& name);
   // length -1: the whole text.
   void DoLuaString(const char* text, int32_t length = -1, int results = 0);
+  // Runs the text on the script's own state, outside any coroutine child
+  // (so it cannot wait), with DoLuaString's error reporting; results are
+  // dropped.
+  void DoMainLuaString(const TString& text);
+  lua_State* GetMainState() const { return state; }
   // Calls the function under the top nargs values of GetState(); 0 or a Lua
   // error code.
   int RunFunction(int nargs, int nresults);

@@ -118,9 +118,7 @@ void TWindowManager::RunScriptOnWindow(TWindow* window, const TString& luaText) 
   if (script == nullptr) {
     return;
   }
-  script->PushCreationWindow(window);
-  script->DoLuaString(luaText.CStr());
-  script->PopWindow();
+  script->RunOnWindow(window, luaText);
 }
 
 void TWindowManager::DisplayDialog(const TString& scriptFile, const TString& body, const TString& title,
@@ -609,6 +607,9 @@ void TWindowManager::RemoveFromCaptureLists(TWindow* window) {
 void TWindowManager::OnWindowDestroyed(TWindow* window) {
   if (focus == window) {
     SetFocus(nullptr);
+  }
+  if (script != nullptr) {
+    script->ForgetWindow(window);
   }
   RemoveFromCaptureLists(window);
   for (TWindow* w = GetTopModal(); w != nullptr; w = w->GetParent()) {

@@ -264,14 +264,15 @@ TEST_F(ButtonTest, AnActionThatTakesTheDialogAwayDropsThePress) {
 }
 
 TEST_F(ButtonTest, ALuaCommandRunsWithItsMessageAndAsksForTheButtonsName) {
-  // The script host stand-in logs and frees the message it is handed.
+  // The root script, not waiting, queues the message and the command.
   auto* button = Make<TButton>("name='fire', x=0, y=0, w=80, h=30, command=function() end");
   ASSERT_NE(button->GetAction(), nullptr);
   Journal().clear();
   Click(10, 10);
   Settle();
   EXPECT_GE(IndexOfPrefix(Delivered(), "delivered 8:LuaAction:fire to <script>"), 0);
-  EXPECT_GE(IndexOfPrefix(Log(), "TWindowScript::OnScriptMessage dumps message"), 0);
+  ASSERT_EQ(luaL_dostring(L(), "gQueued = gMessageQueue[1].name .. ',' .. type(gCommandQueue[1])"), 0);
+  EXPECT_EQ(LuaGlobalText("gQueued"), "LuaAction:fire,function");
   EXPECT_GE(IndexOf(Delivered(), "delivered 3:fire to <script>"), 0);
   ASSERT_EQ(luaL_dostring(L(), "gAsked = GetButtonName()"), 0);
   EXPECT_EQ(LuaGlobalText("gAsked"), "fire");

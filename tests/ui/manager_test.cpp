@@ -387,7 +387,9 @@ TEST_F(ManagerTest, DeliveryWalksUpThenToTheFocusChildThenToTheScript) {
   EXPECT_EQ(Journal(), (std::vector<std::string>{"button OnMessage 3:ok", "panel OnMessage 3:ok",
                                                  "dialog OnMessage 3:ok", "edit OnMessage 3:ok",
                                                  "delivered 3:ok to <script>"}));
-  EXPECT_GE(IndexOfPrefix(Log(), "TWindowScript::OnScriptMessage dumps message["), 0);
+  // The script is not waiting: the message waits in its Lua queue.
+  ASSERT_EQ(luaL_dostring(L(), "gQueued = gMessageQueue[#gMessageQueue].name"), 0);
+  EXPECT_EQ(LuaGlobalText("gQueued"), "ok");
 
   // Aimed at the focus child itself: offered twice.
   Journal().clear();
@@ -646,7 +648,8 @@ TEST_F(ManagerTest, RunScriptOnWindowMakesTheWindowTheCreationTop) {
   EXPECT_EQ(WindowCast<TModalWindow>(made), nullptr);
   delete made;
   EXPECT_EQ(CreateFromClassId(script->FindWindowType("NoSuchType")), nullptr);
-  EXPECT_FALSE(script->RegisterWindowType("bad name()", &TWindow::Create));
+  EXPECT_FALSE(script->RegisterWindowType("", &TWindow::Create));
+  EXPECT_FALSE(script->RegisterWindowType("Window", nullptr));
 }
 
 }  // namespace

@@ -96,5 +96,34 @@ TEST(WidgetGallery, TheScreenshotShowsTheWidgets) {
   std::filesystem::remove(shot);
 }
 
+TEST(WidgetGallery, InCheatModeF4OpensTheConsoleAndALineShowsItsValue) {
+  const std::filesystem::path shot = std::filesystem::temp_directory_path() / "widget_gallery_console.png";
+  std::filesystem::remove(shot);
+  const std::string output =
+      RunGallery("--cheat --console =1+2 --screenshot " + shot.string() + " --frames 4");
+  ASSERT_NE(output.find("saved " + shot.string()), std::string::npos) << output;
+  EXPECT_NE(output.find("console:\ntest\n=1+2\n3\n"), std::string::npos) << output;
+  const std::string bytes = ReadBytes(shot);
+  AddMemoryFile("gallery_console.png", bytes.data(), bytes.size());
+  TDecodedImage image;
+  ASSERT_TRUE(LoadPng("gallery_console.png", image));
+  ASSERT_EQ(image.width, 640u);
+  const auto channel = [&image](uint32_t x, uint32_t y, int shift) {
+    return (image.pixels[y * image.width + x] >> shift) & 0xffu;
+  };
+  // The third line, the value 3, is white text at the top left.
+  int white = 0;
+  for (uint32_t y = 36; y < 56; ++y) {
+    for (uint32_t x = 0; x < 12; ++x) {
+      white += channel(x, y, 0) > 0xc0 && channel(x, y, 8) > 0xc0 && channel(x, y, 16) > 0xc0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(white, 5);
+  // The gallery stays visible under the half-dark box: the push button at
+  // about half its brightness.
+  EXPECT_NEAR(static_cast<int>(channel(30, 140, 0)), 0xa8 / 2, 6);
+  std::filesystem::remove(shot);
+}
+
 }  // namespace
 }  // namespace RE50

@@ -1,16 +1,15 @@
 // The widget gallery: a screen of texts with a link, push, toggle, radio and
 // masked buttons, flipped and turned images, a name and a password field, a
-// slider and a cross-sell panel over "xsell/xsell.xml", made through the engine's
-// window manager from the Lua style tables of "gallery/gallery.lua" (its
-// pictures are made at build time by widget_gallery_images). Until screen
-// scripts run through the scripting host, the gallery makes the windows from
-// the tables itself, in the host's order: the type's factory, Init, the
-// children, PostChildrenInit.
-//   widget_gallery [--screenshot FILE.png] [--frames N]
+// slider and a cross-sell panel over "xsell/xsell.xml": the screen script
+// "gallery/gallery.lua" shown by the root window script with DoModal (its
+// pictures are made at build time by widget_gallery_images).
+//   widget_gallery [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]]
 //     A window; clicks change the buttons' layers, and every message the
 //     window manager delivers is printed and logged. With --screenshot the
 //     back buffer of frame N (default 10) is saved as a PNG and the program
-//     ends.
+//     ends. With --cheat, cheat mode is on and F4 opens the Lua console;
+//     --console types the line into it (F4, the line, Enter) at the second
+//     frame, and the console's text is printed at the end.
 //   widget_gallery --headless
 //     No display: a fixed series of clicks and keys, each followed by the
 //     buttons' layers and the messages it caused; then typing, Tab and a
@@ -31,8 +30,10 @@
 #include "core/platform/key_codes.h"
 #include "core/render/renderer.h"
 #include "core/services/engine_services.h"
+#include "core/settings/settings.h"
 #include "core/ui/button.h"
 #include "core/ui/image_widget.h"
+#include "core/ui/lua_console.h"
 #include "core/ui/message.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/rich_text.h"
@@ -53,67 +54,23 @@ namespace {
 constexpr const char* kProgram = "widget_gallery";
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
-// Window tables nest no deeper than this.
-constexpr int kMaxNesting = 16;
 const char* const kButtons[] = {"push", "toggle", "radioA", "radioB", "radioC", "round"};
 
 struct TOptions {
   std::string screenshot;
   int frames = 10;
   bool headless = false;
+  bool cheat = false;
+  std::string consoleLine;
 };
 
 TOptions gOptions;
 int gFrames = 0;
 // What the window manager delivered since the last look (headless).
 std::vector<std::string> gMessages;
+TLuaConsole gConsole;
 
-// --- the screen from its style tables ---
-
-bool MakeWindows(TWindowScript& script, const TLuaTable& list, TWindow* parent, int depth);
-
-bool MakeWindow(TWindowScript& script, const TLuaTable& table, TWindow* parent, int depth) {
-  const TString typeName = table.GetString("typename", "");
-  TWindow* window = CreateFromClassId(script.FindWindowType(typeName));
-  if (window == nullptr) {
-    LogWrite(TString::Format("ERROR: widget_gallery: no window type '%s'", typeName.CStr()));
-    return false;
-  }
-  window->AddFlags(kNeedsInit | kNeedsPostChildrenInit);
-  if (!parent->AddChild(window)) {
-    return false;
-  }
-  const TWindowStyle style(const_cast<TLuaTable*>(&table));
-  window->Init(style);
-  bool made = true;
-  lua_State* L = table.GetState();
-  std::unique_ptr<TLuaTable> children;
-  {
-    TLuaStackTop top(L);
-    if (table.PushField("children") && lua_istable(L, -1)) {
-      children = std::make_unique<TLuaTable>(L);
-    }
-  }
-  if (children != nullptr) {
-    made = MakeWindows(script, *children, window, depth + 1);
-  }
-  window->PostChildrenInit(style);
-  return made;
-}
-
-bool MakeWindows(TWindowScript& script, const TLuaTable& list, TWindow* parent, int depth) {
-  if (depth > kMaxNesting) {
-    LogWrite(TString::Format("ERROR: widget_gallery: window tables nest deeper than %d", kMaxNesting));
-    return false;
-  }
-  bool made = true;
-  const int32_t count = list.GetLength();
-  for (int32_t i = 1; i <= count; ++i) {
-    std::unique_ptr<TLuaTable> table{list.GetTableAt(i)};
-    made = table != nullptr && MakeWindow(script, *table, parent, depth) && made;
-  }
-  return made;
-}
+// --- the screen ---
 
 std::string NameOf(const TWindow* window) {
   return window != nullptr ? window->GetName().CStr() : "the script";
@@ -124,19 +81,6 @@ bool BuildScreen() {
   TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
   if (script == nullptr || manager->GetScreen() == nullptr) {
     std::fprintf(stderr, "%s: the engine has no window manager\n", kProgram);
-    return false;
-  }
-  script->RegisterWindowType("Text", &TText::Create);
-  script->RegisterWindowType("Button", &TButton::Create);
-  script->RegisterWindowType("Bitmap", &TImage::Create);
-  script->RegisterWindowType("TextEdit", &TTextEdit::Create);
-  script->RegisterWindowType("Slider", &TSlider::Create);
-  std::unique_ptr<TLuaTable> screen;
-  if (script->RunFile("gallery/gallery.lua")) {
-    screen.reset(script->GetGlobalTable("GalleryScreen"));
-  }
-  if (screen == nullptr) {
-    std::fprintf(stderr, "%s: cannot read assets/gallery/gallery.lua\n", kProgram);
     return false;
   }
   manager->GetScreen()->fillColor = TColor(0.08f, 0.1f, 0.16f, 1.0f);
@@ -151,12 +95,14 @@ bool BuildScreen() {
       std::fflush(stdout);
     }
   };
-  if (!MakeWindows(*script, *screen, manager->GetScreen(), 0)) {
-    std::fprintf(stderr, "%s: the screen's tables made no whole screen (see the log)\n", kProgram);
+  // The screen runs in the root script's coroutine and waits there, in
+  // DoModal, for its dialog to close.
+  script->DoLuaString("return function() DoModal('gallery/gallery.lua') end");
+  TModalWindow* top = manager->GetTopModal();
+  if (top == manager->GetScreen() || top->FindChild("push") == nullptr) {
+    std::fprintf(stderr, "%s: assets/gallery/gallery.lua made no whole screen (see the log)\n", kProgram);
     return false;
   }
-  // What the cross-sell panel's screen script does once its windows exist.
-  script->DoLuaString("SetupXSell()");
   return true;
 }
 
@@ -164,12 +110,23 @@ bool BuildScreen() {
 
 bool GalleryInit(const char*) {
   GetEngine()->SetDisplay(kWidth, kHeight, false, false, 0);
-  return BuildScreen();
+  if (gOptions.cheat) {
+    SetConfig("cheatmode", "1");
+  }
+  if (!BuildScreen()) {
+    return false;
+  }
+  gConsole.OpenLuaConsoleWindow(kWidth, kHeight);
+  return true;
 }
 
 bool GalleryEvent(TEvent* event) {
   if (event->type == kEventClose) {
     PostQuit(0);
+    return true;
+  }
+  // The console sees every event first.
+  if (gConsole.HandleEvent(*event)) {
     return true;
   }
   if (TWindowManager* manager = GetWindowManager(GetEngine())) {
@@ -184,10 +141,27 @@ void GalleryUpdate(float elapsedSeconds) {
   }
 }
 
+// Types the console line as a person would: F4, the characters, Enter.
+void TypeConsoleLine() {
+  TEvent event;
+  event.type = kEventKeyDown;
+  event.code = FunctionKeyCode(4);
+  GalleryEvent(&event);
+  for (const char c : gOptions.consoleLine + "\r") {
+    event = TEvent();
+    event.type = kEventChar;
+    event.code = static_cast<uint8_t>(c);
+    GalleryEvent(&event);
+  }
+}
+
 void GalleryDraw() {
   TWindowManager* manager = GetWindowManager(GetEngine());
   if (manager == nullptr) {
     return;
+  }
+  if (gFrames == 1 && !gOptions.consoleLine.empty()) {
+    TypeConsoleLine();
   }
   manager->Draw();
   if (gOptions.screenshot.empty() || ++gFrames != gOptions.frames) {
@@ -205,6 +179,9 @@ void GalleryDraw() {
 }
 
 void GalleryShutdown() {
+  if (TLuaConsoleWindow* console = gConsole.GetWindow(); console != nullptr && !gOptions.consoleLine.empty()) {
+    std::printf("console:\n%s\n", console->Text().GetText().CStr());
+  }
   if (TWindowManager* manager = GetWindowManager(GetEngine())) {
     manager->deliveryObserver = nullptr;
   }
@@ -373,8 +350,13 @@ int main(int argc, char** argv) {
       gOptions.frames = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--headless") {
       gOptions.headless = true;
+    } else if (arg == "--cheat") {
+      gOptions.cheat = true;
+    } else if (arg == "--console" && i + 1 < argc) {
+      gOptions.consoleLine = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--screenshot FILE.png] [--frames N] | --headless\n", kProgram);
+      std::fprintf(stderr, "usage: %s [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]] | --headless\n",
+                   kProgram);
       return 2;
     }
   }
