@@ -15,9 +15,8 @@
 #include "core/ui/window_script.h"
 #include "game/entry/game_callbacks.h"
 #include "game/session/app_state.h"
-#include "game/session/default_settings.h"
 #include "game/session/game_session.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/game/game_fixture.h"
 
 using RE50::TString;
 
@@ -36,25 +35,19 @@ class TKeyDialog : public RE50::TModalWindow {
   std::vector<int32_t>& keys_;
 };
 
-// The game's event callback inside a running engine, with the session made
-// as at init and, until the screen library exists, a DoModal of the test's
-// own that notes what it was asked to open.
-class GameEventsTest : public RE50::EngineTest {
+// The game's event callback inside a running engine, windowed, with the
+// usage metrics declared and, until the screen library exists, a DoModal of
+// the test's own that notes what it was asked to open.
+class GameEventsTest : public GameTest {
  protected:
-  void RunInGame(const std::function<void(TGameSession&)>& body) {
-    LoadSettings();
-    SetDefaultSettings();
-    RE50::GameRecord().quitAfterUpdates = 1;
-    RE50::GameRecord().onInit = [&] {
+  void RunPlaying(const std::function<void(TGameSession&)>& body) {
+    RunInGame([&](TGameSession& session) {
       SetupSessionMetrics();
-      TGameSession* session = CreateGameSession();
-      session->GetPrefs()->SetInt("fullscreen", 0, RE50::TPrefsDB::kInstallGlobals, true);
-      session->ApplyDisplaySettings();
+      session.GetPrefs()->SetInt("fullscreen", 0, RE50::TPrefsDB::kInstallGlobals, true);
+      session.ApplyDisplaySettings();
       Run("opened = '' function DoModal(file) opened = opened .. file .. ';' end");
-      body(*session);
-    };
-    RE50::GameRecord().onShutdown = [] { DestroyGameSession(); };
-    EXPECT_EQ(RunEngine(""), 0);
+      body(session);
+    });
   }
 
   static void Send(int32_t type, int32_t code) {
@@ -63,18 +56,12 @@ class GameEventsTest : public RE50::EngineTest {
     event.code = code;
     EXPECT_TRUE(OnSystemEvent(&event));
   }
-  static RE50::TWindowManager* Manager() { return RE50::GetWindowManager(RE50::GetEngine()); }
-  static void Run(const std::string& text) { Manager()->GetScript()->DoLuaString(text.c_str()); }
-  static std::string Lua(const std::string& expression) {
-    Manager()->GetScript()->DoLuaString(("return tostring(" + expression + ")").c_str(), -1, 1);
-    return Manager()->GetScript()->PopString().CStr();
-  }
   static TString State(const char* key) { return RE50::TGameState::Instance()->GetState(key); }
   static void SetState(const char* key, const char* value) { RE50::TGameState::Instance()->SetState(key, value); }
 };
 
 TEST_F(GameEventsTest, TheMetricsAreDeclaredAndFullScreenKeysAreFree) {
-  RunInGame([](TGameSession&) {
+  RunPlaying([](TGameSession&) {
     EXPECT_EQ(State("blockfullscreen"), TString("0"));
     EXPECT_EQ(State("PlayTime"), TString("1"));
     EXPECT_EQ(State("SessionTime"), TString("1"));
@@ -82,7 +69,7 @@ TEST_F(GameEventsTest, TheMetricsAreDeclaredAndFullScreenKeysAreFree) {
 }
 
 TEST_F(GameEventsTest, GlobalKeysAndWhatReachesTheWindows) {
-  RunInGame([](TGameSession& session) {
+  RunPlaying([](TGameSession& session) {
     std::vector<int32_t> keys;
     Manager()->PushModal(new TKeyDialog("keys", keys));
 
@@ -119,7 +106,7 @@ TEST_F(GameEventsTest, GlobalKeysAndWhatReachesTheWindows) {
 }
 
 TEST_F(GameEventsTest, LosingTheWindowPausesAndComingBackClosesOnlyTheSmallPause) {
-  RunInGame([](TGameSession&) {
+  RunPlaying([](TGameSession&) {
     // Outside play: the small pause.
     Send(RE50::kEventActivate, 0);
     EXPECT_FALSE(gAppActive);
@@ -156,7 +143,7 @@ TEST_F(GameEventsTest, LosingTheWindowPausesAndComingBackClosesOnlyTheSmallPause
 
 TEST_F(GameEventsTest, TheCloseRequestRunsQuitVerify) {
   WriteFile(AssetsFolder() / "scripts" / "quitverify.lua", "quitAsked = (quitAsked or 0) + 1\n");
-  RunInGame([](TGameSession&) {
+  RunPlaying([](TGameSession&) {
     Send(RE50::kEventClose, 0);
     EXPECT_EQ(Lua("quitAsked"), "1");
   });

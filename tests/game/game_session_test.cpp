@@ -19,39 +19,14 @@
 #include "game/session/app_state.h"
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/game/game_fixture.h"
 
 using RE50::TString;
 
 namespace {
 
-// The session as the game makes it at init: after the game's default
-// settings, on the engine's root script, preferences store and sound
-// manager (SDL's dummy audio). Each case runs inside the init callback.
-class GameSessionTest : public RE50::EngineTest {
+class GameSessionTest : public GameTest {
  protected:
-  void RunInGame(const std::function<void(TGameSession&)>& body) {
-    LoadSettings();
-    SetDefaultSettings();
-    RE50::GameRecord().quitAfterUpdates = 1;
-    RE50::GameRecord().onInit = [&] {
-      TGameSession* session = CreateGameSession();
-      ASSERT_NE(session, nullptr);
-      body(*session);
-    };
-    RE50::GameRecord().onShutdown = [] { DestroyGameSession(); };
-    EXPECT_EQ(RunEngine(""), 0);
-    EXPECT_EQ(GetGameSession(), nullptr);
-  }
-
-  static std::string Lua(const std::string& expression) {
-    RE50::TWindowScript* script = RE50::GetWindowManager(RE50::GetEngine())->GetScript();
-    script->DoLuaString(("return tostring(" + expression + ")").c_str(), -1, 1);
-    return script->PopString().CStr();
-  }
-  static void Run(const std::string& text) {
-    RE50::GetWindowManager(RE50::GetEngine())->GetScript()->DoLuaString(text.c_str());
-  }
   static std::string ReadUserFile(const char* name) {
     return ReadFile(RE50::ResolvePath(name, false).CStr());
   }
