@@ -3,11 +3,22 @@
 #include <memory>
 #include <string>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "core/assets/asset_manager.h"
+#include "core/engine/engine.h"
+#include "core/engine/engine_main.h"
+#include "core/log/log.h"
+#include "core/settings/settings.h"
+#include "game/session/default_settings.h"
+#include "game/session/game_session.h"
+#include "platform/platform.h"
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_instance.h"
 #include "core/sound/sound_manager.h"
+#include "core/prefs/prefs_db.h"
 #include "game/audio/sound_table.h"
 #include "platform/host/audio/sound_device.h"
 #include "tests/sound/sound_test_support.h"
@@ -104,5 +115,41 @@ void BM_TSoundTableUpdate(benchmark::State& state) {
   state.counters["instances"] = 120;
 }
 BENCHMARK(BM_TSoundTableUpdate)->Unit(benchmark::kMicrosecond);
+
+// One move of a volume slider: the volumes applied from the player's
+// preferences, "user:flashvolume.xml" written (replacing the old one on
+// disk) and loaded into the string table. The engine's services without a
+// window, a player folder of its own; compare with a 16.7 ms frame.
+void BM_ApplyVolumes(benchmark::State& state) {
+  char pattern[] = "/tmp/re50-session-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path root = pattern;
+  setenv("XDG_DATA_HOME", root.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SetDefaultSettings();
+  RE50::TPlatform* platform = RE50::CreatePlatform("", 1, true);
+  platform->SetupDirectories(platform->gameName);
+  RE50::SetLogDirectory(platform->userDataFolder);
+  new RE50::TEngine(platform);
+  {
+    RE50::TSoundManager sound(std::make_unique<RE50::TSoundDevice>(), false);
+    TGameSession session(nullptr);
+    session.CreateNewUser("Ann");
+    int32_t level = 0;
+    for (auto _ : state) {
+      session.GetPrefs()->SetInt("soundlevel", level, RE50::TPrefsDB::kCurrentUser, false);
+      session.ApplyVolumes();
+      level = (level + 7) % 1000;
+    }
+  }
+  RE50::DestroyEngine();
+  RE50::SetLogDirectory("");
+  RE50::ClearConfig();
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_ApplyVolumes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
