@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "core/prefs/prefs_db.h"
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/entry/game_callbacks.h"
+#include "game/entry/window_types.h"
 #include "game/session/app_state.h"
 #include "game/session/game_session.h"
 #include "tests/game/game_fixture.h"
@@ -147,6 +150,32 @@ TEST_F(GameEventsTest, TheCloseRequestRunsQuitVerify) {
     Send(RE50::kEventClose, 0);
     EXPECT_EQ(Lua("quitAsked"), "1");
   });
+}
+
+TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
+  RunInGame([](TGameSession&) {
+    RE50::TWindowScript* script = Manager()->GetScript();
+    const RE50::TWindowFactory engineTextEdit = script->FindWindowType("TextEdit");
+    RegisterGameWindowTypes(*Manager());
+    const std::vector<TString> names = GameWindowTypeNames();
+    EXPECT_EQ(names.size(), 27u);
+    for (const TString& name : names) {
+      const RE50::TWindowFactory factory = script->FindWindowType(name);
+      ASSERT_NE(factory, nullptr) << name.CStr();
+      EXPECT_EQ(Lua("type(" + std::string(name.CStr()) + ")"), "function") << name.CStr();
+      for (int twice = 0; twice < 2; ++twice) {
+        RE50::TWindow* window = factory();
+        ASSERT_NE(window, nullptr) << name.CStr();
+        delete window;
+      }
+    }
+    EXPECT_EQ(script->FindWindowType("TextEdit"), engineTextEdit) << "the engine's until the game has its own";
+  });
+  const std::vector<std::string> log = LogMessages();
+  for (const char* name : {"MainMenu", "FillMeter", "WidgetFillMeter", "RolloverWindow"}) {
+    const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
+    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
+  }
 }
 
 }  // namespace
