@@ -203,18 +203,24 @@ struct TMemberRecord {
   F member;
 };
 
+// Calls the record's member with the arguments from the stack and pushes
+// its result (a native member reads and pushes itself).
 template <typename C, typename F, typename R, typename... A>
-int MemberBody(lua_State* L) {
-  auto* record = UpvalueRecord<TMemberRecord<C, F>>(L);
+int CallMember(lua_State* L, const TMemberRecord<C, F>& record) {
   if constexpr (sizeof...(A) == 1 && (std::is_same_v<A, lua_State*> && ...)) {
-    return (record->object->*record->member)(L);
+    return (record.object->*record.member)(L);
   } else {
     auto args = GetArgs<A...>(L, std::index_sequence_for<A...>{});
     return CallAndPush<R>(L, [&]() -> R {
-      return std::apply([&](auto&&... a) -> R { return (record->object->*record->member)(std::move(a)...); },
+      return std::apply([&](auto&&... a) -> R { return (record.object->*record.member)(std::move(a)...); },
                         std::move(args));
     });
   }
+}
+
+template <typename C, typename F, typename R, typename... A>
+int MemberBody(lua_State* L) {
+  return CallMember<C, F, R, A...>(L, *UpvalueRecord<TMemberRecord<C, F>>(L));
 }
 
 template <typename C, typename F, typename R, typename... A>

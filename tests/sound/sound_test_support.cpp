@@ -1,7 +1,6 @@
 #include "tests/sound/sound_test_support.h"
 
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,15 +14,11 @@
 #include "core/log/log.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_data_source.h"
+#include "tools/sound_synth/vorbis_writer.h"
 
 namespace RE50 {
 
 namespace {
-
-void WritePage(std::ofstream& out, const ogg_page& page) {
-  out.write(reinterpret_cast<const char*>(page.header), page.header_len);
-  out.write(reinterpret_cast<const char*>(page.body), page.body_len);
-}
 
 uint32_t OggCrc(const uint8_t* bytes, size_t size) {
   uint32_t crc = 0;
@@ -40,78 +35,16 @@ uint32_t OggCrc(const uint8_t* bytes, size_t size) {
 
 bool WriteToneOgg(const std::filesystem::path& path, int32_t rate, int32_t channels, int64_t frames,
                   float amplitude) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
-    vorbis_info_clear(&info);
-    return false;
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 20);
-
-  ogg_packet header;
-  ogg_packet commentHeader;
-  ogg_packet codeHeader;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &commentHeader);
-  ogg_stream_packetin(&stream, &codeHeader);
-  ogg_page page;
-  while (ogg_stream_flush(&stream, &page) != 0) {
-    WritePage(out, page);
-  }
-
-  constexpr int64_t kChunk = 4096;
-  int64_t written = 0;
-  bool ended = false;
-  while (!ended) {
-    const int64_t count = std::min(kChunk, frames - written);
-    if (count > 0) {
-      float** buffers = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-      for (int64_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(written + i) / rate;
-        for (int32_t c = 0; c < channels; ++c) {
-          buffers[c][i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * (440.0 + 220.0 * c) * t));
-        }
-      }
-      written += count;
-      vorbis_analysis_wrote(&dsp, static_cast<int>(count));
-    } else {
-      vorbis_analysis_wrote(&dsp, 0);
-    }
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) {
-          WritePage(out, page);
-          ended = ended || ogg_page_eos(&page) != 0;
-        }
-      }
-    }
-    if (count <= 0) {
-      while (ogg_stream_flush(&stream, &page) != 0) {
-        WritePage(out, page);
-      }
-      ended = true;
-    }
-  }
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out.good();
+  return WriteOggVorbis(path, rate, channels, frames, 0.4f,
+                        [&](int64_t first, int32_t count, float* const* buffers) {
+                          for (int32_t i = 0; i < count; ++i) {
+                            const double t = static_cast<double>(first + i) / rate;
+                            for (int32_t c = 0; c < channels; ++c) {
+                              buffers[c][i] = amplitude * static_cast<float>(
+                                                  std::sin(2.0 * std::numbers::pi * (440.0 + 220.0 * c) * t));
+                            }
+                          }
+                        });
 }
 
 bool SetLastGranule(const std::filesystem::path& path, int64_t granule) {

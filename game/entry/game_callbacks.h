@@ -1,0 +1,22 @@
+#pragma once
+
+namespace RE50 {
+struct TEvent;
+}
+
+// The game's part of the engine's start-up and of every frame.
+
+// Declares the game's usage metrics to the game-state service.
+void SetupSessionMetrics();
+
+// Every platform event: the game's global keys ('F' full screen, 'L'
+// letterbox, Escape leaves full screen), the close request (which runs
+// "scripts/quitverify.lua"), full-screen changes and the window's
+// activation (pausing the game), then the window manager. Always true: a
+// false answer would end the program.
+bool OnSystemEvent(RE50::TEvent* event);
+
+// Every frame: the window manager, then the sound table.
+void OnGameUpdate(float elapsedSeconds);
+// Draws the windows.
+void OnGameDraw();

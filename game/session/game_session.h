@@ -1,0 +1,127 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "core/base/engine_string.h"
+#include "core/lua/owned_binding.h"
+
+struct lua_State;
+namespace RE50 {
+class TPrefsDB;
+class TZtHiscores;
+}  // namespace RE50
+
+// The game's session: it owns the preferences store and the hiscore client,
+// keeps the game mode, manages the players (user slots of the store), sets
+// up the display and the volumes, and gives the screen scripts their Lua
+// functions for all of that. One exists from the game's init to its
+// shutdown. Main thread only.
+class TGameSession {
+ public:
+  static constexpr int32_t kDisplayWidth = 800;
+  static constexpr int32_t kDisplayHeight = 600;
+
+  // Binds the Lua functions on the state when one is given, opens
+  // "user:prefsdb.dat" and the hiscore file, selects game mode 0 and the
+  // stored current user.
+  explicit TGameSession(lua_State* L);
+  // The Lua functions go dead: a later call logs and returns.
+  ~TGameSession();
+  TGameSession(const TGameSession&) = delete;
+  TGameSession& operator=(const TGameSession&) = delete;
+
+  // --- display ---
+  // The 800 x 600 display, full screen and letterboxed as the preferences
+  // say, vertical sync only in full screen; then the volumes.
+  void ApplyDisplaySettings();
+  // Switch and store; false (nothing stored) when the engine refuses.
+  bool ToggleFullScreen();
+  bool ToggleLetterbox();
+  bool IsFullScreen() const;
+  bool IsLetterbox() const;
+  // Stores whether the display is full screen now.
+  void SaveFullScreen();
+
+  // --- sound ---
+  // Effect and music group volumes from the current user's levels (below 50
+  // of 1000 is silence), the master volume from "soundoff"; then the Flash
+  // volume file.
+  void ApplyVolumes();
+  bool IsSoundOff();
+  // The master volume from "soundoff" and the game-state mute.
+  void SetSound();
+  void ToggleSoundMute();
+  // Writes "user:flashvolume.xml" (the effective music and effect volumes in
+  // percent, muted, full) and loads it into the string table.
+  void WriteFlashVolumes();
+
+  // --- users ---
+  int32_t GetNumUsers();
+  // The stored "curuser", -1 for none.
+  int32_t GetCurrentUser();
+  // Nothing for a slot at or past the count; a negative slot selects no
+  // user. A real slot tells the hiscore client its name and applies its
+  // volumes.
+  void SelectUser(int32_t slot);
+  void SetCurrentUser(int32_t slot);
+  // A new slot named so, with the sound values of a new player, selected.
+  void CreateNewUser(const RE50::TString& name);
+  // Removes a slot (nothing outside 0 to count - 1) with its hiscores and
+  // selects the one before it, or the last one.
+  void DeleteUser(int32_t slot);
+  bool IsNameInUse(const RE50::TString& name);
+  RE50::TString GetUserName(int32_t slot);
+  RE50::TString GetCurrentUserName();
+  void ChangeCurrentUserName(const RE50::TString& name);
+  // False without users; else whether the current user's game state is 4.
+  bool IsGameOver();
+
+  // --- the current user's values (the global record while none is chosen) ---
+  RE50::TString GetPlayerDataXml();
+  void SetPlayerDataXml(const RE50::TString& xml);
+  RE50::TString GetCurrentPlan();
+  void SetCurrentPlan(const RE50::TString& plan);
+  RE50::TString GetCurrentLevel();
+  void SetCurrentLevel(const RE50::TString& level);
+  RE50::TString GetTips();
+  void SetTips(const RE50::TString& tips);
+  int32_t GetUserGameState();
+  void SetUserGameState(int32_t state);
+
+  // --- game mode, scores and medals ---
+  // 0 or 1; anything else changes nothing.
+  void SetCurrentGameMode(int32_t mode);
+  int32_t GetGameMode() const { return gameMode_; }
+  void LogHighScore(int32_t score, bool medal1, bool medal2);
+  int32_t NumMedalsToSubmit();
+  int32_t NumEarnedMedals();
+  RE50::TString GetMedalName(int32_t index);
+  int32_t GetMedalType(int32_t index);
+  RE50::TString GetMedalGameMode(int32_t index);
+  RE50::TString GetMedalGameData(int32_t index);
+  // The id texts for 0 and 1, "" for anything else.
+  RE50::TString GetZTGameModeName(int32_t index);
+  RE50::TString GetZTMedalName(int32_t index);
+
+  // Closes every modal window above the bottom screen.
+  void QuitToMainMenu();
+
+  RE50::TPrefsDB* GetPrefs() { return prefs_.get(); }
+  RE50::TZtHiscores* GetHiscores() { return hiscores_.get(); }
+
+ private:
+  // The Lua functions of the screen scripts (game_session_lua.cpp).
+  void BindLua(lua_State* L);
+  void SetMasterFromMute(int32_t soundOff);
+
+  RE50::TLuaBindingSet lua_;
+  std::unique_ptr<RE50::TPrefsDB> prefs_;
+  std::unique_ptr<RE50::TZtHiscores> hiscores_;
+  int32_t gameMode_ = 0;
+};
+
+// Deletes the session there is and makes a new one on the root window
+// script's Lua state.
+TGameSession* CreateGameSession();
+TGameSession* GetGameSession();
+void DestroyGameSession();

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/engine/engine.h"
+#include "core/files/file.h"
+#include "core/files/name_map.h"
+#include "core/prefs/prefs_db.h"
+#include "core/lua/script.h"
+#include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/string_table.h"
+#include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
+#include "game/session/app_state.h"
+#include "game/session/default_settings.h"
+#include "game/session/game_session.h"
+#include "tests/game/game_fixture.h"
+
+using RE50::TString;
+
+namespace {
+
+class GameSessionTest : public GameTest {
+ protected:
+  static std::string ReadUserFile(const char* name) {
+    return ReadFile(RE50::ResolvePath(name, false).CStr());
+  }
+};
+
+TEST_F(GameSessionTest, PlayersAreMadeSelectedAndDeletedFromLua) {
+  std::filesystem::path store;
+  RunInGame([&](TGameSession& session) {
+    store = RE50::ResolvePath("user:prefsdb.dat", false).CStr();
+    EXPECT_EQ(Lua("GetNumUsers()"), "0");
+    EXPECT_EQ(session.GetCurrentUser(), -1);
+    Run("CreateNewUser('Ann') CreateNewUser('Bob')");
+    // Bob turns his sound down; a new player still starts at 750, 750, 0.
+    session.GetPrefs()->SetInt("soundlevel", 100, RE50::TPrefsDB::kCurrentUser, true);
+    session.GetPrefs()->SetInt("soundoff", 1, RE50::TPrefsDB::kCurrentUser, true);
+    Run("CreateNewUser('Cy')");
+    EXPECT_EQ(Lua("GetNumUsers()"), "3");
+    EXPECT_EQ(session.GetCurrentUser(), 2);
+    EXPECT_EQ(session.GetCurrentUserName(), TString("Cy"));
+    EXPECT_EQ(session.GetPrefs()->GetInt("soundlevel", -1, 2), 750);
+    EXPECT_EQ(session.GetPrefs()->GetInt("musiclevel", -1, 2), 750);
+    EXPECT_EQ(session.GetPrefs()->GetInt("soundoff", -1, 2), 0);
+    EXPECT_EQ(Lua("IsNameInUse('Bob')"), "true");
+    EXPECT_EQ(Lua("IsNameInUse('bob')"), "false");
+
+    for (const char* outside : {"DeleteUser(-1)", "DeleteUser(3)", "DeleteUser(-2)"}) {
+      Run(outside);
+      EXPECT_EQ(Lua("GetNumUsers()"), "3") << outside;
+      EXPECT_EQ(session.GetCurrentUser(), 2) << outside;
+    }
+    Run("DeleteUser(0)");
+    EXPECT_EQ(Lua("GetNumUsers()"), "2");
+    EXPECT_EQ(session.GetCurrentUser(), 1) << "the new last slot";
+    EXPECT_EQ(session.GetUserName(0), TString("Bob"));
+    EXPECT_EQ(Lua("IsNameInUse('Ann')"), "false");
+
+    Run("SetCurrentUser(0)");
+    EXPECT_EQ(session.GetCurrentUserName(), TString("Bob"));
+    Run("SetCurrentUser(5)");
+    EXPECT_EQ(session.GetCurrentUser(), 0) << "a slot past the count selects nothing";
+    Run("ChangeCurrentUserName('Bea')");
+    EXPECT_EQ(session.GetUserName(0), TString("Bea"));
+
+    session.SelectUser(-2);
+    EXPECT_EQ(session.GetPrefs()->GetInt("curuser", 99, RE50::TPrefsDB::kInstallGlobals), -1)
+        << "no negative slot but -1 is stored";
+    Run("SetCurrentUser(0) DeleteUser(0) DeleteUser(0)");
+    EXPECT_EQ(Lua("GetNumUsers()"), "0");
+    EXPECT_EQ(session.GetCurrentUser(), -1) << "the last one gone";
+    EXPECT_EQ(Lua("IsGameOver()"), "false");
+  });
+  ASSERT_TRUE(std::filesystem::exists(store));
+  EXPECT_EQ(std::filesystem::status(store).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the players' store is theirs alone";
+}
+
+TEST_F(GameSessionTest, VolumesFollowThePlayerAndReachTheFlashFile) {
+  RunInGame([](TGameSession& session) {
+    Run("CreateNewUser('Ann')");
+    RE50::TSoundManager* sound = RE50::TSoundManager::Instance();
+    ASSERT_NE(sound, nullptr);
+    struct Case {
+      int32_t level;
+      float volume;
+      const char* percent;
+    };
+    const Case cases[] = {{40, 0.0f, "0"}, {49, 0.0f, "0"}, {50, 0.05f, "5"}, {1000, 1.0f, "100"}};
+    for (const Case& c : cases) {
+      session.GetPrefs()->SetInt("soundlevel", c.level, RE50::TPrefsDB::kCurrentUser, true);
+      session.ApplyVolumes();
+      EXPECT_FLOAT_EQ(sound->GetGroupVolume(0), c.volume) << c.level;
+      EXPECT_EQ(RE50::GetStringTable()->RawText("FLASH_soundvolume"), TString(c.percent)) << c.level;
+    }
+    session.GetPrefs()->SetInt("musiclevel", 500, RE50::TPrefsDB::kCurrentUser, true);
+    session.ApplyVolumes();
+    EXPECT_EQ(ReadUserFile("user:flashvolume.xml"),
+              "<Row>\n"
+              "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">FLASH_musicvolume</Data></Cell>\n"
+              "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">50</Data></Cell>\n"
+              "</Row>\n"
+              "<Row>\n"
+              "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">FLASH_soundvolume</Data></Cell>\n"
+              "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">100</Data></Cell>\n"
+              "</Row>\n"
+              "<Row>\n"
+              "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">FLASH_soundmuted</Data></Cell>\n"
+              "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">0</Data></Cell>\n"
+              "</Row>\n"
+              "<Row>\n"
+              "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">FLASH_fullvolume</Data></Cell>\n"
+              "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">100</Data></Cell>\n"
+              "</Row>\n"
+              "\t\t");
+
+    Run("ToggleSoundMute()");
+    EXPECT_TRUE(session.IsSoundOff());
+    EXPECT_FLOAT_EQ(sound->GetMasterVolume(), 0.0f);
+    EXPECT_EQ(RE50::GetStringTable()->RawText("FLASH_soundmuted"), TString("1"));
+    EXPECT_EQ(RE50::GetStringTable()->RawText("FLASH_musicvolume"), TString("0")) << "effective volumes";
+    Run("SetSound()");
+    EXPECT_FLOAT_EQ(sound->GetMasterVolume(), 0.0f);
+    Run("ToggleSoundMute()");
+    EXPECT_FALSE(session.IsSoundOff());
+    EXPECT_FLOAT_EQ(sound->GetMasterVolume(), 1.0f);
+  });
+}
+
+TEST_F(GameSessionTest, GameModesAndIdTexts) {
+  RunInGame([](TGameSession& session) {
+    EXPECT_EQ(session.GetGameMode(), 0);
+    Run("SetCurrentGameMode(1)");
+    EXPECT_EQ(session.GetGameMode(), 1);
+    for (const char* ignored : {"SetCurrentGameMode(2)", "SetCurrentGameMode(-1)"}) {
+      Run(ignored);
+      EXPECT_EQ(session.GetGameMode(), 1) << ignored;
+    }
+    struct Case {
+      const char* call;
+      const char* answer;
+    };
+    const Case cases[] = {
+        {"GetZTMedalName(-1)", ""},  {"GetZTMedalName(2)", ""}, {"GetZTMedalName(0)", "lumeris_medal1"},
+        {"GetZTMedalName(1)", "lumeris_medal2"}, {"GetZTGameModeName(1)", "lumeris_gamemode2"},
+        {"GetZTGameModeName(7)", ""}, {"GetMedalName(0)", ""}, {"GetMedalType(3)", "0"},
+        {"NumEarnedMedals()", "0"},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(Lua(c.call), c.answer) << c.call;
+    }
+    Run("CreateNewUser('Ann') LogHighScore(700, true, false)");
+    EXPECT_EQ(Lua("NumEarnedMedals()"), "1");
+    EXPECT_EQ(Lua("GetMedalName(0)"), "lumeris_medal1");
+    EXPECT_EQ(Lua("GetMedalGameData(0)"), "12345");
+  });
+}
+
+TEST_F(GameSessionTest, QuitToMainMenuClosesEverythingAboveTheScreen) {
+  RunInGame([](TGameSession& session) {
+    session.ApplyDisplaySettings();
+    RE50::TWindowManager* manager = RE50::GetWindowManager(RE50::GetEngine());
+    ASSERT_NE(manager->GetTopModal(), nullptr) << "the display installs the screen";
+    RE50::TModalWindow* screen = manager->GetTopModal();
+    Run("QuitToMainMenu()");
+    EXPECT_EQ(manager->GetTopModal(), screen) << "only the screen: nothing closes";
+    manager->PushModal(new RE50::TModalWindow("first"));
+    manager->PushModal(new RE50::TModalWindow("second"));
+    Run("QuitToMainMenu()");
+    EXPECT_EQ(manager->GetTopModal(), screen);
+  });
+}
+
+TEST_F(GameSessionTest, TheDisplayIsSetFromThePreferences) {
+  const int32_t interrupts = gInterruptCount;
+  RunInGame([&](TGameSession& session) {
+    RE50::TPrefsDB& prefs = *session.GetPrefs();
+    prefs.SetInt("fullscreen", 0, RE50::TPrefsDB::kInstallGlobals, true);
+    session.ApplyDisplaySettings();
+    EXPECT_FALSE(session.IsFullScreen());
+    EXPECT_EQ(RE50::GetConfig("vsync", ""), TString("0")) << "vertical sync only in full screen";
+    int32_t width = 0;
+    int32_t height = 0;
+    RE50::GetEngine()->GetDisplayMode(&width, &height, nullptr, nullptr, nullptr);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+
+    EXPECT_EQ(Lua("ToggleLetterbox()"), "true");
+    EXPECT_TRUE(session.IsLetterbox());
+    EXPECT_EQ(prefs.GetInt("letterbox", -1, RE50::TPrefsDB::kInstallGlobals), 1);
+    EXPECT_EQ(gInterruptCount, interrupts) << "a letterbox switch is no interruption";
+
+    if (Lua("ToggleFullScreen()") == "true") {
+      EXPECT_TRUE(session.IsFullScreen());
+      EXPECT_EQ(prefs.GetInt("fullscreen", -1, RE50::TPrefsDB::kInstallGlobals), 1);
+      EXPECT_EQ(RE50::GetConfig("vsync", ""), TString("1"));
+      EXPECT_EQ(Lua("ToggleFullScreen()"), "true");
+      EXPECT_FALSE(session.IsFullScreen());
+    } else {
+      EXPECT_EQ(prefs.GetInt("fullscreen", -1, RE50::TPrefsDB::kInstallGlobals), 0) << "refused: nothing stored";
+    }
+    EXPECT_GE(gInterruptCount, interrupts + 1);
+    session.SaveFullScreen();
+    EXPECT_EQ(prefs.GetInt("fullscreen", -1, RE50::TPrefsDB::kInstallGlobals), 0);
+  });
+}
+
+TEST_F(GameSessionTest, TheLuaFunctionsGoDeadWithTheSession) {
+  std::string after;
+  RunInGame([&](TGameSession&) {
+    Run("keptCount = GetNumUsers");
+    DestroyGameSession();
+    after = Lua("(GetNumUsers())") + "," + Lua("(keptCount())");
+  });
+  EXPECT_EQ(after, "nil,nil");
+  EXPECT_GE(RE50::IndexOf(LogMessages(), "ERROR: Lua function GetNumUsers called after its owner was destroyed"), 0);
+}
+
+TEST(DefaultSettingsTest, TheGamesSettingsReplaceTheFilesButNotItsKey) {
+  RE50::ClearConfig();
+  RE50::SetConfig("gamename", "FromTheFile");
+  RE50::SetConfig("encryptionkey", "FileKeyAbcde");
+  SetDefaultSettings();
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {{"deferfirststream", "1"},      {"gamename", "Vxm"},
+                        {"vsync", "1"},                 {"publisher", "Copperline Works"},
+                        {"softwaretextureculling", "1"}, {"flashmajorversion", "8"},
+                        {"encryptionkey", "FileKeyAbcde"}, {"ztgamehandle", "Vx.M"},
+                        {"ztgamemodename1", "lumeris_gamemode1"}, {"ztgamemodename2", "lumeris_gamemode2"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RE50::GetConfig(c.key, "-"), TString(c.value)) << c.key;
+  }
+  RE50::ClearConfig();
+  SetDefaultSettings();
+  EXPECT_EQ(RE50::GetConfig("encryptionkey", ""), TString(kFallbackEncryptionKey));
+  EXPECT_EQ(TString(kFallbackEncryptionKey).Length(), 12);
+  RE50::ClearConfig();
+}
+
+TEST(DefaultSettingsTest, TheShippedSettingsGiveTheSameKey) {
+  TiXmlDocument document(RE50_SOURCE_ASSETS "/settings.xml");
+  ASSERT_TRUE(document.LoadFile());
+  RE50::ClearConfig();
+  ASSERT_TRUE(RE50::ApplySettingsDocument(document));
+  EXPECT_EQ(RE50::GetConfig("encryptionkey", ""), TString(kFallbackEncryptionKey))
+      << "a build reading the file and one falling back read the same data";
+  RE50::ClearConfig();
+}
+
+}  // namespace
