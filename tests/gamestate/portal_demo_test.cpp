@@ -14,32 +14,43 @@ std::string RunHost(const std::string& arguments) {
   return RE50::RunProgramOutput(std::string(RE50_FAKE_PORTAL_HOST) + " " + arguments);
 }
 
-TEST(PortalDemo, HostSeesTheCallsAndTheDemoItsPausesAndMute) {
-  // Qwix: "SessionReady" pauses the game until the host's 7 starts the
-  // session; 4 pauses it again and 5 resumes it. The host's times count
-  // from the first call.
-  const std::string output =
-      RunHost(std::string("--run 6000 7@1500 4@3000 5@4000 -- ") + RE50_DEMO_PROGRAM + " -qwix");
-  const std::vector<std::string> expected = {
-      "call: SessionReady(\"<data></data>\")",
-      "call: GameReady(\"<data><mode>demo</mode></data>\")",
-      "host: sent 7",
-      "call: ScoreBroadcast(\"<game><score>",
-      "host: sent 4",
-      "demo: paused by the portal host",
-      "demo: muted",
-      "host: sent 5",
-      "demo: resumed by the portal host",
-      "call: ScoreSubmit(\"<game><score>",
-      "call: GameEnd(\"<gamedata></gamedata>\")",
-      "host: the program exited with 0",
-  };
+// Each chain must appear in order; the two chains interleave as the demo's
+// frames and the host's clock fall, which a busy machine shifts (the first
+// score broadcast can come after the host's 4).
+void ExpectInOrder(const std::string& output, const std::vector<std::string>& expected) {
   size_t from = 0;
   for (const std::string& line : expected) {
     const size_t at = output.find(line, from);
     ASSERT_NE(at, std::string::npos) << "missing, in order: " << line << "\n" << output;
     from = at + line.size();
   }
+}
+
+TEST(PortalDemo, HostSeesTheCallsAndTheDemoItsPausesAndMute) {
+  // Qwix: "SessionReady" pauses the game until the host's 7 starts the
+  // session; 4 pauses it again and 5 resumes it. The host's times count
+  // from the first call.
+  const std::string output =
+      RunHost(std::string("--run 8000 7@1500 4@3000 5@4000 -- ") + RE50_DEMO_PROGRAM + " -qwix");
+  ExpectInOrder(output, {
+                            "call: SessionReady(\"<data></data>\")",
+                            "call: GameReady(\"<data><mode>demo</mode></data>\")",
+                            "host: sent 7",
+                            "call: ScoreBroadcast(\"<game><score>",
+                            "call: ScoreSubmit(\"<game><score>",
+                            "call: GameEnd(\"<gamedata></gamedata>\")",
+                            "host: the program exited with 0",
+                        });
+  ExpectInOrder(output, {
+                            "host: sent 7",
+                            "host: sent 4",
+                            "demo: paused by the portal host",
+                            "demo: muted",
+                            "host: sent 5",
+                            "demo: resumed by the portal host",
+                            "call: GameEnd(\"<gamedata></gamedata>\")",
+                            "host: the program exited with 0",
+                        });
 }
 
 }  // namespace
