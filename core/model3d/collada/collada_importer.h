@@ -43,6 +43,10 @@ struct TColladaSampler {
 int32_t ColladaFilterSetting(const TString& text);
 int32_t ColladaAddressSetting(const TString& text);
 
+// The texture name of an image's "init_from" path: the folder, "/" and the
+// path's file name (after its last "/" or backslash).
+TString ColladaTextureName(const TString& folder, const char* initFrom);
+
 // Turns a parsed COLLADA document into engine objects. Lives only while one
 // file is imported; the objects it builds are shared with the container.
 class TColladaImporter {
