@@ -9,32 +9,12 @@
 
 #include "core/model3d/collada/collada_importer.h"
 #include "core/model3d/mesh.h"
+#include "tests/model3d/collada_fixture.h"
 #include "tests/model3d/geometry_fixture.h"
 #include "tools/dae2l3d/dae_sample.h"
 
 namespace RE50 {
 namespace {
-
-// A parsed document and the import of it.
-struct TImport {
-  explicit TImport(const std::string& text, const char* baseName = "models/box") {
-    document.Parse(text.c_str());
-    importer = std::make_unique<TColladaImporter>(baseName, *document.RootElement(), TString(),
-                                                  static_cast<int64_t>(text.size()));
-  }
-  std::vector<std::shared_ptr<TMeshImpl>> Meshes() const {
-    std::vector<std::shared_ptr<TMeshImpl>> list;
-    TZtList<std::shared_ptr<TMesh>>::TIteratorHolder it;
-    TZtList<std::shared_ptr<TMesh>>::TIteratorHolder end;
-    importer->meshes.End(end);
-    for (importer->meshes.Begin(it); !it->Equals(*end); it->Next()) {
-      list.push_back(std::static_pointer_cast<TMeshImpl>(it->Get()));
-    }
-    return list;
-  }
-  TiXmlDocument document;
-  std::unique_ptr<TColladaImporter> importer;
-};
 
 std::string Source(const std::string& id, const std::string& values, int count, int stride,
                    const char* params = "<param name='X' type='float'/><param name='Y' type='float'/>"
@@ -90,7 +70,7 @@ TEST_F(GeometryTest, PrimitiveElementsMergeVertexKeys) {
        3},
   };
   for (const TCase& c : cases) {
-    TImport import(GeometryFile(c.element));
+    TColladaImport import(GeometryFile(c.element));
     EXPECT_TRUE(import.importer->Succeeded()) << c.name;
     const auto meshes = import.Meshes();
     ASSERT_EQ(meshes.size(), 1u) << c.name;
@@ -126,7 +106,7 @@ TEST_F(GeometryTest, LayoutsAndTextureCoordinates) {
        0.5f, 0.5f},
   };
   for (const TCase& c : cases) {
-    TImport import(GeometryFile("<triangles count='1'>" + vertex + c.inputs + "<p>0 0 0 0 0 0 0 0 0 0 0 0</p></triangles>"));
+    TColladaImport import(GeometryFile("<triangles count='1'>" + vertex + c.inputs + "<p>0 0 0 0 0 0 0 0 0 0 0 0</p></triangles>"));
     const auto meshes = import.Meshes();
     ASSERT_EQ(meshes.size(), 1u) << c.name;
     ASSERT_EQ(meshes[0]->IsLit(), c.lit) << c.name;
@@ -147,7 +127,7 @@ TEST_F(GeometryTest, TheUnitScalesPositionsOnly) {
       "<input semantic='NORMAL' source='#nrm' offset='1'/><input semantic='TEXCOORD' source='#uv' offset='2'/>"
       "<p>1 0 1 2 0 1 3 0 1</p></triangles>";
   for (const char* meter : {"0.01", "bad", static_cast<const char*>(nullptr)}) {
-    TImport import(GeometryFile(element, meter));
+    TColladaImport import(GeometryFile(element, meter));
     const float unit = meter && std::string(meter) == "0.01" ? 0.01f : 1.0f;
     EXPECT_FLOAT_EQ(import.importer->Unit(), unit);
     const auto meshes = import.Meshes();
@@ -161,7 +141,7 @@ TEST_F(GeometryTest, TheUnitScalesPositionsOnly) {
 }
 
 TEST_F(GeometryTest, TheBoxGivesTwoMeshesRegisteredUnderTheIdAndTheIdWithUnderscore) {
-  TImport import(SampleBoxDae());
+  TColladaImport import(SampleBoxDae());
   EXPECT_TRUE(import.importer->Succeeded());
   const auto meshes = import.Meshes();
   ASSERT_EQ(meshes.size(), 2u);
@@ -215,7 +195,7 @@ TEST_F(GeometryTest, BrokenPrimitiveElementsFailAloneWithALogLine) {
   };
   for (const TCase& c : cases) {
     TLogCapture caseLog;
-    TImport import(GeometryFile(c.element + good));
+    TColladaImport import(GeometryFile(c.element + good));
     EXPECT_FALSE(import.importer->Succeeded()) << c.name;
     const auto meshes = import.Meshes();
     ASSERT_EQ(meshes.size(), 1u) << c.name;
@@ -253,7 +233,7 @@ TEST_F(GeometryTest, MoreThan65536VerticesInOneElementMakeNoMesh) {
       "'><input semantic='VERTEX' source='#verts' offset='0'/><input semantic='NORMAL' source='#nrm' offset='1'/>"
       "<input semantic='TEXCOORD' source='#uv' offset='2'/><p>" + p +
       "</p></triangles></mesh></geometry></library_geometries></COLLADA>";
-  TImport import(text);
+  TColladaImport import(text);
   EXPECT_FALSE(import.importer->Succeeded());
   EXPECT_TRUE(import.Meshes().empty());
   EXPECT_TRUE(log.Contains("ERROR: Collada geometry Big: an element has more than 65536 vertices and makes no mesh."));

@@ -10,26 +10,12 @@
 #include "core/render/effect_3d.h"
 #include "core/render/render_state.h"
 #include "core/render/texture.h"
+#include "tests/model3d/collada_fixture.h"
 #include "tests/model3d/geometry_fixture.h"
 #include "tools/dae2l3d/dae_sample.h"
 
 namespace RE50 {
 namespace {
-
-struct TMaterialImport {
-  explicit TMaterialImport(const std::string& text, const char* baseName = "models/box") {
-    document.Parse(text.c_str());
-    importer = std::make_unique<TColladaImporter>(baseName, *document.RootElement(), TString(),
-                                                  static_cast<int64_t>(text.size()));
-  }
-  std::shared_ptr<T3dEffect> Effect(const char* material) {
-    std::shared_ptr<T3dEffect> effect;
-    EXPECT_TRUE(importer->FindMaterialEffect(effect, material));
-    return effect;
-  }
-  TiXmlDocument document;
-  std::unique_ptr<TColladaImporter> importer;
-};
 
 TEST(ColladaMaterials, TextureNamesKeepOnlyTheFileName) {
   struct TCase {
@@ -55,7 +41,7 @@ TEST(ColladaMaterials, SamplerTables) {
 }
 
 TEST_F(GeometryTest, TheBoxMaterialsBecomeEffects) {
-  TMaterialImport import(SampleBoxDae());
+  TColladaImport import(SampleBoxDae());
   const std::shared_ptr<T3dEffect> wood = import.Effect("WoodMat");
   ASSERT_TRUE(wood);
   EXPECT_EQ(wood->shadeMode, kShadingSmooth);
@@ -95,7 +81,7 @@ TEST_F(GeometryTest, EffectsAndMaterialsTheFileLeavesIncompleteAreSkipped) {
       "<material id='bare'/><material id='lost'><instance_effect url='#nowhere'/></material>"
       "<material id='blinnMat'><instance_effect url='#blinn'/></material>"
       "</library_materials></COLLADA>";
-  TMaterialImport import(text);
+  TColladaImport import(text);
   EXPECT_FALSE(import.Effect("no-technique"));
   EXPECT_FALSE(import.Effect("unknown"));
   EXPECT_FALSE(import.Effect("bare"));

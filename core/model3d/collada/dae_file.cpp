@@ -42,9 +42,11 @@ bool TDaeFile::Load() {
   file.Seek(0, kSeekStart);
   TiXmlDocument document;
   // The loader refuses text nested past the parser's safe depth.
-  LoadXmlDocument(document, &file, TIXML_ENCODING_UTF8);
+  const bool parsed = LoadXmlDocument(document, &file, TIXML_ENCODING_UTF8);
   file.Close();
-  const TiXmlElement* root = document.RootElement();
+  // The parser keeps what it read before an error: a broken text has no
+  // root worth importing.
+  const TiXmlElement* root = parsed && !document.Error() ? document.RootElement() : nullptr;
   if (root == nullptr) {
     LogFormat("ERROR: Collada File %s has no root element.", m_fileName);
     SetLoadState(kAssetFailed);
@@ -70,6 +72,10 @@ void RegisterColladaAssetKind(TAssetManager& manager) {
   // The asset manager (or LoadContainerFile) registers the container and
   // loads it when the request waits.
   kind.make = [](const TString& fileWithOptions) -> std::shared_ptr<TAsset> {
+    // A request for one object of a file loaded before finds that file.
+    TAssetManager* manager = GetAssetManager();
+    std::shared_ptr<TAsset> found = manager ? manager->FindAsset(fileWithOptions) : nullptr;
+    if (found && found->IsKindOf(&TContainerFile::ClassId)) return found;
     return std::make_shared<TDaeFile>(fileWithOptions);
   };
   kind.findPart = FindContainerPart;
