@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/assets/asset_manager.h"
+#include "core/base/format_values.h"
 #include "core/files/file.h"
 #include "core/files/xml_document.h"
 #include "core/log/log.h"
@@ -29,6 +30,22 @@ int64_t DocumentTextBytes(TFile& file) {
 
 }  // namespace
 
+const TiXmlElement* FindColladaRoot(const TiXmlDocument& document, bool parsed, const TString& fileName,
+                                    TString* message) {
+  // The parser keeps what it read before an error: a broken text has no
+  // root worth importing.
+  const TiXmlElement* root = parsed && !document.Error() ? document.RootElement() : nullptr;
+  if (root == nullptr) {
+    *message = FormatValues("ERROR: Collada File %s has no root element.", fileName);
+    return nullptr;
+  }
+  if (TString(root->Value()).Differs("COLLADA")) {
+    *message = FormatValues("ERROR: Collada File %s missing 'COLLADA' element.", fileName);
+    return nullptr;
+  }
+  return root;
+}
+
 bool TDaeFile::Load() {
   const int32_t state = GetLoadState();
   if (state != kAssetNotLoaded) return state == kAssetLoaded;
@@ -44,16 +61,10 @@ bool TDaeFile::Load() {
   // The loader refuses text nested past the parser's safe depth.
   const bool parsed = LoadXmlDocument(document, &file, TIXML_ENCODING_UTF8);
   file.Close();
-  // The parser keeps what it read before an error: a broken text has no
-  // root worth importing.
-  const TiXmlElement* root = parsed && !document.Error() ? document.RootElement() : nullptr;
+  TString message;
+  const TiXmlElement* root = FindColladaRoot(document, parsed, m_fileName, &message);
   if (root == nullptr) {
-    LogFormat("ERROR: Collada File %s has no root element.", m_fileName);
-    SetLoadState(kAssetFailed);
-    return false;
-  }
-  if (TString(root->Value()).Differs("COLLADA")) {
-    LogFormat("ERROR: Collada File %s missing 'COLLADA' element.", m_fileName);
+    LogWrite(message);
     SetLoadState(kAssetFailed);
     return false;
   }

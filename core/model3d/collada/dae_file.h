@@ -1,9 +1,18 @@
 #pragma once
 #include "core/model3d/container_file.h"
 
+class TiXmlDocument;
+class TiXmlElement;
+
 namespace RE50 {
 
 class TAssetManager;
+
+// The "COLLADA" root of a parsed document; null, with the message that says
+// why in *message, when the parse failed, there is no root element or it
+// has another name.
+const TiXmlElement* FindColladaRoot(const TiXmlDocument& document, bool parsed, const TString& fileName,
+                                    TString* message);
 
 // A COLLADA scene file as a container: loading parses it, imports its
 // libraries and registers what was built. A file that cannot be read or
