@@ -35,7 +35,13 @@ int64_t IndexValueCount(int64_t inputs, int64_t count, int32_t primitive) {
   }
 }
 
-uint32_t ColorChannel(float value) { return static_cast<uint32_t>(static_cast<int32_t>(value * 255.0f)) & 0xFFu; }
+// A colour component times 255, truncated; values outside 0..1 (and NaN)
+// are held to the channel's range, since converting them is undefined.
+uint32_t ColorChannel(float value) {
+  const float scaled = value * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  return scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+}
 
 }  // namespace
 
