@@ -181,6 +181,10 @@ TEST_F(GeometryTest, BrokenPrimitiveElementsFailAloneWithALogLine) {
       {"hostile count",
        "<triangles count='1000000000'><input semantic='VERTEX' source='#verts' offset='0'/><p>0 1 2</p></triangles>",
        "a bad count"},
+      {"count past 64 bits",
+       "<triangles count='9223372036854775807'><input semantic='VERTEX' source='#verts' offset='0'/>"
+       "<input semantic='NORMAL' source='#nrm' offset='0'/><p>0 1 2</p></triangles>",
+       "a bad count"},
       {"negative count",
        "<tristrips count='-2'><input semantic='VERTEX' source='#verts' offset='0'/><p>0 1 2</p></tristrips>",
        "a bad count"},

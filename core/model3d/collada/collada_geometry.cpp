@@ -133,7 +133,9 @@ bool TColladaImporter::ReadPrimitives(const TString& id, const TColladaFloatAcce
   }
 
   const int64_t count = ColladaIntAttribute(element, "count", 0);
-  const int64_t values = IndexValueCount(inputs.count, count, primitive);
+  // Bounded first, so that the product below cannot overflow.
+  const bool countFits = count >= 0 && count <= m_sources.DocumentBytes();
+  const int64_t values = countFits ? IndexValueCount(inputs.count, count, primitive) : 0;
   const TiXmlElement* p = element.FirstChildElement("p");
   const char* why = nullptr;
   if (!offsetsGood) {
@@ -144,7 +146,7 @@ bool TColladaImporter::ReadPrimitives(const TString& id, const TColladaFloatAcce
     why = "no positions";
   } else if (p == nullptr) {
     why = "no \"p\" list";
-  } else if (count < 0 || !ColladaCountFits(values, m_sources.DocumentBytes(), "primitive")) {
+  } else if (!countFits || !ColladaCountFits(values, m_sources.DocumentBytes(), "primitive")) {
     why = "a bad count";
   }
   std::vector<int32_t> indices;
