@@ -136,6 +136,18 @@ void TAssetManager::RegisterAsset(const TString& name, const std::shared_ptr<TAs
   }
 }
 
+TString TAssetManager::RegisterUnderFreeName(const TString& name, const std::shared_ptr<TAsset>& asset,
+                                             const TString& suffix) {
+  TScopedLock lock(AssetMutex());
+  TString free = name;
+  for (auto found = m_cache.find(free); suffix.NotEmpty() && found != m_cache.end() && !found->second.expired();
+       found = m_cache.find(free)) {
+    free = free + suffix;
+  }
+  m_cache[free] = asset;
+  return free;
+}
+
 void TAssetManager::RemoveAsset(const TString& name) {
   TScopedLock lock(AssetMutex());
   m_cache.erase(name);

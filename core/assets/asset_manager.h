@@ -63,6 +63,11 @@ class TAssetManager : public TAssetManagerBase {
   // aliases, also under the name without options and that text without its
   // extension (not for frame names ending in "]").
   void RegisterAsset(const TString& name, const std::shared_ptr<TAsset>& asset, bool aliases);
+  // Registers under the name, or, while a live asset holds it, under the
+  // name with suffix appended as often as needed; the search and the
+  // registration are one step, so two threads never take one name. Answers
+  // the name used.
+  TString RegisterUnderFreeName(const TString& name, const std::shared_ptr<TAsset>& asset, const TString& suffix);
   // Erases exactly this name; its aliases stay.
   void RemoveAsset(const TString& name);
   // The asset for a name: from the cache, else made by the kind registered

@@ -11,6 +11,7 @@
 #include "core/gamestate/scoutlook_handler.h"
 #include "core/log/log.h"
 #include "core/lua/script.h"
+#include "core/model3d/collada/dae_file.h"
 #include "core/model3d/container_file.h"
 #include "core/render/silhouette.h"
 #include "core/render/surface_texture.h"
@@ -73,13 +74,14 @@ TEngine::TEngine(TPlatform* enginePlatform)
       assetManager(std::make_unique<TAssetManager>()),
       stringTable(std::make_unique<TStringTable>()),
       fontManager(std::make_unique<TFontManager>()) {
-  // Compiled scripts, images, animations, sounds and L3D model files are the
-  // asset kinds the engine itself provides.
+  // Compiled scripts, images, animations, sounds, L3D model files and COLLADA
+  // scene files are the asset kinds the engine itself provides.
   RegisterScriptCodeAssetKind(*assetManager);
   RegisterTextureAssetKinds(*assetManager);
   RegisterAnimationAssetKinds(*assetManager);
   RegisterSoundAssetKinds(*assetManager);
   RegisterContainerAssetKinds(*assetManager);
+  RegisterColladaAssetKind(*assetManager);
   UpdateCheatMode();
   // The JPEG-2000 decoder (OpenJPEG) keeps no global table of codecs, so
   // there is nothing to register here, nor to clean up at the end.

@@ -169,7 +169,8 @@ std::shared_ptr<TContainerFile> LoadContainerFile(const TString& name, bool load
   if (name.FindString(".l3d") >= 0) {
     container = std::make_shared<TL3dFile>(name);
   } else {
-    // COLLADA files have no reader yet; the generic load may know the name.
+    // Other containers (COLLADA files) come from the kind their library
+    // registers with the asset manager.
     std::shared_ptr<TAsset> made = manager->LoadAsset(name, loadNow, false);
     if (!made || !made->IsKindOf(&TContainerFile::ClassId)) return nullptr;
     container = std::static_pointer_cast<TContainerFile>(made);
@@ -191,15 +192,17 @@ TString SubAssetObjectName(const TString& subAsset) {
   return name;
 }
 
+std::shared_ptr<TAsset> FindContainerPart(const std::shared_ptr<TAsset>& container, const TString& subAsset) {
+  if (!container || !container->IsKindOf(&TContainerFile::ClassId)) return nullptr;
+  return std::static_pointer_cast<TContainerFile>(container)->FindAny(SubAssetObjectName(subAsset));
+}
+
 void RegisterContainerAssetKinds(TAssetManager& manager) {
   TAssetKind kind;
   kind.make = [](const TString& fileWithOptions) -> std::shared_ptr<TAsset> {
     return LoadContainerFile(fileWithOptions, false);
   };
-  kind.findPart = [](const std::shared_ptr<TAsset>& container, const TString& subAsset) -> std::shared_ptr<TAsset> {
-    if (!container || !container->IsKindOf(&TContainerFile::ClassId)) return nullptr;
-    return std::static_pointer_cast<TContainerFile>(container)->FindAny(SubAssetObjectName(subAsset));
-  };
+  kind.findPart = FindContainerPart;
   manager.RegisterAssetKind("l3d", std::move(kind));
 }
 

@@ -99,6 +99,10 @@ std::shared_ptr<TContainerFile> LoadContainerFile(const TString& name, bool load
 // The object name inside a sub-asset part: "<roof>" names "roof".
 TString SubAssetObjectName(const TString& subAsset);
 
+// The object a sub-asset part ("<name>") names in a container; empty when
+// the asset is no container or has no such object.
+std::shared_ptr<TAsset> FindContainerPart(const std::shared_ptr<TAsset>& container, const TString& subAsset);
+
 // The "l3d" asset kind: names ending in ".l3d" load as L3D containers, and
 // "file.l3d<object>" finds an object of the file.
 void RegisterContainerAssetKinds(TAssetManager& manager);

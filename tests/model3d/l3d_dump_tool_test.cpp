@@ -9,28 +9,12 @@
 #include <fstream>
 #include <string>
 
+#include "tests/model3d/tool_run.h"
+
 namespace RE50 {
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
-
-TRun RunDump(const std::string& arguments) {
-  TRun run;
-  const std::string command = std::string(L3D_DUMP_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.output.append(buffer, count);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-bool Has(const TRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
+TRun RunDump(const std::string& arguments) { return RunTool(L3D_DUMP_PATH, arguments); }
 
 class L3dDumpToolTest : public ::testing::Test {
  protected:

@@ -1,0 +1,144 @@
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/base/engine_lists.h"
+#include "core/base/engine_string.h"
+#include "core/model3d/collada/collada_sources.h"
+
+class TiXmlElement;
+
+namespace RE50 {
+
+class TAnimation;
+class TCamera;
+class T3dEffect;
+class TMesh;
+class TModel;
+class TTexture;
+
+// One mesh placed by the file: a primitive element's mesh with its material
+// (first the element's symbol, later the bound material id), the skeleton
+// root of a skinned instance and the scene node that holds it.
+struct TColladaMeshInstance {
+  std::shared_ptr<TMesh> mesh;
+  TString material;
+  TString skeleton;
+  TString node;
+};
+
+// Sampling of a COLLADA sampler2D: -1 is "no value".
+struct TColladaSampler {
+  std::shared_ptr<TTexture> texture;
+  int32_t filter = -1;
+  int32_t addressU = -1;
+  int32_t addressV = -1;
+};
+
+// Texture filter of a sampler's "magfilter" text and address mode of a
+// "wrap_s"/"wrap_t" text; unknown or absent texts give linear and wrap.
+int32_t ColladaFilterSetting(const TString& text);
+int32_t ColladaAddressSetting(const TString& text);
+
+// The texture name of an image's "init_from" path: the folder, "/" and the
+// path's file name (after its last "/" or backslash).
+TString ColladaTextureName(const TString& folder, const char* initFrom);
+
+// Turns a parsed COLLADA document into engine objects. Lives only while one
+// file is imported; the objects it builds are shared with the container.
+class TColladaImporter {
+ public:
+  using TInstanceList = std::vector<TColladaMeshInstance>;
+  // A mesh's COLLADA position index to the mesh vertices built from it.
+  using TVertexOrigins = std::map<int32_t, std::vector<int32_t>>;
+
+  // Runs the whole import. An empty texture folder gives the base name's
+  // folder + "textures". documentBytes is the size of the file the root came
+  // from: no count read from it may ask for more values than it could hold.
+  TColladaImporter(const TString& baseName, const TiXmlElement& root, const TString& textureFolder,
+                   int64_t documentBytes);
+
+  bool Succeeded() const { return m_success; }
+  const TString& TextureFolder() const { return m_textureFolder; }
+  float Unit() const { return m_unit; }
+
+  TZtLinkList<std::shared_ptr<TCamera>> cameras;
+  TZtLinkList<std::shared_ptr<TMesh>> meshes;
+  TZtLinkList<std::shared_ptr<TAnimation>> animations;
+  TZtLinkList<std::shared_ptr<TModel>> models;
+
+  // Stages of the import.
+  bool ReadGeometries();
+  bool ReadScenes();
+  bool ReadAnimationLibraries();
+
+  // Geometry.
+  bool ReadGeometry(const TiXmlElement& geometry);
+  bool ReadMesh(const TString& id, const TiXmlElement& mesh);
+  const TColladaFloatAccessor* FindPositions(const TiXmlElement& mesh) const;
+  bool ReadPrimitives(const TString& id, const TColladaFloatAccessor* positions, const TiXmlElement& element,
+                      int32_t primitive);
+  // Appends copies of the geometry's instance records; false when the id
+  // names no geometry read.
+  bool FindGeometryInstances(TInstanceList& target, const TString& geometryId) const;
+  const TVertexOrigins* FindVertexOrigins(const std::shared_ptr<TMesh>& mesh) const;
+
+  // Materials: the effect of a material id (empty when none); reads the
+  // image, effect and material libraries on the first call.
+  bool FindMaterialEffect(std::shared_ptr<T3dEffect>& effect, const TString& materialId);
+  bool ReadImageLibraries();
+  bool ReadEffectLibraries();
+  bool ReadMaterialLibraries();
+  bool ReadImages(const TiXmlElement& element);
+  bool ReadImage(const TiXmlElement& image);
+  bool ReadEffect(const TiXmlElement& effect);
+  bool ReadSurfaces(const TiXmlElement& profile);
+  bool ReadSamplers(const TiXmlElement& profile);
+  bool ReadTechnique(const TiXmlElement& profile, const TString& effectId);
+  bool ReadShading(const TiXmlElement& shading, T3dEffect& effect);
+  bool ReadMaterial(const TiXmlElement& material);
+  // The texture an image or surface id names, empty when none.
+  std::shared_ptr<TTexture> FindImage(const TString& id) const;
+
+  TColladaSources& Sources() { return m_sources; }
+
+ private:
+  // The inputs of one primitive element.
+  struct TInput {
+    const TColladaFloatAccessor* accessor = nullptr;
+    int32_t offset = -1;
+  };
+  struct TInputSet {
+    TInput positions;
+    std::map<int64_t, TInput> texCoords;  // by set number
+    TInput normals;
+    TInput colors;
+    int32_t count = 0;  // index values per vertex
+  };
+  static constexpr int32_t kAbsent = std::numeric_limits<int32_t>::min();
+
+  bool BuildMesh(const TString& name, const TString& material, const TInputSet& inputs,
+                 const std::vector<int32_t>& indices, int32_t primitive);
+  // Reads the three libraries once.
+  void ReadMaterialLibrariesOnce();
+
+  bool m_success = true;
+  TColladaSources m_sources;
+  TString m_baseName;
+  TString m_textureFolder;
+  float m_unit = 1.0f;
+  const TiXmlElement& m_root;
+  std::map<TString, std::shared_ptr<TTexture>> m_images;
+  std::map<TString, std::shared_ptr<T3dEffect>> m_effects;
+  std::map<std::shared_ptr<TMesh>, TVertexOrigins> m_vertexOrigins;
+  std::map<TString, TInstanceList> m_sceneInstances;
+  std::map<TString, TInstanceList> m_geometryInstances;
+  std::map<TString, TInstanceList> m_controllerInstances;
+  std::map<TString, TColladaSampler> m_samplers;
+  bool m_librariesRead = false;
+};
+
+}  // namespace RE50

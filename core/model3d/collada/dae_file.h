@@ -1,0 +1,42 @@
+#pragma once
+#include "core/model3d/container_file.h"
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace RE50 {
+
+class TAssetManager;
+
+// The "COLLADA" root of a parsed document; null, with the message that says
+// why in *message, when the parse failed, there is no root element or it
+// has another name.
+const TiXmlElement* FindColladaRoot(const TiXmlDocument& document, bool parsed, const TString& fileName,
+                                    TString* message);
+
+// A COLLADA scene file as a container: loading parses it, imports its
+// libraries and registers what was built. A file that cannot be read or
+// imported ends failed, as the loader leaves any failed asset.
+class TDaeFile : public TContainerFileImpl {
+ public:
+  static const char* ClassId() { return "TDaeFile"; }
+
+  explicit TDaeFile(const TString& fileName) : m_fileName(fileName) {}
+
+  const char* GetClassName() const override { return "TDaeFile"; }
+  bool IsKindOf(TClassId classId) const override {
+    return classId == &TDaeFile::ClassId || TContainerFileImpl::IsKindOf(classId);
+  }
+  TString GetFileName() const override { return m_fileName; }
+  bool Load() override;
+
+ private:
+  const TString m_fileName;
+};
+
+// The "dae" asset kind: names ending in ".dae" make COLLADA containers (loaded
+// when the request waits or a list is asked for), and "file.dae<object>"
+// finds an object of the file.
+void RegisterColladaAssetKind(TAssetManager& manager);
+
+}  // namespace RE50

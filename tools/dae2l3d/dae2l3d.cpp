@@ -1,0 +1,86 @@
+// Converts the meshes of a COLLADA file to an L3D file, or writes the sample:
+//   dae2l3d IN.dae OUT.l3d   imports IN and writes its meshes to OUT; a file
+//                            without a COLLADA root exits with 1, one whose
+//                            import failed in part is written and exits with 3
+//   dae2l3d --sample DIR     writes DIR/box.dae
+#include <google/protobuf/stubs/common.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "core/files/atomic_file.h"
+#include "tools/dae2l3d/dae_converter.h"
+#include "tools/dae2l3d/dae_sample.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: dae2l3d IN.dae OUT.l3d\n       dae2l3d --sample DIR\n");
+  return 2;
+}
+
+bool Write(const std::string& target, const std::string& bytes) {
+  if (!RE50::WriteFileAtomically(target, bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "dae2l3d: could not write %s\n", target.c_str());
+    return false;
+  }
+  std::printf("wrote %s (%zu bytes)\n", target.c_str(), bytes.size());
+  return true;
+}
+
+int WriteSample(const char* folderArgument) {
+  std::error_code error;
+  std::filesystem::create_directories(folderArgument, error);
+  if (error) {
+    std::fprintf(stderr, "dae2l3d: could not make %s: %s\n", folderArgument, error.message().c_str());
+    return 1;
+  }
+  return Write((std::filesystem::path(folderArgument) / "box.dae").string(), RE50::SampleBoxDae()) ? 0 : 1;
+}
+
+int Convert(const char* input, const char* output) {
+  std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "dae2l3d: %s does not open\n", input);
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  RuZadidIzu::L3dFile file;
+  bool imported = false;
+  RE50::TString reason;
+  if (!RE50::ConvertDaeText(text, input, file, imported, reason)) {
+    std::fprintf(stderr, "dae2l3d: %s\n", reason.CStr());
+    return 1;
+  }
+  std::string bytes;
+  if (!file.SerializeToString(&bytes)) {
+    std::fprintf(stderr, "dae2l3d: %s could not be encoded\n", output);
+    return 1;
+  }
+  if (!Write(output, bytes)) return 1;
+  std::printf("%d meshes\n", file.meshes_size());
+  if (!imported) {
+    std::fprintf(stderr, "dae2l3d: parts of %s could not be imported; see the log\n", input);
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  if (argc == 3 && std::string(argv[1]) == "--sample") {
+    exitCode = WriteSample(argv[2]);
+  } else if (argc == 3) {
+    exitCode = Convert(argv[1], argv[2]);
+  } else {
+    exitCode = Usage();
+  }
+  google::protobuf::ShutdownProtobufLibrary();
+  return exitCode;
+}
