@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
+#include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/small_windows.h"
 
@@ -47,7 +48,8 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 6> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 7> kBuiltTypes = {{
+    {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
     {"PopBitmap", &TPopBitmap::Create},
