@@ -220,6 +220,7 @@ TEST_F(BoardModelTest, RefusedAndEmptyLevels) {
     TLevelDefinition level = MakeLevel(3, 3);
     level.blocksize = blockSize;
     EXPECT_FALSE(board.BuildBoard(level));
+    EXPECT_NE(LogText().find("the board is not built"), std::string::npos);
     EXPECT_EQ(board.SlotCount(), 0);
     EXPECT_EQ(board.ScreenToSlot(10, 10), (TSlot{-1, -1}));
   }
@@ -232,6 +233,7 @@ TEST_F(BoardModelTest, RefusedAndEmptyLevels) {
     ASSERT_TRUE(board.BuildBoard(level));
     EXPECT_EQ(board.SlotCount(), 9);
     EXPECT_TRUE(board.TokenAt(1, 1)->IsGone());
+    EXPECT_NE(LogText().find("level fixture deals no token kind"), std::string::npos);
   }
 }
 
@@ -247,6 +249,13 @@ TEST_F(BoardModelTest, LevelsThatCannotAvoidALineStillFill) {
       for (int32_t y = 0; y < 8; ++y) EXPECT_FALSE(board.TokenAt(x, y)->IsGone());
     }
   }
+  // Said once per fill, not once per slot.
+  const std::string log = LogText();
+  size_t lines = 0;
+  for (size_t at = log.find("cannot fill slot"); at != std::string::npos; at = log.find("cannot fill slot", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, kindSets.size()) << log;
 }
 
 TEST_F(BoardModelTest, PickerOfALevel) {

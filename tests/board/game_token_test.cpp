@@ -3,6 +3,7 @@
 #include "core/render/draw_spec.h"
 #include "core/sprite/sprite.h"
 #include "game/board/board_speeds.h"
+#include "game/board/game_cell.h"
 #include "game/board/game_token.h"
 #include "game/board/lerp_sprite.h"
 
@@ -132,6 +133,22 @@ TEST_F(LerpTest, AnArmedTokenShakesFromTheBoardsGeneratorAndStaysInItsSlot) {
   }
   // The token drew exactly two numbers a frame: both generators agree.
   EXPECT_EQ(shake.Next(), same.Next());
+}
+
+TEST_F(LerpTest, ACellWithoutPicturesKeepsItsColouredState) {
+  TGameCell cell(nullptr);
+  cell.SetColored(true);
+  EXPECT_TRUE(cell.IsColored());
+  EXPECT_EQ(cell.ScoreTile(), nullptr);  // no texture, no tile
+  cell.PlayClearEffect();
+  cell.SetColored(false);
+  EXPECT_FALSE(cell.IsColored());
+  cell.ExplodeTimebomb();
+  cell.ExplodeLife();
+  EXPECT_EQ(cell.Explosion(), nullptr);
+  cell.StartMove(TPoint(0, 0), TPoint(0, 30), 30);
+  cell.Update(30);
+  EXPECT_FLOAT_EQ(PositionOf(cell).y, 30.0f);
 }
 
 }  // namespace
