@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game/board/board_model.h"
+#include "game/data/token_table.h"
+#include "tests/board/board_test_support.h"
+#include "tests/game_data/game_data_fixture.h"
+#include "tools/boardsim/board_fixture.h"
+
+namespace RE50 {
+namespace {
+
+struct TRun {
+  int status = -1;
+  std::string output;
+};
+
+TRun RunBoardSim(const std::string& arguments) {
+  TRun run;
+  const std::string command = std::string("'") + RE50_BOARDSIM + "' --assets '" + RE50_ASSETS_DIR + "' " + arguments;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  size_t count = 0;
+  while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), count);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class BoardSimTest : public GameDataTest {
+ protected:
+  void SetUp() override {
+    GameDataTest::SetUp();
+    WriteAsset("data/tokens.xml", ReadText(std::string(RE50_ASSETS_DIR) + "/data/tokens.xml"));
+    m_tables.tokens = TTokenTable::Load("data/tokens.xml");
+    ASSERT_GT(m_tables.tokens->Size(), 4);
+  }
+  TBoardTables m_tables;
+};
+
+TEST_F(BoardSimTest, AFixtureReadsAsDrawnAndDumpsTheSame) {
+  const std::string text =
+      "A=chemical B=monster C=mechanical D=coins E=wildcard F=brick G=timebomb H=hammercharge I=clockcharge "
+      "J=bombcharge K=freezecharge\n"
+      "A B*a C\n"
+      "# . D+E\n";
+  TBoardModel board(m_tables);
+  std::string error;
+  ASSERT_TRUE(LoadBoardFixture(text, board, error)) << error;
+  EXPECT_EQ(board.SlotCount(), 7);
+  EXPECT_EQ(board.TokenAt(1, 0)->kind, 1);
+  EXPECT_TRUE(board.IsColored(1, 0));
+  EXPECT_TRUE(board.TokenAt(2, 0)->IsFrozen());
+  EXPECT_EQ(board.TokenAt(2, 0)->kind, 0);
+  EXPECT_EQ(board.TokenAt(0, 1), nullptr);
+  EXPECT_TRUE(board.TokenAt(1, 1)->IsGone());
+  EXPECT_TRUE(board.TokenAt(2, 1)->IsBonus());
+  EXPECT_EQ(board.TokenAt(3, 1)->kind, 4);
+  const std::string dump = board.Dump().CStr();
+  EXPECT_NE(dump.find("\nA B*a C # # #"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\n# . D+E # #"), std::string::npos) << dump;
+  TBoardModel again(m_tables);
+  ASSERT_TRUE(LoadBoardFixture(dump, again, error)) << error;
+  EXPECT_EQ(std::string(again.Dump().CStr()), dump);
+}
+
+TEST_F(BoardSimTest, BrokenFixturesAreRefusedWithAReason) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"A=chemical\nA Z\n", "unknown cell 'Z'"},
+      {"A=nosuch\nA\n", "no token kind 'nosuch'"},
+      {"chemical\nA\n", "not LETTER=name"},
+      {"A=chemical\n*A\n", "without a slot"},
+      {"A=chemical\n#*\n", "without a slot"},
+      {"A=chemical\nAAAAAAAAAAAAAAAA\n", "more than 15 columns"},
+      {"A=chemical\nA\nA\nA\nA\nA\nA\nA\nA\nA\nA\nA\nA\nA\nA\nA\nA\n", "more than 15 rows"},
+  };
+  for (const auto& c : cases) {
+    TBoardModel board(m_tables);
+    std::string error;
+    EXPECT_FALSE(LoadBoardFixture(c.text, board, error)) << c.text;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST_F(BoardSimTest, TheFirstLevelPrintsOneBoardPerSeedWithoutALine) {
+  const TRun first = RunBoardSim("--level lair1 --seed 7 --dump");
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(RunBoardSim("--level lair1 --seed 7 --dump").output, first.output);
+  EXPECT_NE(RunBoardSim("--level lair1 --seed 8 --dump").output, first.output);
+  const std::string grid = first.output.substr(first.output.find('\n') + 1);
+  TBoardModel board(m_tables);
+  std::string error;
+  ASSERT_TRUE(LoadBoardFixture(grid, board, error)) << error << "\n" << grid;
+  EXPECT_EQ(board.SlotCount(), 64);
+  EXPECT_FALSE(HasLineOfThree(board, *m_tables.tokens)) << grid;
+}
+
+TEST_F(BoardSimTest, BadRequestsFailWithAMessage) {
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--level nosuch", 1, "no level 'nosuch'"},
+      {"--fixture /nonexistent/grid.txt", 1, "cannot read"},
+      {"--level lair1 --seed x7", 2, "--seed wants a number"},
+      {"", 2, "usage:"},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunBoardSim(std::string(c.arguments) + " 2>&1");
+    EXPECT_EQ(run.status, c.status) << c.arguments;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace RE50

@@ -1,0 +1,107 @@
+#include "tools/boardsim/board_fixture.h"
+
+#include <array>
+#include <cctype>
+#include <sstream>
+
+#include "game/data/token_table.h"
+
+namespace {
+
+struct TFixtureCell {
+  char letter = '#';
+  bool colored = false;
+  bool bonus = false;
+};
+
+}  // namespace
+
+bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& error) {
+  const TTokenTable* tokens = board.Tables().tokens;
+  if (!tokens) {
+    error = "no token table";
+    return false;
+  }
+  std::istringstream lines(text);
+  std::string header;
+  std::getline(lines, header);
+  std::array<int32_t, 26> kindOfLetter;
+  kindOfLetter.fill(-1);
+  std::istringstream names(header);
+  for (std::string entry; names >> entry;) {
+    if (entry.size() < 3 || !std::isupper(static_cast<unsigned char>(entry[0])) || entry[1] != '=') {
+      error = "header entry '" + entry + "' is not LETTER=name";
+      return false;
+    }
+    const int32_t kind = tokens->IndexOf(entry.substr(2).c_str());
+    if (kind < 0) {
+      error = "no token kind '" + entry.substr(2) + "'";
+      return false;
+    }
+    kindOfLetter[entry[0] - 'A'] = kind;
+  }
+
+  TLevelDefinition level;
+  level.name = "fixture";
+  level.blocksize = 50;
+  std::array<std::array<TFixtureCell, TBoardModel::kSize>, TBoardModel::kSize> cells{};  // [row][column]
+  int32_t row = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (row >= TBoardModel::kSize) {
+      error = "more than " + std::to_string(TBoardModel::kSize) + " rows";
+      return false;
+    }
+    int32_t column = -1;
+    for (const char c : line) {
+      if (c == ' ' || c == '\t' || c == '\r') continue;
+      if (c == '*' || c == '+') {
+        if (column < 0 || cells[row][column].letter == '#') {
+          error = "'" + std::string(1, c) + "' without a slot before it in row " + std::to_string(row);
+          return false;
+        }
+        (c == '*' ? cells[row][column].colored : cells[row][column].bonus) = true;
+        continue;
+      }
+      const bool known = c == '.' || c == '#' ||
+                         (std::isalpha(static_cast<unsigned char>(c)) &&
+                          kindOfLetter[std::toupper(static_cast<unsigned char>(c)) - 'A'] >= 0);
+      if (!known) {
+        error = "unknown cell '" + std::string(1, c) + "' in row " + std::to_string(row);
+        return false;
+      }
+      if (++column >= TBoardModel::kSize) {
+        error = "more than " + std::to_string(TBoardModel::kSize) + " columns in row " + std::to_string(row);
+        return false;
+      }
+      cells[row][column].letter = c;
+    }
+    ++row;
+  }
+  for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+    for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
+      const TFixtureCell& cell = cells[y][x];
+      if (cell.letter == '#') continue;
+      level.cells[x][y] = kCellExists | (cell.colored ? kCellColoured : 0) | (cell.letter == '.' ? kCellEmpty : 0) |
+                          (std::islower(static_cast<unsigned char>(cell.letter)) ? kCellFrozen : 0);
+    }
+  }
+  // Any kind will do for the fill: the drawn kinds replace it below.
+  level.tokenNames = {tokens->At(0) ? tokens->At(0)->name : RE50::TString()};
+  level.tokenOdds = {1};
+  if (!board.BuildBoard(level)) {
+    error = "the board could not be built";
+    return false;
+  }
+  for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+    for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
+      const TFixtureCell& cell = cells[y][x];
+      TBoardToken* token = board.TokenAt(x, y);
+      if (!token || cell.letter == '.') continue;
+      const bool frozen = token->IsFrozen();
+      board.SetTokenKind({x, y}, kindOfLetter[std::toupper(static_cast<unsigned char>(cell.letter)) - 'A']);
+      token->Set(kTokenFrozen, frozen);
+      token->Set(kTokenBonus, cell.bonus);
+    }
+  }
+  return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "game/board/board_model.h"
+
+// Reads a board drawn as text into a model: a header line maps upper-case
+// letters to token names ("A=chemical B=monster"), then one line a row.
+// A cell is a letter (lower case: that kind frozen), "." (empty) or "#" (a
+// hole), followed by "*" when its tile is coloured or "+" for a bonus token;
+// spaces between cells are ignored. TBoardModel::Dump writes this format.
+// False with a message in error when the text cannot be read.
+bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& error);

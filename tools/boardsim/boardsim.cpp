@@ -1,0 +1,118 @@
+// Builds a board as the game does, without the game: from a level of an
+// asset folder or from a grid drawn as text, and prints it.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/files/name_map.h"
+#include "game/board/board_model.h"
+#include "game/data/level_table.h"
+#include "game/data/token_table.h"
+#include "game/data/upgrade_table.h"
+#include "tools/boardsim/board_fixture.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: boardsim [--assets DIR] (--level NAME | --fixture FILE) [--seed N] [--dump]\n"
+               "  --assets DIR    the asset folder holding data/ (default: assets)\n"
+               "  --level NAME    builds that level of data/leveldata.xml\n"
+               "  --fixture FILE  builds the grid drawn in FILE (see board_fixture.h)\n"
+               "  --seed N        seeds the token picker and rand() (default 1)\n"
+               "  --dump          prints the built grid\n");
+}
+
+RE50::TString InFolder(const char* name) { return RE50::TString("::") + name; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string assets = "assets";
+  std::string levelName;
+  std::string fixture;
+  unsigned long seed = 1;
+  bool dump = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--assets" && hasValue) {
+      assets = argv[++i];
+    } else if (arg == "--level" && hasValue) {
+      levelName = argv[++i];
+    } else if (arg == "--fixture" && hasValue) {
+      fixture = argv[++i];
+    } else if (arg == "--seed" && hasValue) {
+      char* end = nullptr;
+      seed = std::strtoul(argv[++i], &end, 10);
+      if (*end != '\0') {
+        std::fprintf(stderr, "boardsim: --seed wants a number, not '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (arg == "--dump") {
+      dump = true;
+    } else if (arg == "--window" || arg == "--screenshot") {
+      std::fprintf(stderr, "boardsim: %s is not built yet\n", arg.c_str());
+      return 2;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (levelName.empty() == fixture.empty()) {
+    Usage();
+    return 2;
+  }
+
+  std::string fixtureText;
+  if (!fixture.empty()) {
+    std::ifstream file(fixture);
+    if (!file) {
+      std::fprintf(stderr, "boardsim: cannot read %s\n", fixture.c_str());
+      return 1;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    fixtureText = text.str();
+  }
+  std::error_code error;
+  std::filesystem::current_path(assets, error);
+  if (error) {
+    std::fprintf(stderr, "boardsim: cannot enter %s: %s\n", assets.c_str(), error.message().c_str());
+    return 1;
+  }
+  RE50::InitFileSystemLocks();
+  std::srand(static_cast<unsigned>(seed));
+
+  TBoardTables tables;
+  tables.tokens = TTokenTable::Load(InFolder("data/tokens.xml"));
+  tables.upgrades = TUpgradeTable::Load(InFolder("data/upgradedata.xml"));
+  TBoardModel board(tables);
+  board.SeedPicker(static_cast<uint32_t>(seed));
+  if (!levelName.empty()) {
+    const TLevelTable* levels = TLevelTable::Create(InFolder("data/leveldata.xml"));
+    const std::unique_ptr<TLevelDefinition> level = levels->GetLevel(levelName.c_str());
+    if (!level) {
+      std::fprintf(stderr, "boardsim: no level '%s'\n", levelName.c_str());
+      return 1;
+    }
+    if (!board.BuildBoard(*level)) {
+      std::fprintf(stderr, "boardsim: level '%s' cannot be built (see the log)\n", levelName.c_str());
+      return 1;
+    }
+  } else {
+    std::string message;
+    if (!LoadBoardFixture(fixtureText, board, message)) {
+      std::fprintf(stderr, "boardsim: %s: %s\n", fixture.c_str(), message.c_str());
+      return 1;
+    }
+  }
+  std::printf("slots %d, coloured %d, frozen %s\n", board.SlotCount(), board.CountColoredCells(),
+              board.HasFrozenTokens() ? "yes" : "no");
+  if (dump) std::fputs(board.Dump().CStr(), stdout);
+  return 0;
+}
