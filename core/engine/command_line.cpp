@@ -34,6 +34,17 @@ std::string_view ValueSpan(const char* commandLine, const char* name, int skip) 
 
 }  // namespace
 
+TString JoinArguments(int argc, char** argv) {
+  TString commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) {
+      commandLine.AppendChar(' ');
+    }
+    commandLine += argv[i];
+  }
+  return commandLine;
+}
+
 bool HasSwitch(const char* commandLine, const char* name) {
   return commandLine != nullptr && std::strstr(commandLine, name) != nullptr;
 }

@@ -9,6 +9,10 @@ namespace RE50 {
 // The command line's switches are found by a plain, case-sensitive search
 // anywhere in the text, as the game's launchers have always written them.
 
+// The program's arguments after its name joined by single spaces: the one
+// command-line text the engine reads.
+TString JoinArguments(int argc, char** argv);
+
 bool HasSwitch(const char* commandLine, const char* name);
 // The text that starts `skip` characters after the switch and ends before the
 // next blank; empty when the switch is absent or the text ends first.

@@ -72,15 +72,3 @@ TString TIdFileTable::ChooseFile(const TString& id) {
   }
   return found->second[ChoiceIndex(random_(), found->second.size())];
 }
-
-const TiXmlElement* LoadDataRoot(TiXmlDocument& document, const TString& fileName, const char* rootName) {
-  if (!RE50::LoadXmlFile(document, fileName)) {
-    RE50::LogWrite(TString::Format("ERROR: cannot read %s: %s", fileName.CStr(), document.ErrorDesc()));
-    return nullptr;
-  }
-  const TiXmlElement* root = document.FirstChildElement(rootName);
-  if (root == nullptr) {
-    RE50::LogWrite(TString::Format("ERROR: %s has no <%s> element", fileName.CStr(), rootName));
-  }
-  return root;
-}

@@ -49,8 +49,3 @@ class TIdFileTable {
   std::function<int()> random_;
   mutable std::set<RE50::TString> reportedChains_;
 };
-
-// Loads a game data file through the engine's file layer and hands over its
-// first child element of that name; null (logged) when the file cannot be
-// read or has no such element.
-const TiXmlElement* LoadDataRoot(class TiXmlDocument& document, const RE50::TString& fileName, const char* rootName);

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include "core/sound/sound.h"
+#include "game/data/data_file.h"
 
 using RE50::TString;
 

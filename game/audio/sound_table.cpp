@@ -8,6 +8,7 @@
 #include "core/sound/sound.h"
 #include "core/sound/sound_instance.h"
 #include "game/audio/root_lua_state.h"
+#include "game/data/data_file.h"
 
 using RE50::TString;
 

@@ -63,6 +63,11 @@ class TPlayerData {
   // flag and the plans' progress change only where the text says. A text
   // that does not parse is read as an empty one (and logged), never half.
   void Read(const RE50::TString& text);
+  // The text form kept as the current user's "playerdata" through the game
+  // session (the global record while no user is chosen); nothing without a
+  // session. Defined with the session (game/session).
+  void Save() const;
+  void Load();
 
   void SetLives(int32_t lives);
   void SetLivesFull() { SetLives(kFullLives); }

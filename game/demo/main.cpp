@@ -1,4 +1,5 @@
-// The program's entry while the game itself is not written: the engine demo.
+// The engine demo's program: the engine's five callbacks drawing a moving square.
+#include "core/engine/command_line.h"
 #include "core/engine/engine_main.h"
 #include "core/files/settings_xml.h"
 #include "core/settings/settings.h"
@@ -9,13 +10,7 @@ int main(int argc, char** argv) {
   RE50::FixCurrentDirectory();
   RE50::LoadSettingsXml();
   RE50::SetConfig("gamename", RE50::GetConfig("gamename", "RE50 Engine Demo"));
-  RE50::TString commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) {
-      commandLine.AppendChar(' ');
-    }
-    commandLine += argv[i];
-  }
+  const RE50::TString commandLine = RE50::JoinArguments(argc, argv);
   return RE50::EngineMain(commandLine.CStr(), 1, &DemoInit, &DemoEvent, &DemoDraw, &DemoUpdate,
                           &DemoShutdown, false);
 }

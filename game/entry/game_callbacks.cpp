@@ -1,19 +1,39 @@
 #include "game/entry/game_callbacks.h"
 
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
 #include "core/engine/engine.h"
+#include "core/services/engine_services.h"
+#include "core/ui/lua_console.h"
+#include "core/ui/string_table.h"
 #include "core/gamestate/game_state.h"
 #include "core/platform/event.h"
 #include "core/platform/key_codes.h"
 #include "core/settings/settings.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
+#include "game/audio/music_table.h"
+#include "game/audio/root_lua_state.h"
 #include "game/audio/sound_table.h"
+#include "game/data/level_table.h"
+#include "game/data/plan_table.h"
+#include "game/data/player_data.h"
+#include "game/data/token_table.h"
+#include "game/data/upgrade_table.h"
+#include "game/entry/window_types.h"
+#include "game/movie/movie_player.h"
+#include "game/popup/popup_manager.h"
 #include "game/session/app_state.h"
 #include "game/session/game_session.h"
 
 using RE50::TString;
 
 namespace {
+
+// The developer's Lua console, alive for the whole process: it outlives the
+// engine's windows, which it only reaches while they exist.
+RE50::TLuaConsole gLuaConsole;
 
 constexpr int32_t kKeyFullScreen = 'F';
 constexpr int32_t kKeyLetterbox = 'L';
@@ -90,7 +110,93 @@ void HandleActivation(bool active) {
   }
 }
 
+// Lua QuitGame(): ends the program after this frame (the quit confirmation's
+// answer).
+int LuaQuitGame(lua_State* /*L*/) {
+  RE50::PostQuit(0);
+  return 0;
+}
+
+// Lua PlayMusic(id): the music of that id, kept when it already plays.
+// The title screen's own class will start its music itself.
+int LuaPlayMusic(lua_State* L) {
+  const char* id = luaL_checkstring(L, 1);
+  if (TMusicTable* music = GetMusicTable()) {
+    music->Play(id, true);
+  }
+  return 0;
+}
+
+// Lua GetCurrentUserName(): the chosen player's name, "" for none.
+int LuaGetCurrentUserName(lua_State* L) {
+  TGameSession* session = GetGameSession();
+  const TString name = session != nullptr ? session->GetCurrentUserName() : TString();
+  lua_pushstring(L, name.CStr());
+  return 1;
+}
+
+// The entry's own functions for the first screens, until the title screen's
+// class exists.
+void BindEntryLua() {
+  lua_State* L = RootLuaState("QuitGame");
+  if (L == nullptr) {
+    return;
+  }
+  lua_pushcfunction(L, &LuaQuitGame);
+  lua_setglobal(L, "QuitGame");
+  lua_pushcfunction(L, &LuaPlayMusic);
+  lua_setglobal(L, "PlayMusic");
+  lua_pushcfunction(L, &LuaGetCurrentUserName);
+  lua_setglobal(L, "GetCurrentUserName");
+}
+
+void LoadDataFiles() {
+  TSoundTable::Load("data/sounddata.xml");
+  TMusicTable::Load("data/musicdata.xml");
+  TPopupManager::Load("data/popupdata.xml");
+  TTokenTable::Load("data/tokens.xml");
+  // Reading a player's data fills the plans' progress: the plans come first.
+  TPlanTable::Load("data/plandata.xml", RE50::GetStringTable());
+  TUpgradeTable::Load("data/upgradedata.xml");
+  TLevelTable::Create("data/leveldata.xml");
+}
+
 }  // namespace
+
+bool OnGameInit(const char* /*commandLine*/) {
+  if (RE50::TStringTable* strings = RE50::GetStringTable()) {
+    RE50::SetConfig("windowtitle", strings->Format("windowtitle", "", "", "", "", ""));
+  }
+  SetupSessionMetrics();
+  CreatePlayerData();
+  TGameSession* session = CreateGameSession();
+  session->ApplyDisplaySettings();
+  if (RE50::TWindowManager* manager = Manager()) {
+    RegisterGameWindowTypes(*manager);
+  }
+  BindEntryLua();
+  CreateMoviePlayer();
+  LoadDataFiles();
+  GetPlayerData()->Load();
+  if (RE50::TWindowScript* script = RootScript()) {
+    script->RunFile("scripts/mainloop.lua");
+  }
+  gLuaConsole.OpenLuaConsoleWindow(600, 450);
+  return true;
+}
+
+void OnGameShutdown() {
+  DestroyUpgradeTable();
+  DestroyTokenTable();
+  DestroyPlanTable();
+  DestroyLevelTable();
+  DestroySoundTable();
+  DestroyMusicTable();
+  DestroyMoviePlayer();
+  DestroyPopupManager();
+  DestroyPlayerData();
+  DestroyGameSession();
+}
 
 void SetupSessionMetrics() {
   RE50::TGameState* state = RE50::TGameState::Instance();
@@ -134,6 +240,9 @@ bool OnSystemEvent(RE50::TEvent* event) {
     default:
       break;
   }
+  if (gLuaConsole.HandleEvent(*event)) {
+    return true;
+  }
   if (RE50::TWindowManager* manager = Manager()) {
     manager->HandleEvent(*event);
   }
@@ -143,6 +252,12 @@ bool OnSystemEvent(RE50::TEvent* event) {
 void OnGameUpdate(float elapsedSeconds) {
   if (RE50::TWindowManager* manager = Manager()) {
     manager->Update(elapsedSeconds);
+  }
+  if (TMoviePlayer* movies = GetMoviePlayer()) {
+    movies->Update();
+  }
+  if (TPopupManager* popups = GetPopupManager()) {
+    popups->Update();
   }
   if (TSoundTable* sounds = GetSoundTable()) {
     sounds->Update();

@@ -14,6 +14,8 @@
 #include "core/ui/string_table.h"
 #include "core/ui/window_manager.h"
 #include "game/audio/root_lua_state.h"
+#include "game/data/plan_table.h"
+#include "game/data/player_data.h"
 #include "game/session/app_state.h"
 
 using RE50::TPrefsDB;
@@ -231,6 +233,9 @@ void TGameSession::SelectUser(int32_t slot) {
 
 void TGameSession::SetCurrentUser(int32_t slot) {
   SelectUser(slot);
+  if (TPlayerData* player = GetPlayerData()) {
+    player->Load();
+  }
 }
 
 void TGameSession::CreateNewUser(const TString& name) {
@@ -240,6 +245,39 @@ void TGameSession::CreateNewUser(const TString& name) {
   prefs_->SetInt(kMusicLevelKey, kDefaultLevel, slot, true);
   prefs_->SetInt(kSoundOffKey, 0, slot, true);
   SetCurrentUser(slot);
+  StartFresh();
+}
+
+// A new play-through for the current user: three lives, every plan from its
+// start, saved.
+void TGameSession::StartFresh() {
+  TPlayerData* player = GetPlayerData();
+  if (player == nullptr) {
+    return;
+  }
+  player->SetLives(kStartLives);
+  if (TPlanTable* plans = GetPlanTable()) {
+    plans->ResetAllProgress();
+  }
+  player->Save();
+}
+
+void TGameSession::ResetCurrentUser() {
+  TPlayerData* player = GetPlayerData();
+  if (GetNumUsers() == 0 || player == nullptr) {
+    return;
+  }
+  player->Load();
+  player->AddWin();
+  SetUserGameState(0);
+  StartFresh();
+}
+
+void TGameSession::SetRelaxed(int32_t relaxed) {
+  if (TPlayerData* player = GetPlayerData()) {
+    player->SetRelaxed(relaxed != 0);
+    player->Save();
+  }
 }
 
 void TGameSession::DeleteUser(int32_t slot) {

@@ -63,12 +63,19 @@ class TGameSession {
   // user. A real slot tells the hiscore client its name and applies its
   // volumes.
   void SelectUser(int32_t slot);
+  // SelectUser, then the player data of the (maybe unchanged) current user.
   void SetCurrentUser(int32_t slot);
-  // A new slot named so, with the sound values of a new player, selected.
+  // A new slot named so, with the sound values of a new player, selected,
+  // its player data started with three lives and every plan fresh.
   void CreateNewUser(const RE50::TString& name);
   // Removes a slot (nothing outside 0 to count - 1) with its hiscores and
   // selects the one before it, or the last one.
   void DeleteUser(int32_t slot);
+  // Without users nothing; else another play-through: the player data
+  // loaded, one more win, the plans from their start, the game state 0.
+  void ResetCurrentUser();
+  // The player data's relaxed mode, saved.
+  void SetRelaxed(int32_t relaxed);
   bool IsNameInUse(const RE50::TString& name);
   RE50::TString GetUserName(int32_t slot);
   RE50::TString GetCurrentUserName();
@@ -113,6 +120,9 @@ class TGameSession {
   // The Lua functions of the screen scripts (game_session_lua.cpp).
   void BindLua(lua_State* L);
   void SetMasterFromMute(int32_t soundOff);
+  void StartFresh();
+
+  static constexpr int32_t kStartLives = 3;
 
   RE50::TLuaBindingSet lua_;
   std::unique_ptr<RE50::TPrefsDB> prefs_;

@@ -13,6 +13,8 @@ void TGameSession::BindLua(lua_State* L) {
   lua_.Bind(L, "SetCurrentUser", this, &TGameSession::SetCurrentUser);
   lua_.Bind(L, "ChangeCurrentUserName", this, &TGameSession::ChangeCurrentUserName);
   lua_.Bind(L, "DeleteUser", this, &TGameSession::DeleteUser);
+  lua_.Bind(L, "ResetCurrentUser", this, &TGameSession::ResetCurrentUser);
+  lua_.Bind(L, "SetRelaxed", this, &TGameSession::SetRelaxed);
   lua_.Bind(L, "IsNameInUse", this, &TGameSession::IsNameInUse);
   lua_.Bind(L, "QuitToMainMenu", this, &TGameSession::QuitToMainMenu);
   lua_.Bind(L, "LogHighScore", this, &TGameSession::LogHighScore);

@@ -16,6 +16,7 @@
 #include "core/ui/string_table.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
+#include "game/data/player_data.h"
 #include "game/session/app_state.h"
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
@@ -82,6 +83,35 @@ TEST_F(GameSessionTest, PlayersAreMadeSelectedAndDeletedFromLua) {
   EXPECT_EQ(std::filesystem::status(store).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
       << "the players' store is theirs alone";
+}
+
+// Each player keeps his own progress: a new one starts with three lives,
+// choosing a player loads his, another play-through counts a win.
+TEST_F(GameSessionTest, PlayerDataIsKeptPerPlayerThroughTheSession) {
+  RunInGame([&](TGameSession& session) {
+    TPlayerData* player = CreatePlayerData();
+    Run("ResetCurrentUser()");
+    EXPECT_EQ(player->GetWins(), 0) << "no users: nothing";
+    Run("CreateNewUser('Ann')");
+    EXPECT_EQ(player->GetLives(), 3);
+    Run("SetRelaxed(1)");
+    EXPECT_NE(session.GetPlayerDataXml().FindString("relaxed=\"1\""), -1) << session.GetPlayerDataXml().CStr();
+    player->SetLives(17);
+    player->Save();
+    Run("CreateNewUser('Bob')");
+    EXPECT_EQ(player->GetLives(), 3);
+    Run("SetCurrentUser(0)");
+    EXPECT_EQ(player->GetLives(), 17);
+    EXPECT_TRUE(player->IsRelaxed());
+    session.SetUserGameState(4);
+    Run("ResetCurrentUser()");
+    EXPECT_EQ(player->GetLives(), 3);
+    EXPECT_EQ(player->GetWins(), 1);
+    EXPECT_EQ(session.GetUserGameState(), 0);
+    Run("SetCurrentUser(1) SetCurrentUser(0)");
+    EXPECT_EQ(player->GetWins(), 1) << "the win was saved";
+    DestroyPlayerData();
+  });
 }
 
 TEST_F(GameSessionTest, VolumesFollowThePlayerAndReachTheFlashFile) {

@@ -118,8 +118,8 @@ TEST_F(SoundTablesTest, AMissingFileOrRootLeavesTheTableEmpty) {
   table.ReadFile("data/wrong.xml");
   EXPECT_FALSE(table.HasAlias("A"));
   EXPECT_FALSE(table.Play("A", false));
-  EXPECT_EQ(folder_.CountInLog("ERROR: cannot read data/none.xml"), 1);
-  EXPECT_EQ(folder_.CountInLog("ERROR: data/wrong.xml has no <sounds> element"), 1);
+  EXPECT_EQ(folder_.CountInLog("ERROR: game data data/none.xml could not be read"), 1);
+  EXPECT_EQ(folder_.CountInLog("ERROR: game data data/wrong.xml has no <sounds> element"), 1);
 }
 
 TEST_F(SoundTablesTest, AliasesAreFollowedAtMostEightSteps) {
