@@ -1,0 +1,132 @@
+#include "game/hud/perc_image.h"
+
+#include "core/lua/window_style.h"
+#include "core/render/renderer.h"
+#include "core/render/texture.h"
+#include "game/session/app_state.h"
+
+namespace {
+
+constexpr int32_t kTickPeriodMs = 500;
+
+const RE50::TColor kTransparent(0.0f, 0.0f, 0.0f, 0.0f);
+
+}  // namespace
+
+TPercImage::TPercImage() = default;
+TPercImage::~TPercImage() = default;
+
+void TPercImage::Init(const RE50::TWindowStyle& style) {
+  RE50::TImage::Init(style);
+  StartAnimation(kTickPeriodMs, 1);
+  offset = RE50::TPoint(0, 0);
+  dirty = true;
+  interruptSeen = gInterruptCount;
+}
+
+void TPercImage::PostChildrenInit(const RE50::TWindowStyle& style) {
+  const RE50::TString image = style.GetString("image", "");
+  if (image.NotEmpty()) {
+    sourceImage = RE50::TTexture::Get(image);
+    if (sourceImage != nullptr) {
+      sourceImage->EnsureReady();
+    }
+    sourceRect = RE50::TRect(0, 0, GetImageWidth(), GetImageHeight());
+  }
+  RE50::TWindow::PostChildrenInit(style);
+}
+
+bool TPercImage::OnTaskAnimate() {
+  if (!gAppActive || gInterruptCount != interruptSeen) {
+    interruptSeen = gInterruptCount;
+    dirty = true;
+  }
+  if (dirty) {
+    Rebuild();
+  }
+  return true;
+}
+
+void TPercImage::SetSourceRect(const RE50::TRect& newRect) {
+  if (newRect != sourceRect) {
+    sourceRect = newRect;
+    dirty = true;
+  }
+}
+
+int32_t TPercImage::GetImageWidth() const {
+  return sourceImage != nullptr ? static_cast<int32_t>(sourceImage->GetWidth()) : 0;
+}
+
+int32_t TPercImage::GetImageHeight() const {
+  return sourceImage != nullptr ? static_cast<int32_t>(sourceImage->GetHeight()) : 0;
+}
+
+void TPercImage::SetFillV(int32_t amount, int32_t maximum) {
+  const int32_t width = GetImageWidth();
+  const int32_t height = GetImageHeight();
+  // Without a maximum nothing is filled: the empty part is the whole picture.
+  float fraction = maximum > 0 ? static_cast<float>(amount) / static_cast<float>(maximum) : 0.0f;
+  fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+  const float empty = (1.0f - fraction) * static_cast<float>(height);
+  sourceRect = RE50::TRect(0, static_cast<int32_t>(empty), width, height);
+  offset.y = static_cast<int32_t>(-empty);
+  dirty = true;
+}
+
+void TPercImage::Rebuild() {
+  if (!dirty) {
+    return;
+  }
+  const int32_t width = GetImageWidth();
+  const int32_t height = GetImageHeight();
+  if (width <= 0 || height <= 0) {
+    dirty = false;
+    SetTexture(nullptr, 1.0f);
+    return;
+  }
+  RE50::TRenderer& renderer = RE50::TRenderer::Instance();
+  if (renderer.IsDrawing()) {
+    return;
+  }
+  std::shared_ptr<RE50::TTexture> target =
+      RE50::TTexture::CreateTarget(static_cast<uint32_t>(width), static_cast<uint32_t>(height), true,
+                                   RE50::kTextureRenderTarget);
+  if (target == nullptr) {
+    return;
+  }
+  dirty = false;
+  const RE50::TRect whole(0, 0, width, height);
+  renderer.FillRect(whole, kTransparent, target);
+  renderer.PushViewport(whole);
+  renderer.PushClipRect(whole);
+  if (renderer.BeginRenderTarget(target)) {
+    {
+      RE50::T2dDrawScope scope;
+      sourceImage->DrawAt(static_cast<float>(width / 2 + offset.x), static_cast<float>(height / 2 + offset.y),
+                          1.0f, 1.0f, 0.0f, 0);
+    }
+    renderer.EndRenderTarget();
+  }
+  renderer.PopClipRect();
+  renderer.PopViewport();
+  // Only the rectangle, as moved by the offset, stays visible.
+  const int32_t top = sourceRect.top + offset.y;
+  const int32_t bottom = sourceRect.bottom + offset.y;
+  const int32_t left = sourceRect.left + offset.x;
+  const int32_t right = sourceRect.right + offset.x;
+  if (top >= 0) {
+    renderer.FillRect(RE50::TRect(0, 0, width, top), kTransparent, target);
+  }
+  if (bottom >= 0) {
+    renderer.FillRect(RE50::TRect(0, bottom, width, height), kTransparent, target);
+  }
+  if (left >= 0) {
+    renderer.FillRect(RE50::TRect(0, 0, left, height), kTransparent, target);
+  }
+  if (right >= 0) {
+    renderer.FillRect(RE50::TRect(right, 0, width, height), kTransparent, target);
+  }
+  // The old target goes with the texture it replaces.
+  SetTexture(target, 1.0f);
+}
