@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
+#include "game/hud/hud_window_types.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ void RegisterGameWindowTypes(RE50::TWindowManager& manager) {
   for (size_t i = 0; i < kTypeNames.size(); ++i) {
     manager.RegisterWindowType(kTypeNames[i], kFactories[i]);
   }
+  // The classes built so far replace their stand-ins.
+  RegisterHudWindowTypes(manager);
 }
 
 std::vector<RE50::TString> GameWindowTypeNames() {

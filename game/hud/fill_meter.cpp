@@ -7,6 +7,7 @@
 #include "core/sprite/animated_texture.h"
 #include "core/sprite/sprite.h"
 #include "core/ui/window_manager.h"
+#include "game/ui/game_message.h"
 
 namespace {
 
@@ -78,6 +79,15 @@ void TWidgetFillMeter::ReadLayers(const RE50::TWindowStyle& style) {
     meterRoot->AddChild(sprite, false);
     layerSprites[layer] = sprite;
   }
+}
+
+bool TWidgetFillMeter::OnMessage(RE50::TMessage* message) {
+  const TGeneralMsg* general = CastToGeneralMsg(message);
+  if (general == nullptr || general->text != "set-fill") {
+    return false;
+  }
+  SetFill(general->value, general->value2);
+  return true;
 }
 
 void TWidgetFillMeter::SetFill(int32_t amount, int32_t maximum) {

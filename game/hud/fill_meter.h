@@ -37,6 +37,8 @@ class TWidgetFillMeter : public RE50::TWindow {
   void Init(const RE50::TWindowStyle& style) override;
   void Draw() override;
   bool OnTaskAnimate() override;
+  // Takes "set-fill"; leaves every other message.
+  bool OnMessage(RE50::TMessage* message) override;
 
   // The fill of amount out of maximum; a maximum of 0 or less fills nothing.
   void SetFill(int32_t amount, int32_t maximum);

@@ -4,6 +4,7 @@
 #include "core/render/renderer.h"
 #include "core/render/texture.h"
 #include "game/session/app_state.h"
+#include "game/ui/game_message.h"
 
 namespace {
 
@@ -45,6 +46,14 @@ bool TPercImage::OnTaskAnimate() {
     Rebuild();
   }
   return true;
+}
+
+bool TPercImage::OnMessage(RE50::TMessage* message) {
+  const TGeneralMsg* general = CastToGeneralMsg(message);
+  if (general != nullptr && general->text == "set-fill-v") {
+    SetFillV(general->value, general->value2);
+  }
+  return false;
 }
 
 void TPercImage::SetSourceRect(const RE50::TRect& newRect) {

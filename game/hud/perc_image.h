@@ -35,6 +35,8 @@ class TPercImage : public RE50::TImage {
   // of play (a display change may lose render targets), and on every tick
   // while the game is inactive.
   bool OnTaskAnimate() override;
+  // "set-fill-v" is acted on but left for others to see too.
+  bool OnMessage(RE50::TMessage* message) override;
 
   // Marks the image for a rebuild only when the rectangle is new.
   void SetSourceRect(const RE50::TRect& newRect);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,9 +171,13 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
       }
     }
     EXPECT_EQ(script->FindWindowType("TextEdit"), engineTextEdit) << "the engine's until the game has its own";
+    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter"}) {
+      std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
+      EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
+    }
   });
   const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"MainMenu", "FillMeter", "WidgetFillMeter", "RolloverWindow"}) {
+  for (const char* name : {"MainMenu", "MapMenu", "RolloverWindow"}) {
     const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
   }

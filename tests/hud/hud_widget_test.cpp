@@ -9,6 +9,7 @@
 #include "game/hud/perc_image.h"
 #include "game/hud/widget.h"
 #include "game/session/app_state.h"
+#include "game/ui/game_message.h"
 #include "tests/ui/widget_harness.h"
 
 namespace RE50 {
@@ -164,6 +165,28 @@ TEST_F(HudWidgetTest, AFillMeterWithoutLayersDrawsNothing) {
   }
   meter->SetFill(10, 20);
   Frame();
+}
+
+TEST_F(HudWidgetTest, FillMessagesReachTheWidgetsThroughDelivery) {
+  TWidgetFillMeter* meter =
+      Make<TWidgetFillMeter>("w=40, h=60, meterY2=50, layers={fill='fill.png'}");
+  TWindow* inner = Make<TWindow>("w=5, h=5", meter);
+  SendGeneralMsg(inner, "set-fill", 90000, 90000);  // to a descendant: bubbles up to the meter
+  EXPECT_EQ(meter->GetLayerSprite(TWidgetFillMeter::kFill)->GetDrawSpec().colour.g, 1.0f);
+  SendGeneralMsg(meter, "set-fill", 44999, 90000);
+  EXPECT_EQ(meter->GetLayerSprite(TWidgetFillMeter::kFill)->GetDrawSpec().colour.r, 1.0f);
+
+  TPercImage* gauge = MakeGauge();
+  SendGeneralMsg(gauge, "set-fill-v", 1, 4);
+  EXPECT_TRUE(gauge->GetSourceRect() == TRect(0, 30, 12, 40));
+  // Reported as not taken: the same message goes on to the gauge's parents.
+  TGeneralMsg message;
+  message.text = "set-fill-v";
+  EXPECT_FALSE(gauge->OnMessage(&message));
+  message.text = "set-fill";
+  EXPECT_TRUE(meter->OnMessage(&message));
+  message.text = "set-score";
+  EXPECT_FALSE(meter->OnMessage(&message));
 }
 
 }  // namespace
