@@ -8,6 +8,7 @@
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/audio/sound_table.h"
+#include "game/hud/custom_cursor.h"
 #include "game/session/app_state.h"
 #include "game/session/game_session.h"
 
@@ -146,6 +147,9 @@ void OnGameUpdate(float elapsedSeconds) {
   }
   if (TSoundTable* sounds = GetSoundTable()) {
     sounds->Update();
+  }
+  if (TCustomCursor* cursor = GetCustomCursor()) {
+    cursor->UpdateCursor();
   }
 }
 
