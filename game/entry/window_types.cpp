@@ -7,7 +7,9 @@
 #include "core/log/log.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
-#include "game/hud/hud_window_types.h"
+#include "game/hud/fill_meter.h"
+#include "game/hud/perc_image.h"
+#include "game/ui/small_windows.h"
 
 namespace {
 
@@ -41,14 +43,37 @@ constexpr std::array<RE50::TWindowFactory, sizeof...(Index)> StandInFactories(st
 constexpr std::array<RE50::TWindowFactory, kTypeNames.size()> kFactories =
     StandInFactories(std::make_index_sequence<kTypeNames.size()>());
 
+// The types whose classes the game has.
+struct TBuiltType {
+  const char* name;
+  RE50::TWindowFactory factory;
+};
+constexpr std::array<TBuiltType, 8> kBuiltTypes = {{
+    {"Shade", &TShade::Create},
+    {"PopBitmap", &TPopBitmap::Create},
+    {"SortWindow", &TSortWindow::Create},
+    {"StateWindow", &TStateWindow::Create},
+    {"RolloverWindow", &TRolloverWindow::Create},
+    {"PercImage", &TPercImage::Create},
+    {"FillMeter", &TWidgetFillMeter::Create},
+    {"WidgetFillMeter", &TWidgetFillMeter::Create},
+}};
+
+RE50::TWindowFactory FactoryOf(size_t index) {
+  for (const TBuiltType& built : kBuiltTypes) {
+    if (RE50::TString(built.name) == kTypeNames[index]) {
+      return built.factory;
+    }
+  }
+  return kFactories[index];
+}
+
 }  // namespace
 
 void RegisterGameWindowTypes(RE50::TWindowManager& manager) {
   for (size_t i = 0; i < kTypeNames.size(); ++i) {
-    manager.RegisterWindowType(kTypeNames[i], kFactories[i]);
+    manager.RegisterWindowType(kTypeNames[i], FactoryOf(i));
   }
-  // The classes built so far replace their stand-ins.
-  RegisterHudWindowTypes(manager);
 }
 
 std::vector<RE50::TString> GameWindowTypeNames() {

@@ -171,13 +171,19 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
       }
     }
     EXPECT_EQ(script->FindWindowType("TextEdit"), engineTextEdit) << "the engine's until the game has its own";
+    // The types the game has make their own classes.
+    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow"}) {
+      RE50::TWindow* window = script->FindWindowType(name)();
+      EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
+      delete window;
+    }
     for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter"}) {
       std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
       EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
     }
   });
   const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"MainMenu", "MapMenu", "RolloverWindow"}) {
+  for (const char* name : {"MainMenu", "MapMenu", "Gameboard"}) {
     const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
   }
