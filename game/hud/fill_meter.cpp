@@ -7,13 +7,13 @@
 #include "core/sprite/animated_texture.h"
 #include "core/sprite/sprite.h"
 #include "core/ui/window_manager.h"
+#include "game/hud/target_drawing.h"
 #include "game/ui/game_message.h"
 
 namespace {
 
 constexpr int32_t kTickPeriodMs = 100;
 
-const RE50::TColor kTransparent(0.0f, 0.0f, 0.0f, 0.0f);
 const RE50::TColor kGreen(0.0f, 1.0f, 0.0f, 1.0f);
 const RE50::TColor kRed(1.0f, 0.0f, 0.0f, 1.0f);
 
@@ -100,28 +100,33 @@ void TWidgetFillMeter::SetFill(int32_t amount, int32_t maximum) {
 }
 
 void TWidgetFillMeter::RenderFill(int32_t percent, int32_t amount) {
-  RE50::TRenderer& renderer = RE50::TRenderer::Instance();
-  const std::shared_ptr<RE50::TTexture>& fillTarget = layerDrawables[kFill];
-  const std::shared_ptr<RE50::TTexture>& backTarget = layerDrawables[kFillBackground];
-  if (fillImage != nullptr && fillTarget != nullptr) {
-    fillImage->CopyTo(0, 0, nullptr, fillTarget);
-  }
-  if (fillBackImage != nullptr && backTarget != nullptr) {
-    fillBackImage->CopyTo(0, 0, nullptr, backTarget);
-  }
   const int32_t filled =
       static_cast<int32_t>(static_cast<float>(percent) / 100.0f * static_cast<float>(meterY2 - meterY1));
   const int32_t cut = meterY2 - filled;
-  const int32_t width = GetWidth();
-  const int32_t height = GetHeight();
-  if (fillTarget != nullptr) {
-    renderer.FillRect(RE50::TRect(0, 0, width, cut), kTransparent, fillTarget);
-  }
+  // The fill shows only below the cut, its background only above it; each
+  // part spans its picture's whole width, whatever the window's own.
+  ShowPart(kFill, fillImage, false, cut);
   if (layerSprites[kFill] != nullptr) {
     layerSprites[kFill]->GetDrawSpec().colour = amount >= kGreenFrom ? kGreen : kRed;
   }
-  if (fillBackImage != nullptr && backTarget != nullptr) {
-    renderer.FillRect(RE50::TRect(0, cut, width, height), kTransparent, backTarget);
+  ShowPart(kFillBackground, fillBackImage, true, cut);
+}
+
+void TWidgetFillMeter::ShowPart(int32_t layer, const std::shared_ptr<RE50::TTexture>& picture, bool aboveCut,
+                                int32_t cut) {
+  if (picture == nullptr || layerDrawables[static_cast<size_t>(layer)] == nullptr) {
+    return;
+  }
+  const int32_t width = static_cast<int32_t>(picture->GetWidth());
+  const int32_t height = static_cast<int32_t>(picture->GetHeight());
+  const RE50::TRect visible = aboveCut ? RE50::TRect(0, 0, width, cut) : RE50::TRect(0, cut, width, height);
+  std::shared_ptr<RE50::TTexture> target = DrawPartIntoNewTarget(picture, width, height, RE50::TPoint(0, 0), visible);
+  if (target == nullptr) {
+    return;
+  }
+  layerDrawables[static_cast<size_t>(layer)] = target;
+  if (layerSprites[static_cast<size_t>(layer)] != nullptr) {
+    layerSprites[static_cast<size_t>(layer)]->SetDrawable(target);
   }
 }
 

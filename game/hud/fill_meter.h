@@ -46,12 +46,15 @@ class TWidgetFillMeter : public RE50::TWindow {
   void RenderFill(int32_t percent, int32_t amount);
 
   const std::shared_ptr<RE50::TSprite>& GetLayerSprite(int32_t layer) const { return layerSprites[layer]; }
+  // The fill layers' drawables are new targets after each fill.
   const std::shared_ptr<RE50::TTexture>& GetLayerDrawable(int32_t layer) const { return layerDrawables[layer]; }
   int32_t GetMeterY1() const { return meterY1; }
   int32_t GetMeterY2() const { return meterY2; }
 
  private:
   void ReadLayers(const RE50::TWindowStyle& style);
+  // Redraws a fill layer with the picture's part above or below the cut.
+  void ShowPart(int32_t layer, const std::shared_ptr<RE50::TTexture>& picture, bool aboveCut, int32_t cut);
 
   std::shared_ptr<RE50::TTexture> fillImage;
   std::shared_ptr<RE50::TTexture> fillBackImage;

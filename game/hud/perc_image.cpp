@@ -1,16 +1,14 @@
 #include "game/hud/perc_image.h"
 
 #include "core/lua/window_style.h"
-#include "core/render/renderer.h"
 #include "core/render/texture.h"
+#include "game/hud/target_drawing.h"
 #include "game/session/app_state.h"
 #include "game/ui/game_message.h"
 
 namespace {
 
 constexpr int32_t kTickPeriodMs = 500;
-
-const RE50::TColor kTransparent(0.0f, 0.0f, 0.0f, 0.0f);
 
 }  // namespace
 
@@ -94,48 +92,14 @@ void TPercImage::Rebuild() {
     SetTexture(nullptr, 1.0f);
     return;
   }
-  RE50::TRenderer& renderer = RE50::TRenderer::Instance();
-  if (renderer.IsDrawing()) {
-    return;
-  }
-  std::shared_ptr<RE50::TTexture> target =
-      RE50::TTexture::CreateTarget(static_cast<uint32_t>(width), static_cast<uint32_t>(height), true,
-                                   RE50::kTextureRenderTarget);
+  // Only the rectangle, as moved by the offset, stays visible.
+  const RE50::TRect visible(sourceRect.left + offset.x, sourceRect.top + offset.y, sourceRect.right + offset.x,
+                            sourceRect.bottom + offset.y);
+  std::shared_ptr<RE50::TTexture> target = DrawPartIntoNewTarget(sourceImage, width, height, offset, visible);
   if (target == nullptr) {
     return;
   }
   dirty = false;
-  const RE50::TRect whole(0, 0, width, height);
-  renderer.FillRect(whole, kTransparent, target);
-  renderer.PushViewport(whole);
-  renderer.PushClipRect(whole);
-  if (renderer.BeginRenderTarget(target)) {
-    {
-      RE50::T2dDrawScope scope;
-      sourceImage->DrawAt(static_cast<float>(width / 2 + offset.x), static_cast<float>(height / 2 + offset.y),
-                          1.0f, 1.0f, 0.0f, 0);
-    }
-    renderer.EndRenderTarget();
-  }
-  renderer.PopClipRect();
-  renderer.PopViewport();
-  // Only the rectangle, as moved by the offset, stays visible.
-  const int32_t top = sourceRect.top + offset.y;
-  const int32_t bottom = sourceRect.bottom + offset.y;
-  const int32_t left = sourceRect.left + offset.x;
-  const int32_t right = sourceRect.right + offset.x;
-  if (top >= 0) {
-    renderer.FillRect(RE50::TRect(0, 0, width, top), kTransparent, target);
-  }
-  if (bottom >= 0) {
-    renderer.FillRect(RE50::TRect(0, bottom, width, height), kTransparent, target);
-  }
-  if (left >= 0) {
-    renderer.FillRect(RE50::TRect(0, 0, left, height), kTransparent, target);
-  }
-  if (right >= 0) {
-    renderer.FillRect(RE50::TRect(right, 0, width, height), kTransparent, target);
-  }
   // The old target goes with the texture it replaces.
   SetTexture(target, 1.0f);
 }
