@@ -9,6 +9,8 @@
 #include "core/ui/window_manager.h"
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
+#include "game/hud/top_bar.h"
+#include "game/ui/anim_sprite.h"
 #include "game/ui/small_windows.h"
 
 namespace {
@@ -48,7 +50,8 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 8> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 10> kBuiltTypes = {{
+    {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
     {"PopBitmap", &TPopBitmap::Create},
     {"SortWindow", &TSortWindow::Create},
@@ -57,6 +60,7 @@ constexpr std::array<TBuiltType, 8> kBuiltTypes = {{
     {"PercImage", &TPercImage::Create},
     {"FillMeter", &TWidgetFillMeter::Create},
     {"WidgetFillMeter", &TWidgetFillMeter::Create},
+    {"WidgetTopBar", &TWidgetTopBar::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {

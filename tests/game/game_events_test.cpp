@@ -172,12 +172,12 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     }
     EXPECT_EQ(script->FindWindowType("TextEdit"), engineTextEdit) << "the engine's until the game has its own";
     // The types the game has make their own classes.
-    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow"}) {
+    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite"}) {
       RE50::TWindow* window = script->FindWindowType(name)();
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
     }
-    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter"}) {
+    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar"}) {
       std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
       EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
     }
