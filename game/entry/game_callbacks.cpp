@@ -22,6 +22,7 @@
 #include "game/data/token_table.h"
 #include "game/data/upgrade_table.h"
 #include "game/entry/window_types.h"
+#include "game/hud/custom_cursor.h"
 #include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/app_state.h"
@@ -261,6 +262,9 @@ void OnGameUpdate(float elapsedSeconds) {
   }
   if (TSoundTable* sounds = GetSoundTable()) {
     sounds->Update();
+  }
+  if (TCustomCursor* cursor = GetCustomCursor()) {
+    cursor->UpdateCursor();
   }
 }
 

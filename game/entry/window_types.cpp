@@ -7,6 +7,9 @@
 #include "core/log/log.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
+#include "game/hud/fill_meter.h"
+#include "game/hud/perc_image.h"
+#include "game/hud/top_bar.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/small_windows.h"
@@ -48,7 +51,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 7> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -56,6 +59,10 @@ constexpr std::array<TBuiltType, 7> kBuiltTypes = {{
     {"SortWindow", &TSortWindow::Create},
     {"StateWindow", &TStateWindow::Create},
     {"RolloverWindow", &TRolloverWindow::Create},
+    {"PercImage", &TPercImage::Create},
+    {"FillMeter", &TWidgetFillMeter::Create},
+    {"WidgetFillMeter", &TWidgetFillMeter::Create},
+    {"WidgetTopBar", &TWidgetTopBar::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {

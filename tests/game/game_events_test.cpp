@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,9 +177,13 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
     }
+    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar"}) {
+      std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
+      EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
+    }
   });
   const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"MainMenu", "FillMeter", "WidgetFillMeter", "Gameboard"}) {
+  for (const char* name : {"MainMenu", "MapMenu", "Gameboard"}) {
     const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
   }
