@@ -5,13 +5,25 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "core/render/draw_spec.h"
+#include "core/sprite/animated_texture.h"
+#include "core/sprite/sprite.h"
+#include "game/board/board_speeds.h"
 #include "game/data/data_file.h"
 #include "game/data/player_data.h"
 #include "game/data/token_table.h"
 #include "game/data/upgrade_table.h"
 
 using RE50::LogFormat;
+using RE50::TAnimatedSprite;
 using RE50::TString;
+
+namespace {
+
+constexpr int32_t kHoverGlowLayer = 15;
+constexpr int32_t kSelectGlowLayer = 16;
+
+}  // namespace
 
 TBoardTables TBoardTables::FromGame() {
   TBoardTables tables;
@@ -21,6 +33,39 @@ TBoardTables TBoardTables::FromGame() {
   tables.relaxed = player != nullptr && player->IsRelaxed();
   return tables;
 }
+
+TBoardModel::TBoardModel(TBoardTables tables) : m_tables(tables) {
+  m_boardLayer = RE50::TSprite::Create(0, nullptr);
+  m_topLayer = RE50::TSprite::Create(0, nullptr);
+}
+
+TBoardModel::~TBoardModel() { Clear(); }
+
+void TBoardModel::SetPictures(RE50::TAssetMap* tokenAssets, RE50::TAssetMap* cellAssets,
+                              std::shared_ptr<RE50::TClock> clock) {
+  m_tokenAssets = tokenAssets;
+  m_cellAssets = cellAssets;
+  m_clock = std::move(clock);
+}
+
+void TBoardModel::SetEvents(TBoardEvents* events) { m_events = events ? events : &m_noEvents; }
+
+void TBoardModel::Clear() {
+  m_hovered = {-1, -1};
+  m_nextSelectState = kSelectNone;
+  m_tokens.fill(nullptr);
+  m_cells.fill(nullptr);
+  m_tokenList.clear();
+  m_cellList.clear();
+  m_slotCount = 0;
+}
+
+void TBoardModel::ResetSelection() {
+  m_hovered = {-1, -1};
+  m_nextSelectState = kSelectNone;
+}
+
+bool TBoardModel::IsClawArmed() const { return m_armedUpgrade == TString("claw"); }
 
 TSlot TBoardModel::SlotToScreen(int32_t x, int32_t y) const {
   return {x * m_blockSize + m_gridX, y * m_blockSize + m_gridY};
@@ -32,20 +77,30 @@ TSlot TBoardModel::ScreenToSlot(int32_t px, int32_t py) const {
   return {(px + m_blockSize / 2 - m_gridX) / m_blockSize, (py + m_blockSize / 2 - m_gridY) / m_blockSize};
 }
 
-TBoardToken* TBoardModel::TokenAt(int32_t x, int32_t y) {
-  if (x < 0 || x >= kSize || y < 0 || y >= kSize || !m_exists[Index(x, y)]) return nullptr;
-  return &m_tokens[Index(x, y)];
+TGameToken* TBoardModel::TokenAt(int32_t x, int32_t y) {
+  if (x < 0 || x >= kSize || y < 0 || y >= kSize) return nullptr;
+  return m_tokens[Index(x, y)];
 }
 
-const TBoardToken* TBoardModel::TokenAt(int32_t x, int32_t y) const {
+const TGameToken* TBoardModel::TokenAt(int32_t x, int32_t y) const {
   return const_cast<TBoardModel*>(this)->TokenAt(x, y);
 }
 
-bool TBoardModel::IsColored(int32_t x, int32_t y) const { return IsSlot(x, y) && m_colored[Index(x, y)]; }
-
-void TBoardModel::SetColored(int32_t x, int32_t y, bool on) {
-  if (IsSlot(x, y)) m_colored[Index(x, y)] = on;
+TGameCell* TBoardModel::CellAt(int32_t x, int32_t y) {
+  if (x < 0 || x >= kSize || y < 0 || y >= kSize) return nullptr;
+  return m_cells[Index(x, y)];
 }
+
+const TGameCell* TBoardModel::CellAt(int32_t x, int32_t y) const {
+  return const_cast<TBoardModel*>(this)->CellAt(x, y);
+}
+
+bool TBoardModel::IsColored(int32_t x, int32_t y) const {
+  const TGameCell* cell = CellAt(x, y);
+  return cell && cell->IsColored();
+}
+
+void TBoardModel::SwapSlots(TSlot a, TSlot b) { std::swap(m_tokens[Index(a.x, a.y)], m_tokens[Index(b.x, b.y)]); }
 
 int32_t TBoardModel::TypeOf(int32_t kind) const {
   const TTokenDefinition* definition = m_tables.tokens ? m_tables.tokens->At(kind) : nullptr;
@@ -60,20 +115,25 @@ bool TBoardModel::TokensMatch(int32_t a, int32_t b) const {
 }
 
 bool TBoardModel::SlotsMatch(TSlot a, TSlot b) const {
-  const TBoardToken* first = TokenAt(a.x, a.y);
-  const TBoardToken* second = TokenAt(b.x, b.y);
-  return first && second && first->IsMatchable() && second->IsMatchable() && TokensMatch(first->kind, second->kind);
+  const TGameToken* first = TokenAt(a.x, a.y);
+  const TGameToken* second = TokenAt(b.x, b.y);
+  return first && second && first->IsMatchable() && second->IsMatchable() &&
+         TokensMatch(first->GetKind(), second->GetKind());
 }
 
 void TBoardModel::SetTokenKind(TSlot slot, int32_t kind) {
-  TBoardToken* token = TokenAt(slot.x, slot.y);
-  if (!token) return;
-  token->kind = kind;
-  token->Set(kTokenGone, false);
+  TGameToken* token = TokenAt(slot.x, slot.y);
+  if (!token || !token->GetSprite()) return;
+  if (token->AnimatedSprite()) token->AnimatedSprite()->StopAnimation();
+  token->SetKindIndex(kind);
+  token->SetGone(false);
+  token->ApplyKind(m_tables.tokens);
 }
 
 void TBoardModel::PickTokenKind(TSlot slot, bool avoidLines) {
-  if (!TokenAt(slot.x, slot.y)) return;
+  TGameToken* token = TokenAt(slot.x, slot.y);
+  if (!token) return;
+  if (token->GetSprite()) token->GetSprite()->SetVisible(true);
   const auto matches = [&](int32_t dx, int32_t dy) { return SlotsMatch(slot, {slot.x + dx, slot.y + dy}); };
   for (int draw = 1;; ++draw) {
     const int32_t kind = m_picker.Pick();
@@ -105,7 +165,7 @@ void TBoardModel::FillEmptySlotsNoMatch() {
   m_loggedNoKind = false;
   for (int32_t x = 0; x < kSize; ++x) {
     for (int32_t y = 0; y < kSize; ++y) {
-      const TBoardToken* token = TokenAt(x, y);
+      const TGameToken* token = TokenAt(x, y);
       if (token && token->IsGone()) PickTokenKind({x, y}, true);
     }
   }
@@ -135,43 +195,87 @@ void TBoardModel::FillPicker(const TLevelDefinition& level) {
   }
 }
 
+TGameToken* TBoardModel::CreateToken() {
+  auto token = std::make_unique<TGameToken>(m_tokenAssets);
+  if (!token->GetSprite()) return nullptr;
+  token->SetClock(m_clock);
+  m_tokenList.push_back(std::move(token));
+  return m_tokenList.back().get();
+}
+
+TGameCell* TBoardModel::CreateCell() {
+  auto cell = std::make_unique<TGameCell>(m_cellAssets);
+  if (!cell->GetSprite()) return nullptr;
+  m_boardLayer->AddChild(cell->GetSprite(), false);
+  cell->SetClock(m_clock);
+  m_cellList.push_back(std::move(cell));
+  return m_cellList.back().get();
+}
+
+void TBoardModel::CreateGlows() {
+  const auto glow = [&](int32_t layer) -> std::shared_ptr<TAnimatedSprite> {
+    // Without pictures (a headless board) the glows exist but show nothing,
+    // as they do when their file is missing.
+    std::shared_ptr<RE50::TAnimatedTexture> texture;
+    if (m_tokenAssets) texture = RE50::TAnimatedTexture::Get("tokens/glow/hilight", false);
+    auto sprite = TAnimatedSprite::Create(layer);
+    sprite->SetDrawable(texture);
+    sprite->PlayAnimationByName("main");
+    sprite->GetDrawSpec() = RE50::TDrawSpec();
+    sprite->SetClock(m_clock);
+    sprite->SetVisible(false);
+    m_boardLayer->AddChild(sprite, false);
+    return sprite;
+  };
+  m_hoverGlow = glow(kHoverGlowLayer);
+  m_firstGlow = glow(kSelectGlowLayer);
+  m_secondGlow = glow(kSelectGlowLayer);
+}
+
 bool TBoardModel::BuildBoard(const TLevelDefinition& level) {
   if (level.blocksize <= 0) {
     LogFormat("ERROR: level %s has block size %d; the board is not built", level.name, level.blocksize);
     return false;
   }
-  // A second build starts from nothing: no slot or kind of the first stays.
+  // A second build starts from nothing: no token, cell or glow of the first
+  // stays.
+  Clear();
+  m_boardLayer = RE50::TSprite::Create(0, nullptr);
   m_levelName = level.name;
+  m_home = RE50::TPoint(level.x, level.y);
   m_gridX = level.gridx;
   m_gridY = level.gridy;
   m_blockSize = level.blocksize;
+  CreateGlows();
   m_picker.Clear();
   FillPicker(level);
 
-  m_tokens.fill({});
-  m_exists.fill(false);
-  m_colored.fill(false);
-  m_slotCount = 0;
   for (int32_t x = 0; x < kSize; ++x) {
     for (int32_t y = 0; y < kSize; ++y) {
       if ((level.cells[x][y] & kCellExists) == 0) continue;
+      TGameCell* cell = CreateCell();
+      TGameToken* token = CreateToken();
+      if (!cell || !token) continue;
       ++m_slotCount;
-      m_exists[Index(x, y)] = true;
-      m_tokens[Index(x, y)].Set(kTokenGone, true);
+      const TSlot position = SlotToScreen(x, y);
+      cell->SetPosition(static_cast<float>(position.x), static_cast<float>(position.y));
+      token->SetPosition(static_cast<float>(position.x), static_cast<float>(position.y));
+      m_cells[Index(x, y)] = cell;
+      m_tokens[Index(x, y)] = token;
+      token->SetGone(true);
     }
   }
   FillEmptySlotsNoMatch();
   for (int32_t x = 0; x < kSize; ++x) {
     for (int32_t y = 0; y < kSize; ++y) {
-      TBoardToken* token = TokenAt(x, y);
-      if (!token) continue;
+      TGameToken* token = TokenAt(x, y);
+      TGameCell* cell = CellAt(x, y);
+      if (!token || !cell) continue;
       const int32_t code = level.cells[x][y];
-      token->Set(kTokenFrozen, (code & kCellFrozen) != 0);
-      m_colored[Index(x, y)] = (code & kCellColoured) != 0;
-      if ((code & kCellEmpty) != 0) {
-        // Emptying a token also thaws it and drops its timers' flags.
-        token->flags = kTokenGone;
-      }
+      token->SetFrozen((code & kCellFrozen) != 0);
+      cell->SetColored((code & kCellColoured) != 0);
+      // A slot no kind could be dealt to stays empty.
+      token->SetGone((code & kCellEmpty) != 0 || token->GetKind() < 0);
     }
   }
   return true;
@@ -179,13 +283,13 @@ bool TBoardModel::BuildBoard(const TLevelDefinition& level) {
 
 int32_t TBoardModel::CountColoredCells() const {
   int32_t count = 0;
-  for (int32_t i = 0; i < kSize * kSize; ++i) count += (m_exists[i] && m_colored[i]) ? 1 : 0;
+  for (const auto& cell : m_cellList) count += cell->IsColored() ? 1 : 0;
   return count;
 }
 
 bool TBoardModel::HasFrozenTokens() const {
-  for (int32_t i = 0; i < kSize * kSize; ++i) {
-    if (m_exists[i] && m_tokens[i].IsFrozen()) return true;
+  for (const auto& token : m_tokenList) {
+    if (token->IsFrozen()) return true;
   }
   return false;
 }
@@ -193,11 +297,82 @@ bool TBoardModel::HasFrozenTokens() const {
 int32_t TBoardModel::GetStatus() const {
   int32_t status = 0;
   for (int32_t i = 0; i < kSize * kSize; ++i) {
-    if (!m_exists[i]) continue;
-    if (m_tokens[i].GetState() != 0) status |= 1;
-    if (m_colored[i]) status |= 2;
+    if (!m_tokens[i]) continue;
+    if (m_tokens[i]->GetState() != 0) status |= 1;
+    if (m_cells[i] && m_cells[i]->IsColored()) status |= 2;
   }
   return status;
+}
+
+void TBoardModel::RemoveAllTokens() {
+  for (int32_t x = kSize - 1; x >= 0; --x) {
+    for (int32_t y = kSize - 1; y >= 0; --y) {
+      if (TGameToken* token = TokenAt(x, y)) token->SetGone(true);
+    }
+  }
+}
+
+bool TBoardModel::HandleMessage(const TString& text, int32_t value, const TString& text2) {
+  const std::string name = text.CStr();
+  if (name == "upgrade-on") {
+    m_armedUpgrade = text2;
+    ResetSelection();
+    return true;
+  }
+  if (name == "upgrade-off") {
+    ClearArmedUpgrade();
+    return true;
+  }
+  if (name == "freeze-on") {
+    SetFlag(kBoardFrozen, true);
+    return false;
+  }
+  if (name == "freeze-off") {
+    SetFlag(kBoardFrozen, false);
+    return true;
+  }
+  if (name == "gb-stop") {
+    SetFlag(kBoardStopped, value != 0);
+    return true;
+  }
+  if (name == "shuffle") {
+    Shuffle();
+    return true;
+  }
+  if (name == "gb-do-blackhole") {
+    RemoveAllTokens();
+    return true;
+  }
+  if (name == "set-hint") {
+    if (value == 0) {
+      ClearHint();
+      m_hintSlot = {0, 0};
+    } else {
+      m_hintSlot = value == 1 ? ShowHint() : ShowBestHint();
+    }
+    return true;
+  }
+  if (name == "gb-game-over") {
+    m_gameOver = value != 0;
+    if (m_gameOver) {
+      if (m_hoverGlow) m_hoverGlow->SetVisible(false);
+      m_hovered = {-1, -1};
+    }
+    return false;
+  }
+  if (name == "gb-entry-animation") {
+    m_entryTimeLeft = BoardSpeeds().entryTime;
+    m_entering = true;
+    return false;
+  }
+  return false;
+}
+
+void TBoardModel::DrawLayers() {
+  const RE50::TDrawSpec neutral;
+  m_boardLayer->Draw(neutral, -1);
+  for (const auto& token : m_tokenList) token->Draw(m_shake);
+  m_topLayer->Draw(neutral, -1);
 }
 
 TString TBoardModel::Dump() const {
@@ -211,13 +386,14 @@ TString TBoardModel::Dump() const {
   for (int32_t y = 0; y < kSize; ++y) {
     std::string row;
     for (int32_t x = 0; x < kSize; ++x) {
-      const TBoardToken* token = TokenAt(x, y);
+      const TGameToken* token = TokenAt(x, y);
       if (!token) {
         row += "# ";
         continue;
       }
       char letter = '.';
-      if (!token->IsGone()) letter = token->kind >= 0 && token->kind < 26 ? static_cast<char>('A' + token->kind) : '?';
+      const int32_t kind = token->GetKind();
+      if (!token->IsGone()) letter = kind >= 0 && kind < 26 ? static_cast<char>('A' + kind) : '?';
       if (token->IsFrozen() && letter != '.') letter = static_cast<char>(letter - 'A' + 'a');
       row += letter;
       row += IsColored(x, y) ? '*' : token->IsBonus() ? '+' : ' ';

@@ -1,48 +1,26 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/base/engine_string.h"
+#include "core/base/random.h"
+#include "game/board/board_events.h"
+#include "game/board/board_token.h"
+#include "game/board/game_cell.h"
+#include "game/board/game_token.h"
 #include "game/board/token_picker.h"
 #include "game/data/level_table.h"
 
+namespace RE50 {
+class TAnimatedSprite;
+class TAssetMap;
+class TClock;
+class TSprite;
+}  // namespace RE50
 class TTokenTable;
 class TUpgradeTable;
-
-struct TSlot {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool operator==(const TSlot&) const = default;
-};
-
-// Token flags.
-enum TTokenFlag : int32_t {
-  kTokenGone = 1,
-  kTokenFrozen = 2,
-  kTokenHinted = 4,
-  kTokenBonus = 8,
-  kTokenArmed = 16,
-  kTokenDue = 32,
-};
-
-// What the board's rules know of the token in a slot; the picture around it
-// is the game token's.
-struct TBoardToken {
-  int32_t kind = -1;
-  int32_t flags = 0;
-  int32_t state = 0;
-  int32_t nextState = -1;
-
-  // A pending change reads -1, so that no scan treats the token as settled.
-  int32_t GetState() const { return nextState != -1 ? -1 : state; }
-  bool Has(int32_t bits) const { return (flags & bits) != 0; }
-  void Set(int32_t bits, bool on) { flags = on ? (flags | bits) : (flags & ~bits); }
-  bool IsGone() const { return Has(kTokenGone); }
-  bool IsFrozen() const { return Has(kTokenFrozen); }
-  bool IsBonus() const { return Has(kTokenBonus); }
-  bool IsMatchable() const { return !IsGone() && !IsBonus(); }
-  bool IsSwappable() const { return !IsFrozen() && !IsBonus(); }
-};
 
 // The tables a board is built from; by default the game's singletons.
 struct TBoardTables {
@@ -53,9 +31,25 @@ struct TBoardTables {
   static TBoardTables FromGame();
 };
 
-// The slots of a board, their tokens and coloured cells, and the rules that
-// fill them: geometry, the token picker, matching of kinds and slots, and the
-// construction of a level.
+enum TBoardFlag : int32_t {
+  kBoardFrozen = 1,   // time freeze: no refill, points doubled
+  kBoardStopped = 2,  // the board neither steps nor takes input
+};
+
+enum TSelectState : int32_t {
+  kSelectNone = 0,
+  kSelectFirst = 1,
+  kSelectSwap = 2,
+};
+
+// A run: slots in one row (ascending x) or one column (ascending y).
+using TRun = std::vector<TSlot>;
+using TRunList = std::vector<TRun>;
+
+// The board: its slots with their cells and tokens (one grid, which both the
+// rules and the pictures use), the construction of a level, the matching,
+// scoring and the step that plays it. The game's board window owns one and
+// hands it its events; tools and tests drive it directly.
 class TBoardModel {
  public:
   static constexpr int32_t kSize = kLevelGridSize;
@@ -63,27 +57,43 @@ class TBoardModel {
   // last: a level of one kind, or of wildcards alone, can never avoid a line.
   static constexpr int kMaxDrawsPerSlot = 100;
 
-  explicit TBoardModel(TBoardTables tables = TBoardTables::FromGame()) : m_tables(tables) {}
+  explicit TBoardModel(TBoardTables tables = TBoardTables::FromGame());
+  ~TBoardModel();
+  TBoardModel(const TBoardModel&) = delete;
+  TBoardModel& operator=(const TBoardModel&) = delete;
+
+  // Asset maps the pictures come from and the clock they animate on; all may
+  // be null (the board then keeps its rules without pictures). Takes effect
+  // for the tokens and cells of the next build.
+  void SetPictures(RE50::TAssetMap* tokenAssets, RE50::TAssetMap* cellAssets, std::shared_ptr<RE50::TClock> clock);
+  // Null restores a sink that drops everything.
+  void SetEvents(TBoardEvents* events);
 
   void SeedPicker(uint32_t seed) { m_picker.Seed(seed); }
   TTokenPicker& Picker() { return m_picker; }
 
   // Builds the level; false (logged, nothing changed) when its block size
-  // cannot place slots.
+  // cannot place slots. A second build first deletes the first's tokens and
+  // cells; after a build none is added or removed.
   bool BuildBoard(const TLevelDefinition& level);
 
   // Geometry in the board window's coordinates.
   TSlot SlotToScreen(int32_t x, int32_t y) const;
+  TSlot SlotToScreen(TSlot slot) const { return SlotToScreen(slot.x, slot.y); }
   // The nearest slot; divisions truncate toward zero, so points up to one and
   // a half blocks left of or above slot 0 still give 0.
   TSlot ScreenToSlot(int32_t px, int32_t py) const;
 
   // Null outside the grid or for a hole.
-  TBoardToken* TokenAt(int32_t x, int32_t y);
-  const TBoardToken* TokenAt(int32_t x, int32_t y) const;
+  TGameToken* TokenAt(int32_t x, int32_t y);
+  const TGameToken* TokenAt(int32_t x, int32_t y) const;
+  TGameToken* TokenAt(TSlot slot) { return TokenAt(slot.x, slot.y); }
+  TGameCell* CellAt(int32_t x, int32_t y);
+  const TGameCell* CellAt(int32_t x, int32_t y) const;
   bool IsSlot(int32_t x, int32_t y) const { return TokenAt(x, y) != nullptr; }
   bool IsColored(int32_t x, int32_t y) const;
-  void SetColored(int32_t x, int32_t y, bool on);
+  // Both slots lie inside the grid.
+  void SwapSlots(TSlot a, TSlot b);
 
   bool TokensMatch(int32_t a, int32_t b) const;
   bool SlotsMatch(TSlot a, TSlot b) const;
@@ -97,10 +107,76 @@ class TBoardModel {
   // 1: a token is not settled; 2: a slot with a token has a coloured cell.
   int32_t GetStatus() const;
 
+  // Board flags, selection and the armed upgrade.
+  void SetFlag(int32_t bits, bool on) { m_flags = on ? (m_flags | bits) : (m_flags & ~bits); }
+  bool IsFrozen() const { return (m_flags & kBoardFrozen) != 0; }
+  bool IsStopped() const { return (m_flags & kBoardStopped) != 0; }
+  void SetNextSelectionState(int32_t state) { m_nextSelectState = state; }
+  int32_t GetSelectionState() const { return m_selectState; }
+  void SetSelectedSlots(TSlot first, TSlot second) {
+    m_firstSelected = first;
+    m_secondSelected = second;
+  }
+  void ResetSelection();
+  void ArmUpgrade(const RE50::TString& id) { m_armedUpgrade = id; }
+  void ClearArmedUpgrade() { m_armedUpgrade = RE50::TString(); }
+  const RE50::TString& ArmedUpgrade() const { return m_armedUpgrade; }
+  bool IsClawArmed() const;
+  bool IsGameOver() const { return m_gameOver; }
+  TSlot HoveredSlot() const { return m_hovered; }
+  TSlot HintSlot() const { return m_hintSlot; }
+  int32_t EntryTimeLeft() const { return m_entryTimeLeft; }
+
+  // Matching and scoring.
+  // Appends the runs through (x, y).
+  void FindMatchesAt(TRunList& runs, int32_t x, int32_t y);
+  void ScoreToken(const TGameToken* token, int32_t length);
+  void ScoreRuns(const TRunList& runs);
+  bool IsEntrySlot(int32_t x, int32_t y) const;
+  // Per direction (left, up, right, down) the points of the runs a swap of
+  // (x, y) with that neighbour would give the token; true when any.
+  bool ScoreSwapsAt(int32_t x, int32_t y, std::array<int32_t, 4>& scores);
+  // The cheapest (best false) or richest swap; slot (-1, -1) when none.
+  void FindMove(bool best, int32_t& score, int32_t& direction, TSlot& slot);
+  TSlot ShowHint();
+  TSlot ShowBestHint();
+  void ClearHint();
+  bool HasPossibleMove();
+
+  // The step, every 16 ms at clock time now: the swap, the slide-in, tokens
+  // and cells, timebombs, runs, refill and gravity. Nothing while stopped;
+  // the first step after a stop counts the whole pause.
+  void Step(uint32_t now);
+  void SetLastFrameTime(uint32_t now) { m_lastFrameTime = now; }
+  void UnidleBoard();
+  void ExplodeTimebombs();
+  void ScanLandedTokens(TRunList& runs);
+  void RemoveRuns(const TRunList& runs);
+  void RemoveTokenAt(TSlot slot);
+  void Refill();
+  void ApplyGravity();
+  void Shuffle();
+  void PlayUpgradeSound();
+
+  // A game message to the board: true when it stops here.
+  bool HandleMessage(const RE50::TString& text, int32_t value, const RE50::TString& text2);
+  // Every token of the grid becomes empty.
+  void RemoveAllTokens();
+
+  // Draws the board layer (cells and glows), every token and the top layer.
+  void DrawLayers();
+
   int32_t GridX() const { return m_gridX; }
   int32_t GridY() const { return m_gridY; }
   int32_t BlockSize() const { return m_blockSize; }
+  RE50::TPoint Home() const { return m_home; }
   const TBoardTables& Tables() const { return m_tables; }
+  const std::vector<std::unique_ptr<TGameToken>>& Tokens() const { return m_tokenList; }
+  const std::vector<std::unique_ptr<TGameCell>>& Cells() const { return m_cellList; }
+  const std::shared_ptr<RE50::TSprite>& BoardLayer() const { return m_boardLayer; }
+  const std::shared_ptr<RE50::TAnimatedSprite>& HoverGlow() const { return m_hoverGlow; }
+  const std::shared_ptr<RE50::TAnimatedSprite>& FirstGlow() const { return m_firstGlow; }
+  const std::shared_ptr<RE50::TAnimatedSprite>& SecondGlow() const { return m_secondGlow; }
 
   // The grid as text: a header line naming the letter of each kind, then one
   // line a row; per slot its letter (lower case frozen), "." when empty, "#"
@@ -113,16 +189,60 @@ class TBoardModel {
   // Charge kinds whose upgrade is not for relaxed play never come up then.
   bool ExcludedWhenRelaxed(int32_t kind) const;
   void FillPicker(const TLevelDefinition& level);
+  void Clear();
+  void CreateGlows();
+  TGameToken* CreateToken();
+  TSlot MarkMove(bool best);
+  void StepSelection();
+  void Swap();
+  void UpdateEntryAnimation(uint32_t elapsed);
+  RE50::TPoint ScreenPosition(TSlot slot);
+  // Whether gravity moved the token at s one slot down to (tx, ty).
+  bool FallInto(TSlot s, int32_t tx, int32_t ty);
+  TGameCell* CreateCell();
 
   TBoardTables m_tables;
+  TBoardEvents m_noEvents;
+  TBoardEvents* m_events = &m_noEvents;
+  RE50::TAssetMap* m_tokenAssets = nullptr;
+  RE50::TAssetMap* m_cellAssets = nullptr;
+  std::shared_ptr<RE50::TClock> m_clock;
+
+  std::vector<std::unique_ptr<TGameToken>> m_tokenList;
+  std::vector<std::unique_ptr<TGameCell>> m_cellList;
+  std::array<TGameToken*, kSize * kSize> m_tokens{};
+  std::array<TGameCell*, kSize * kSize> m_cells{};
+  std::shared_ptr<RE50::TSprite> m_boardLayer;
+  std::shared_ptr<RE50::TSprite> m_topLayer;
+  std::shared_ptr<RE50::TAnimatedSprite> m_hoverGlow;
+  std::shared_ptr<RE50::TAnimatedSprite> m_firstGlow;
+  std::shared_ptr<RE50::TAnimatedSprite> m_secondGlow;
+
   TTokenPicker m_picker;
-  std::array<TBoardToken, kSize * kSize> m_tokens{};
-  std::array<bool, kSize * kSize> m_exists{};
-  std::array<bool, kSize * kSize> m_colored{};
+  // Armed timebombs shake from this generator, so that drawing never moves
+  // the picker's or rand()'s sequence.
+  RE50::TRandom m_shake;
   int32_t m_slotCount = 0;
   int32_t m_gridX = 0;
   int32_t m_gridY = 0;
   int32_t m_blockSize = 0;
+  RE50::TPoint m_home;
+
+  int32_t m_flags = 0;
+  int32_t m_selectState = kSelectNone;
+  int32_t m_nextSelectState = kSelectNone;
+  int32_t m_timeInSelectState = 0;
+  TSlot m_firstSelected{-1, -1};
+  TSlot m_secondSelected{-1, -1};
+  TSlot m_hovered{-1, -1};
+  TSlot m_hintSlot{0, 0};
+  RE50::TString m_armedUpgrade;
+  bool m_gameOver = false;
+  int32_t m_entryTimeLeft = 0;
+  // Set by "gb-entry-animation" until the slide-in has ended.
+  bool m_entering = false;
+  uint32_t m_lastFrameTime = 0;
+
   // Each fill logs a give-up or an empty picker once.
   bool m_loggedGiveUp = false;
   bool m_loggedNoKind = false;

@@ -58,9 +58,8 @@ void TGameToken::SetGone(bool on) {
   }
 }
 
-void TGameToken::ApplyKind() {
+void TGameToken::ApplyKind(const TTokenTable* table) {
   if (!m_animated) return;
-  const TTokenTable* table = GetTokenTable();
   const TTokenDefinition* definition = table ? table->At(GetKind()) : nullptr;
   if (definition) {
     m_animated->SetDrawable(m_assets ? m_assets->GetAnimatedTexture(definition->sprite) : nullptr);

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/base/random.h"
-#include "game/board/board_model.h"
+#include "game/board/board_token.h"
 #include "game/board/lerp_sprite.h"
 
 namespace RE50 {
@@ -11,6 +11,7 @@ class TAnimatedSprite;
 class TAssetMap;
 class TClock;
 }  // namespace RE50
+class TTokenTable;
 
 // Token states.
 enum TTokenState : int32_t {
@@ -58,7 +59,9 @@ class TGameToken : public CLerpSprite {
 
   // Emptying also thaws the token and drops its bonus, fuse and due flags.
   void SetGone(bool on);
-  void ApplyKind();
+  // Shows the kind of the table (the picture, "main", the timebomb marker)
+  // and re-applies the overlays of the flags.
+  void ApplyKind(const TTokenTable* table);
   void SetFrozen(bool on);
   void SetBonus(bool on);
   // Arming (again) restarts the fuse.

@@ -141,13 +141,13 @@ TEST_F(BoardModelTest, KindsAndSlotsMatch) {
   board.SetTokenKind({1, 0}, kA);
   EXPECT_TRUE(board.SlotsMatch({0, 0}, {1, 0}));
   EXPECT_FALSE(board.SlotsMatch({0, 0}, {0, 1}));  // a hole
-  board.TokenAt(1, 0)->Set(kTokenBonus, true);
+  board.TokenAt(1, 0)->SetFlag(kTokenBonus, true);
   EXPECT_FALSE(board.SlotsMatch({0, 0}, {1, 0}));
-  board.TokenAt(1, 0)->Set(kTokenBonus, false);
-  board.TokenAt(1, 0)->Set(kTokenGone, true);
+  board.TokenAt(1, 0)->SetFlag(kTokenBonus, false);
+  board.TokenAt(1, 0)->SetFlag(kTokenGone, true);
   EXPECT_FALSE(board.SlotsMatch({0, 0}, {1, 0}));
   board.SetTokenKind({1, 0}, kA);  // refilling clears gone
-  board.TokenAt(1, 0)->Set(kTokenFrozen, true);
+  board.TokenAt(1, 0)->SetFlag(kTokenFrozen, true);
   EXPECT_TRUE(board.SlotsMatch({0, 0}, {1, 0}));  // ice does not stop a match
 }
 
@@ -204,7 +204,9 @@ TEST_F(BoardModelTest, CellCodesColourFreezeAndEmpty) {
   EXPECT_FALSE(board.TokenAt(3, 0)->IsFrozen());
   EXPECT_EQ(board.TokenAt(5, 0), nullptr);
   EXPECT_TRUE(board.HasFrozenTokens());
-  EXPECT_EQ(board.GetStatus(), 2);
+  // Showing a kind asks each token to settle, so the board is busy until
+  // its first step.
+  EXPECT_EQ(board.GetStatus(), 3);
 }
 
 TEST_F(BoardModelTest, RefusedAndEmptyLevels) {

@@ -13,16 +13,16 @@ inline bool HasLineOfThree(const TBoardModel& board, const TTokenTable& table) {
     int32_t kind = -1;
     int32_t wildcards = 0;
     for (int32_t i = 0; i < 3; ++i) {
-      const TBoardToken* token = board.TokenAt(x + dx * i, y + dy * i);
+      const TGameToken* token = board.TokenAt(x + dx * i, y + dy * i);
       if (!token || !token->IsMatchable()) return false;
-      const int32_t type = table.At(token->kind)->type;
+      const int32_t type = table.At(token->GetKind())->type;
       if (type == kTokenBrick) return false;
       if (type == kTokenWildcard) {
         ++wildcards;
         continue;
       }
-      if (kind != -1 && kind != token->kind) return false;
-      kind = token->kind;
+      if (kind != -1 && kind != token->GetKind()) return false;
+      kind = token->GetKind();
     }
     return wildcards < 2;
   };

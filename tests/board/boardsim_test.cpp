@@ -62,14 +62,14 @@ TEST_F(BoardSimTest, AFixtureReadsAsDrawnAndDumpsTheSame) {
   std::string error;
   ASSERT_TRUE(LoadBoardFixture(text, board, error)) << error;
   EXPECT_EQ(board.SlotCount(), 7);
-  EXPECT_EQ(board.TokenAt(1, 0)->kind, 1);
+  EXPECT_EQ(board.TokenAt(1, 0)->GetKind(), 1);
   EXPECT_TRUE(board.IsColored(1, 0));
   EXPECT_TRUE(board.TokenAt(2, 0)->IsFrozen());
-  EXPECT_EQ(board.TokenAt(2, 0)->kind, 0);
+  EXPECT_EQ(board.TokenAt(2, 0)->GetKind(), 0);
   EXPECT_EQ(board.TokenAt(0, 1), nullptr);
   EXPECT_TRUE(board.TokenAt(1, 1)->IsGone());
   EXPECT_TRUE(board.TokenAt(2, 1)->IsBonus());
-  EXPECT_EQ(board.TokenAt(3, 1)->kind, 4);
+  EXPECT_EQ(board.TokenAt(3, 1)->GetKind(), 4);
   const std::string dump = board.Dump().CStr();
   EXPECT_NE(dump.find("\nA B*a C # # #"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\n# . D+E # #"), std::string::npos) << dump;

@@ -177,13 +177,13 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
     }
-    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar"}) {
+    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar", "Gameboard"}) {
       std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
       EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
     }
   });
   const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"MainMenu", "MapMenu", "Gameboard"}) {
+  for (const char* name : {"MainMenu", "MapMenu", "Gamescreen"}) {
     const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
   }

@@ -95,12 +95,14 @@ bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& 
   for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
     for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
       const TFixtureCell& cell = cells[y][x];
-      TBoardToken* token = board.TokenAt(x, y);
+      TGameToken* token = board.TokenAt(x, y);
       if (!token || cell.letter == '.') continue;
-      const bool frozen = token->IsFrozen();
       board.SetTokenKind({x, y}, kindOfLetter[std::toupper(static_cast<unsigned char>(cell.letter)) - 'A']);
-      token->Set(kTokenFrozen, frozen);
-      token->Set(kTokenBonus, cell.bonus);
+      if (cell.bonus) {
+        token->SetBonus(true);
+        // A drawn bonus stands still from the start.
+        token->SetNextState(-1);
+      }
     }
   }
   return true;
