@@ -7,26 +7,18 @@
 #include <filesystem>
 #include <random>
 
-#include "core/files/name_map.h"
+#include "bench/game/board_bench_tables.h"
+#include "core/render/renderer.h"
+#include "core/render/texture.h"
+#include "core/sprite/sprite.h"
+#include "platform/host/gfx/recording_gfx_device.h"
+#include "platform/renderer/renderer_impl.h"
 #include "game/board/board_model.h"
 #include "game/data/level_table.h"
 #include "game/data/token_table.h"
 #include "game/data/upgrade_table.h"
 
 namespace {
-
-TBoardTables GameTables() {
-  static bool loaded = false;
-  if (!loaded) {
-    std::filesystem::current_path(RE50_ASSETS_DIR);
-    RE50::InitFileSystemLocks();
-    loaded = true;
-  }
-  TBoardTables tables;
-  tables.tokens = TTokenTable::Load("::data/tokens.xml");
-  tables.upgrades = TUpgradeTable::Load("::data/upgradedata.xml");
-  return tables;
-}
 
 TLevelDefinition FullLevel() {
   TLevelDefinition level;
@@ -50,6 +42,38 @@ void BM_BuildBoard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildBoard);
+
+// A full board drawn on the recording device (cells, glows and tokens, each
+// with a texture of its own size), against the 16.7 ms frame.
+void BM_DrawFullBoard(benchmark::State& state) {
+  static RE50::TRecordingGfxDevice device{800, 600};
+  static bool started = false;
+  if (!started) {
+    RE50::StartRendererOnDevice(device, 800, 600);
+    started = true;
+  }
+  TBoardModel board(GameTables());
+  board.SeedPicker(7);
+  board.BuildBoard(FullLevel());
+  const auto texture = RE50::TTexture::CreateTarget(36, 36, true, RE50::kTexturePlain);
+  for (const auto& token : board.Tokens()) token->GetSprite()->SetDrawable(texture);
+  for (const auto& cell : board.Cells()) cell->GetSprite()->SetDrawable(texture);
+  board.TokenAt(3, 3)->SetArmed(true);  // one shaking timebomb
+  RE50::TRenderer& renderer = RE50::TRenderer::Instance();
+  for (auto _ : state) {
+    renderer.BeginDraw();
+    {
+      RE50::T2dDrawScope scope;
+      board.DrawLayers();
+    }
+    renderer.EndDraw(true);
+    state.PauseTiming();
+    device.Calls().clear();
+    device.Draws().clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DrawFullBoard)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainFill(benchmark::State& state) {
   std::mt19937 random(7);

@@ -133,7 +133,6 @@ void TBoardModel::SetTokenKind(TSlot slot, int32_t kind) {
 void TBoardModel::PickTokenKind(TSlot slot, bool avoidLines) {
   TGameToken* token = TokenAt(slot.x, slot.y);
   if (!token) return;
-  if (token->GetSprite()) token->GetSprite()->SetVisible(true);
   const auto matches = [&](int32_t dx, int32_t dy) { return SlotsMatch(slot, {slot.x + dx, slot.y + dy}); };
   for (int draw = 1;; ++draw) {
     const int32_t kind = m_picker.Pick();
@@ -144,6 +143,9 @@ void TBoardModel::PickTokenKind(TSlot slot, bool avoidLines) {
       m_loggedNoKind = true;
       return;
     }
+    // Shown only with a kind: an empty picker leaves the slot empty and
+    // hidden.
+    if (token->GetSprite()) token->GetSprite()->SetVisible(true);
     SetTokenKind(slot, kind);
     if (!avoidLines) return;
     const bool line = (matches(1, 0) && (matches(2, 0) || matches(-1, 0))) || (matches(-1, 0) && matches(-2, 0)) ||

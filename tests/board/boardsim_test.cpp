@@ -122,12 +122,34 @@ TEST_F(BoardSimTest, BadRequestsFailWithAMessage) {
       {"--fixture /nonexistent/grid.txt", 1, "cannot read"},
       {"--level lair1 --seed x7", 2, "--seed wants a number"},
       {"", 2, "usage:"},
+      {"--level lair1 --swap 1,1", 2, "--swap wants two slots"},
+      {"--level lair1 --swap 1,1:15,0", 2, "--swap wants two slots"},
+      {"--level lair1 --ms -16", 2, "--ms wants a number"},
+      {"--level lair1 --message =3", 2, "--message wants NAME"},
+      {"--level lair1 --message shuffle=x", 2, "--message wants NAME"},
   };
   for (const auto& c : cases) {
     const TRun run = RunBoardSim(std::string(c.arguments) + " 2>&1");
     EXPECT_EQ(run.status, c.status) << c.arguments;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
+}
+
+TEST_F(BoardSimTest, ASwapIntoARunOfFivePlaysOutAndLeavesABonus) {
+  const TRun run =
+      RunBoardSim(std::string("--fixture '") + RE50_BOARDS_DIR + "/run5.txt' --swap 2,0:2,1 --ms 2000 --dump");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"    16 sound SWAPTOKENS", "message score-part 0 20", "message score-bonus 0 0",
+                           "message add-sparkle 0 0 at 50,0", "sound BONUSMATCH"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_NE(run.output.find("\nC C A+"), std::string::npos) << run.output;
+  // Messages the board keeps print nothing; those it passes on print.
+  const TRun messages = RunBoardSim(std::string("--fixture '") + RE50_BOARDS_DIR +
+                                    "/run5.txt' --message freeze-on --message freeze-off --message gb-stop=1");
+  EXPECT_NE(messages.output.find("message freeze-on 0 0"), std::string::npos) << messages.output;
+  EXPECT_EQ(messages.output.find("freeze-off"), std::string::npos) << messages.output;
+  EXPECT_EQ(messages.output.find("gb-stop"), std::string::npos) << messages.output;
 }
 
 }  // namespace

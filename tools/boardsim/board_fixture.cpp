@@ -85,9 +85,13 @@ bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& 
                           (std::islower(static_cast<unsigned char>(cell.letter)) ? kCellFrozen : 0);
     }
   }
-  // Any kind will do for the fill: the drawn kinds replace it below.
-  level.tokenNames = {tokens->At(0) ? tokens->At(0)->name : RE50::TString()};
-  level.tokenOdds = {1};
+  // New tokens come from the kinds the header names, at even odds; the
+  // drawn kinds replace the first fill below.
+  for (const int32_t kind : kindOfLetter) {
+    if (kind < 0) continue;
+    level.tokenNames.push_back(tokens->At(kind)->name);
+    level.tokenOdds.push_back(1);
+  }
   if (!board.BuildBoard(level)) {
     error = "the board could not be built";
     return false;
@@ -98,11 +102,10 @@ bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& 
       TGameToken* token = board.TokenAt(x, y);
       if (!token || cell.letter == '.') continue;
       board.SetTokenKind({x, y}, kindOfLetter[std::toupper(static_cast<unsigned char>(cell.letter)) - 'A']);
-      if (cell.bonus) {
-        token->SetBonus(true);
-        // A drawn bonus stands still from the start.
-        token->SetNextState(-1);
-      }
+      if (cell.bonus) token->SetBonus(true);
+      // A drawn board stands still from the start: showing a kind asks the
+      // token to settle at its next update, which it already is.
+      token->SetNextState(-1);
     }
   }
   return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/files/name_map.h"
 #include "game/board/board_model.h"
@@ -14,17 +15,23 @@
 #include "game/data/token_table.h"
 #include "game/data/upgrade_table.h"
 #include "tools/boardsim/board_fixture.h"
+#include "tools/boardsim/board_printer.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
                "usage: boardsim [--assets DIR] (--level NAME | --fixture FILE) [--seed N] [--dump]\n"
+               "                [--swap X,Y:X,Y | --ms N | --message NAME[=VALUE]]...\n"
                "  --assets DIR    the asset folder holding data/ (default: assets)\n"
                "  --level NAME    builds that level of data/leveldata.xml\n"
                "  --fixture FILE  builds the grid drawn in FILE (see board_fixture.h)\n"
                "  --seed N        seeds the token picker and rand() (default 1)\n"
-               "  --dump          prints the built grid\n");
+               "  --dump          prints the grid at the end\n"
+               "  --swap A:B      asks the board to swap slots A and B at its next step\n"
+               "  --ms N          runs the board N ms in 16 ms steps\n"
+               "  --message M     delivers the game message M (value after '=') to the board\n"
+               "The actions run in the order given; each step's messages, sounds and tips are printed.\n");
 }
 
 RE50::TString InFolder(const char* name) { return RE50::TString("::") + name; }
@@ -37,6 +44,7 @@ int main(int argc, char** argv) {
   std::string fixture;
   unsigned long seed = 1;
   bool dump = false;
+  std::vector<TBoardAction> actions;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -55,6 +63,14 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--dump") {
       dump = true;
+    } else if ((arg == "--swap" || arg == "--ms" || arg == "--message") && hasValue) {
+      TBoardAction action;
+      std::string error;
+      if (!ParseBoardAction(arg, argv[++i], action, error)) {
+        std::fprintf(stderr, "boardsim: %s\n", error.c_str());
+        return 2;
+      }
+      actions.push_back(action);
     } else if (arg == "--window" || arg == "--screenshot") {
       std::fprintf(stderr, "boardsim: %s is not built yet\n", arg.c_str());
       return 2;
@@ -113,6 +129,10 @@ int main(int argc, char** argv) {
   }
   std::printf("slots %d, coloured %d, frozen %s\n", board.SlotCount(), board.CountColoredCells(),
               board.HasFrozenTokens() ? "yes" : "no");
+  if (!actions.empty()) {
+    TBoardPrinter printer(board, stdout);
+    printer.Run(actions);
+  }
   if (dump) std::fputs(board.Dump().CStr(), stdout);
   return 0;
 }
