@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/assets/asset_map.h"
 #include "core/log/log.h"
 #include "core/render/draw_spec.h"
 #include "core/sprite/animated_texture.h"
@@ -58,6 +59,14 @@ void TBoardModel::Clear() {
   m_tokenList.clear();
   m_cellList.clear();
   m_slotCount = 0;
+}
+
+void TBoardModel::Reset() {
+  Clear();
+  m_boardLayer = RE50::TSprite::Create(0, nullptr);
+  m_hoverGlow.reset();
+  m_firstGlow.reset();
+  m_secondGlow.reset();
 }
 
 void TBoardModel::ResetSelection() {
@@ -214,12 +223,29 @@ TGameCell* TBoardModel::CreateCell() {
   return m_cellList.back().get();
 }
 
+void TBoardModel::PreloadPictures() {
+  // Loaded now, so that every animation starts on a texture that has its
+  // timelines: an overlay whose picture had not arrived would read as done
+  // at its first update and be dropped.
+  const auto load = [](RE50::TAssetMap* map, const TString& name) {
+    if (!map || name.IsEmpty()) return;
+    if (auto texture = RE50::TAnimatedTexture::Get(name, true)) map->AddAsset(name, texture, true);
+  };
+  for (int32_t kind = 0; m_tables.tokens && kind < m_tables.tokens->Size(); ++kind) {
+    load(m_tokenAssets, m_tables.tokens->At(kind)->sprite);
+  }
+  for (const char* name : {"tokens/ice/ice", "tokens/hint/hintsparkle", "tokens/bonus/bonus"}) load(m_tokenAssets, name);
+  for (const char* name : {"tokens/scoresquare/scoretile", "tokens/timebomb/explosion", "tokens/life/explosion"}) {
+    load(m_cellAssets, name);
+  }
+}
+
 void TBoardModel::CreateGlows() {
   const auto glow = [&](int32_t layer) -> std::shared_ptr<TAnimatedSprite> {
     // Without pictures (a headless board) the glows exist but show nothing,
     // as they do when their file is missing.
     std::shared_ptr<RE50::TAnimatedTexture> texture;
-    if (m_tokenAssets) texture = RE50::TAnimatedTexture::Get("tokens/glow/hilight", false);
+    if (m_tokenAssets) texture = RE50::TAnimatedTexture::Get("tokens/glow/hilight", true);
     auto sprite = TAnimatedSprite::Create(layer);
     sprite->SetDrawable(texture);
     sprite->PlayAnimationByName("main");
@@ -248,6 +274,7 @@ bool TBoardModel::BuildBoard(const TLevelDefinition& level) {
   m_gridX = level.gridx;
   m_gridY = level.gridy;
   m_blockSize = level.blocksize;
+  PreloadPictures();
   CreateGlows();
   m_picker.Clear();
   FillPicker(level);

@@ -77,6 +77,10 @@ class TBoardModel {
   // cells; after a build none is added or removed.
   bool BuildBoard(const TLevelDefinition& level);
 
+  // Drops every token, cell and glow: a board without a level (and without
+  // pictures to keep).
+  void Reset();
+
   // Geometry in the board window's coordinates.
   TSlot SlotToScreen(int32_t x, int32_t y) const;
   TSlot SlotToScreen(TSlot slot) const { return SlotToScreen(slot.x, slot.y); }
@@ -190,6 +194,7 @@ class TBoardModel {
   bool ExcludedWhenRelaxed(int32_t kind) const;
   void FillPicker(const TLevelDefinition& level);
   void Clear();
+  void PreloadPictures();
   void CreateGlows();
   TGameToken* CreateToken();
   TSlot MarkMove(bool best);

@@ -10,28 +10,17 @@
 #include "game/board/board_model.h"
 #include "game/data/token_table.h"
 #include "tests/board/board_test_support.h"
+#include "tests/board/boardsim_runner.h"
 #include "tests/game_data/game_data_fixture.h"
 #include "tools/boardsim/board_fixture.h"
 
 namespace RE50 {
 namespace {
 
-struct TRun {
-  int status = -1;
-  std::string output;
-};
+using TRun = TBoardSimRun;
 
 TRun RunBoardSim(const std::string& arguments) {
-  TRun run;
-  const std::string command = std::string("'") + RE50_BOARDSIM + "' --assets '" + RE50_ASSETS_DIR + "' " + arguments;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  size_t count = 0;
-  while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), count);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return RunCommand(std::string("'") + RE50_BOARDSIM + "' --assets '" + RE50_ASSETS_DIR + "' " + arguments);
 }
 
 std::string ReadText(const std::string& path) {

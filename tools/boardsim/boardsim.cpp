@@ -16,21 +16,25 @@
 #include "game/data/upgrade_table.h"
 #include "tools/boardsim/board_fixture.h"
 #include "tools/boardsim/board_printer.h"
+#include "tools/boardsim/board_window.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
                "usage: boardsim [--assets DIR] (--level NAME | --fixture FILE) [--seed N] [--dump]\n"
-               "                [--swap X,Y:X,Y | --ms N | --message NAME[=VALUE]]...\n"
+               "                [--swap X,Y:X,Y | --ms N | --message NAME[=VALUE]]... [--window] [--screenshot FILE]\n"
                "  --assets DIR    the asset folder holding data/ (default: assets)\n"
                "  --level NAME    builds that level of data/leveldata.xml\n"
                "  --fixture FILE  builds the grid drawn in FILE (see board_fixture.h)\n"
                "  --seed N        seeds the token picker and rand() (default 1)\n"
-               "  --dump          prints the grid at the end\n"
+               "  --dump          prints the grid at the end (not with --window)\n"
                "  --swap A:B      asks the board to swap slots A and B at its next step\n"
                "  --ms N          runs the board N ms in 16 ms steps\n"
                "  --message M     delivers the game message M (value after '=') to the board\n"
+               "  --window        shows the board playing (one step a frame) over the pictures of the\n"
+               "                  asset folder, which must be the staged one\n"
+               "  --screenshot F  with --window: saves the board as a PNG once the actions are done\n"
                "The actions run in the order given; each step's messages, sounds and tips are printed.\n");
 }
 
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
   unsigned long seed = 1;
   bool dump = false;
   std::vector<TBoardAction> actions;
+  bool window = false;
+  std::string screenshot;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -71,9 +77,11 @@ int main(int argc, char** argv) {
         return 2;
       }
       actions.push_back(action);
-    } else if (arg == "--window" || arg == "--screenshot") {
-      std::fprintf(stderr, "boardsim: %s is not built yet\n", arg.c_str());
-      return 2;
+    } else if (arg == "--window") {
+      window = true;
+    } else if (arg == "--screenshot" && hasValue) {
+      window = true;
+      screenshot = std::filesystem::absolute(argv[++i]).string();
     } else {
       Usage();
       return 2;
@@ -109,24 +117,28 @@ int main(int argc, char** argv) {
   tables.upgrades = TUpgradeTable::Load(InFolder("data/upgradedata.xml"));
   TBoardModel board(tables);
   board.SeedPicker(static_cast<uint32_t>(seed));
+  std::unique_ptr<TLevelDefinition> level;
   if (!levelName.empty()) {
     const TLevelTable* levels = TLevelTable::Create(InFolder("data/leveldata.xml"));
-    const std::unique_ptr<TLevelDefinition> level = levels->GetLevel(levelName.c_str());
+    level = levels->GetLevel(levelName.c_str());
     if (!level) {
       std::fprintf(stderr, "boardsim: no level '%s'\n", levelName.c_str());
       return 1;
     }
-    if (!board.BuildBoard(*level)) {
-      std::fprintf(stderr, "boardsim: level '%s' cannot be built (see the log)\n", levelName.c_str());
-      return 1;
-    }
-  } else {
-    std::string message;
-    if (!LoadBoardFixture(fixtureText, board, message)) {
-      std::fprintf(stderr, "boardsim: %s: %s\n", fixture.c_str(), message.c_str());
-      return 1;
-    }
   }
+  const auto build = [&]() {
+    if (level) {
+      if (board.BuildBoard(*level)) return true;
+      std::fprintf(stderr, "boardsim: level '%s' cannot be built (see the log)\n", levelName.c_str());
+      return false;
+    }
+    std::string message;
+    if (LoadBoardFixture(fixtureText, board, message)) return true;
+    std::fprintf(stderr, "boardsim: %s: %s\n", fixture.c_str(), message.c_str());
+    return false;
+  };
+  if (window) return RunBoardWindow(board, build, level ? level->image.CStr() : "", actions, screenshot);
+  if (!build()) return 1;
   std::printf("slots %d, coloured %d, frozen %s\n", board.SlotCount(), board.CountColoredCells(),
               board.HasFrozenTokens() ? "yes" : "no");
   if (!actions.empty()) {
