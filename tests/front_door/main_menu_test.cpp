@@ -1,5 +1,6 @@
 // The title menu as the game opens it: "scripts/mainloop.lua" shows
 // "scripts/mainmenu.lua" through the game's window types.
+#include "core/ui/rich_text.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
 #include "game/hud/custom_cursor.h"
@@ -31,6 +32,13 @@ TEST_F(MainMenuTest, SetWelcomeNameGreetsThePlayerByName) {
   Run("SetWelcomeName()");
   EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome back, O'Brien!");
   EXPECT_FALSE(Find("changeplayer")->IsActive()) << "the script shows it again, not the menu";
+
+  // A name is shown as typed, never obeyed as markup.
+  Session().CreateNewUser("<i>Al");
+  Run("SetWelcomeName()");
+  const std::string shown = FindAs<TText>("welcome")->GetText().CStr();
+  EXPECT_EQ(shown, "Welcome back, " + std::string(EscapeRichText("<i>Al").CStr()) + "!");
+  EXPECT_NE(shown.find("Al"), std::string::npos);
 }
 
 TEST_F(MainMenuTest, TheTitleMusicStartsOnTheFirstTickPastHalfASecond) {
