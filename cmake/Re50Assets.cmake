@@ -3,6 +3,10 @@
 #   assets-src/  the sources of what is made at build time:
 #                *.svg   become PNG pictures by rsvg-convert (librsvg2-bin)
 #                *.sound recipes become Ogg Vorbis files by our re50_sound_synth
+#                *.anim  descriptions become an animation sheet by our
+#                        re50_animgen: its definition (.xml) and its picture
+#                        (.png, drawn from the SVG it writes); *.animpart
+#                        files are what descriptions include, never staged
 # Each keeps its path below its folder: assets-src/images/title/bg.svg is
 # staged as assets/images/title/bg.png, assets-src/sounds/swap.sound as
 # assets/sounds/swap.ogg. Nothing binary is kept in the repository.
@@ -57,6 +61,28 @@ function(re50_define_asset_staging)
       COMMENT "Making ${name}"
       VERBATIM)
     list(APPEND outputs ${staged})
+  endforeach()
+
+  file(GLOB_RECURSE sheets CONFIGURE_DEPENDS RELATIVE ${made} ${made}/*.anim)
+  foreach(name IN LISTS sheets)
+    string(REGEX REPLACE "\\.anim$" "" stem ${name})
+    set(drawing ${CMAKE_BINARY_DIR}/animgen/${stem}.svg)
+    set(definition ${RE50_ASSET_FOLDER}/${stem}.xml)
+    set(picture ${RE50_ASSET_FOLDER}/${stem}.png)
+    add_custom_command(
+      OUTPUT ${drawing} ${definition}
+      COMMAND re50_animgen ${made}/${name} ${drawing} ${definition} ${drawing}.d
+      DEPENDS re50_animgen ${made}/${name}
+      DEPFILE ${drawing}.d
+      COMMENT "Laying out ${name}"
+      VERBATIM)
+    add_custom_command(
+      OUTPUT ${picture}
+      COMMAND ${RE50_RSVG_CONVERT} --format=png --output=${picture} ${drawing}
+      DEPENDS ${drawing}
+      COMMENT "Drawing the sheet ${stem}"
+      VERBATIM)
+    list(APPEND outputs ${definition} ${picture})
   endforeach()
 
   add_custom_target(re50_staged_assets ALL DEPENDS ${outputs})

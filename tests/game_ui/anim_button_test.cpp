@@ -1,5 +1,5 @@
 // Animated buttons made by screen tables: style, labels and the attention
-// blink. (Mouse handling hits by pixel alpha, which needs a real GL device.)
+// blink. (Mouse handling hits by pixel alpha: anim_button_gl_test draws.)
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
