@@ -136,11 +136,11 @@ void TWidgetFillMeter::Draw() {
     return;
   }
   RE50::T2dDrawScope scope;
-  const RE50::TRect screen = GetScreenRect();
-  const RE50::TDrawSpec placed(RE50::TVec2(static_cast<float>(screen.left), static_cast<float>(screen.top)));
+  // The window manager draws a window in its own coordinates, clipped to it:
+  // the layers are placed from the window's corner, not the screen's.
   for (const std::shared_ptr<RE50::TSprite>& sprite : layerSprites) {
     if (sprite != nullptr) {
-      sprite->Draw(placed, 0);
+      sprite->Draw(RE50::TDrawSpec(), 0);
     }
   }
 }

@@ -3,6 +3,7 @@
 // Xvfb) it saves a screenshot of its screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -122,6 +123,57 @@ TEST(WidgetGallery, InCheatModeF4OpensTheConsoleAndALineShowsItsValue) {
   // The gallery stays visible under the half-dark box: the push button at
   // about half its brightness.
   EXPECT_NEAR(static_cast<int>(channel(30, 140, 0)), 0xa8 / 2, 6);
+  std::filesystem::remove(shot);
+}
+
+
+// The game's pages run their steps in a window: animated buttons are hit by
+// their pictures, which takes drawing.
+TEST(WidgetGallery, TheKitPagesButtonsHoverPressAndSwitchTheStateWindow) {
+  ExpectInOrder(RunGallery("--page kit --headless"),
+                {"sort window: five-again five three one",
+                 "start\n  showA look=normal label=Show A\n  showB look=normal label=Show B\n  state panel: a",
+                 "hover a transparent corner of showA\n  showA look=normal",
+                 "hover showA\n  showA look=hover", "press showA\n  showA look=down",
+                 "drag off showA and back, release (no click)\n  showA look=hover",
+                 "click showB\nstate panel: b\n  showB look=hover label=Show B",
+                 "click showA\nstate panel: a\n  showA look=hover", "blinker\n  blinker look=",
+                 "label=Look here", "mover at "});
+}
+
+TEST(WidgetGallery, TheHudPagesBarTurnsRedFreezesAndShowsTooltips) {
+  ExpectInOrder(RunGallery("--page hud --headless"),
+                {"set-time 60000\n  hud: time 1:00, fluid green, glow normal, ice idle",
+                 "set-time 45000\n  hud: time 0:45, fluid green, glow normal",
+                 "set-time 44999\n  hud: time 0:44, fluid red, glow redalert",
+                 "set-time 41000\n  hud: time 0:41, fluid red, glow redalert",
+                 "freeze\n  hud: time 0:41, fluid red, glow redalert, ice frozen",
+                 "thaw\n  hud: time 0:41, fluid red, glow redalert, ice idle",
+                 "set-time 50000\n  hud: time 0:50, fluid green, glow allclear",
+                 "hover the score\n  hud: time 0:50, fluid green, glow allclear, ice idle, tooltip \"Your score\"",
+                 "hover the timer\n  hud: time 0:50, fluid green, glow allclear, ice idle, tooltip \"Time left\"",
+                 "move away\n  hud: time 0:50, fluid green, glow allclear, ice idle\n",
+                 "move the mouse 60 px right in a frame\n  pointer plays right",
+                 "move it 2 px\n  pointer plays wobble"});
+}
+
+TEST(WidgetGallery, TheFillPageDrawsItsMetersInTheirWindows) {
+  EXPECT_NE(RunGallery("--page fill --headless").find("set-fill 44999 of 90000\n  tint red"), std::string::npos);
+  const std::filesystem::path shot = std::filesystem::temp_directory_path() / "widget_gallery_fill.png";
+  std::filesystem::remove(shot);
+  const std::string output = RunGallery("--page fill --screenshot " + shot.string() + " --frames 30");
+  ASSERT_NE(output.find("saved " + shot.string()), std::string::npos) << output;
+  const std::string bytes = ReadBytes(shot);
+  AddMemoryFile("gallery_fill.png", bytes.data(), bytes.size());
+  TDecodedImage image;
+  ASSERT_TRUE(LoadPng("gallery_fill.png", image));
+  const auto at = [&image](uint32_t x, uint32_t y) { return image.pixels[y * image.width + x] & 0xffffffu; };
+  // The meter's window is (60, 80) to (104, 136), its fill at the bottom;
+  // nothing of it lies outside (it once drew at twice its position, clipped away).
+  // Green or, once the drain passes half, red.
+  const uint32_t fill = at(82, 132);
+  EXPECT_GT(std::max((fill >> 16) & 0xff, (fill >> 8) & 0xff), 0x80u) << std::hex << fill;
+  EXPECT_EQ(at(150, 200), at(300, 300));
   std::filesystem::remove(shot);
 }
 

@@ -14,6 +14,12 @@
 //     No display: a fixed series of clicks and keys, each followed by the
 //     buttons' layers and the messages it caused; then typing, Tab and a
 //     paste across the fields, a drag of the slider and the panel's state.
+//   widget_gallery --page kit|hud|fill [--headless] [--screenshot FILE.png]
+//     A page of the game's own windows (see game_pages.h). With --headless
+//     the page plays a fixed series of steps and prints each click and
+//     state change; it still opens a window (it needs a display, Xvfb will
+//     do), because animated buttons are hit where their pictures are
+//     opaque, which takes drawing.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -46,6 +52,8 @@
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
 #include "tools/demo_support/demo_renderer.h"
+#include "game/ui/game_message.h"
+#include "tools/widget_gallery/game_pages.h"
 
 using namespace RE50;
 
@@ -54,6 +62,9 @@ namespace {
 constexpr const char* kProgram = "widget_gallery";
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
+// The HUD page shows the game's own 800 x 600 screen.
+constexpr int32_t kHudWidth = 800;
+constexpr int32_t kHudHeight = 600;
 const char* const kButtons[] = {"push", "toggle", "radioA", "radioB", "radioC", "round"};
 
 struct TOptions {
@@ -62,9 +73,18 @@ struct TOptions {
   bool headless = false;
   bool cheat = false;
   std::string consoleLine;
+  std::string page = "gallery";
 };
 
+// Updates before the scripted steps of a game page: its sheets load in the
+// background.
+constexpr int kStepsAfterUpdates = 30;
+int gUpdates = 0;
+
 TOptions gOptions;
+
+int32_t DisplayWidth() { return gOptions.page == "hud" ? kHudWidth : kWidth; }
+int32_t DisplayHeight() { return gOptions.page == "hud" ? kHudHeight : kHeight; }
 int gFrames = 0;
 // What the window manager delivered since the last look (headless).
 std::vector<std::string> gMessages;
@@ -85,6 +105,10 @@ bool BuildScreen() {
   }
   manager->GetScreen()->fillColor = TColor(0.08f, 0.1f, 0.16f, 1.0f);
   manager->deliveryObserver = [](const TMessage& message, const TWindow* taker) {
+    // The game pages feed their windows game messages every frame.
+    if (IsGamePage(gOptions.page) && message.IsKindOf(&TGeneralMsg::ClassId)) {
+      return;
+    }
     const std::string line =
         "message " + std::to_string(message.type) + ":" + message.name.CStr() + " -> " + NameOf(taker);
     LogWrite(line.c_str());
@@ -95,12 +119,16 @@ bool BuildScreen() {
       std::fflush(stdout);
     }
   };
+  PrepareGamePages();
   // The screen runs in the root script's coroutine and waits there, in
   // DoModal, for its dialog to close.
-  script->DoLuaString("return function() DoModal('gallery/gallery.lua') end");
+  const std::string file = "gallery/" + gOptions.page + ".lua";
+  script->DoLuaString(("return function() DoModal('" + file + "') end").c_str());
   TModalWindow* top = manager->GetTopModal();
-  if (top == manager->GetScreen() || top->FindChild("push") == nullptr) {
-    std::fprintf(stderr, "%s: assets/gallery/gallery.lua made no whole screen (see the log)\n", kProgram);
+  const bool whole = top != manager->GetScreen() &&
+                     (IsGamePage(gOptions.page) ? StartGamePage(gOptions.page, top) : top->FindChild("push") != nullptr);
+  if (!whole) {
+    std::fprintf(stderr, "%s: assets/%s made no whole screen (see the log)\n", kProgram, file.c_str());
     return false;
   }
   return true;
@@ -109,14 +137,14 @@ bool BuildScreen() {
 // --- with a window ---
 
 bool GalleryInit(const char*) {
-  GetEngine()->SetDisplay(kWidth, kHeight, false, false, 0);
+  GetEngine()->SetDisplay(DisplayWidth(), DisplayHeight(), false, false, 0);
   if (gOptions.cheat) {
     SetConfig("cheatmode", "1");
   }
   if (!BuildScreen()) {
     return false;
   }
-  gConsole.OpenLuaConsoleWindow(kWidth, kHeight);
+  gConsole.OpenLuaConsoleWindow(DisplayWidth(), DisplayHeight());
   return true;
 }
 
@@ -138,6 +166,14 @@ bool GalleryEvent(TEvent* event) {
 void GalleryUpdate(float elapsedSeconds) {
   if (TWindowManager* manager = GetWindowManager(GetEngine())) {
     manager->Update(elapsedSeconds);
+  }
+  if (!IsGamePage(gOptions.page)) {
+    return;
+  }
+  TickGamePage(static_cast<uint32_t>(elapsedSeconds * 1000.0f));
+  if (gOptions.headless && ++gUpdates == kStepsAfterUpdates) {
+    RunGamePageSteps();
+    PostQuit(0);
   }
 }
 
@@ -168,8 +204,8 @@ void GalleryDraw() {
     return;
   }
   std::vector<uint32_t> pixels;
-  TRenderer::Instance().BackEnd().GetDevice()->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels);
-  if (WriteDemoPng(gOptions.screenshot, pixels, kWidth, kHeight, true)) {
+  TRenderer::Instance().BackEnd().GetDevice()->ReadPixels(TRect(0, 0, DisplayWidth(), DisplayHeight()), pixels);
+  if (WriteDemoPng(gOptions.screenshot, pixels, DisplayWidth(), DisplayHeight(), true)) {
     std::printf("saved %s\n", gOptions.screenshot.c_str());
     PostQuit(0);
   } else {
@@ -185,6 +221,7 @@ void GalleryShutdown() {
   if (TWindowManager* manager = GetWindowManager(GetEngine())) {
     manager->deliveryObserver = nullptr;
   }
+  EndGamePages();
 }
 
 // --- headless ---
@@ -354,15 +391,18 @@ int main(int argc, char** argv) {
       gOptions.cheat = true;
     } else if (arg == "--console" && i + 1 < argc) {
       gOptions.consoleLine = argv[++i];
+    } else if (arg == "--page" && i + 1 < argc && (IsGamePage(argv[i + 1]) || std::string(argv[i + 1]) == "gallery")) {
+      gOptions.page = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]] | --headless\n",
+      std::fprintf(stderr, "usage: %s [--page gallery|kit|hud|fill] [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]] "
+                   "[--headless]\n",
                    kProgram);
       return 2;
     }
   }
   // The pictures and the screen's tables are in "assets" beside the program.
   FixCurrentDirectory();
-  if (gOptions.headless) {
+  if (gOptions.headless && !IsGamePage(gOptions.page)) {
     return RunHeadless();
   }
   return EngineMain("", 1, &GalleryInit, &GalleryEvent, &GalleryDraw, &GalleryUpdate, &GalleryShutdown, true);
