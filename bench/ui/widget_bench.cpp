@@ -9,14 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_screen.h"
 #include "core/render/renderer.h"
 #include "core/render/texture.h"
 #include "core/ui/button.h"
 #include "core/ui/image_widget.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
-#include "platform/host/gfx/recording_gfx_device.h"
-#include "platform/renderer/renderer_impl.h"
 
 namespace RE50 {
 namespace {
@@ -29,12 +28,8 @@ constexpr int32_t kSide = 48;
 
 struct TButtonScreen {
   TButtonScreen() {
-    StartRendererOnDevice(device, kWidth, kHeight);
-
-    screen = new TScreen();
+    TScreen* screen = bench.Screen();
     screen->noFill = true;
-    manager.SetScreen(screen);
-    screen->SetSize(kWidth, kHeight);
     for (int i = 0; i < kButtons; ++i) {
       textures.push_back(TTexture::CreateTarget(kSide, kSide, true, kTexturePlain));
       auto* button = new TButton();
@@ -50,24 +45,13 @@ struct TButtonScreen {
       button->SetState(TButton::kNormal);
     }
   }
-  ~TButtonScreen() {
-    manager.DestroyAll();
-    textures.clear();
-    TRenderer::DestroyInstance();
-  }
 
   static TPoint Position(int i) {
     return TPoint((i % kColumns) * (kSide + 8) + 10, (i / kColumns) * (kSide + 8) + 10);
   }
 
-  void ClearDevice() {
-    device.Calls().clear();
-    device.Draws().clear();
-  }
-
-  TRecordingGfxDevice device{kWidth, kHeight};
-  TWindowManager manager;
-  TScreen* screen = nullptr;
+  // Made first, gone last: the windows and the renderer outlive the textures' list.
+  TBenchScreen bench{kWidth, kHeight};
   std::vector<std::shared_ptr<TTexture>> textures;
 };
 
@@ -81,10 +65,10 @@ void BM_ButtonsThroughTheWindowTree(benchmark::State& state) {
   TRenderer& renderer = TRenderer::Instance();
   for (auto _ : state) {
     renderer.BeginDraw();
-    TWindow::DrawTree(buttons.screen, 0);
+    TWindow::DrawTree(buttons.bench.Screen(), 0);
     renderer.EndDraw(true);
     state.PauseTiming();
-    buttons.ClearDevice();
+    buttons.bench.ClearDevice();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kButtons);
@@ -106,7 +90,7 @@ void BM_SameTexturesStraightWithTheRenderer(benchmark::State& state) {
     }
     renderer.EndDraw(true);
     state.PauseTiming();
-    buttons.ClearDevice();
+    buttons.bench.ClearDevice();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kButtons);

@@ -8,12 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_screen.h"
 #include "core/render/renderer.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
-#include "platform/host/gfx/recording_gfx_device.h"
-#include "platform/renderer/renderer_impl.h"
 
 namespace RE50 {
 namespace {
@@ -27,11 +26,7 @@ constexpr int kCells = 9;
 
 struct TTree {
   TTree() {
-    StartRendererOnDevice(device, kWidth, kHeight);
-
-    screen = new TScreen();
-    manager.SetScreen(screen);
-    screen->SetSize(kWidth, kHeight);
+    TScreen* screen = bench.Screen();
     const int32_t panelWidth = kWidth / kPanels;
     const int32_t rowHeight = kHeight / kRows;
     const int32_t cellWidth = panelWidth / kCells;
@@ -57,14 +52,8 @@ struct TTree {
       }
     }
   }
-  ~TTree() {
-    manager.DestroyAll();
-    TRenderer::DestroyInstance();
-  }
 
-  TRecordingGfxDevice device{kWidth, kHeight};
-  TWindowManager manager;
-  TScreen* screen = nullptr;
+  TBenchScreen bench{kWidth, kHeight};
   std::vector<TRect> rects;
 };
 
@@ -86,7 +75,7 @@ void BM_HandleEventMouseMove(benchmark::State& state) {
   TTree& tree = Tree();
   int64_t step = 0;
   for (auto _ : state) {
-    tree.manager.HandleEvent(MoveAt(step++));
+    tree.bench.Manager().HandleEvent(MoveAt(step++));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -114,11 +103,10 @@ void BM_DrawTree(benchmark::State& state) {
   TRenderer& renderer = TRenderer::Instance();
   for (auto _ : state) {
     renderer.BeginDraw();
-    TWindow::DrawTree(tree.screen, 0);
+    TWindow::DrawTree(tree.bench.Screen(), 0);
     renderer.EndDraw(true);
     state.PauseTiming();
-    tree.device.Calls().clear();
-    tree.device.Draws().clear();
+    tree.bench.ClearDevice();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tree.rects.size() + 1));

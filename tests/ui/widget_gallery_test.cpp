@@ -161,19 +161,26 @@ TEST(WidgetGallery, TheFillPageDrawsItsMetersInTheirWindows) {
   EXPECT_NE(RunGallery("--page fill --headless").find("set-fill 44999 of 90000\n  tint red"), std::string::npos);
   const std::filesystem::path shot = std::filesystem::temp_directory_path() / "widget_gallery_fill.png";
   std::filesystem::remove(shot);
-  const std::string output = RunGallery("--page fill --screenshot " + shot.string() + " --frames 30");
+  // Enough frames for its pictures to load in the background.
+  const std::string output = RunGallery("--page fill --screenshot " + shot.string() + " --frames 120");
   ASSERT_NE(output.find("saved " + shot.string()), std::string::npos) << output;
   const std::string bytes = ReadBytes(shot);
   AddMemoryFile("gallery_fill.png", bytes.data(), bytes.size());
   TDecodedImage image;
   ASSERT_TRUE(LoadPng("gallery_fill.png", image));
   const auto at = [&image](uint32_t x, uint32_t y) { return image.pixels[y * image.width + x] & 0xffffffu; };
-  // The meter's window is (60, 80) to (104, 136), its fill at the bottom;
-  // nothing of it lies outside (it once drew at twice its position, clipped away).
-  // Green or, once the drain passes half, red.
-  const uint32_t fill = at(82, 132);
-  EXPECT_GT(std::max((fill >> 16) & 0xff, (fill >> 8) & 0xff), 0x80u) << std::hex << fill;
-  EXPECT_EQ(at(150, 200), at(300, 300));
+  const uint32_t background = at(300, 300);
+  const auto drawn = [&](uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+    int count = 0;
+    for (uint32_t y = top; y < bottom; ++y) {
+      for (uint32_t x = left; x < right; ++x) count += at(x, y) != background ? 1 : 0;
+    }
+    return count;
+  };
+  // The meter's window is (60, 80) to (104, 136): its glass and fill show
+  // there, and nothing at twice its position (where it once drew, clipped away).
+  EXPECT_GT(drawn(60, 80, 104, 136), 200);
+  EXPECT_EQ(drawn(120, 160, 164, 216), 0);
   std::filesystem::remove(shot);
 }
 

@@ -5,24 +5,22 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "core/engine/engine.h"
 #include "core/lua/lua_binding.h"
 #include "core/platform/event.h"
 #include "core/sprite/sprite.h"
-#include "core/ui/window.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/text_widget.h"
+#include "core/ui/window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/audio/sound_table.h"
 #include "game/entry/window_types.h"
 #include "game/hud/custom_cursor.h"
 #include "game/hud/fill_meter.h"
-#include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"

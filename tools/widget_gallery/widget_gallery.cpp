@@ -372,6 +372,7 @@ int RunHeadless() {
   }
   manager->deliveryObserver = nullptr;
   manager->DestroyAll();
+  EndGamePages();
   DestroyEngine();
   return code;
 }
