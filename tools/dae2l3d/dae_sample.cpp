@@ -139,7 +139,8 @@ std::string SampleBoxDae() {
   <library_geometries>
     <geometry id="Cube" name="Cube">
       <mesh>
-)" + FloatSource("Cube-positions", {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1, -1, -1, 1, 1, -1, 1, -1, 1, 1, 1, 1, 1}, "XYZ") +
+)" + FloatSource("Cube-positions",
+                     {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1, -1, -1, 1, 1, -1, 1, -1, 1, 1, 1, 1, 1}, "XYZ") +
          FloatSource("Cube-normals", {1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1}, "XYZ") +
          FloatSource("Cube-uv", {0, 0, 1, 0, 1, 1, 0, 1}, "ST") + R"(        <vertices id="Cube-vertices">
           <input semantic="POSITION" source="#Cube-positions"/>
@@ -188,7 +189,9 @@ std::string SampleRigDae(const TSampleRigShape& shape) {
   const int rings = std::max(shape.rings, 2);
   const double length = 2.0 / bones;
   constexpr double kRadius = 0.3;
-  constexpr double kTwoPi = 6.283185307179586;
+  constexpr double kHalfTurn = 3.141592653589793;
+  constexpr double kQuarterTurn = kHalfTurn / 2;
+  constexpr double kTwoPi = kHalfTurn * 2;
 
   std::vector<double> positions, normals, uvs;
   std::vector<int> vcount, v;
@@ -254,7 +257,7 @@ std::string SampleRigDae(const TSampleRigShape& shape) {
     std::vector<double> times, matrices;
     for (int key = 0; key < keys; ++key) {
       const double phase = static_cast<double>(key) / (keys - 1);
-      const double bend = bone == 0 ? 0.0 : 1.5707963267948966 / std::max(bones - 1, 1) * std::sin(phase * 3.141592653589793);
+      const double bend = bone == 0 ? 0.0 : kQuarterTurn / std::max(bones - 1, 1) * std::sin(phase * kHalfTurn);
       times.push_back(phase * shape.seconds);
       const std::vector<double> keyMatrix = TurnAboutZ(bend, 0, bone == 0 ? 0 : length, 0);
       matrices.insert(matrices.end(), keyMatrix.begin(), keyMatrix.end());

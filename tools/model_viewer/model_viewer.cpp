@@ -102,7 +102,8 @@ void DrawScene(TGfxDevice& device, TScene& scene, double seconds) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: %s [--sample DIR] [FILE.l3d|FILE.dae] [--screenshot FILE.png] [--frames N] [--time SECONDS]\n",
+  std::fprintf(stderr,
+               "usage: %s [--sample DIR] [FILE.l3d|FILE.dae] [--screenshot FILE.png] [--frames N] [--time SECONDS]\n",
                kProgram);
   return 2;
 }
