@@ -147,6 +147,15 @@ class TZtList {
   virtual ~TZtList() = default;
 };
 
+// Calls visit(item) for every item of the list, in order.
+template <class T, class Visit>
+void ForEachItem(const TZtList<T>& list, Visit visit) {
+  typename TZtList<T>::TIteratorHolder it;
+  typename TZtList<T>::TIteratorHolder end;
+  list.End(end);
+  for (list.Begin(it); !it->Equals(*end); it->Next()) visit(it->Get());
+}
+
 namespace list_detail {
 
 // A position in a std::vector kept as an index, so that growing the array

@@ -10,20 +10,6 @@
 
 namespace RE50 {
 
-namespace {
-
-template <class T, class Visit>
-void ForEachEntry(const TZtList<T>& list, Visit visit) {
-  typename TZtList<T>::TIteratorHolder it;
-  typename TZtList<T>::TIteratorHolder end;
-  list.End(end);
-  for (list.Begin(it); !it->Equals(*end); it->Next()) {
-    visit(it->Get());
-  }
-}
-
-}  // namespace
-
 // ------------------------------------------------------------------- TModel
 
 bool TModel::IsA(TClassId classId) const { return classId == &TModel::ClassId || classId == &TAsset::ClassId; }
@@ -61,7 +47,7 @@ void TModelImpl::DrawEntries(const TMeshList& meshes, const TMat4& world, Draw d
   const TMat4 saved = renderer.GetWorldMatrix();
   renderer.SetWorldMatrix(world);
   // The current effect is left as the last entry set it.
-  ForEachEntry(meshes, [&](const TModelMeshData& entry) {
+  ForEachItem(meshes, [&](const TModelMeshData& entry) {
     renderer.SetEffect(entry.effect);
     draw(entry);
   });
@@ -91,7 +77,7 @@ TModel::TModelMeshData* TModelImpl::FindMesh(const TString& meshName) {
 void TModelImpl::SaveTo(RuZadidIzu::Model* message) {
   message->set_name(name.CStr());
   Mat4ToMessage(GetTransform(), message->mutable_transform());
-  ForEachEntry<TModelMeshData>(m_meshes, [message](const TModelMeshData& entry) {
+  ForEachItem<TModelMeshData>(m_meshes, [message](const TModelMeshData& entry) {
     RuZadidIzu::Model::MeshData* data = message->add_meshes();
     data->set_mesh_name(entry.mesh ? entry.mesh->name.CStr() : "");
     data->set_mesh_flag(entry.flag);

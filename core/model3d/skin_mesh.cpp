@@ -17,13 +17,15 @@ namespace {
 // What a slot without a bone (or a bone the skeleton lacks) skins with.
 const TSkinBone kIdentityBone{};
 
-// Calls visit(bone, weight) for the vertex's influences up to the first
-// zero weight. Weights are used as stored, not renormalised.
+// Calls visit(bone, weight) for the vertex's influences of nonzero weight;
+// a zero weight is skipped rather than ending the list, so influences
+// (0, 1) still pull the vertex to the second bone. Weights are used as
+// stored, not renormalised.
 template <typename Visit>
 inline void ForEachInfluence(const TSkinVertex& influences, const std::vector<TSkinBone>& bones, Visit visit) {
   for (int k = 0; k < TSkinVertex::kMaxInfluences; ++k) {
     const float weight = influences.weights[k];
-    if (weight == 0.0f) break;
+    if (weight == 0.0f) continue;
     const uint16_t slot = influences.slots[k];
     visit(slot == TSkinVertex::kNoBone ? kIdentityBone : bones[slot], weight);
   }
@@ -242,7 +244,11 @@ void TSkinMesh::SaveTo(RuZadidIzu::Skin* message) const {
   message->set_name(name.CStr());
   for (const TSkinVertex& vertex : m_skinVertices) {
     RuZadidIzu::Skin::VertexSkinData* data = message->add_vertex_skin_data();
-    for (int k = 0; k < TSkinVertex::kMaxInfluences && vertex.weights[k] != 0.0f; ++k) {
+    // Up to the last nonzero weight: a zero weight before it is kept, so
+    // the later influences survive the round trip.
+    int used = TSkinVertex::kMaxInfluences;
+    while (used > 0 && vertex.weights[used - 1] == 0.0f) --used;
+    for (int k = 0; k < used; ++k) {
       data->add_bone_indices(vertex.slots[k]);
       data->add_weights(vertex.weights[k]);
     }

@@ -1,15 +1,20 @@
-// Damaged COLLADA files: a seeded loop over the sample box that changes
+// Damaged COLLADA files: a seeded loop over the sample box and rig that changes
 // numbers (to huge, negative, out-of-range and malformed values), cuts and
 // repeats pieces and flips bytes. Every import must answer; under the
 // sanitizers this is where a crash, an overread or a runaway allocation shows.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
 
+#include "core/model3d/model.h"
+#include "core/model3d/skeletal_animation.h"
+#include "core/model3d/skin_mesh.h"
+#include "core/tasks/clock.h"
 #include "tests/model3d/collada_fixture.h"
 #include "tests/model3d/geometry_fixture.h"
 #include "tools/dae2l3d/dae_sample.h"
@@ -93,6 +98,54 @@ TEST_F(GeometryTest, MutatedBoxesImportWithoutHarm) {
   }
   // Most mutations leave well-formed XML, so the importer itself was exercised.
   EXPECT_GT(imported, 1000);
+}
+
+// A mutated rig: every skin's slots name its bones (or none) with finite
+// weights, and every model poses under every animation and skins its meshes.
+TEST_F(GeometryTest, MutatedRigsImportWithoutHarm) {
+  TSampleRigShape shape;
+  shape.segments = 4;
+  shape.rings = 3;
+  shape.bones = 3;
+  shape.influences = 4;
+  const std::string rig = SampleRigDae(shape);
+  TColladaMutator mutator(20261215);
+  int modelsPosed = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const std::string text = mutator.Mutate(rig);
+    TiXmlDocument probe;
+    probe.Parse(text.c_str());
+    if (probe.Error() || probe.RootElement() == nullptr) continue;
+    TColladaImport import(text);
+    ForEachItem(import.importer->meshes, [&](const std::shared_ptr<TMesh>& mesh) {
+      auto skin = std::dynamic_pointer_cast<TSkinMesh>(mesh);
+      for (const TSkinVertex& vertex : skin ? skin->GetSkinVertices() : std::vector<TSkinVertex>()) {
+        for (int k = 0; k < TSkinVertex::kMaxInfluences; ++k) {
+          EXPECT_TRUE(vertex.slots[k] == TSkinVertex::kNoBone || vertex.slots[k] < skin->GetSkinBones().size());
+          EXPECT_TRUE(std::isfinite(vertex.weights[k]));
+        }
+      }
+    });
+    const std::shared_ptr<TClock> clock = TClock::Create();
+    clock->SetTime(400);
+    TZtLinkList<std::shared_ptr<TAnimationInstance>> instances;
+    ForEachItem(import.importer->animations, [&](const std::shared_ptr<TAnimation>& animation) {
+      instances.PushBack(std::make_shared<TWeightedAnimationInstance>(animation, clock));
+    });
+    ForEachItem(import.importer->models, [&](const std::shared_ptr<TModel>& model) {
+      auto skinned = std::static_pointer_cast<TSkinnedModel>(model);
+      if (!skinned->GetSkeleton()) return;
+      TSkeleton skeleton(*skinned->GetSkeleton());
+      skeleton.UpdatePose(instances);
+      skeleton.UpdateBoneMatrices();
+      ForEachItem(skinned->GetMeshList(), [&](const TModel::TModelMeshData& entry) {
+        if (auto skin = std::dynamic_pointer_cast<TSkinMesh>(entry.mesh)) skin->Skin(skeleton);
+      });
+      ++modelsPosed;
+    });
+  }
+  // Most mutations leave a model to pose, so skinning was exercised.
+  EXPECT_GT(modelsPosed, 300);
 }
 
 }  // namespace

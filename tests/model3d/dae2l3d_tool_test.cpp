@@ -1,6 +1,7 @@
 // The dae2l3d program as a user runs it: the sample box is written, converted
 // with its repeated geometry id named as the registration names it, and the
-// dump program reads the result; a file without a COLLADA root is refused.
+// dump program reads the result; the sample rig converts with its skin,
+// model and animation; a file without a COLLADA root is refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -33,6 +34,8 @@ TEST_F(Dae2L3dToolTest, TheSampleBoxConvertsAndDumps) {
   const TRun converted = RunTool(DAE2L3D_PATH, "'" + m_folder + "/samples/box.dae' '" + m_folder + "/box.l3d'");
   ASSERT_EQ(converted.exitCode, 0) << converted.output;
   EXPECT_TRUE(Has(converted, "2 meshes")) << converted.output;
+  // The box's scene places its meshes without a skeleton.
+  EXPECT_TRUE(Has(converted, "model Scene has no skeleton; it is written with an empty one")) << converted.output;
 
   const TRun dumped = RunTool(L3D_DUMP_PATH, "'" + m_folder + "/box.l3d'");
   ASSERT_EQ(dumped.exitCode, 0) << dumped.output;
@@ -43,6 +46,23 @@ TEST_F(Dae2L3dToolTest, TheSampleBoxConvertsAndDumps) {
            "  mesh \"Cube_\":\n    8 vertices, vertex type 1 (position, normal, texture), 12 indices",
        }) {
     EXPECT_TRUE(Has(dumped, line)) << line << "\n" << dumped.output;
+  }
+}
+
+TEST_F(Dae2L3dToolTest, TheSampleRigConvertsWithItsSkinModelAndAnimation) {
+  ASSERT_EQ(RunTool(DAE2L3D_PATH, "--sample '" + m_folder + "'").exitCode, 0);
+  ASSERT_TRUE(std::filesystem::exists(m_folder + "/rig.dae"));
+  const TRun converted = RunTool(DAE2L3D_PATH, "'" + m_folder + "/rig.dae' '" + m_folder + "/rig.l3d'");
+  ASSERT_EQ(converted.exitCode, 0) << converted.output;
+  for (const char* line : {"1 meshes", "1 skins", "1 models", "1 animations"}) {
+    EXPECT_TRUE(Has(converted, line)) << line << "\n" << converted.output;
+  }
+  EXPECT_FALSE(Has(converted, "no skeleton")) << converted.output;
+
+  const TRun dumped = RunTool(L3D_DUMP_PATH, "'" + m_folder + "/rig.l3d'");
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.output;
+  for (const char* text : {"\"Tube\"", "\"TubeSkin\"", "\"RigScene\"", "\"animation\"", "joint1_node", "TubeNode"}) {
+    EXPECT_TRUE(Has(dumped, text)) << text << "\n" << dumped.output;
   }
 }
 

@@ -1,11 +1,13 @@
 // The model viewer as a user runs it: it writes the sample rig with its
-// texture and ramp, draws it toon-shaded and inked, and saves the frame.
+// texture and ramp, draws it toon-shaded and inked, and saves the frame; the
+// COLLADA rig and its conversion by dae2l3d draw alike, and bend.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -17,9 +19,8 @@ namespace {
 // Leak checking stays off in the child: llvmpipe's shader compiler keeps a
 // few records whose allocation stack runs through its generated code, which
 // no suppression can name.
-int RunViewer(const std::string& arguments, std::string& output) {
-  const std::string command =
-      "ASAN_OPTIONS=detect_leaks=0 " + std::string(MODEL_VIEWER_PATH) + " " + arguments + " 2>&1";
+int RunProgram(const char* program, const std::string& arguments, std::string& output) {
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(program) + " " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[4096];
@@ -29,12 +30,30 @@ int RunViewer(const std::string& arguments, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(ModelViewerTool, TheSampleRigIsDrawnToonShadedAndInked) {
-  char folder[] = "/tmp/re50_model_viewer_XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::filesystem::path root(folder);
-  const std::filesystem::path saved = std::filesystem::current_path();
-  std::filesystem::current_path(root);
+int RunViewer(const std::string& arguments, std::string& output) {
+  return RunProgram(MODEL_VIEWER_PATH, arguments, output);
+}
+
+// Each test runs in a scratch folder of its own, removed after.
+class ModelViewerTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/re50_model_viewer_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    root = folder;
+    saved = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(saved);
+    std::filesystem::remove_all(root);
+  }
+
+  std::filesystem::path root;
+  std::filesystem::path saved;
+};
+
+TEST_F(ModelViewerTool, TheSampleRigIsDrawnToonShadedAndInked) {
   std::string output;
   const int exitCode = RunViewer("--sample sample --screenshot shot.png --frames 30", output);
   EXPECT_EQ(exitCode, 0) << output;
@@ -44,8 +63,6 @@ TEST(ModelViewerTool, TheSampleRigIsDrawnToonShadedAndInked) {
 
   TDecodedImage shot;
   ASSERT_TRUE(LoadPng("::shot.png", shot));
-  std::filesystem::current_path(saved);
-  std::filesystem::remove_all(root);
   ASSERT_EQ(shot.width, 640u);
   // The ink is pure black; the background, and the darkest band of the
   // toon ramp over the orange texture, are not.
@@ -58,6 +75,48 @@ TEST(ModelViewerTool, TheSampleRigIsDrawnToonShadedAndInked) {
   }
   EXPECT_GT(ink, 100);
   EXPECT_GT(toon, 5000);
+}
+
+TEST_F(ModelViewerTool, TheConvertedColladaRigBendsAsTheColladaFileDoes) {
+  std::string output;
+  ASSERT_EQ(RunProgram(DAE2L3D_PATH, "--sample .", output), 0) << output;
+  ASSERT_EQ(RunProgram(DAE2L3D_PATH, "rig.dae rig.l3d", output), 0) << output;
+  struct TShot {
+    const char* arguments;
+    const char* file;
+    TDecodedImage image;
+  } shots[] = {
+      {"rig.dae --time 0.5", "dae.png", {}},
+      {"rig.l3d --time 0.5", "l3d.png", {}},
+      {"rig.dae --time 0", "still.png", {}},
+  };
+  for (TShot& shot : shots) {
+    const int exitCode =
+        RunViewer(std::string(shot.arguments) + " --frames 3 --screenshot " + shot.file, output);
+    EXPECT_EQ(exitCode, 0) << shot.arguments << "\n" << output;
+    EXPECT_TRUE(LoadPng((std::string("::") + shot.file).c_str(), shot.image)) << shot.file;
+  }
+  for (const TShot& shot : shots) ASSERT_EQ(shot.image.pixels.size(), 640u * 480u) << shot.file;
+
+  auto channelsApart = [](uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+      most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    }
+    return most;
+  };
+  int unlike = 0;
+  int moved = 0;
+  int drawn = 0;
+  const uint32_t background = shots[2].image.pixels[0];
+  for (size_t i = 0; i < shots[0].image.pixels.size(); ++i) {
+    if (channelsApart(shots[0].image.pixels[i], shots[1].image.pixels[i]) > 1) ++unlike;
+    if (channelsApart(shots[0].image.pixels[i], shots[2].image.pixels[i]) > 1) ++moved;
+    if (channelsApart(shots[2].image.pixels[i], background) > 1) ++drawn;
+  }
+  EXPECT_EQ(unlike, 0);
+  EXPECT_GT(drawn, 2000);
+  EXPECT_GT(moved, 1000);
 }
 
 }  // namespace

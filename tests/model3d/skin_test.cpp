@@ -56,8 +56,11 @@ TEST(SkinningTest, VerticesFollowTheirWeightedBones) {
       {"0.5 and 0.5 end at the average", Influences({{0, 0.5f}, {1, 0.5f}}), {1.5f, 1.5f, 1}, {0, 0, 1}},
       // Not renormalised: half the transformed position.
       {"0.5 and 0.0 give half", Influences({{0, 0.5f}, {1, 0.0f}}), {1, 0.5f, 0.5f}, {0, 0, 1}},
-      {"a zero weight stops the pairs after it", Influences({{0, 1.0f}, {1, 0.0f}, {1, 0.5f}, {0, 0.5f}}),
-       {2, 1, 1}, {0, 0, 1}},
+      // A zero weight is skipped, not the end of the list: (0, 1) is bone b
+      // alone, not a vertex collapsed to the origin.
+      {"a zero weight before a bone is skipped", Influences({{0, 0.0f}, {1, 1.0f}}), {1, 2, 1}, {0, 0, 1}},
+      {"pairs after a zero weight still pull", Influences({{0, 1.0f}, {1, 0.0f}, {1, 0.5f}, {0, 0.5f}}),
+       {3.5f, 2.5f, 2}, {0, 0, 1}},
       {"the no-bone slot is the identity", Influences({{TSkinVertex::kNoBone, 1.0f}}), start, {0, 0, 1}},
       {"the default record stays in the bind pose", TSkinVertex(), start, {0, 0, 1}},
   };
@@ -275,6 +278,21 @@ TEST_F(GeometryTest, SkinsSaveTheirBindPoseAndReadBack) {
   EXPECT_EQ(savedAgain.SerializeAsString(), saved.SerializeAsString());
   EXPECT_EQ(again->GetBoneNames()[1], TString("b"));
   ExpectNear(again->GetSkinBones()[1].inverseBind, Translation(TVec3(0, -1, 0)));
+}
+
+TEST_F(GeometryTest, AZeroWeightBeforeABoneSurvivesSaving) {
+  std::shared_ptr<TSkinMesh> skin = OneVertexSkin(TVec3(1, 1, 1), TVec3(0, 0, 1), Influences({{0, 0.0f}, {1, 1.0f}}));
+  ASSERT_TRUE(skin);
+  RuZadidIzu::Skin saved;
+  skin->SaveTo(&saved);
+  ASSERT_EQ(saved.vertex_skin_data(0).weights_size(), 2);
+  std::shared_ptr<TSkinMesh> again = TSkinMesh::Create("again", saved);
+  ASSERT_TRUE(again);
+  std::shared_ptr<TSkeleton> skeleton =
+      RootsSkeleton("rig", {{"a", Translation(TVec3(1, 0, 0))}, {"b", Translation(TVec3(0, 1, 0))}});
+  again->Skin(*skeleton);
+  const TMeshVertex& out = again->GetLitVertices()[0];
+  ExpectNear(TVec3(out.x, out.y, out.z), TVec3(1, 2, 1));
 }
 
 TEST_F(GeometryTest, BindingFollowsBoneNamesAcrossSameNamedSkeletons) {

@@ -1,8 +1,9 @@
-// Converts the meshes of a COLLADA file to an L3D file, or writes the sample:
-//   dae2l3d IN.dae OUT.l3d   imports IN and writes its meshes to OUT; a file
-//                            without a COLLADA root exits with 1, one whose
-//                            import failed in part is written and exits with 3
-//   dae2l3d --sample DIR     writes DIR/box.dae
+// Converts a COLLADA file to an L3D file, or writes the samples:
+//   dae2l3d IN.dae OUT.l3d   imports IN and writes its meshes, skins, models
+//                            and animations to OUT; a file without a COLLADA
+//                            root exits with 1, one whose import failed in
+//                            part is written and exits with 3
+//   dae2l3d --sample DIR     writes DIR/box.dae and DIR/rig.dae
 #include <google/protobuf/stubs/common.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/files/atomic_file.h"
 #include "tools/dae2l3d/dae_converter.h"
@@ -39,7 +41,10 @@ int WriteSample(const char* folderArgument) {
     std::fprintf(stderr, "dae2l3d: could not make %s: %s\n", folderArgument, error.message().c_str());
     return 1;
   }
-  return Write((std::filesystem::path(folderArgument) / "box.dae").string(), RE50::SampleBoxDae()) ? 0 : 1;
+  const std::filesystem::path folder(folderArgument);
+  const bool written = Write((folder / "box.dae").string(), RE50::SampleBoxDae()) &&
+                       Write((folder / "rig.dae").string(), RE50::SampleRigDae());
+  return written ? 0 : 1;
 }
 
 int Convert(const char* input, const char* output) {
@@ -52,7 +57,8 @@ int Convert(const char* input, const char* output) {
   RuZadidIzu::L3dFile file;
   bool imported = false;
   RE50::TString reason;
-  if (!RE50::ConvertDaeText(text, input, file, imported, reason)) {
+  std::vector<std::string> notes;
+  if (!RE50::ConvertDaeText(text, input, file, imported, reason, &notes)) {
     std::fprintf(stderr, "dae2l3d: %s\n", reason.CStr());
     return 1;
   }
@@ -62,7 +68,9 @@ int Convert(const char* input, const char* output) {
     return 1;
   }
   if (!Write(output, bytes)) return 1;
-  std::printf("%d meshes\n", file.meshes_size());
+  for (const std::string& note : notes) std::fprintf(stderr, "dae2l3d: %s\n", note.c_str());
+  std::printf("%d meshes\n%d skins\n%d models\n%d animations\n", file.meshes_size(), file.skins_size(),
+              file.models_size(), file.animations_size());
   if (!imported) {
     std::fprintf(stderr, "dae2l3d: parts of %s could not be imported; see the log\n", input);
     return 3;

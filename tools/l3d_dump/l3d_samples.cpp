@@ -209,7 +209,7 @@ void BuildTubeSkin(RuZadidIzu::Skin* skin, int segments, int rings) {
       const TVec3 normal(std::cos(angle), 0.0f, std::sin(angle));
       AddLitVertex(mesh, TVec3(normal.x * kRadius, y, normal.z * kRadius), normal,
                    TVec2(static_cast<float>(segment) / static_cast<float>(segments), y * 0.5f));
-      // A zero weight ends a vertex's influences: only the bones that pull.
+      // Only the bones that pull are written.
       RuZadidIzu::Skin::VertexSkinData* influence = skin->add_vertex_skin_data();
       if (elbow < 1.0f) {
         influence->add_bone_indices(0);

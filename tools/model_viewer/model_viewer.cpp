@@ -1,12 +1,14 @@
-// Draws the first model of an L3D file through its effects (toon shading
-// and inking in the sample), playing the file's first animation.
-//   model_viewer [--sample DIR] [FILE.l3d] [--screenshot FILE.png] [--frames N]
+// Draws the first model of an L3D or COLLADA file through its effects (toon
+// shading and inking in the sample), playing the file's first animation.
+//   model_viewer [--sample DIR] [FILE.l3d|FILE.dae] [--screenshot FILE.png] [--frames N] [--time SECONDS]
 // --sample DIR first writes DIR/rig.l3d with its texture and ramp PNGs and
 // views it when no file is named. With --screenshot the back buffer of frame
-// N (default 60) is saved and the program ends. Textures are looked up by
-// their names in the model file's folder.
+// N (default 60) is saved and the program ends. --time holds the animation
+// and the turn at that moment, so that two runs draw the same picture.
+// Textures are looked up by their names in the model file's folder.
 #include <google/protobuf/stubs/common.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 
 #include "core/assets/asset_manager.h"
 #include "core/files/asset_index.h"
+#include "core/model3d/collada/dae_file.h"
 #include "core/model3d/container_file.h"
 #include "core/model3d/model.h"
 #include "core/model3d/skeleton.h"
@@ -65,7 +68,7 @@ bool OpenScene(const std::string& path, TScene& scene) {
   ScanAssetFolder(TString(folder.c_str()), ".");
   scene.file = LoadContainerFile(TString(file.filename().string().c_str()), true);
   if (!scene.file || scene.file->GetLoadState() != kAssetLoaded) {
-    std::fprintf(stderr, "%s: %s does not load as an L3D file\n", kProgram, path.c_str());
+    std::fprintf(stderr, "%s: %s does not load as a model file\n", kProgram, path.c_str());
     return false;
   }
   if (scene.file->GetModels().IsEmpty()) {
@@ -99,7 +102,9 @@ void DrawScene(TGfxDevice& device, TScene& scene, double seconds) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: %s [--sample DIR] [FILE.l3d] [--screenshot FILE.png] [--frames N]\n", kProgram);
+  std::fprintf(stderr,
+               "usage: %s [--sample DIR] [FILE.l3d|FILE.dae] [--screenshot FILE.png] [--frames N] [--time SECONDS]\n",
+               kProgram);
   return 2;
 }
 
@@ -110,11 +115,14 @@ int main(int argc, char** argv) {
   std::string sampleFolder;
   std::string screenshot;
   int frames = 60;
+  double heldTime = -1.0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
       screenshot = argv[++i];
     } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
       frames = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc) {
+      heldTime = std::max(0.0, std::atof(argv[++i]));
     } else if (std::strcmp(argv[i], "--sample") == 0 && i + 1 < argc) {
       sampleFolder = argv[++i];
     } else if (argv[i][0] != '-' && modelPath.empty()) {
@@ -144,6 +152,7 @@ int main(int argc, char** argv) {
   int exitCode = 1;
   {
     TAssetManager assets;
+    RegisterColladaAssetKind(assets);
     TScene scene;
     TRenderer& renderer = TRenderer::Instance();
     TRendererImpl& backEnd = renderer.BackEnd();
@@ -173,7 +182,7 @@ int main(int argc, char** argv) {
       if (!scene.model) {
         return;
       }
-      DrawScene(*backEnd.GetDevice(), scene, time);
+      DrawScene(*backEnd.GetDevice(), scene, heldTime >= 0.0 ? heldTime : time);
       if (!saved && ++frame >= frames) {
         saved = true;
         SaveDemoScreenshotAndQuit(framework, screenshot, kWidth, kHeight, kProgram);

@@ -29,9 +29,4 @@ TColladaImporter::TColladaImporter(const TString& baseName, const TiXmlElement& 
   m_success = ReadAnimationLibraries() && m_success;
 }
 
-// Scenes, skins and animations are read by the second part of the importer;
-// until then a file's scenes and animations are left out without failing it.
-bool TColladaImporter::ReadScenes() { return true; }
-bool TColladaImporter::ReadAnimationLibraries() { return true; }
-
 }  // namespace RE50

@@ -18,7 +18,10 @@ class TCamera;
 class T3dEffect;
 class TMesh;
 class TModel;
+class TSkeleton;
 class TTexture;
+struct TAnimationChannel;
+class TBone;
 
 // One mesh placed by the file: a primitive element's mesh with its material
 // (first the element's symbol, later the bound material id), the skeleton
@@ -103,6 +106,34 @@ class TColladaImporter {
   // The texture an image or surface id names, empty when none.
   std::shared_ptr<TTexture> FindImage(const TString& id) const;
 
+  // Skin controllers, read when a scene first places them.
+  bool FindControllerInstances(TInstanceList& target, const TString& controllerId, const TString& skeletonId);
+  bool ReadController(const TiXmlElement& controller);
+  bool ReadSkin(const TString& controllerId, const TiXmlElement& skin, const TColladaMeshInstance& record);
+
+  // Animations: one skeletal animation named "animation" per library.
+  bool ReadAnimationLibrary(const TiXmlElement& library);
+  bool ReadAnimation(const TiXmlElement& animation, std::vector<TAnimationChannel>& channels, float& duration);
+
+  // Scenes, nodes and skeletons.
+  bool ReadVisualScene(const TiXmlElement& visualScene);
+  bool FindSkeletonRoot(const TiXmlElement& node, TString& skeletonId, const TiXmlElement& visualScene);
+  bool FindCommonAncestor(const TiXmlElement& visualScene, const TString& a, const TString& b, TString& result);
+  bool SearchAncestor(const TiXmlElement& node, const TString& a, bool& foundA, const TString& b, bool& foundB,
+                      TString& result);
+  bool ReadNode(const TiXmlElement& node, const TString& sceneId, const TString& skeletonId);
+  bool PlaceInstance(const TString& nodeId, const TiXmlElement& instance, const TString& skeletonId,
+                     TInstanceList& list);
+  // The skeleton built from the node of the root id (kept for later calls);
+  // false when the id names no node.
+  bool FindSkeleton(std::shared_ptr<TSkeleton>& skeleton, const TString& rootId);
+  bool BuildSkeletonFrom(std::shared_ptr<TSkeleton>& skeleton, const TString& rootId, const TiXmlElement& node);
+  bool BuildSkeleton(std::shared_ptr<TSkeleton>& skeleton, const TiXmlElement& root, const TString& rootId);
+  bool AddBone(std::vector<TBone>& bones, const TiXmlElement& node, int32_t parentIndex);
+
+  // The records a visual scene placed, null when it placed none.
+  const TInstanceList* FindSceneInstances(const TString& sceneId) const;
+
   TColladaSources& Sources() { return m_sources; }
 
  private:
@@ -125,6 +156,20 @@ class TColladaImporter {
   // Reads the three libraries once.
   void ReadMaterialLibrariesOnce();
 
+  // What a skin's "vertex_weights" and "joints" give the skinned mesh.
+  struct TSkinInputs {
+    TMat4 bindShape;
+    const TColladaNameAccessor* jointNames = nullptr;
+    const TColladaFloatAccessor* inverseBinds = nullptr;
+    const TColladaFloatAccessor* weights = nullptr;
+    std::vector<int32_t> v;
+    std::vector<int32_t> vcount;
+    int32_t inputCount = 0;
+    int32_t jointPosition = -1;
+    int32_t weightPosition = -1;
+  };
+  bool BuildSkinMesh(const TString& controllerId, const TSkinInputs& inputs, const TColladaMeshInstance& record);
+
   bool m_success = true;
   TColladaSources m_sources;
   TString m_baseName;
@@ -138,6 +183,7 @@ class TColladaImporter {
   std::map<TString, TInstanceList> m_geometryInstances;
   std::map<TString, TInstanceList> m_controllerInstances;
   std::map<TString, TColladaSampler> m_samplers;
+  std::map<TString, std::shared_ptr<TSkeleton>> m_skeletons;
   bool m_librariesRead = false;
 };
 
