@@ -10,9 +10,12 @@
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
+#include "game/plans/map_menu.h"
+#include "game/plans/plan_menu.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/small_windows.h"
+#include "game/ui/vxm_character.h"
 
 namespace {
 
@@ -51,7 +54,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 14> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -63,6 +66,9 @@ constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
     {"FillMeter", &TWidgetFillMeter::Create},
     {"WidgetFillMeter", &TWidgetFillMeter::Create},
     {"WidgetTopBar", &TWidgetTopBar::Create},
+    {"MapMenu", &TMapMenu::Create},
+    {"PlanMenu", &TPlanMenu::Create},
+    {"VxmCharacter", &TVxmCharacter::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {

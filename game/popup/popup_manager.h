@@ -5,8 +5,9 @@
 #include "core/base/engine_string.h"
 
 // The game's popups and tips. Until the popup dialogs exist this manager
-// shows nothing: a requested popup or tip is logged once per id and told to
-// the observer a test sets. One exists from the game's init to its shutdown.
+// shows nothing: a requested popup or tip is logged once per id, told to
+// the observer a test sets and counts as queued until the next Update drops
+// it. One exists from the game's init to its shutdown.
 class TPopupManager {
  public:
   // Told each request: the id and whether it came as a tip.
@@ -16,7 +17,9 @@ class TPopupManager {
   // definitions file is not read while no popup can be shown.
   static void Load(const RE50::TString& fileName);
 
-  void Update() {}
+  void Update() { queued_ = 0; }
+  // Whether a popup waits in the queue or is on screen.
+  bool HasPopupQueuedOrShowing() const { return queued_ > 0; }
   void ShowPopupById(const RE50::TString& id, bool urgent);
   void ShowTip(const RE50::TString& id, bool force);
 
@@ -26,6 +29,7 @@ class TPopupManager {
   void Request(const RE50::TString& id, bool tip);
 
   std::set<RE50::TString> logged_;
+  int queued_ = 0;
   TObserver observer_;
 };
 
