@@ -2,6 +2,7 @@
 -- The returned function runs in the root script's coroutine, where the
 -- screens wait for their windows.
 return function()
+  ReadFile("scripts/plans.lua")
   if GetNumUsers() == 0 then
     CreateNewUser("Player")
   end

@@ -14,4 +14,12 @@ MakeDialog{
     end,
     Text{ name = "label", x = 0, y = 0, w = 240, h = 64, flags = kHAlignCenter + kVAlignCenter,
       label = "#Full screen", font = { "__DEFAULT", 22, white } } },
+  Button{ name = "plans", x = 280, y = 480,
+    graphics = { "images/placeholder/button.png" },
+    command = function()
+      PlaySound("BUTTON-CLICK")
+      ShowPlans()
+    end,
+    Text{ name = "label", x = 0, y = 0, w = 240, h = 64, flags = kHAlignCenter + kVAlignCenter,
+      label = "title-plans", font = { "__DEFAULT", 22, white } } },
 }

@@ -1,0 +1,58 @@
+-- The map of plans. The map window (MapMenu) reads PlansList before its
+-- children are finished: each plan's marker position and the state window
+-- that is its button ("on": open, "complete", "hidden": locked).
+local white = { 1, 1, 1, 1 }
+local ink = { 0.15, 0.1, 0.2, 1 }
+
+PlansList = {
+  { plan = "plan1", posX = 250, posY = 190, button = "plan1" },
+}
+
+-- What the map's buttons ask for; the map itself says "back" when the game
+-- is over.
+function SendMapGameMessage(text)
+  if text == "start" or text == "relax" or text == "back" then
+    ModalReturn(text)
+    PopModal("scripts/mapmenu.lua")
+  end
+end
+
+local function PlanButton(id, x, y)
+  return StateWindow{ name = id, x = x, y = y, w = 96, h = 96,
+    AnimButton{ name = "on", animations = {
+        { key = "normal", texture = "images/map/plan_on.png" },
+        { key = "hover", texture = "images/map/plan_on_hover.png" },
+        { key = "down", texture = "images/map/plan_on_hover.png" },
+        { key = "disabled", texture = "images/map/plan_locked.png" } },
+      sound = "", command = function() SelectPlan(id) end },
+    Bitmap{ name = "complete", image = "images/map/plan_complete.png" },
+    Bitmap{ name = "hidden", image = "images/map/plan_locked.png" },
+  }
+end
+
+local function MapButton(name, x, y, label, command)
+  return AnimButton{ name = name, x = x, y = y, label = label, font = { "__DEFAULT", 22, ink },
+    animations = {
+      { key = "normal", texture = "images/map/button.png" },
+      { key = "hover", texture = "images/map/button_hover.png" },
+      { key = "down", texture = "images/map/button_hover.png" },
+      { key = "disabled", texture = "images/map/button.png" } },
+    command = command }
+end
+
+MakeDialog{
+  MapMenu{ name = "map", x = 0, y = 0, w = 800, h = 600,
+    Bitmap{ name = "mappicture", x = 0, y = 0, image = "images/map/background.png" },
+    Text{ name = "title", x = 0, y = 16, w = 800, h = 40, flags = kHAlignCenter + kVAlignCenter,
+      label = "map-title", font = { "__DEFAULT", 30, white } },
+    PlanButton("plan1", 200, 250),
+    AnimSprite{ name = "vxm", x = 250, y = 190, animations = {
+        { key = "hover", texture = "images/map/marker.xml", animation = "main", default = "1" } } },
+    MapButton("start", 600, 520, "map-start", function() SendMapGameMessage("start") end),
+    MapButton("relax", 330, 520, "map-relax", function()
+      SendModalMessage("relax", 0)
+      SendMapGameMessage("relax")
+    end),
+    MapButton("back", 40, 520, "map-back", function() SendMapGameMessage("back") end),
+  },
+}
