@@ -236,7 +236,7 @@ bool TPlanMenu::OnTaskAnimate() {
 
   if (!narrationStarted) {
     TPopupManager* popups = GetPopupManager();
-    if (popups == nullptr || !popups->HasPopupQueuedOrShowing()) {
+    if (popups == nullptr || (popups->QueueSize() == 0 && !popups->IsShowing())) {
       StartNarration();
     }
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <set>
 
@@ -18,8 +19,9 @@ class TPopupManager {
   static void Load(const RE50::TString& fileName);
 
   void Update() { queued_ = 0; }
-  // Whether a popup waits in the queue or is on screen.
-  bool HasPopupQueuedOrShowing() const { return queued_ > 0; }
+  // The requests waiting; none is ever on screen.
+  size_t QueueSize() const { return queued_; }
+  bool IsShowing() const { return false; }
   void ShowPopupById(const RE50::TString& id, bool urgent);
   void ShowTip(const RE50::TString& id, bool force);
 
@@ -29,7 +31,7 @@ class TPopupManager {
   void Request(const RE50::TString& id, bool tip);
 
   std::set<RE50::TString> logged_;
-  int queued_ = 0;
+  size_t queued_ = 0;
   TObserver observer_;
 };
 
