@@ -9,11 +9,13 @@ PlansList = {
 }
 
 -- What the map's buttons ask for; the map itself says "back" when the game
--- is over.
+-- is over. The screens take turns in the title menu's dialog. "relax" has
+-- set the relax level; the map stays until the level screen can take it.
 function SendMapGameMessage(text)
-  if text == "start" or text == "relax" or text == "back" then
-    ModalReturn(text)
-    PopModal("scripts/mapmenu.lua")
+  if text == "start" then
+    SwapToModal("scripts/planmenu.lua")
+  elseif text == "back" then
+    SwapToModal("scripts/mainmenu.lua")
   end
 end
 
@@ -53,6 +55,6 @@ MakeDialog{
       SendModalMessage("relax", 0)
       SendMapGameMessage("relax")
     end),
-    MapButton("back", 40, 520, "map-back", function() SendMapGameMessage("back") end),
+    MapButton("back", 40, 520, "MENU_BACK", function() SendMapGameMessage("back") end),
   },
 }

@@ -204,7 +204,11 @@ bool TMapMenu::OnTaskAnimate() {
   }
   if (leavePending && manager != nullptr) {
     leavePending = false;
-    manager->RunScriptOnWindow(this, "SendMapGameMessage('back');");
+    // Run on the map's modal window: the script swaps the screen, which
+    // takes the map away, and the new screen's windows are made under the
+    // window the text runs on.
+    TModalWindow* modal = GetModalParent();
+    manager->RunScriptOnWindow(modal != nullptr ? static_cast<TWindow*>(modal) : this, "SendMapGameMessage('back');");
   }
   return true;
 }

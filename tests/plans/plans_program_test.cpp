@@ -1,7 +1,7 @@
 // The map and the briefing in the game as its program runs them: the
 // engine's main loop with the game's own callbacks over the staged assets,
-// the game's scripts opening the map from the title screen and the
-// briefing from the map's "start".
+// the title menu's "Play" opening the map and the map's "start" the
+// briefing.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/engine_main.h"
+#include "core/platform/event.h"
 #include "core/files/settings_xml.h"
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
@@ -52,14 +53,26 @@ RE50::TModalWindow* Top() { return RE50::GetWindowManager(RE50::GetEngine())->Ge
 
 void RunLua(const char* text) { RE50::GetWindowManager(RE50::GetEngine())->GetScript()->DoLuaString(text); }
 
+// A left click as the platform hands it to the game's event callback.
+void Click(int32_t x, int32_t y) {
+  for (int32_t type : {RE50::kEventLeftDown, RE50::kEventLeftUp}) {
+    RE50::TEvent event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    OnSystemEvent(&event);
+  }
+}
+
 void Quit() {
   SDL_Event event{};
   event.type = SDL_QUIT;
   SDL_PushEvent(&event);
 }
 
-// The player's road, one phase at a time: the title screen's "Plans", the
-// map after its first tick, "start", the briefing typing its first slide.
+// The player's road, one phase at a time: a new player on the title menu
+// plays, the map after its first tick, a click on "start", the briefing
+// typing its first slide.
 void ProgramUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   if (gRun.started == 0) {
@@ -73,14 +86,17 @@ void ProgramUpdate(float elapsedSeconds) {
   }
   switch (gRun.phase) {
     case 0:
-      if (Top() != nullptr && Top()->FindChild("greeting") != nullptr) {
-        RunLua("ShowPlans()");
+      if (Top() != nullptr && Top()->FindChild("mainmenu") != nullptr) {
+        RunLua("CreateNewUser('Ann') PlayGame()");
         gRun.phase = 1;
       }
       break;
     case 1: {
       auto* map = Top() != nullptr ? RE50::WindowCast<TMapMenu>(Top()->FindChild("map")) : nullptr;
-      if (map == nullptr || GetMusicTable()->GetCurrentId() != RE50::TString("MAPMENU")) {
+      auto* start = map != nullptr ? RE50::WindowCast<TAnimButton>(map->FindChild("start")) : nullptr;
+      // The button takes clicks once its picture has come from the loader.
+      if (start == nullptr || start->GetShownSprite() == nullptr ||
+          GetMusicTable()->GetCurrentId() != RE50::TString("MAPMENU")) {
         break;
       }
       if (auto* button = RE50::WindowCast<TStateWindow>(map->FindChild("plan1"))) {
@@ -93,9 +109,9 @@ void ProgramUpdate(float elapsedSeconds) {
         gRun.firstComic = GetMoviePlayer()->Requests().front().movie.CStr();
       }
       gRun.gameState = GetGameSession()->GetUserGameState();
-      const RE50::TWindow* start = map->FindChild("start");
-      gRun.startShown = start != nullptr && (start->GetFlags() & RE50::kVisible) != 0;
-      RunLua("SendMapGameMessage('start')");
+      gRun.startShown = (start->GetFlags() & RE50::kVisible) != 0;
+      const RE50::TRect rect = start->GetScreenRect();
+      Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
       gRun.phase = 2;
       break;
     }
