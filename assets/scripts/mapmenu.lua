@@ -1,6 +1,7 @@
 -- The map of plans. The map window (MapMenu) reads PlansList before its
 -- children are finished: each plan's marker position and the state window
--- that is its button ("on": open, "complete", "hidden": locked).
+-- that is its button ("on": open, "complete", "hidden": locked). The marker
+-- "vxm" stands at the origin: the map moves it to the plan's position.
 local white = { 1, 1, 1, 1 }
 local ink = { 0.15, 0.1, 0.2, 1 }
 
@@ -48,7 +49,7 @@ MakeDialog{
     Text{ name = "title", x = 0, y = 16, w = 800, h = 40, flags = kHAlignCenter + kVAlignCenter,
       label = "map-title", font = { "__DEFAULT", 30, white } },
     PlanButton("plan1", 200, 250),
-    AnimSprite{ name = "vxm", x = 250, y = 190, animations = {
+    AnimSprite{ name = "vxm", x = 0, y = 0, animations = {
         { key = "hover", texture = "images/map/marker.xml", animation = "main", default = "1" } } },
     MapButton("start", 600, 520, "map-start", function() SendMapGameMessage("start") end),
     MapButton("relax", 330, 520, "map-relax", function()

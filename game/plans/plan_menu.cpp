@@ -1,6 +1,7 @@
 #include "game/plans/plan_menu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/engine/engine.h"
@@ -86,7 +87,8 @@ void TPlanMenu::Init(const TWindowStyle& style) {
   lastTick = 0;
   idleCountdown = 0;
   finished = false;
-  textSpeed = static_cast<int32_t>(std::clamp(style.GetNumber("textspeed", 10), -1.0e6, 1.0e6));
+  const double speed = style.GetNumber("textspeed", 10);
+  textSpeed = std::isnan(speed) ? 0 : static_cast<int32_t>(std::clamp(speed, -1.0e6, 1.0e6));
   TWindow::Init(style);
 }
 
