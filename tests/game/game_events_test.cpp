@@ -174,7 +174,8 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     std::unique_ptr<RE50::TWindow> field(script->FindWindowType("TextEdit")());
     EXPECT_STREQ(field->GetClassName(), "TCustomTextEdit");
     // The types the game has make their own classes.
-    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton"}) {
+    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton",
+                             "MapMenu", "PlanMenu", "VxmCharacter"}) {
       RE50::TWindow* window = script->FindWindowType(name)();
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
@@ -185,7 +186,7 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     }
   });
   const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"CreditsWindow", "MapMenu", "Gameboard"}) {
+  for (const char* name : {"CreditsWindow", "HiscoreWindow", "Gameboard"}) {
     const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
   }
