@@ -7,6 +7,8 @@
 #                        re50_animgen: its definition (.xml) and its picture
 #                        (.png, drawn from the SVG it writes); *.animpart
 #                        files are what descriptions include, never staged
+#                *.jpg.svg become JPEG pictures: drawn to PNG by rsvg-convert,
+#                        then written by our re50_png2jpeg
 # Each keeps its path below its folder: assets-src/images/title/bg.svg is
 # staged as assets/images/title/bg.png, assets-src/sounds/swap.sound as
 # assets/sounds/swap.ogg. Nothing binary is kept in the repository.
@@ -38,6 +40,10 @@ function(re50_define_asset_staging)
   endforeach()
 
   file(GLOB_RECURSE pictures CONFIGURE_DEPENDS RELATIVE ${made} ${made}/*.svg)
+  file(GLOB_RECURSE stills CONFIGURE_DEPENDS RELATIVE ${made} ${made}/*.jpg.svg)
+  if(stills)
+    list(REMOVE_ITEM pictures ${stills})
+  endif()
   foreach(name IN LISTS pictures)
     string(REGEX REPLACE "\\.svg$" ".png" staged ${RE50_ASSET_FOLDER}/${name})
     get_filename_component(folder ${staged} DIRECTORY)
@@ -47,6 +53,22 @@ function(re50_define_asset_staging)
       COMMAND ${RE50_RSVG_CONVERT} --format=png --output=${staged} ${made}/${name}
       DEPENDS ${made}/${name}
       COMMENT "Drawing ${name}"
+      VERBATIM)
+    list(APPEND outputs ${staged})
+  endforeach()
+
+  foreach(name IN LISTS stills)
+    string(REGEX REPLACE "\\.svg$" "" staged ${RE50_ASSET_FOLDER}/${name})
+    string(REGEX REPLACE "\\.jpg\\.svg$" ".png" drawing ${CMAKE_BINARY_DIR}/stills/${name})
+    get_filename_component(folder ${staged} DIRECTORY)
+    get_filename_component(drawingFolder ${drawing} DIRECTORY)
+    add_custom_command(
+      OUTPUT ${staged}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder} ${drawingFolder}
+      COMMAND ${RE50_RSVG_CONVERT} --format=png --output=${drawing} ${made}/${name}
+      COMMAND re50_png2jpeg ${drawing} ${staged}
+      DEPENDS re50_png2jpeg ${made}/${name}
+      COMMENT "Drawing the still ${name}"
       VERBATIM)
     list(APPEND outputs ${staged})
   endforeach()

@@ -1,13 +1,61 @@
--- Where "Play" on the title menu leads, until the map of plans is built: a
--- note and the way back to the menu.
-ReadFile("scripts/menukit.lua")
+-- The map of plans. The map window (MapMenu) reads PlansList before its
+-- children are finished: each plan's marker position and the state window
+-- that is its button ("on": open, "complete", "hidden": locked). The marker
+-- "vxm" stands at the origin: the map moves it to the plan's position.
+local white = { 1, 1, 1, 1 }
+local ink = { 0.15, 0.1, 0.2, 1 }
+
+PlansList = {
+  { plan = "plan1", posX = 250, posY = 190, button = "plan1" },
+}
+
+-- What the map's buttons ask for; the map itself says "back" when the game
+-- is over. The screens take turns in the title menu's dialog. "relax" has
+-- set the relax level; the map stays until the level screen can take it.
+function SendMapGameMessage(text)
+  if text == "start" then
+    SwapToModal("scripts/planmenu.lua")
+  elseif text == "back" then
+    SwapToModal("scripts/mainmenu.lua")
+  end
+end
+
+local function PlanButton(id, x, y)
+  return StateWindow{ name = id, x = x, y = y, w = 96, h = 96,
+    AnimButton{ name = "on", animations = {
+        { key = "normal", texture = "images/map/plan_on.png" },
+        { key = "hover", texture = "images/map/plan_on_hover.png" },
+        { key = "down", texture = "images/map/plan_on_hover.png" },
+        { key = "disabled", texture = "images/map/plan_locked.png" } },
+      sound = "", command = function() SelectPlan(id) end },
+    Bitmap{ name = "complete", image = "images/map/plan_complete.png" },
+    Bitmap{ name = "hidden", image = "images/map/plan_locked.png" },
+  }
+end
+
+local function MapButton(name, x, y, label, command)
+  return AnimButton{ name = name, x = x, y = y, label = label, font = { "__DEFAULT", 22, ink },
+    animations = {
+      { key = "normal", texture = "images/map/button.png" },
+      { key = "hover", texture = "images/map/button_hover.png" },
+      { key = "down", texture = "images/map/button_hover.png" },
+      { key = "disabled", texture = "images/map/button.png" } },
+    command = command }
+end
 
 MakeDialog{
-  Window{ name = "mapstandin", x = 0, y = 0, w = 800, h = 600,
-    Bitmap{ name = "background", x = 0, y = 0, image = "images/menu/title.png" },
-    MenuText{ name = "note", x = 150, y = 240, w = 500, h = 60, label = "#The map of plans is being drawn.",
-      size = 30, color = kMenuSoft, flags = kHAlignCenter + kVAlignCenter },
-    MenuButton{ name = "back", x = 280, y = 440, label = "MENU_BACK", default = true, cancel = true,
-      command = function() SwapToModal("scripts/mainmenu.lua") end },
+  MapMenu{ name = "map", x = 0, y = 0, w = 800, h = 600,
+    Bitmap{ name = "mappicture", x = 0, y = 0, image = "images/map/background.png" },
+    Text{ name = "title", x = 0, y = 16, w = 800, h = 40, flags = kHAlignCenter + kVAlignCenter,
+      label = "map-title", font = { "__DEFAULT", 30, white } },
+    PlanButton("plan1", 200, 250),
+    AnimSprite{ name = "vxm", x = 0, y = 0, animations = {
+        { key = "hover", texture = "images/map/marker.xml", animation = "main", default = "1" } } },
+    MapButton("start", 600, 520, "map-start", function() SendMapGameMessage("start") end),
+    MapButton("relax", 330, 520, "map-relax", function()
+      SendModalMessage("relax", 0)
+      SendMapGameMessage("relax")
+    end),
+    MapButton("back", 40, 520, "MENU_BACK", function() SendMapGameMessage("back") end),
   },
 }

@@ -14,10 +14,13 @@
 #include "game/menus/choose_player.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/options_window.h"
+#include "game/plans/map_menu.h"
+#include "game/plans/plan_menu.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/custom_text_edit.h"
 #include "game/ui/small_windows.h"
+#include "game/ui/vxm_character.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 16> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 19> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -74,6 +77,9 @@ constexpr std::array<TBuiltType, 16> kBuiltTypes = {{
     {"MainMenu", &TMainMenu::Create},
     {"ChoosePlayerWindow", &TChoosePlayer::Create},
     {"OptionsWindow", &TOptions::Create},
+    {"MapMenu", &TMapMenu::Create},
+    {"PlanMenu", &TPlanMenu::Create},
+    {"VxmCharacter", &TVxmCharacter::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {

@@ -6,8 +6,9 @@ namespace {
 TMoviePlayer* gMoviePlayer = nullptr;
 }
 
-void TMoviePlayer::QueueMovie(const RE50::TString& movie, const RE50::TString& /*picture*/,
-                              const RE50::TString& /*music*/, bool /*allowInput*/) {
+void TMoviePlayer::QueueMovie(const RE50::TString& movie, const RE50::TString& picture,
+                              const RE50::TString& music, bool allowInput) {
+  requests_.push_back({movie, picture, music, allowInput});
   RE50::LogWrite(RE50::TString::Format("Movie %s: skipped, the movie screen is not built yet", movie.CStr()));
 }
 

@@ -23,6 +23,7 @@ void TPopupManager::ShowTip(const RE50::TString& id, bool /*force*/) {
 }
 
 void TPopupManager::Request(const RE50::TString& id, bool tip) {
+  ++queued_;
   if (logged_.insert(id).second) {
     RE50::LogWrite(RE50::TString::Format("%s %s: not shown, popups are not built yet", tip ? "Tip" : "Popup", id.CStr()));
   }

@@ -41,6 +41,8 @@ class TAnimButton : public TAnimSprite {
   void SetLabel(const RE50::TString& text);
   RE50::TString GetLabelText() const { return shownLabel; }
   void SetAttentionTimer(uint32_t ms);
+  // The blink time left; 0 when the button does not blink.
+  uint32_t GetAttentionTimer() const { return attentionLeft; }
   void SetClickFunction(RE50::TLuaFunction* function);
   void SetDisabled(bool d);
   bool IsCloseButton() const { return close; }

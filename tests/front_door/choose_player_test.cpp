@@ -107,9 +107,11 @@ TEST_F(ChoosePlayerTest, APlayerTypedInTheDialogIsListedChosenAndGreeted) {
   EXPECT_FALSE(Find("button1")->IsActive());
 
   ClickOn("done");
-  // "Play" goes on to the map once there is a player.
-  ASSERT_TRUE(FramesUntil([this] { return Find("mapstandin") != nullptr; }));
-  ClickOn("back");
+  // "Play" goes on to the map once there is a player; the map's "back"
+  // leads to the title again (asked for as its button does: the buttons'
+  // pictures take no clicks on this display's textures).
+  ASSERT_TRUE(FramesUntil([this] { return Find("map") != nullptr; }));
+  Run("SendMapGameMessage('back')");
   ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
   EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome back, O'Brien!");
   EXPECT_TRUE(Find("changeplayer")->IsActive());

@@ -174,7 +174,8 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     std::unique_ptr<RE50::TWindow> field(script->FindWindowType("TextEdit")());
     EXPECT_STREQ(field->GetClassName(), "TCustomTextEdit");
     // The types the game has make their own classes.
-    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton"}) {
+    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton",
+                             "MapMenu", "PlanMenu", "VxmCharacter"}) {
       RE50::TWindow* window = script->FindWindowType(name)();
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
