@@ -10,6 +10,9 @@
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
+#include "game/screens/credits_window.h"
+#include "game/screens/hiscore_screen.h"
+#include "game/screens/score_submit.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/small_windows.h"
@@ -51,7 +54,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 14> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -63,6 +66,9 @@ constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
     {"FillMeter", &TWidgetFillMeter::Create},
     {"WidgetFillMeter", &TWidgetFillMeter::Create},
     {"WidgetTopBar", &TWidgetTopBar::Create},
+    {"HiscoreWindow", &THiscore::Create},
+    {"SubmitWindow", &TServerSubmit::Create},
+    {"CreditsWindow", &TCredits::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {
@@ -79,6 +85,10 @@ RE50::TWindowFactory FactoryOf(size_t index) {
 void RegisterGameWindowTypes(RE50::TWindowManager& manager) {
   for (size_t i = 0; i < kTypeNames.size(); ++i) {
     manager.RegisterWindowType(kTypeNames[i], FactoryOf(i));
+    if (RE50::TString("SubmitWindow") == kTypeNames[i]) {
+      // The submission file's own registration adds its setup function.
+      RegisterSubmitWindow(manager);
+    }
   }
 }
 
