@@ -59,6 +59,10 @@ TEST_F(SubmitTest, StoredNamesAreDataAndThePasswordStaysInside) {
   EXPECT_EQ(Global("gEligibleScore"), "640");
   EXPECT_NE(Global("gPassEdit"), password);
   EXPECT_NE(Global("gPassEdit"), "");
+  Do(("gHolder = 'none' for name, value in pairs(_G) do "
+      "if type(value) == 'string' and value:find('" + password + "', 1, true) then gHolder = name end end")
+         .c_str());
+  EXPECT_EQ(Global("gHolder"), "none");
 
   // The dialog sends the stand-in back; the server gets the real password.
   TServerSubmit* dialog = OpenDialog();
