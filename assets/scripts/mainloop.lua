@@ -1,14 +1,9 @@
 -- The game's first script, run once at start-up on the root window script.
 -- The returned function runs in the root script's coroutine, where the
--- screens wait for their windows.
+-- screens wait for their windows: the title menu, for the whole run (its
+-- buttons swap other screens into its dialog and back).
 return function()
-  if GetNumUsers() == 0 then
-    CreateNewUser("Player")
-  end
-  PlayMusic("TITLE")
-  PlaySound("GREETING")
-  -- The title screen until the menus exist; it comes back when closed.
   while true do
-    DoModal("scripts/placeholder.lua")
+    DoModal("scripts/mainmenu.lua")
   end
 end

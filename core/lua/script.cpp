@@ -429,6 +429,22 @@ void TScript::DoLuaString(const char* text, int32_t length, int results) {
   ReportLuaStringError(GetState(), source, phase);
 }
 
+bool TScript::CallGlobal(const char* name, int nargs) {
+  lua_State* L = GetState();
+  if (L == nullptr || name == nullptr) return false;
+  const int top = lua_gettop(L) - nargs;
+  GetLuaGlobal(L, name);
+  lua_insert(L, top + 1);
+  const int status = RunFunction(nargs, 0);
+  if (status == 0) {
+    if (L == GetState()) lua_settop(L, top);
+    return true;
+  }
+  ReportLuaStringError(GetState(), TString::Format("%s()", name), "running");
+  if (L == GetState()) lua_settop(L, top);
+  return false;
+}
+
 void TScript::DoMainLuaString(const TString& text) {
   lua_State* L = state;
   if (L == nullptr) return;

@@ -87,6 +87,12 @@ class TScript : public TAnimTask {
   // (so it cannot wait), with DoLuaString's error reporting; results are
   // dropped.
   void DoMainLuaString(const TString& text);
+  // Calls the global function of the name with the nargs values the caller
+  // pushed on GetState(), where DoLuaString would run, and reports a failure
+  // as it does. The arguments are values, never Lua source, so a text that
+  // came from the player (a name) cannot change what runs. The arguments are
+  // taken off the stack in every case; false when the call failed.
+  bool CallGlobal(const char* name, int nargs);
   lua_State* GetMainState() const { return state; }
   // Calls the function under the top nargs values of GetState(); 0 or a Lua
   // error code.

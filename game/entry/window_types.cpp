@@ -10,24 +10,29 @@
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
+#include "game/menus/choose_player.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/options_window.h"
 #include "game/screens/credits_window.h"
 #include "game/screens/hiscore_screen.h"
 #include "game/screens/score_submit.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
+#include "game/ui/custom_text_edit.h"
 #include "game/ui/small_windows.h"
 
 namespace {
 
 // The game's window types in the order the game registers them
-// ("FillMeter" and "WidgetFillMeter" are one class).
-constexpr std::array<const char*, 27> kTypeNames = {
+// ("FillMeter" and "WidgetFillMeter" are one class). The game's "TextEdit"
+// comes last and replaces the engine's.
+constexpr std::array<const char*, 28> kTypeNames = {
     "MainMenu",       "PlanMenu",     "PlanMetaMenu", "MapMenu",       "OptionsWindow",
     "HiscoreWindow",  "SubmitWindow", "ChoosePlayerWindow", "CreditsWindow", "Gameboard",
     "Gamescreen",     "UpgradeEffects", "LevelEndDialog", "VxmCharacter", "Shade",
     "MovieScreen",    "PopBitmap",    "PercImage",    "SortWindow",    "InventoryBar",
     "FillMeter",      "WidgetTopBar", "WidgetFillMeter", "StateWindow", "AnimButton",
-    "AnimSprite",     "RolloverWindow"};
+    "AnimSprite",     "RolloverWindow", "TextEdit"};
 
 // A plain window standing in for the type's class, one factory per name so
 // that each name is reported once.
@@ -54,7 +59,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 14> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 18> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -66,6 +71,10 @@ constexpr std::array<TBuiltType, 14> kBuiltTypes = {{
     {"FillMeter", &TWidgetFillMeter::Create},
     {"WidgetFillMeter", &TWidgetFillMeter::Create},
     {"WidgetTopBar", &TWidgetTopBar::Create},
+    {"TextEdit", &TCustomTextEdit::Create},
+    {"MainMenu", &TMainMenu::Create},
+    {"ChoosePlayerWindow", &TChoosePlayer::Create},
+    {"OptionsWindow", &TOptions::Create},
     {"HiscoreWindow", &THiscore::Create},
     {"SubmitWindow", &TServerSubmit::Create},
     {"CreditsWindow", &TCredits::Create},

@@ -8,8 +8,8 @@ class TWindowManager;
 }
 
 // Registers the game's window types by name with the window manager, so
-// that screen scripts create them from their tables. The engine's
-// "TextEdit" stays until the game has its own. A type whose class the game
+// that screen scripts create them from their tables; the game's "TextEdit"
+// replaces the engine's. A type whose class the game
 // does not have yet makes a plain window, and says so in the log once.
 void RegisterGameWindowTypes(RE50::TWindowManager& manager);
 

@@ -159,7 +159,7 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     const RE50::TWindowFactory engineTextEdit = script->FindWindowType("TextEdit");
     RegisterGameWindowTypes(*Manager());
     const std::vector<TString> names = GameWindowTypeNames();
-    EXPECT_EQ(names.size(), 27u);
+    EXPECT_EQ(names.size(), 28u);
     for (const TString& name : names) {
       const RE50::TWindowFactory factory = script->FindWindowType(name);
       ASSERT_NE(factory, nullptr) << name.CStr();
@@ -170,7 +170,9 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
         delete window;
       }
     }
-    EXPECT_EQ(script->FindWindowType("TextEdit"), engineTextEdit) << "the engine's until the game has its own";
+    EXPECT_NE(script->FindWindowType("TextEdit"), engineTextEdit) << "the game's field replaces the engine's";
+    std::unique_ptr<RE50::TWindow> field(script->FindWindowType("TextEdit")());
+    EXPECT_STREQ(field->GetClassName(), "TCustomTextEdit");
     // The types the game has make their own classes.
     for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton"}) {
       RE50::TWindow* window = script->FindWindowType(name)();
@@ -183,7 +185,7 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     }
   });
   const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"MainMenu", "MapMenu", "Gameboard"}) {
+  for (const char* name : {"CreditsWindow", "MapMenu", "Gameboard"}) {
     const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
   }

@@ -25,6 +25,7 @@
 #include "game/data/token_table.h"
 #include "game/data/upgrade_table.h"
 #include "game/entry/game_callbacks.h"
+#include "game/hud/custom_cursor.h"
 #include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/default_settings.h"
@@ -40,11 +41,12 @@ struct TProgramRun {
   std::string userName;
   std::string windowTitle;
   std::string music;
-  bool greeting = false;
+  bool menu = false;
+  bool cursor = false;
+  int titleUpdate = 0;
   bool fullScreenBefore = false;
   bool fullScreenAfter = false;
   int updates = 0;
-  int lives = -1;
 };
 TProgramRun gRun;
 
@@ -73,30 +75,33 @@ bool ProgramInit(const char* commandLine) {
     gRun.userName = session->GetCurrentUserName().CStr();
     gRun.fullScreenBefore = session->IsFullScreen();
   }
-  if (TPlayerData* player = GetPlayerData()) {
-    gRun.lives = player->GetLives();
-  }
   if (TMusicTable* music = GetMusicTable()) {
     gRun.music = music->GetCurrentId().CStr();
   }
-  RE50::TModalWindow* top = RE50::GetWindowManager(RE50::GetEngine())->GetTopModal();
-  gRun.greeting = top != nullptr && top->FindChild("greeting") != nullptr;
   return result;
 }
 
-// A few frames in 'F' switches the display; later the window's close
-// request ends the program through "scripts/quitverify.lua".
+// A few frames in 'F' switches the display; once the title music plays
+// the window's close request ends the program through
+// "scripts/quitverify.lua".
 void ProgramUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   ++gRun.updates;
+  RE50::TModalWindow* top = RE50::GetWindowManager(RE50::GetEngine())->GetTopModal();
+  if (top != nullptr && top->FindChild("mainmenu") != nullptr) {
+    gRun.menu = true;
+  }
+  gRun.cursor = gRun.cursor || GetCustomCursor() != nullptr;
+  const bool title = GetMusicTable() != nullptr && GetMusicTable()->GetCurrentId() == RE50::TString("TITLE");
   if (gRun.updates == 3) {
     PushKey(SDLK_f);
-  } else if (gRun.updates == 8) {
+  } else if (gRun.updates >= 8 && title && gRun.titleUpdate == 0) {
+    gRun.titleUpdate = gRun.updates;
     gRun.fullScreenAfter = GetGameSession()->IsFullScreen();
     SDL_Event event{};
     event.type = SDL_QUIT;
     SDL_PushEvent(&event);
-  } else if (gRun.updates == 300) {
+  } else if (gRun.updates == 600) {
     ADD_FAILURE() << "the close request did not end the program";
     RE50::PostQuit(3);
   }
@@ -116,7 +121,7 @@ class GameProgramTest : public RE50::EngineTest {
   }
 };
 
-TEST_F(GameProgramTest, StartsGreetsPlayerSwitchesFullScreenAndClosesCleanly) {
+TEST_F(GameProgramTest, OpensTheTitleMenuSwitchesFullScreenAndClosesCleanly) {
   gRun = TProgramRun();
   RE50::LoadSettingsXml();
   RE50::SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
@@ -128,12 +133,13 @@ TEST_F(GameProgramTest, StartsGreetsPlayerSwitchesFullScreenAndClosesCleanly) {
   EXPECT_EQ(gRun.singletonsAfterInit, 10);
   EXPECT_EQ(gRun.singletonsAfterShutdown, 0);
   EXPECT_EQ(gRun.windowTitle, "Vexmoor's Villainy");
-  EXPECT_EQ(gRun.userName, "Player");
-  EXPECT_EQ(gRun.lives, 3) << "a new player starts with three lives";
-  EXPECT_EQ(gRun.music, "TITLE");
-  EXPECT_TRUE(gRun.greeting) << "the placeholder screen is on top";
+  EXPECT_EQ(gRun.userName, "") << "the first start has no player yet";
+  EXPECT_EQ(gRun.music, "") << "the title music waits for the menu";
+  EXPECT_TRUE(gRun.menu) << "the title menu is on top";
+  EXPECT_TRUE(gRun.cursor) << "the menu made the game's pointer";
+  EXPECT_GT(gRun.titleUpdate, 0) << "the title music started";
   EXPECT_NE(gRun.fullScreenAfter, gRun.fullScreenBefore) << "'F' switches full screen";
-  EXPECT_LT(gRun.updates, 300);
+  EXPECT_LT(gRun.updates, 600);
 
   const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm";
   for (const char* name : {"logfile.txt", "prefsdb.dat", "flashvolume.xml"}) {

@@ -113,7 +113,7 @@ bool ScreensTest::FrameUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-std::string ScreensTest::ScoresReply(const std::vector<std::string>& names) {
+std::string ScoresReply(const std::vector<std::string>& names) {
   std::string reply = "<hiscore><scores>";
   int rank = 1;
   for (const std::string& name : names) {
@@ -124,7 +124,7 @@ std::string ScreensTest::ScoresReply(const std::vector<std::string>& names) {
   return reply + "</scores></hiscore>";
 }
 
-std::string ScreensTest::TablesReply(const std::vector<std::pair<std::string, std::string>>& idsAndNames) {
+std::string TablesReply(const std::vector<std::pair<std::string, std::string>>& idsAndNames) {
   std::string reply = "<hiscore><tables>";
   for (const auto& [id, name] : idsAndNames) {
     reply += "<table table=\"" + id + "\" name=\"" + name + "\"/>";

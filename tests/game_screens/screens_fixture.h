@@ -2,6 +2,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ui/window.h"
 #include "game/session/game_session.h"
@@ -56,12 +58,13 @@ class ScreensTest : public WidgetTest {
   // on its own threads), until the condition holds; false after 20 s.
   bool FrameUntil(const std::function<bool()>& condition);
 
-  // A scores reply of the names and scores ranked 1, 2, 3 ...
-  static std::string ScoresReply(const std::vector<std::string>& names);
-  static std::string TablesReply(const std::vector<std::pair<std::string, std::string>>& idsAndNames);
-
  private:
   THiscoreTestServer server_;
 };
+
+// The test server's replies: a scores table of the names ranked 1, 2, 3 ...,
+// and a tables list of (id, display name).
+std::string ScoresReply(const std::vector<std::string>& names);
+std::string TablesReply(const std::vector<std::pair<std::string, std::string>>& idsAndNames);
 
 }  // namespace RE50

@@ -1,0 +1,72 @@
+-- The player chooser, shown over the title menu: up to six players, one
+-- button each ("button0" to "button5" for player slots 0 to 5), and buttons
+-- to make a new player, remove the chosen one and take the choice.
+ReadFile("scripts/menukit.lua")
+
+local kShown = 6
+
+-- Called by the chooser window with the current slot (-1 for none), the
+-- number of players and the first six names.
+function UpdatePlayerChoices(current, count, names)
+  for k = 0, kShown - 1 do
+    local button = "button" .. k
+    local name = names[k + 1]
+    SetWindowVisible(button, name ~= nil)
+    SetButtonToggleState(button, name ~= nil and k == current)
+    if name ~= nil then
+      SetLabel(button, name)
+    end
+  end
+  SetWindowVisible("new", count < kShown)
+  SetWindowVisible("delete", count > 0)
+  SetWindowVisible("done", count > 0)
+end
+
+function NewPlayer()
+  local name = DoModal("scripts/newplayer.lua")
+  if name ~= nil and name ~= "" then
+    CreateNewUser(name)
+    SetPlayerChoices()
+  end
+end
+
+-- With no player button on there is nothing to remove.
+function DeleteSelectedPlayer()
+  local slot = GetCurrentSelectedUser()
+  if slot < 0 then
+    return
+  end
+  DeleteUser(slot)
+  SetPlayerChoices()
+end
+
+function TakeChoice()
+  local slot = GetCurrentSelectedUser()
+  if slot >= 0 then
+    SetCurrentUser(slot)
+  end
+  CloseWindow()
+end
+
+local function PlayerButton(k)
+  local button = { name = "button" .. k, x = 0, y = k * 50, type = kRadio, beginGroup = (k == 0),
+    graphics = { "images/menu/player_off.png", "images/menu/player_on.png",
+                 "images/menu/player_off_hover.png", "images/menu/player_on_hover.png" },
+    command = function() PlaySound("BUTTON-CLICK") end,
+    MenuLabel("#", 320, 44, 22) }
+  return Button(button)
+end
+
+MakeDialog{
+  ChoosePlayerWindow{ name = "chooser", x = 0, y = 0, w = 800, h = 600,
+    Bitmap{ name = "background", x = 160, y = 30, image = "images/menu/panel.png", scale = 1.1 },
+    MenuText{ name = "title", x = 160, y = 40, w = 480, h = 50, label = "CHOOSE_TITLE", size = 32, color = kMenuGold,
+      flags = kHAlignCenter + kVAlignCenter },
+    Window{ name = "players", x = 240, y = 100, w = 320, h = 300,
+      PlayerButton(0), PlayerButton(1), PlayerButton(2), PlayerButton(3), PlayerButton(4), PlayerButton(5) },
+    MenuButton{ name = "new", x = 30, y = 420, label = "CHOOSE_NEW", command = NewPlayer },
+    MenuButton{ name = "delete", x = 280, y = 420, label = "CHOOSE_DELETE", command = DeleteSelectedPlayer },
+    MenuButton{ name = "done", x = 530, y = 420, label = "CHOOSE_DONE", default = true, command = TakeChoice },
+    MenuButton{ name = "back", x = 280, y = 500, label = "MENU_BACK", cancel = true, command = function() CloseWindow() end },
+  },
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+
+#include "core/ui/window.h"
+
+// The options screen's window (window type "OptionsWindow"): sets its
+// controls from the current settings when it opens ("fullscreen",
+// "letterbox" and "mutebox" toggles, "sfxlevelslider" and
+// "musiclevelslider"), applies slider moves to sound groups 0 (effects,
+// with the "TEST" sound) and 1 (music) at once, and stores both levels for
+// the current player through the Lua function SaveVolumes and by itself
+// once a second. The script carries out the switches.
+class TOptions : public RE50::TWindow {
+ public:
+  static const char* ClassId() { return "TOptions"; }
+  static RE50::TWindow* Create() { return new TOptions(); }
+
+  static constexpr int32_t kStepPeriodMs = 1000;
+  // A slider below this is silence.
+  static constexpr float kQuietest = 0.05f;
+
+  TOptions();
+
+  const char* GetClassName() const override { return "TOptions"; }
+  bool IsKindOf(RE50::TClassId classId) const override {
+    return classId == &TOptions::ClassId || RE50::TWindow::IsKindOf(classId);
+  }
+  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+
+  void PostChildrenInit(const RE50::TWindowStyle& style) override;
+  // The sliders' value messages.
+  bool OnMessage(RE50::TMessage* message) override;
+  // Once a second: the master volume back to full unless the player muted
+  // the game, then SaveVolumes.
+  bool OnTaskAnimate() override;
+
+  // Stores each slider's value in thousandths (cut, not rounded) as the
+  // current player's "soundlevel" and "musiclevel".
+  void SaveVolumes();
+
+ private:
+  void ApplySlider(const RE50::TString& sliderName, int32_t group, bool testSound);
+};

@@ -1,0 +1,119 @@
+// The player chooser over the title menu: the list the chooser's script
+// receives, the selected player, and a player made through the new-player
+// dialog as the player does it.
+#include "core/platform/event.h"
+#include "core/ui/button.h"
+#include "core/ui/text_widget.h"
+#include "game/menus/choose_player.h"
+#include "game/session/game_session.h"
+#include "game/ui/custom_text_edit.h"
+#include "tests/front_door/front_door_fixture.h"
+
+namespace RE50 {
+namespace {
+
+class ChoosePlayerTest : public FrontDoorTest {
+ protected:
+  void OpenChooser() {
+    OpenTitle();
+    Run("DoModal('scripts/chooseplayer.lua')");
+    ASSERT_TRUE(FramesUntil([this] { return Find("chooser") != nullptr; }));
+  }
+  // Replaces the script's UpdatePlayerChoices by one that keeps what it got.
+  void RecordChoices() {
+    Run("function UpdatePlayerChoices(c, n, names) gChoice = { c = c, n = n, names = names } end");
+    Run("SetPlayerChoices()");
+  }
+  std::string Choices() {
+    return Lua("gChoice.c .. ' ' .. gChoice.n .. ' {' .. table.concat(gChoice.names, '|') .. '}'");
+  }
+  void SetOn(int k, bool on) { FindAs<TButton>("button" + std::to_string(k))->SetToggleState(on); }
+};
+
+TEST_F(ChoosePlayerTest, NoPlayersGiveAnEmptyList) {
+  OpenChooser();
+  RecordChoices();
+  EXPECT_EQ(Choices(), "-1 0 {}");
+}
+
+TEST_F(ChoosePlayerTest, EightPlayersGiveSixNamesAndTheirCount) {
+  OpenChooser();
+  for (int i = 1; i <= 8; ++i) {
+    Session().CreateNewUser(TString::Format("P%d", i));
+  }
+  RecordChoices();
+  EXPECT_EQ(Choices(), "7 8 {P1|P2|P3|P4|P5|P6}");
+}
+
+TEST_F(ChoosePlayerTest, NamesArriveAsTheyWereTypedAndRunNothing) {
+  OpenChooser();
+  const std::vector<std::string> names = {"O'Brien", "back\\slash", "]]", "two\nlines", "Zoë",
+                                          "x',os.exit(1),'"};
+  for (const std::string& name : names) {
+    Session().CreateNewUser(name.c_str());
+  }
+  RecordChoices();
+  EXPECT_EQ(Lua("#gChoice.names"), "6");
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(Lua("gChoice.names[" + std::to_string(i + 1) + "]"), names[i]);
+  }
+}
+
+TEST_F(ChoosePlayerTest, TheLowestButtonOnIsTheSelectedPlayerAndNoneIsMinusOne) {
+  OpenChooser();
+  for (const char* name : {"Ann", "Bob", "Cid", "Dee", "Eve"}) {
+    Session().CreateNewUser(name);
+  }
+  Run("SetPlayerChoices()");
+  for (int k = 0; k < 6; ++k) {
+    SetOn(k, false);
+  }
+  EXPECT_EQ(Lua("GetCurrentSelectedUser()"), "-1");
+  EXPECT_EQ(Lua("GetSelectedPlayerName()"), "");
+  SetOn(4, true);
+  SetOn(2, true);
+  EXPECT_EQ(Lua("GetCurrentSelectedUser()"), "2");
+  EXPECT_EQ(Lua("GetSelectedPlayerName()"), "Cid");
+
+  // "Remove" with no player chosen removes nobody.
+  for (int k = 0; k < 6; ++k) {
+    SetOn(k, false);
+  }
+  ClickOn("delete");
+  EXPECT_EQ(Session().GetNumUsers(), 5);
+  SetOn(1, true);
+  ClickOn("delete");
+  EXPECT_EQ(Session().GetNumUsers(), 4);
+  EXPECT_FALSE(Session().IsNameInUse("Bob"));
+}
+
+TEST_F(ChoosePlayerTest, APlayerTypedInTheDialogIsListedChosenAndGreeted) {
+  OpenTitle();
+  ClickOn("play");  // no player yet: the chooser first
+  ASSERT_TRUE(FramesUntil([this] { return Find("chooser") != nullptr; }));
+  EXPECT_FALSE(Find("done")->IsActive());
+  ClickOn("new");
+  ASSERT_TRUE(FramesUntil([this] { return Find("namefield") != nullptr; }));
+  EXPECT_FALSE(Find("ok")->IsActive()) << "OK only once there is a name";
+  Type("O'Brien");
+  Frames(1);
+  EXPECT_EQ(FindAs<TCustomTextEdit>("namefield")->GetTypingSoundsPlayed(), 7);
+  ASSERT_TRUE(Find("ok")->IsActive());
+  ClickOn("ok");
+  ASSERT_TRUE(FramesUntil([this] { return Find("chooser") != nullptr; }));
+  EXPECT_EQ(Session().GetCurrentUserName(), TString("O'Brien"));
+  EXPECT_EQ(Lua("GetLabel('button0')"), "O'Brien");
+  EXPECT_TRUE(FindAs<TButton>("button0")->GetToggleState());
+  EXPECT_FALSE(Find("button1")->IsActive());
+
+  ClickOn("done");
+  // "Play" goes on to the map once there is a player.
+  ASSERT_TRUE(FramesUntil([this] { return Find("mapstandin") != nullptr; }));
+  ClickOn("back");
+  ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
+  EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome back, O'Brien!");
+  EXPECT_TRUE(Find("changeplayer")->IsActive());
+}
+
+}  // namespace
+}  // namespace RE50

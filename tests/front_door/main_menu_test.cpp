@@ -1,0 +1,90 @@
+// The title menu as the game opens it: "scripts/mainloop.lua" shows
+// "scripts/mainmenu.lua" through the game's window types.
+#include "core/ui/rich_text.h"
+#include "core/ui/text_widget.h"
+#include "core/ui/window_manager.h"
+#include "game/hud/custom_cursor.h"
+#include "game/menus/main_menu.h"
+#include "game/session/game_session.h"
+#include "tests/front_door/front_door_fixture.h"
+
+namespace RE50 {
+namespace {
+
+using MainMenuTest = FrontDoorTest;
+
+TEST_F(MainMenuTest, WithoutPlayersTheNameAndChangePlayerAreHidden) {
+  OpenTitle();
+  ASSERT_EQ(Session().GetNumUsers(), 0);
+  ASSERT_NE(FindAs<TMainMenu>("mainmenu"), nullptr);
+  for (const char* name : {"namegroup", "changeplayer"}) {
+    TWindow* window = Find(name);
+    ASSERT_NE(window, nullptr) << name;
+    EXPECT_EQ(window->GetFlags() & (kEnabled | kVisible), 0u) << name;
+  }
+  EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "") << "left as the description made it";
+  EXPECT_EQ(Manager().GetTopModal()->GetFocusChild(), Find("mainmenu"));
+}
+
+TEST_F(MainMenuTest, SetWelcomeNameGreetsThePlayerByName) {
+  OpenTitle();
+  Session().CreateNewUser("O'Brien");
+  Run("SetWelcomeName()");
+  EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome back, O'Brien!");
+  EXPECT_FALSE(Find("changeplayer")->IsActive()) << "the script shows it again, not the menu";
+
+  // A name is shown as typed, never obeyed as markup.
+  Session().CreateNewUser("<i>Al");
+  Run("SetWelcomeName()");
+  const std::string shown = FindAs<TText>("welcome")->GetText().CStr();
+  EXPECT_EQ(shown, "Welcome back, " + std::string(EscapeRichText("<i>Al").CStr()) + "!");
+  EXPECT_NE(shown.find("Al"), std::string::npos);
+}
+
+TEST_F(MainMenuTest, TheTitleMusicStartsOnTheFirstTickPastHalfASecond) {
+  StartGame();
+  // Frames of 20 ms: the menu's first tick finds nothing accumulated.
+  ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
+  auto* menu = FindAs<TMainMenu>("mainmenu");
+  EXPECT_EQ(Music(), "");
+  ASSERT_TRUE(FramesUntil([&] { return menu->GetTitleDelay() > 0; }));
+  EXPECT_EQ(Music(), "");
+  ASSERT_TRUE(FramesUntil([&] { return menu->GetTitleDelay() > TMainMenu::kTitleDelayMs; }));
+  EXPECT_LE(menu->GetTitleDelay(), TMainMenu::kTitleDelayMs + TMainMenu::kTickPeriodMs + 20);
+  EXPECT_EQ(Music(), "TITLE");
+}
+
+TEST_F(MainMenuTest, ProcessStartSwapsScreensAndAQuotedNameRunsNothing) {
+  OpenTitle();
+  Run("ProcessStart('scripts/options.lua')");
+  ASSERT_TRUE(FramesUntil([this] { return Find("options") != nullptr; }));
+  EXPECT_EQ(Find("mainmenu"), nullptr);
+  Run("SwapToModal('scripts/mainmenu.lua')");
+  ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
+
+  Run("gRan = nil");
+  Run("ProcessStart(\"x'); gRan = 1; ('\")");
+  Frames(2);
+  EXPECT_EQ(Lua("gRan"), "nil");
+}
+
+TEST_F(MainMenuTest, ASecondMenuMakesNoSecondPointer) {
+  OpenTitle();
+  TCustomCursor* cursor = GetCustomCursor();
+  ASSERT_NE(cursor, nullptr);
+  Run("ProcessStart('scripts/mainmenu.lua')");
+  Frames(3);
+  ASSERT_NE(Find("mainmenu"), nullptr);
+  EXPECT_EQ(GetCustomCursor(), cursor);
+}
+
+TEST_F(MainMenuTest, BlockKeyboardKeepsTheDisplayKeysQuiet) {
+  OpenTitle();
+  Run("BlockKeyboard('1')");
+  EXPECT_EQ(Lua("GetState('blockfullscreen')"), "1");
+  Run("BlockKeyboard(0)");
+  EXPECT_EQ(Lua("GetState('blockfullscreen')"), "0");
+}
+
+}  // namespace
+}  // namespace RE50
