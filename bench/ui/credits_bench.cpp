@@ -113,6 +113,10 @@ void BM_OneCreditsScrollFrame(benchmark::State& state) {
     renderer.BeginDraw();
     credits->Draw();
     renderer.EndDraw(true);
+    // The recording device keeps every call; a real one keeps none.
+    state.PauseTiming();
+    world.device.ClearCalls();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_OneCreditsScrollFrame)->Unit(benchmark::kMillisecond);
