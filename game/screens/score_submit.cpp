@@ -9,7 +9,9 @@
 #include "core/tasks/task.h"
 #include "core/ui/button.h"
 #include "core/ui/message.h"
+#include "core/engine/engine.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/string_table.h"
 #include "core/ui/text_edit.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_binding.h"
@@ -87,20 +89,44 @@ TServerSubmit::~TServerSubmit() = default;
 void TServerSubmit::SubmitToServer(TString userName, TString account, TString password, bool remember,
                                    bool medals) {
   const int32_t type = medals ? RE50::TZtHiscores::kSubmitMedals : -1;
+  bool started = false;
   if (client != nullptr) {
     if (account.NotEmpty()) {
-      client->SubmitForUser(account, password, remember, type);
+      started = client->SubmitForUser(account, password, remember, type);
     } else {
       // Kept before the request goes out, so the name comes back next time
       // even when the request fails.
       if (RE50::TPrefsDB* prefs = SessionPrefs()) {
         prefs->SetValue(kAnonNameKey, userName, RE50::TPrefsDB::kCurrentUser, true);
       }
-      client->SubmitForUser(userName, "", false, type);
+      started = client->SubmitForUser(userName, "", false, type);
     }
   }
   RunScreenLua(TString::Format("SwitchModes(%s)", "true"));
+  if (!started) {
+    // Polling would read the answer of the screen's last request as this
+    // one's and report a success that never happened.
+    ShowFailure(NotSentText());
+    return;
+  }
   StartAnimation(kPollPeriodMs, RE50::TAnimTask::kPeriodRestart);
+}
+
+TString TServerSubmit::NotSentText() {
+  RE50::TStringTable* strings = RE50::GetStringTable();
+  return strings != nullptr && strings->Has(kNotSentLabel) ? strings->Format(kNotSentLabel)
+                                                           : TString("Nothing could be sent.");
+}
+
+void TServerSubmit::ShowFailure(const TString& text) {
+  TWindow* errorWindow = FindChild("submiterror");
+  if (RE50::TText* errorText = RE50::WindowCast<RE50::TText>(errorWindow)) {
+    errorText->SetText(PlainRichText(text));
+  }
+  ShowWindow(errorWindow, true);
+  ShowWindow(FindChild("submitconnect"), false);
+  ShowWindow(FindChild("submiterrorok"), true);
+  RedrawScreen();
 }
 
 void TServerSubmit::FollowEdits() {
@@ -137,13 +163,7 @@ bool TServerSubmit::OnTaskAnimate() {
     return true;
   }
   if (result == RE50::TZtHiscores::kPollFailed) {
-    TWindow* errorWindow = FindChild("submiterror");
-    if (RE50::TText* errorText = RE50::WindowCast<RE50::TText>(errorWindow)) {
-      errorText->SetText(PlainRichText(error));
-    }
-    ShowWindow(errorWindow, true);
-    ShowWindow(FindChild("submitconnect"), false);
-    ShowWindow(FindChild("submiterrorok"), true);
+    ShowFailure(error);
     return false;
   }
   RunScreenLua(qualified ? "gReturnValue='qualified'" : "gReturnValue='success'");

@@ -16,7 +16,8 @@ class TZtHiscores;
 // current user's best score (or medals) under the account or, anonymously,
 // under the typed name, which is kept as the user's "_anonusername". The
 // dialog polls the hiscore client every 20 ms: a failure shows
-// "submiterror" with the client's text, a success sets the Lua global
+// "submiterror" with the client's text (as does a submission the client
+// refuses to start), a success sets the Lua global
 // gReturnValue to 'qualified' or 'success' and closes the dialog.
 class TServerSubmit : public RE50::TWindow {
  public:
@@ -26,6 +27,9 @@ class TServerSubmit : public RE50::TWindow {
   static constexpr int32_t kPollPeriodMs = 20;
   // The per-user preference of the last anonymous name.
   static constexpr const char* kAnonNameKey = "_anonusername";
+  // The text shown when the client starts no request (nothing to send, a
+  // name it refuses).
+  static constexpr const char* kNotSentLabel = "SUBMIT_NOTSENT";
 
   TServerSubmit();
   ~TServerSubmit() override;
@@ -44,6 +48,9 @@ class TServerSubmit : public RE50::TWindow {
  private:
   // Shows the submit button while either edit holds text.
   void FollowEdits();
+  // The error panel with the text in place of the waiting one.
+  void ShowFailure(const RE50::TString& text);
+  static RE50::TString NotSentText();
 
   RE50::TZtHiscores* client = nullptr;
 };

@@ -119,6 +119,26 @@ TEST_F(SubmitTest, AnAnonymousNameIsKeptEvenWhenTheRequestFails) {
                "gMedalsMode=false;gEligibleScore=100");
 }
 
+// The screen's last request has been answered; a submission the client
+// does not start must not read that answer as its own.
+TEST_F(SubmitTest, ASubmissionThatIsNotSentSaysSo) {
+  TZtHiscores& client = *Session().GetHiscores();
+  Server().Queue(TablesReply({{"t0", "All"}}));
+  client.RequestCategoryInformation();
+  ASSERT_TRUE(FrameUntil([&] { return client.PollResponse(nullptr, nullptr) == TZtHiscores::kPollDone; }));
+  const size_t sent = Server().Requests().size();
+  // No local score: there is nothing to send.
+  ASSERT_NE(OpenDialog(), nullptr);
+  TypeInto("nameedit", "amy");
+  ClickOn("submittoserver");
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(Shown("submiterror") && Shown("submiterrorok"));
+  EXPECT_FALSE(Shown("submitconnect"));
+  EXPECT_EQ(TextOf("submiterror").rfind("Nothing was sent", 0), 0u) << TextOf("submiterror");
+  EXPECT_EQ(Global("gResult"), "nil");
+  EXPECT_EQ(Server().Requests().size(), sent);
+}
+
 TEST_F(SubmitTest, TheAnswerSaysWhetherTheScoreQualified) {
   struct TCase {
     const char* reply;
