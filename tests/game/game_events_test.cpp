@@ -179,13 +179,14 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
     }
-    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar"}) {
+    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar", "HiscoreWindow",
+                              "SubmitWindow", "CreditsWindow"}) {
       std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
       EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
     }
   });
   const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"CreditsWindow", "MapMenu", "Gameboard"}) {
+  for (const char* name : {"PlanMenu", "MapMenu", "Gameboard"}) {
     const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
   }
