@@ -32,6 +32,10 @@ MakeDialog{
     MenuButton{ name = "changeplayer", x = 60, y = 300, label = "MENU_CHANGEPLAYER", command = ChangePlayer },
     MenuButton{ name = "options", x = 60, y = 370, label = "MENU_OPTIONS",
       command = function() ProcessStart("scripts/options.lua") end },
+    MenuButton{ name = "hiscores", x = 500, y = 370, label = "MENU_HISCORES",
+      command = function() DoModal("scripts/hiscore.lua") end },
+    MenuButton{ name = "credits", x = 500, y = 440, label = "MENU_CREDITS",
+      command = function() DoModal("scripts/credits.lua") end },
     MenuButton{ name = "quit", x = 60, y = 440, label = "MENU_QUIT", cancel = true, command = function() QuitGame() end },
   },
 }

@@ -182,6 +182,14 @@ bool TZtHiscores::GetScoreEntry(bool local, int32_t index, int32_t* rank, TStrin
   return true;
 }
 
+bool TZtHiscores::IsScoreEntrySubmitted(bool local, int32_t index) const {
+  const THiscoreTable* table = local ? m_impl->CurrentTable() : &m_impl->onlineTable;
+  if (table == nullptr || index < 0 || index >= table->Count()) {
+    return false;
+  }
+  return table->entries[static_cast<size_t>(index)].submitted;
+}
+
 bool TZtHiscores::GetUserScore(int32_t kind, int32_t* score, int32_t* rank, TString* data) const {
   const THiscoreImpl& impl = *m_impl;
   const THiscoreTable* local = impl.CurrentTable();

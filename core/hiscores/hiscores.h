@@ -49,6 +49,9 @@ class TZtHiscores {
   // output that is not null.
   bool GetScoreEntry(bool local, int32_t index, int32_t* rank, TString* name, bool* anonymous, int32_t* score,
                      TString* data) const;
+  // Whether the entry has been accepted by the server (local tables; online
+  // entries answer false). False when the table or the entry is missing.
+  bool IsScoreEntrySubmitted(bool local, int32_t index) const;
 
   enum EUserScoreKind : int32_t { kBestUnsent = 0, kOnline = 1, kBestLocal = 2 };
   // The current user's score of the kind; false when there is none.

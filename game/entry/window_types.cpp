@@ -16,6 +16,9 @@
 #include "game/menus/options_window.h"
 #include "game/plans/map_menu.h"
 #include "game/plans/plan_menu.h"
+#include "game/screens/credits_window.h"
+#include "game/screens/hiscore_screen.h"
+#include "game/screens/score_submit.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/custom_text_edit.h"
@@ -60,7 +63,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 19> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 22> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -80,6 +83,9 @@ constexpr std::array<TBuiltType, 19> kBuiltTypes = {{
     {"MapMenu", &TMapMenu::Create},
     {"PlanMenu", &TPlanMenu::Create},
     {"VxmCharacter", &TVxmCharacter::Create},
+    {"HiscoreWindow", &THiscore::Create},
+    {"SubmitWindow", &TServerSubmit::Create},
+    {"CreditsWindow", &TCredits::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {
@@ -96,6 +102,10 @@ RE50::TWindowFactory FactoryOf(size_t index) {
 void RegisterGameWindowTypes(RE50::TWindowManager& manager) {
   for (size_t i = 0; i < kTypeNames.size(); ++i) {
     manager.RegisterWindowType(kTypeNames[i], FactoryOf(i));
+    if (RE50::TString("SubmitWindow") == kTypeNames[i]) {
+      // The submission file's own registration adds its setup function.
+      RegisterSubmitWindow(manager);
+    }
   }
 }
 

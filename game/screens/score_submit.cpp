@@ -1,0 +1,176 @@
+#include "game/screens/score_submit.h"
+
+#include <lua5.1/lua.h>
+
+#include "core/hiscores/hiscores.h"
+#include "core/lua/lua_binding.h"
+#include "core/lua/lua_literal.h"
+#include "core/prefs/prefs_db.h"
+#include "core/tasks/task.h"
+#include "core/ui/button.h"
+#include "core/ui/message.h"
+#include "core/engine/engine.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/string_table.h"
+#include "core/ui/text_edit.h"
+#include "core/ui/text_widget.h"
+#include "core/ui/window_binding.h"
+#include "core/ui/window_manager.h"
+#include "game/screens/screen_support.h"
+#include "game/session/game_session.h"
+
+using RE50::TString;
+using RE50::TWindow;
+
+namespace {
+
+RE50::TPrefsDB* SessionPrefs() {
+  TGameSession* session = GetGameSession();
+  return session != nullptr ? session->GetPrefs() : nullptr;
+}
+
+TString EditText(TWindow* dialog, const char* editName) {
+  RE50::TText* edit = RE50::WindowCast<RE50::TText>(dialog->FindChild(editName));
+  return edit != nullptr ? edit->GetText() : TString();
+}
+
+int LuaGetSetupVars(lua_State* L) {
+  const bool medalsMode = RE50::LuaToBool(L, 1);
+  RE50::LuaPush(L, ServerSubmitSetupText(medalsMode));
+  return 1;
+}
+
+}  // namespace
+
+TString ServerSubmitSetupText(bool medalsMode) {
+  RE50::TPrefsDB* prefs = SessionPrefs();
+  const TString anonName =
+      prefs != nullptr ? prefs->GetValue(TServerSubmit::kAnonNameKey, "", RE50::TPrefsDB::kCurrentUser) : TString();
+  TString text = "gNameEdit=" + RE50::LuaStringLiteral(anonName) + "; ";
+  RE50::TZtHiscores* client = SessionHiscores();
+  TString account;
+  TString passwordStandIn;
+  if (client != nullptr && client->GetUserCredentials(&account, &passwordStandIn)) {
+    text += "gAccountEdit=" + RE50::LuaStringLiteral(account) + "; ";
+    text += "gPassEdit=" + RE50::LuaStringLiteral(passwordStandIn) + "; ";
+    text += "gRemember=true; ";
+  } else {
+    text += "gAccountEdit=''; gPassEdit=''; gRemember=false; ";
+  }
+  if (medalsMode) {
+    text += "gMedalsMode=true;";
+  } else {
+    int32_t score = 0;
+    if (client == nullptr || !client->GetUserScore(RE50::TZtHiscores::kBestLocal, &score, nullptr, nullptr)) {
+      score = 0;
+    }
+    text += TString::Format("gMedalsMode=false;gEligibleScore=%d", score);
+  }
+  return text;
+}
+
+void RegisterSubmitWindow(RE50::TWindowManager& manager) {
+  manager.RegisterWindowType("SubmitWindow", &TServerSubmit::Create);
+  if (lua_State* L = ScreenLuaState()) {
+    lua_pushcfunction(L, &RE50::GuardedLuaFunction<LuaGetSetupVars>);
+    RE50::SetLuaGlobal(L, "GetLuaServerSubmitSetupVars");
+  }
+}
+
+TServerSubmit::TServerSubmit() {
+  client = SessionHiscores();
+  if (lua_State* L = ScreenLuaState()) {
+    RE50::BindWindowMember(L, "SubmitToServer", this, &TServerSubmit::SubmitToServer);
+  }
+}
+
+TServerSubmit::~TServerSubmit() = default;
+
+void TServerSubmit::SubmitToServer(TString userName, TString account, TString password, bool remember,
+                                   bool medals) {
+  const int32_t type = medals ? RE50::TZtHiscores::kSubmitMedals : -1;
+  bool started = false;
+  if (client != nullptr) {
+    if (account.NotEmpty()) {
+      started = client->SubmitForUser(account, password, remember, type);
+    } else {
+      // Kept before the request goes out, so the name comes back next time
+      // even when the request fails.
+      if (RE50::TPrefsDB* prefs = SessionPrefs()) {
+        prefs->SetValue(kAnonNameKey, userName, RE50::TPrefsDB::kCurrentUser, true);
+      }
+      started = client->SubmitForUser(userName, "", false, type);
+    }
+  }
+  RunScreenLua(TString::Format("SwitchModes(%s)", "true"));
+  if (!started) {
+    // Polling would read the answer of the screen's last request as this
+    // one's and report a success that never happened.
+    ShowFailure(NotSentText());
+    return;
+  }
+  StartAnimation(kPollPeriodMs, RE50::TAnimTask::kPeriodRestart);
+}
+
+TString TServerSubmit::NotSentText() {
+  RE50::TStringTable* strings = RE50::GetStringTable();
+  return strings != nullptr && strings->Has(kNotSentLabel) ? strings->Format(kNotSentLabel)
+                                                           : TString("Nothing could be sent.");
+}
+
+void TServerSubmit::ShowFailure(const TString& text) {
+  TWindow* errorWindow = FindChild("submiterror");
+  if (RE50::TText* errorText = RE50::WindowCast<RE50::TText>(errorWindow)) {
+    errorText->SetText(PlainRichText(text));
+  }
+  ShowWindow(errorWindow, true);
+  ShowWindow(FindChild("submitconnect"), false);
+  ShowWindow(FindChild("submiterrorok"), true);
+  RedrawScreen();
+}
+
+void TServerSubmit::FollowEdits() {
+  TWindow* button = FindChild("submittoserver");
+  if (button == nullptr) {
+    return;
+  }
+  const bool typed = EditText(this, "nameedit").NotEmpty() || EditText(this, "accountedit").NotEmpty();
+  button->SetVisible(typed);
+  if (!typed) {
+    if (RE50::TButton* asButton = RE50::WindowCast<RE50::TButton>(button)) {
+      asButton->OnMouseLeave();
+    }
+  }
+}
+
+bool TServerSubmit::OnMessage(RE50::TMessage* message) {
+  if (message == nullptr || message->type != RE50::kTextEditChanged) {
+    return false;
+  }
+  FollowEdits();
+  RedrawScreen();
+  return true;
+}
+
+bool TServerSubmit::OnTaskAnimate() {
+  if (client == nullptr) {
+    return false;
+  }
+  TString error;
+  bool qualified = false;
+  const int32_t result = client->PollResponse(&error, &qualified);
+  if (result == RE50::TZtHiscores::kPollWaiting) {
+    return true;
+  }
+  if (result == RE50::TZtHiscores::kPollFailed) {
+    ShowFailure(error);
+    return false;
+  }
+  RunScreenLua(qualified ? "gReturnValue='qualified'" : "gReturnValue='success'");
+  RE50::TModalWindow* modal = GetModalParent();
+  RE50::TWindowManager* manager = RE50::TWindowManager::Instance();
+  if (modal != nullptr && manager != nullptr) {
+    manager->DoPopModal(modal->GetName());
+  }
+  return false;
+}

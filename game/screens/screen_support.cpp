@@ -1,0 +1,58 @@
+#include "game/screens/screen_support.h"
+
+#include <string>
+
+#include "core/ui/window.h"
+#include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
+#include "game/session/game_session.h"
+
+using RE50::TString;
+
+namespace {
+
+RE50::TWindowScript* RootScript() {
+  RE50::TWindowManager* manager = RE50::TWindowManager::Instance();
+  return manager != nullptr ? manager->GetScript() : nullptr;
+}
+
+}  // namespace
+
+lua_State* ScreenLuaState() {
+  RE50::TWindowScript* script = RootScript();
+  return script != nullptr ? script->GetState() : nullptr;
+}
+
+void RunScreenLua(const TString& text) {
+  if (RE50::TWindowScript* script = RootScript()) {
+    script->DoLuaString(text.CStr());
+  }
+}
+
+RE50::TZtHiscores* SessionHiscores() {
+  TGameSession* session = GetGameSession();
+  return session != nullptr ? session->GetHiscores() : nullptr;
+}
+
+TString PlainRichText(const TString& text) {
+  std::string out;
+  for (const char* at = text.CStr(); *at != '\0'; ++at) {
+    if (*at == '<' || *at == '\\') {
+      out += '\\';
+    }
+    out += *at;
+  }
+  return TString(out.c_str());
+}
+
+void ShowWindow(RE50::TWindow* window, bool on) {
+  if (window != nullptr) {
+    window->SetVisible(on);
+  }
+}
+
+void RedrawScreen() {
+  if (RE50::TWindowManager* manager = RE50::TWindowManager::Instance()) {
+    manager->Invalidate();
+  }
+}
