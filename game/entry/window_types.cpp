@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
+#include "game/fx/upgrade_effects.h"
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
@@ -51,7 +52,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 12> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -63,6 +64,7 @@ constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
     {"FillMeter", &TWidgetFillMeter::Create},
     {"WidgetFillMeter", &TWidgetFillMeter::Create},
     {"WidgetTopBar", &TWidgetTopBar::Create},
+    {"UpgradeEffects", &TUpgradeEffects::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {
