@@ -43,7 +43,10 @@ void TUpgradeEffects::Init(const RE50::TWindowStyle& style) {
   lastFrameTime = 0;
   // Loaded ahead, so that the first use does not wait for its picture.
   for (const char* name : {kExplosion, kStatic, kBlackHole, kStars}) {
-    assets.GetAnimatedTexture(name);
+    std::shared_ptr<TAnimatedTexture> texture = assets.GetAnimatedTexture(name);
+    if (texture && texture->GetLoadState() == RE50::kAssetNotLoaded) {
+      texture->RequestLoad(false);
+    }
   }
   if (RE50::TModalWindow* modal = GetModalParent()) {
     modal->SetFocusChild(this);
