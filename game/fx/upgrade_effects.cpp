@@ -78,6 +78,10 @@ void TUpgradeEffects::StartEffect(const TGeneralMsg& message) {
   blackHole.reset();
   effectName = message.text2;
   const TString& name = effectName;
+  if (name == "jumble" || name == "freezeray" || name == "freezeray2" || name == "goggles" || name == "goggles2" ||
+      name == "blackhole") {
+    overlayEffect = name;
+  }
   if (name == "jumble") {
     StartOverlay(kStatic);
     FadeIn(100);
@@ -110,12 +114,13 @@ void TUpgradeEffects::StartEffect(const TGeneralMsg& message) {
 }
 
 void TUpgradeEffects::EndTimedEffect() {
-  if (effectName == "goggles" || effectName == "goggles2" || effectName == "blackhole") {
+  const TString& name = overlayEffect;
+  if (name == "goggles" || name == "goggles2" || name == "blackhole") {
     // The fade first: the level screen may start the next effect while it
     // handles the message.
     FadeOut(500);
     Report("gs-stop", 0);
-  } else if (effectName == "jumble") {
+  } else if (name == "jumble") {
     FadeOut(200);
   }
 }

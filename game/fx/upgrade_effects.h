@@ -53,7 +53,7 @@ class TUpgradeEffects : public RE50::TWindow {
   // An effect shows (or fades).
   bool IsOverlayShown() const { return fadeState != kHidden; }
   // The black hole is on: the level's clock waits for it.
-  bool IsBusy() const { return fadeState != kHidden && effectName == "blackhole"; }
+  bool IsBusy() const { return fadeState != kHidden && overlayEffect == "blackhole"; }
 
   // Tiles the screen with the picture of that name (an empty name, or one
   // that finds no picture, leaves the overlay empty).
@@ -85,6 +85,9 @@ class TUpgradeEffects : public RE50::TWindow {
   uint32_t lastFrameTime = 0;
   uint32_t timeLeft = 0;
   RE50::TString effectName;
+  // The effect the overlay shows: a bomb or a laser in between does not
+  // take over its timed end.
+  RE50::TString overlayEffect;
   std::shared_ptr<RE50::TSprite> overlayRoot;
   float alpha = 0.0f;
   int32_t fadeState = kHidden;

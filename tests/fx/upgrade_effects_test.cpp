@@ -170,6 +170,27 @@ TEST_F(UpgradeEffectsTest, StaticFadesInQuicklyAndOutAfterASecond) {
   EXPECT_EQ(ReportedAt("gs-stop", 1), -1);
 }
 
+TEST_F(UpgradeEffectsTest, ABombDuringTheStaticLeavesItsEndAlone) {
+  Start("jumble");
+  TickFor(500);
+  SendGeneralMsg(overlay_, "ue-start", 300, 300, "bomb");
+  SendGeneralMsg(overlay_, "ue-start", 0, 0, "clock");
+  TickFor(500);
+  EXPECT_EQ(overlay_->GetFadeState(), TUpgradeEffects::kFadingOut);
+  TickFor(200);
+  EXPECT_FALSE(overlay_->IsOverlayShown());
+
+  // Nor does it end the black hole's hold on the level early.
+  Start("blackhole");
+  TickFor(1000);
+  SendGeneralMsg(overlay_, "ue-start", 300, 300, "laser");
+  EXPECT_TRUE(overlay_->IsBusy());
+  TickFor(3000);
+  EXPECT_EQ(ReportedAt("gs-stop", 0), 4000);
+  TickFor(500);
+  EXPECT_FALSE(overlay_->IsBusy());
+}
+
 TEST_F(UpgradeEffectsTest, Pictures256SquareTileTheScreenTwelveTimes) {
   std::set<std::pair<int32_t, int32_t>> expected;
   for (int32_t y : {0, 256, 512}) {

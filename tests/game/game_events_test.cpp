@@ -172,7 +172,8 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     }
     EXPECT_EQ(script->FindWindowType("TextEdit"), engineTextEdit) << "the engine's until the game has its own";
     // The types the game has make their own classes.
-    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton"}) {
+    for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton",
+                             "UpgradeEffects"}) {
       RE50::TWindow* window = script->FindWindowType(name)();
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
