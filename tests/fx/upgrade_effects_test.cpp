@@ -65,7 +65,7 @@ class UpgradeEffectsTest : public FxTest {
   void TearDown() override {
     // The pictures the overlay asked for ahead go to the loader thread; the
     // test lets them arrive, as the program's event passes would.
-    for (int i = 0; i < 400 && !PreloadsArrived(); ++i) {
+    for (int i = 0; i < 4000 && !PreloadsArrived(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       GetAssetManager()->PumpLoader();
     }
