@@ -6,7 +6,7 @@ gNozzleX = gNozzleX or 400
 gNozzleY = gNozzleY or 560
 gRate = gRate or 400         -- drops per second
 gGround = gGround or 600
-gLifetime = 3                -- seconds
+gLifetime = 3  -- seconds
 
 SetNumParticles(gCapacity or 2000)
 SetTexture("spark.png")

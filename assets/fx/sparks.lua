@@ -5,7 +5,7 @@
 gCentreX = gCentreX or 400
 gCentreY = gCentreY or 300
 gSparks = gSparks or 150
-gLifetime = 0.8              -- seconds
+gLifetime = 0.8  -- seconds
 
 SetNumParticles(gSparks)
 SetTexture("spark.png")

@@ -8,6 +8,7 @@
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
 #include "game/board/gameboard.h"
+#include "game/fx/upgrade_effects.h"
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
@@ -63,7 +64,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 22> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 23> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -86,6 +87,7 @@ constexpr std::array<TBuiltType, 22> kBuiltTypes = {{
     {"HiscoreWindow", &THiscore::Create},
     {"SubmitWindow", &TServerSubmit::Create},
     {"CreditsWindow", &TCredits::Create},
+    {"UpgradeEffects", &TUpgradeEffects::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {

@@ -175,7 +175,7 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     EXPECT_STREQ(field->GetClassName(), "TCustomTextEdit");
     // The types the game has make their own classes.
     for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton",
-                             "MapMenu", "PlanMenu", "VxmCharacter"}) {
+                             "MapMenu", "PlanMenu", "VxmCharacter", "UpgradeEffects"}) {
       RE50::TWindow* window = script->FindWindowType(name)();
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
