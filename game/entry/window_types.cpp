@@ -10,6 +10,7 @@
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
+#include "game/levelend/level_end_dialog.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/small_windows.h"
@@ -51,7 +52,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 12> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -63,6 +64,7 @@ constexpr std::array<TBuiltType, 11> kBuiltTypes = {{
     {"FillMeter", &TWidgetFillMeter::Create},
     {"WidgetFillMeter", &TWidgetFillMeter::Create},
     {"WidgetTopBar", &TWidgetTopBar::Create},
+    {"LevelEndDialog", &TLevelEndDialog::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {
