@@ -10,6 +10,11 @@
 //     ends. With --cheat, cheat mode is on and F4 opens the Lua console;
 //     --console types the line into it (F4, the line, Enter) at the second
 //     frame, and the console's text is printed at the end.
+//   widget_gallery --popups [--headless]
+//     The popup page: the game's popups (a tip chain with fades and an
+//     arrow) and its level-end dialog for a win, a fourth loss with the
+//     relax offer, a quit and a game over, on an 800 x 600 screen. Headless,
+//     the chain is walked with its buttons and each level end is printed.
 //   widget_gallery --headless
 //     No display: a fixed series of clicks and keys, each followed by the
 //     buttons' layers and the messages it caused; then typing, Tab and a
@@ -46,14 +51,16 @@
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
 #include "tools/demo_support/demo_renderer.h"
+#include "tools/widget_gallery/popup_page.h"
 
 using namespace RE50;
 
 namespace {
 
 constexpr const char* kProgram = "widget_gallery";
-constexpr int32_t kWidth = 640;
-constexpr int32_t kHeight = 480;
+// The display: 800 x 600 for the popup page, the game's own size.
+int32_t gWidth = 640;
+int32_t gHeight = 480;
 const char* const kButtons[] = {"push", "toggle", "radioA", "radioB", "radioC", "round"};
 
 struct TOptions {
@@ -61,6 +68,7 @@ struct TOptions {
   int frames = 10;
   bool headless = false;
   bool cheat = false;
+  bool popups = false;
   std::string consoleLine;
 };
 
@@ -97,10 +105,18 @@ bool BuildScreen() {
   };
   // The screen runs in the root script's coroutine and waits there, in
   // DoModal, for its dialog to close.
-  script->DoLuaString("return function() DoModal('gallery/gallery.lua') end");
+  if (gOptions.popups) {
+    if (!SetUpPopupPage()) {
+      std::fprintf(stderr, "%s: the popup page could not start (see the log)\n", kProgram);
+      return false;
+    }
+    script->DoLuaString("return function() DoModal('gallery/popups.lua') end");
+  } else {
+    script->DoLuaString("return function() DoModal('gallery/gallery.lua') end");
+  }
   TModalWindow* top = manager->GetTopModal();
-  if (top == manager->GetScreen() || top->FindChild("push") == nullptr) {
-    std::fprintf(stderr, "%s: assets/gallery/gallery.lua made no whole screen (see the log)\n", kProgram);
+  if (top == manager->GetScreen() || top->FindChild(gOptions.popups ? "tips" : "push") == nullptr) {
+    std::fprintf(stderr, "%s: the gallery's screen script made no whole screen (see the log)\n", kProgram);
     return false;
   }
   return true;
@@ -109,14 +125,14 @@ bool BuildScreen() {
 // --- with a window ---
 
 bool GalleryInit(const char*) {
-  GetEngine()->SetDisplay(kWidth, kHeight, false, false, 0);
+  GetEngine()->SetDisplay(gWidth, gHeight, false, false, 0);
   if (gOptions.cheat) {
     SetConfig("cheatmode", "1");
   }
   if (!BuildScreen()) {
     return false;
   }
-  gConsole.OpenLuaConsoleWindow(kWidth, kHeight);
+  gConsole.OpenLuaConsoleWindow(gWidth, gHeight);
   return true;
 }
 
@@ -138,6 +154,9 @@ bool GalleryEvent(TEvent* event) {
 void GalleryUpdate(float elapsedSeconds) {
   if (TWindowManager* manager = GetWindowManager(GetEngine())) {
     manager->Update(elapsedSeconds);
+  }
+  if (gOptions.popups) {
+    UpdatePopupPage();
   }
 }
 
@@ -168,8 +187,8 @@ void GalleryDraw() {
     return;
   }
   std::vector<uint32_t> pixels;
-  TRenderer::Instance().BackEnd().GetDevice()->ReadPixels(TRect(0, 0, kWidth, kHeight), pixels);
-  if (WriteDemoPng(gOptions.screenshot, pixels, kWidth, kHeight, true)) {
+  TRenderer::Instance().BackEnd().GetDevice()->ReadPixels(TRect(0, 0, gWidth, gHeight), pixels);
+  if (WriteDemoPng(gOptions.screenshot, pixels, gWidth, gHeight, true)) {
     std::printf("saved %s\n", gOptions.screenshot.c_str());
     PostQuit(0);
   } else {
@@ -184,6 +203,9 @@ void GalleryShutdown() {
   }
   if (TWindowManager* manager = GetWindowManager(GetEngine())) {
     manager->deliveryObserver = nullptr;
+  }
+  if (gOptions.popups) {
+    TearDownPopupPage();
   }
 }
 
@@ -290,19 +312,24 @@ int RunHeadless() {
   // No window: SDL's video on its dummy driver, the renderer on the
   // recording device.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  static TRecordingGfxDevice device(kWidth, kHeight);
+  static TRecordingGfxDevice device(gWidth, gHeight);
   TPlatform* platform = CreatePlatform("", 1, true);
   platform->SetupDirectories(platform->gameName);
   SetLogDirectory(platform->userDataFolder);
-  platform->gameWidth = kWidth;
-  platform->gameHeight = kHeight;
+  platform->gameWidth = gWidth;
+  platform->gameHeight = gHeight;
   new TEngine(platform);
   CreateRenderer();
-  StartRendererOnDevice(device, kWidth, kHeight);
+  StartRendererOnDevice(device, gWidth, gHeight);
   TWindowManager* manager = GetWindowManager(GetEngine());
   manager->SetScreen(new TScreen());
   int32_t code = 1;
-  if (BuildScreen()) {
+  if (gOptions.popups) {
+    if (BuildScreen()) {
+      code = RunPopupPageSteps();
+    }
+    TearDownPopupPage();
+  } else if (BuildScreen()) {
     TWindow* screen = manager->GetScreen();
     auto find = [screen](const char* name) { return screen->FindChild(name); };
     PrintStep("start");
@@ -350,18 +377,27 @@ int main(int argc, char** argv) {
       gOptions.frames = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--headless") {
       gOptions.headless = true;
+    } else if (arg == "--popups") {
+      gOptions.popups = true;
+      gWidth = 800;
+      gHeight = 600;
     } else if (arg == "--cheat") {
       gOptions.cheat = true;
     } else if (arg == "--console" && i + 1 < argc) {
       gOptions.consoleLine = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]] | --headless\n",
+      std::fprintf(stderr,
+                   "usage: %s [--popups] [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]]"
+                   " | [--popups] --headless\n",
                    kProgram);
       return 2;
     }
   }
   // The pictures and the screen's tables are in "assets" beside the program.
   FixCurrentDirectory();
+  if (gOptions.popups) {
+    PreparePopupPage();
+  }
   if (gOptions.headless) {
     return RunHeadless();
   }
