@@ -26,7 +26,9 @@ local function Popup(name, panel, w, h)
     Text{ name = "popupbody", x = 20, y = 16, w = w - 40, h = h - 76, flags = kHAlignCenter + kVAlignCenter,
       label = "#", font = { "__DEFAULT", 16, ink } },
     AnimSprite{ name = "popupimage", x = 0, y = 0 },
-    Window{ name = "buttonwrapper", x = 20, y = h - 62, w = w - 40, h = 50,
+    -- A picture without an image: the fade reaches the buttons only through
+    -- pictures and buttons.
+    Bitmap{ name = "buttonwrapper", x = 20, y = h - 62, w = w - 40, h = 50, alpha = true,
       PopupButton(1), PopupButton(2), PopupButton(3) },
   }
 end

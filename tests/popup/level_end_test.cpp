@@ -1,6 +1,7 @@
 // The level-end dialog made by a level-end script as the game registers its
 // type: the tally counting up, the mood and its sound, the relax-mode offer
 // after every fourth lost level and its answer.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ std::string DialogScript(bool withFailedText) {
       " Text{ name='levelend-passed', y=80, w=200, h=30, label='#' },"
       " Text{ name='levelend-failed', y=80, w=200, h=30, label='#' },"
       " Window{ name='tallywindow', y=120, w=400, h=40,"
-      "  Text{ name='count-chemical', w=80, h=30, label='#' }, Text{ name='count-monster', x=100, w=80, h=30, label='#' },"
+      "  Text{ name='count-chemical', w=80, h=30, label='#' },"
+      "  Text{ name='count-monster', x=100, w=80, h=30, label='#' },"
       "  Text{ name='count-mechanical', x=200, w=80, h=30, label='#' },"
       "  Text{ name='count-coins', x=300, w=80, h=30, label='#' } },"
       " AnimSprite{ name='vxm', y=200 },";

@@ -2,7 +2,6 @@
 
 #include <lua5.1/lauxlib.h>
 
-#include "core/files/asset_index.h"
 #include "core/ui/button.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_script.h"
