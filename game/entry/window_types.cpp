@@ -11,6 +11,7 @@
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
+#include "game/levelend/level_end_dialog.h"
 #include "game/menus/choose_player.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/options_window.h"
@@ -57,7 +58,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 16> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 17> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -74,6 +75,7 @@ constexpr std::array<TBuiltType, 16> kBuiltTypes = {{
     {"MainMenu", &TMainMenu::Create},
     {"ChoosePlayerWindow", &TChoosePlayer::Create},
     {"OptionsWindow", &TOptions::Create},
+    {"LevelEndDialog", &TLevelEndDialog::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {

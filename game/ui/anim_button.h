@@ -41,6 +41,7 @@ class TAnimButton : public TAnimSprite {
   void SetLabel(const RE50::TString& text);
   RE50::TString GetLabelText() const { return shownLabel; }
   void SetAttentionTimer(uint32_t ms);
+  bool IsAttentionRunning() const { return attentionLeft > 0; }
   void SetClickFunction(RE50::TLuaFunction* function);
   void SetDisabled(bool d);
   bool IsCloseButton() const { return close; }

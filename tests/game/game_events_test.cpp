@@ -179,7 +179,7 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
     }
-    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar", "Gameboard"}) {
+    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar", "Gameboard", "LevelEndDialog"}) {
       std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
       EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
     }
