@@ -12,6 +12,7 @@
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
+#include "game/levelend/level_end_dialog.h"
 #include "game/menus/choose_player.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/options_window.h"
@@ -64,7 +65,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 23> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 24> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -88,6 +89,7 @@ constexpr std::array<TBuiltType, 23> kBuiltTypes = {{
     {"SubmitWindow", &TServerSubmit::Create},
     {"CreditsWindow", &TCredits::Create},
     {"UpgradeEffects", &TUpgradeEffects::Create},
+    {"LevelEndDialog", &TLevelEndDialog::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {

@@ -181,7 +181,7 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
       delete window;
     }
     for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar", "Gameboard", "HiscoreWindow",
-                              "SubmitWindow", "CreditsWindow"}) {
+                              "SubmitWindow", "CreditsWindow", "LevelEndDialog"}) {
       std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
       EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
     }

@@ -149,7 +149,8 @@ TEST_F(GameProgramTest, OpensTheTitleMenuSwitchesFullScreenAndClosesCleanly) {
   ASSERT_EQ(stat((folder / "prefsdb.dat").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   const std::string log = ReadFile(folder / "logfile.txt");
-  EXPECT_NE(log.find("Popups: data/popupdata.xml is not read yet"), std::string::npos);
+  // The popup definitions were read without complaint.
+  EXPECT_EQ(log.find("data/popupdata.xml"), std::string::npos) << log;
   EXPECT_EQ(log.find("Failed to run script"), std::string::npos) << log;
 }
 

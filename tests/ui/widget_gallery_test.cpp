@@ -63,6 +63,21 @@ TEST(WidgetGallery, HeadlessTypingPasteTabAndTheSlider) {
                  "descrip2 shown: More schemes soon.", "descrip3 hidden", "xsellbutton3 hidden", "gamesite shown"});
 }
 
+TEST(WidgetGallery, ThePopupPageWalksATipChainAndOpensEachLevelEnd) {
+  ExpectInOrder(RunGallery("--page popups --headless"),
+                {"tip chain\n  popup: #The first tip.", "[Next] [Cancel]",
+                 "button 1\n  popup: #The second tip", "at 190,0; [Next] [Done] [Back] arrow DoAnimUp",
+                 "button 1\n  popup: #The last tip", "at 480,430; [Done] [Back] arrow DoAnimDown",
+                 "button 3\n  popup: #The second tip", "button 2\n  popup: (none)",
+                 "level end, won\n  title: Level Complete!\n  text: Splendid villainy!\n  failed text: (hidden)",
+                 "relax offer: none",
+                 "level end, lost\n  title: Level Lost\n  text: (hidden)\n  failed text: The clock ran out.",
+                 "relax offer: queued", "[Yes] [No]", "relax mode after yes: on",
+                 "level end, quit\n  title: Level Abandoned", "relax offer: none",
+                 "level end, gameover\n  title: Game Over", "mood: mad\n  relax offer: queued",
+                 "relax mode after yes: on"});
+}
+
 TEST(WidgetGallery, TheScreenshotShowsTheWidgets) {
   const std::filesystem::path shot = std::filesystem::temp_directory_path() / "widget_gallery_test.png";
   std::filesystem::remove(shot);

@@ -10,6 +10,11 @@
 //     ends. With --cheat, cheat mode is on and F4 opens the Lua console;
 //     --console types the line into it (F4, the line, Enter) at the second
 //     frame, and the console's text is printed at the end.
+//   widget_gallery --page popups (or --popups) [--headless]
+//     The popup page: the game's popups (a tip chain with fades and an
+//     arrow) and its level-end dialog for a win, a fourth loss with the
+//     relax offer, a quit and a game over, on an 800 x 600 screen. Headless,
+//     the chain is walked with its buttons and each level end is printed.
 //   widget_gallery --headless
 //     No display: a fixed series of clicks and keys, each followed by the
 //     buttons' layers and the messages it caused; then typing, Tab and a
@@ -54,6 +59,7 @@
 #include "tools/demo_support/demo_renderer.h"
 #include "game/ui/game_message.h"
 #include "tools/widget_gallery/game_pages.h"
+#include "tools/widget_gallery/popup_page.h"
 
 using namespace RE50;
 
@@ -62,7 +68,7 @@ namespace {
 constexpr const char* kProgram = "widget_gallery";
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
-// The HUD page shows the game's own 800 x 600 screen.
+// The HUD and popup pages show the game's own 800 x 600 screen.
 constexpr int32_t kHudWidth = 800;
 constexpr int32_t kHudHeight = 600;
 const char* const kButtons[] = {"push", "toggle", "radioA", "radioB", "radioC", "round"};
@@ -83,8 +89,10 @@ int gUpdates = 0;
 
 TOptions gOptions;
 
-int32_t DisplayWidth() { return gOptions.page == "hud" ? kHudWidth : kWidth; }
-int32_t DisplayHeight() { return gOptions.page == "hud" ? kHudHeight : kHeight; }
+bool KnownPage(const std::string& page) { return page == "gallery" || page == "popups" || IsGamePage(page); }
+bool GameSizedPage() { return gOptions.page == "hud" || gOptions.page == "popups"; }
+int32_t DisplayWidth() { return GameSizedPage() ? kHudWidth : kWidth; }
+int32_t DisplayHeight() { return GameSizedPage() ? kHudHeight : kHeight; }
 int gFrames = 0;
 // What the window manager delivered since the last look (headless).
 std::vector<std::string> gMessages;
@@ -122,11 +130,17 @@ bool BuildScreen() {
   PrepareGamePages();
   // The screen runs in the root script's coroutine and waits there, in
   // DoModal, for its dialog to close.
+  const bool popups = gOptions.page == "popups";
+  if (popups && !SetUpPopupPage()) {
+    std::fprintf(stderr, "%s: the popup page could not start (see the log)\n", kProgram);
+    return false;
+  }
   const std::string file = "gallery/" + gOptions.page + ".lua";
   script->DoLuaString(("return function() DoModal('" + file + "') end").c_str());
   TModalWindow* top = manager->GetTopModal();
   const bool whole = top != manager->GetScreen() &&
-                     (IsGamePage(gOptions.page) ? StartGamePage(gOptions.page, top) : top->FindChild("push") != nullptr);
+                     (IsGamePage(gOptions.page) ? StartGamePage(gOptions.page, top)
+                                                : top->FindChild(popups ? "tips" : "push") != nullptr);
   if (!whole) {
     std::fprintf(stderr, "%s: assets/%s made no whole screen (see the log)\n", kProgram, file.c_str());
     return false;
@@ -166,6 +180,10 @@ bool GalleryEvent(TEvent* event) {
 void GalleryUpdate(float elapsedSeconds) {
   if (TWindowManager* manager = GetWindowManager(GetEngine())) {
     manager->Update(elapsedSeconds);
+  }
+  if (gOptions.page == "popups") {
+    UpdatePopupPage();
+    return;
   }
   if (!IsGamePage(gOptions.page)) {
     return;
@@ -220,6 +238,9 @@ void GalleryShutdown() {
   }
   if (TWindowManager* manager = GetWindowManager(GetEngine())) {
     manager->deliveryObserver = nullptr;
+  }
+  if (gOptions.page == "popups") {
+    TearDownPopupPage();
   }
   EndGamePages();
 }
@@ -327,19 +348,24 @@ int RunHeadless() {
   // No window: SDL's video on its dummy driver, the renderer on the
   // recording device.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  static TRecordingGfxDevice device(kWidth, kHeight);
+  static TRecordingGfxDevice device(DisplayWidth(), DisplayHeight());
   TPlatform* platform = CreatePlatform("", 1, true);
   platform->SetupDirectories(platform->gameName);
   SetLogDirectory(platform->userDataFolder);
-  platform->gameWidth = kWidth;
-  platform->gameHeight = kHeight;
+  platform->gameWidth = DisplayWidth();
+  platform->gameHeight = DisplayHeight();
   new TEngine(platform);
   CreateRenderer();
-  StartRendererOnDevice(device, kWidth, kHeight);
+  StartRendererOnDevice(device, DisplayWidth(), DisplayHeight());
   TWindowManager* manager = GetWindowManager(GetEngine());
   manager->SetScreen(new TScreen());
   int32_t code = 1;
-  if (BuildScreen()) {
+  if (gOptions.page == "popups") {
+    if (BuildScreen()) {
+      code = RunPopupPageSteps();
+    }
+    TearDownPopupPage();
+  } else if (BuildScreen()) {
     TWindow* screen = manager->GetScreen();
     auto find = [screen](const char* name) { return screen->FindChild(name); };
     PrintStep("start");
@@ -388,14 +414,16 @@ int main(int argc, char** argv) {
       gOptions.frames = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--headless") {
       gOptions.headless = true;
+    } else if (arg == "--popups") {
+      gOptions.page = "popups";
     } else if (arg == "--cheat") {
       gOptions.cheat = true;
     } else if (arg == "--console" && i + 1 < argc) {
       gOptions.consoleLine = argv[++i];
-    } else if (arg == "--page" && i + 1 < argc && (IsGamePage(argv[i + 1]) || std::string(argv[i + 1]) == "gallery")) {
+    } else if (arg == "--page" && i + 1 < argc && KnownPage(argv[i + 1])) {
       gOptions.page = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--page gallery|kit|hud|fill] [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]] "
+      std::fprintf(stderr, "usage: %s [--page gallery|kit|hud|fill|popups | --popups] [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]] "
                    "[--headless]\n",
                    kProgram);
       return 2;
@@ -403,6 +431,9 @@ int main(int argc, char** argv) {
   }
   // The pictures and the screen's tables are in "assets" beside the program.
   FixCurrentDirectory();
+  if (gOptions.page == "popups") {
+    PreparePopupPage();
+  }
   if (gOptions.headless && !IsGamePage(gOptions.page)) {
     return RunHeadless();
   }
