@@ -154,7 +154,7 @@ TEST_F(PlanMenuTest, NoSlidesFinishAtTheFirstTickAndStillNarrate) {
   Step(50);
   EXPECT_TRUE(briefing->IsFinished());
   EXPECT_EQ(ContinueLabel(), "Continue");
-  Step(50);  // once the tip is gone
+  Step(500);  // once the tip is gone (the fixture has no popup script: it ends at once)
   EXPECT_TRUE(briefing->IsNarrationStarted());
   EXPECT_STREQ(briefing->NarrationAlias().CStr(), "PLAN");
 }

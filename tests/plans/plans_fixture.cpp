@@ -35,12 +35,18 @@ constexpr const char* kMusic = R"(<music>
   <key id="PLANMENU" alias="MAPMENU"/>
 </music>)";
 
+// The briefing's tip: while it is queued or showing, the narration waits.
+constexpr const char* kPopups = R"(<popups>
+  <popup id="planscreen" msg="TIP_PLANSCREEN"/>
+</popups>)";
+
 }  // namespace
 
 void PlansTest::BeforeEngine() {
   WriteFile(AssetsFolder() / "data" / "plandata.xml", kPlans);
   WriteFile(AssetsFolder() / "data" / "sounddata.xml", kSounds);
   WriteFile(AssetsFolder() / "data" / "musicdata.xml", kMusic);
+  WriteFile(AssetsFolder() / "data" / "popupdata.xml", kPopups);
   ASSERT_TRUE(WriteToneOgg(AssetsFolder() / "sfx" / "tone.ogg", 22050, 1, 22050, 0.3f));
   WriteFile(AssetsFolder() / "strings.xml", StringsSheet({{"skip-lower", "skip"}, {"continue", "Continue"}}));
   const std::string slides = SlidesFile();
