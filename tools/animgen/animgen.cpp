@@ -6,7 +6,7 @@
 //   re50_animgen DESCRIPTION OUT.svg OUT.xml [DEPFILE]
 //
 // The definition names the picture OUT.png (the SVG's base name); a depfile,
-// when asked for, lists the included files for the build.
+// when asked for, lists the description and its included files for the build.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (argc == 5) {
-    std::string deps = DepPath(fs::absolute(svgPath)) + ":";
+    // The description itself is always listed: Ninja reads a depfile
+    // naming nothing as missing and would lay the sheet out on every build.
+    std::string deps = DepPath(fs::absolute(svgPath)) + ": " + DepPath(fs::absolute(description));
     for (const std::string& name : included) deps += " " + DepPath(name);
     if (!WriteText(argv[4], deps + "\n")) {
       std::fprintf(stderr, "re50_animgen: cannot write %s\n", argv[4]);
