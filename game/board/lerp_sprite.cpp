@@ -5,31 +5,19 @@
 using RE50::TDrawSpec;
 using RE50::TVec2;
 
-namespace {
-
-void StartCurve(TValueCurve& curve, float from, float to, uint32_t ms) {
-  curve.SetStartValue(from);
-  curve.SetEndValue(to);
-  curve.SetDuration(static_cast<float>(ms));
-  curve.Reset();
-  curve.SetActive(true);
-}
-
-}  // namespace
-
 void CLerpSprite::SetPosition(float x, float y) {
   if (m_sprite) m_sprite->GetDrawSpec() = TDrawSpec(TVec2(x, y));
 }
 
 void CLerpSprite::StartMove(RE50::TPoint from, RE50::TPoint to, uint32_t ms) {
   m_moving = true;
-  StartCurve(m_x, static_cast<float>(from.x), static_cast<float>(to.x), ms);
-  StartCurve(m_y, static_cast<float>(from.y), static_cast<float>(to.y), ms);
+  m_x.Start(static_cast<float>(from.x), static_cast<float>(to.x), ms);
+  m_y.Start(static_cast<float>(from.y), static_cast<float>(to.y), ms);
 }
 
 void CLerpSprite::StartScale(float from, float to, uint32_t ms) {
   m_scaling = true;
-  StartCurve(m_scale, from, to, ms);
+  m_scale.Start(from, to, ms);
 }
 
 void CLerpSprite::Update(uint32_t elapsed) {

@@ -25,14 +25,6 @@ namespace {
 constexpr int32_t kTickPeriod = 10;
 constexpr int32_t kSpriteLayer = 2;
 
-void StartCurve(TValueCurve& curve, float from, float to, uint32_t ms) {
-  curve.SetStartValue(from);
-  curve.SetEndValue(to);
-  curve.SetDuration(static_cast<float>(ms));
-  curve.Reset();
-  curve.SetActive(true);
-}
-
 }  // namespace
 
 TAnimSprite* CastToAnimSprite(TWindow* window) { return WindowCast<TAnimSprite>(window); }
@@ -399,10 +391,10 @@ void TAnimSprite::PlayFrameSound() {
 }
 
 void TAnimSprite::StartMove(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t ms) {
-  StartCurve(xCurve, static_cast<float>(x0), static_cast<float>(x1), ms);
-  StartCurve(yCurve, static_cast<float>(y0), static_cast<float>(y1), ms);
+  xCurve.Start(static_cast<float>(x0), static_cast<float>(x1), ms);
+  yCurve.Start(static_cast<float>(y0), static_cast<float>(y1), ms);
 }
 
-void TAnimSprite::StartFade(float from, float to, uint32_t ms) { StartCurve(opacityCurve, from, to, ms); }
+void TAnimSprite::StartFade(float from, float to, uint32_t ms) { opacityCurve.Start(from, to, ms); }
 
-void TAnimSprite::StartZoom(float from, float to, uint32_t ms) { StartCurve(scaleCurve, from, to, ms); }
+void TAnimSprite::StartZoom(float from, float to, uint32_t ms) { scaleCurve.Start(from, to, ms); }

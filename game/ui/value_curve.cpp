@@ -73,3 +73,11 @@ void TValueCurve::Advance(float t) {
     t -= step;
   }
 }
+
+void TValueCurve::Start(float from, float to, uint32_t ms) {
+  SetStartValue(from);
+  SetEndValue(to);
+  SetDuration(static_cast<float>(ms));
+  Reset();
+  SetActive(true);
+}

@@ -17,6 +17,8 @@ class TValueCurve {
   void SetDuration(float ms) { duration = ms; }
   void Reset();
   void SetActive(bool on) { active = on; }
+  // A two-point run from one value to another over ms, started at once.
+  void Start(float from, float to, uint32_t ms);
   bool IsActive() const { return active; }
   void AdvanceTime(uint32_t ms);
   // Moves by t of normalised time; every part of t counts, however small,
