@@ -7,17 +7,9 @@
 
 #include "core/files/xml_document.h"
 #include "core/log/log.h"
+#include "game/data/data_file.h"
 
 using RE50::TString;
-
-namespace {
-
-TString AttributeText(const TiXmlElement& element, const char* name) {
-  const char* value = element.Attribute(name);
-  return TString(value != nullptr ? value : "");
-}
-
-}  // namespace
 
 TIdFileTable::TIdFileTable() : random_([] { return std::rand(); }) {}
 
@@ -37,6 +29,29 @@ void TIdFileTable::ReadEntry(const TiXmlElement& entry) {
     if (file.NotEmpty()) {
       files_[id].push_back(file);
     }
+  }
+}
+
+void TIdFileTable::ReadSoundFile(const TString& fileName) {
+  TiXmlDocument document;
+  const TiXmlElement* root = LoadDataRoot(document, fileName, "sounds");
+  for (const TiXmlElement* entry = root != nullptr ? root->FirstChildElement() : nullptr; entry != nullptr;
+       entry = entry->NextSiblingElement()) {
+    ReadEntry(*entry);
+  }
+}
+
+void TIdFileTable::ReadMusicFile(const TString& fileName) {
+  TiXmlDocument document;
+  const TiXmlElement* root = LoadDataRoot(document, fileName, "music");
+  const TiXmlElement* first = root != nullptr ? root->FirstChildElement() : nullptr;
+  if (first == nullptr) {
+    return;
+  }
+  ReadEntry(*first);
+  for (const TiXmlElement* entry = first->NextSiblingElement("key"); entry != nullptr;
+       entry = entry->NextSiblingElement("key")) {
+    ReadEntry(*entry);
   }
 }
 

@@ -23,9 +23,17 @@ class TIdFileTable {
   // "alias" makes the id an alias (and its "file" children are not read);
   // else every child element with a non-empty "file" appends that file.
   void ReadEntry(const TiXmlElement& entry);
+  // The entries of a sound file: every child element of "sounds", whatever
+  // its tag. A missing file or root leaves the table as it was.
+  void ReadSoundFile(const RE50::TString& fileName);
+  // The entries of a music file: the first child element of "music", then
+  // its following siblings tagged "key".
+  void ReadMusicFile(const RE50::TString& fileName);
 
   bool HasFiles(const RE50::TString& id) const { return files_.count(id) != 0; }
   bool IsAlias(const RE50::TString& id) const { return aliases_.count(id) != 0; }
+  const std::map<RE50::TString, std::vector<RE50::TString>>& Files() const { return files_; }
+  const std::map<RE50::TString, RE50::TString>& Aliases() const { return aliases_; }
   // The id the aliases lead to (the id itself when it is none), or an empty
   // string past kMaxAliasSteps, logged once per id with `kind` ("sound",
   // "music").

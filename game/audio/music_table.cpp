@@ -30,22 +30,7 @@ void DestroyMusicTable() {
   gMusicTable = nullptr;
 }
 
-void TMusicTable::ReadFile(const TString& fileName) {
-  TiXmlDocument document;
-  const TiXmlElement* root = LoadDataRoot(document, fileName, "music");
-  if (root == nullptr) {
-    return;
-  }
-  const TiXmlElement* first = root->FirstChildElement();
-  if (first == nullptr) {
-    return;
-  }
-  ids_.ReadEntry(*first);
-  for (const TiXmlElement* entry = first->NextSiblingElement("key"); entry != nullptr;
-       entry = entry->NextSiblingElement("key")) {
-    ids_.ReadEntry(*entry);
-  }
-}
+void TMusicTable::ReadFile(const TString& fileName) { ids_.ReadMusicFile(fileName); }
 
 bool TMusicTable::HasId(const TString& id) const {
   return ids_.HasFiles(id) || ids_.IsAlias(id);

@@ -44,16 +44,7 @@ TSoundTable::TSoundTable(lua_State* L) {
 
 TSoundTable::~TSoundTable() = default;
 
-void TSoundTable::ReadFile(const TString& fileName) {
-  TiXmlDocument document;
-  const TiXmlElement* root = LoadDataRoot(document, fileName, "sounds");
-  if (root == nullptr) {
-    return;
-  }
-  for (const TiXmlElement* entry = root->FirstChildElement(); entry != nullptr; entry = entry->NextSiblingElement()) {
-    ids_.ReadEntry(*entry);
-  }
-}
+void TSoundTable::ReadFile(const TString& fileName) { ids_.ReadSoundFile(fileName); }
 
 bool TSoundTable::PlaySound(const TString& id) {
   return Play(id, false);

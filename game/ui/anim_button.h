@@ -50,6 +50,9 @@ class TAnimButton : public TAnimSprite {
   bool IsHover() const { return hover; }
   float GetRotationRadians() const { return rotationRadians; }
   RE50::TText* GetLabelWindow() const { return labelWindow; }
+  // Empty when the style gave no "font": the label is then drawn in a
+  // transparent colour, so it shows nothing.
+  const RE50::TString& GetFontName() const { return fontName; }
 
   // What a label shows: "#text" is literal, a string-table label its text,
   // anything else itself.

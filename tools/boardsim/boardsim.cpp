@@ -17,6 +17,7 @@
 #include "tools/boardsim/board_fixture.h"
 #include "tools/boardsim/board_printer.h"
 #include "tools/boardsim/board_window.h"
+#include "tools/boardsim/play_report.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: boardsim [--assets DIR] (--level NAME | --fixture FILE) [--seed N] [--dump]\n"
                "                [--swap X,Y:X,Y | --ms N | --message NAME[=VALUE]]... [--window] [--screenshot FILE]\n"
+               "       boardsim [--assets DIR] --play [--level NAME] [--seeds N] [--think MS]\n"
                "  --assets DIR    the asset folder holding data/ (default: assets)\n"
                "  --level NAME    builds that level of data/leveldata.xml\n"
                "  --fixture FILE  builds the grid drawn in FILE (see board_fixture.h)\n"
@@ -35,6 +37,11 @@ void Usage() {
                "  --window        shows the board playing (one step a frame) over the pictures of the\n"
                "                  asset folder, which must be the staged one\n"
                "  --screenshot F  with --window: saves the board as a PNG once the actions are done\n"
+               "  --play          a greedy player plays the level (every level without --level) for the\n"
+               "                  seeds 1 to N (--seeds, default 3) within its time, swapping after MS ms\n"
+               "                  of a still board (--think, default 500); then checks that two rounds of\n"
+               "                  each plan's levels pay its parts. Answers 1 when a level is won by no\n"
+               "                  seed or a plan is not paid\n"
                "The actions run in the order given; each step's messages, sounds and tips are printed.\n");
 }
 
@@ -51,6 +58,8 @@ int main(int argc, char** argv) {
   std::vector<TBoardAction> actions;
   bool window = false;
   std::string screenshot;
+  bool play = false;
+  TPlayOptions playOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -66,6 +75,20 @@ int main(int argc, char** argv) {
       if (*end != '\0') {
         std::fprintf(stderr, "boardsim: --seed wants a number, not '%s'\n", argv[i]);
         return 2;
+      }
+    } else if (arg == "--play") {
+      play = true;
+    } else if ((arg == "--seeds" || arg == "--think") && hasValue) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(argv[++i], &end, 10);
+      if (*end != '\0' || value > 1000000 || (arg == "--seeds" && value < 1)) {
+        std::fprintf(stderr, "boardsim: %s wants a number (seeds from 1), not '%s'\n", arg.c_str(), argv[i]);
+        return 2;
+      }
+      if (arg == "--seeds") {
+        playOptions.seeds = static_cast<int32_t>(value);
+      } else {
+        playOptions.thinkMs = static_cast<uint32_t>(value);
       }
     } else if (arg == "--dump") {
       dump = true;
@@ -87,7 +110,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (levelName.empty() == fixture.empty()) {
+  if (play && (!fixture.empty() || window || !actions.empty())) {
+    Usage();
+    return 2;
+  }
+  if (!play && levelName.empty() == fixture.empty()) {
     Usage();
     return 2;
   }
@@ -110,6 +137,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   RE50::InitFileSystemLocks();
+  if (play) {
+    playOptions.levelName = levelName;
+    return RunPlayReport(playOptions);
+  }
   std::srand(static_cast<unsigned>(seed));
 
   TBoardTables tables;

@@ -4,10 +4,10 @@
 // prints the tables, each level's mask as a 15 x 15 map and each plan with
 // its levels and parts, then lists every fault that would keep the data from
 // playing. Answers 0 for playable data, 1 when a fault was found, 2 for a
-// wrong command line.
+// wrong command line. With --content it goes on to the whole content check
+// of a staged folder (content_check.h).
 #include <tinyxml.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +22,8 @@
 #include "game/data/plan_table.h"
 #include "game/data/token_table.h"
 #include "game/data/upgrade_table.h"
+#include "tools/game_datacheck/content_check.h"
+#include "tools/game_datacheck/fault_list.h"
 
 namespace {
 
@@ -46,30 +48,6 @@ const char* Text(const TString& text) { return text.CStr(); }
 // runs; the rest of the way (the file layer, "ZXML", the parser) is the
 // game's.
 TString InFolder(const char* name) { return TString("::") + name; }
-
-class TFaultList {
- public:
-  void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    va_list arguments;
-    va_start(arguments, format);
-    m_faults.push_back(TString::VFormat(format, arguments));
-    va_end(arguments);
-  }
-  bool Empty() const { return m_faults.empty(); }
-  void Print() const {
-    for (const TString& fault : m_faults) {
-      std::printf("FAILED: %s\n", Text(fault));
-    }
-    if (m_faults.empty()) {
-      std::printf("data ok\n");
-    } else {
-      std::printf("%zu fault%s: the data cannot play\n", m_faults.size(), m_faults.size() == 1 ? "" : "s");
-    }
-  }
-
- private:
-  std::vector<TString> m_faults;
-};
 
 // A label's text when the strings file has it, else the text as written.
 TString Label(const RE50::TStringTable* strings, const TString& label) {
@@ -293,14 +271,20 @@ void PrintPlans(const TPlanTable& plans, const TLevelTable& levels, const RE50::
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: game_datacheck DIR\n  DIR: an asset folder holding data/ and strings.xml\n");
+  const bool content = argc == 3 && std::string(argv[1]) == "--content";
+  if (argc != 2 && !content) {
+    std::fprintf(stderr,
+                 "usage: game_datacheck [--content] DIR\n"
+                 "  DIR: an asset folder holding data/ and strings.xml\n"
+                 "  --content: the whole content check of a staged folder: every file, animation, sound and\n"
+                 "             music id, tip and label the data and the game name, and the authoring traps\n");
     return 2;
   }
+  const char* folder = argv[argc - 1];
   std::error_code error;
-  std::filesystem::current_path(argv[1], error);
+  std::filesystem::current_path(folder, error);
   if (error) {
-    std::fprintf(stderr, "game_datacheck: cannot enter %s: %s\n", argv[1], error.message().c_str());
+    std::fprintf(stderr, "game_datacheck: cannot enter %s: %s\n", folder, error.message().c_str());
     return 2;
   }
   RE50::InitFileSystemLocks();
@@ -320,6 +304,9 @@ int main(int argc, char** argv) {
   PrintUpgrades(upgrades, strings, faults);
   PrintLevels(levels, tokens, upgrades, faults);
   PrintPlans(plans, levels, strings, faults);
+  if (content) {
+    CheckContent({tokens, upgrades, levels, plans, strings}, faults);
+  }
   faults.Print();
 
   DestroyUpgradeTable();
