@@ -207,10 +207,12 @@ class TContentChecker {
         listed = listed || (token && token->type == kTokenCharge && token->chargetype == upgrade->chargetype &&
                             !ExcludedWhenRelaxed(*token, relaxed));
       }
-      m_faults.Add("level '%s'%s: the slot of upgrade '%s' never charges for sure: %s", Text(level.name),
-                   relaxed ? " (relaxed)" : "", Text(id),
-                   listed ? "its charge token is one of several the \"active\" draws may leave out"
-                          : "the level deals no charge token of that type");
+      const char* why = !listed                      ? "the level deals no charge token of that type"
+                        : level.activeUpgrades <= 0 ? "\"active\" is 0, so its charge token is never drawn"
+                                                    : "its charge token is one of several the \"active\" draws may "
+                                                      "leave out, or drawn with odds 0";
+      m_faults.Add("level '%s'%s: the slot of upgrade '%s' may never charge: %s", Text(level.name),
+                   relaxed ? " (relaxed)" : "", Text(id), why);
     }
   }
 
