@@ -22,6 +22,7 @@
 #include "tests/game_data/game_data_fixture.h"
 #include "tools/boardsim/board_fixture.h"
 #include "tools/boardsim/board_printer.h"
+#include "tools/boardsim/greedy_player.h"
 
 namespace RE50 {
 namespace {
@@ -522,6 +523,67 @@ TEST_F(BoardCycleTest, SoakOfRandomSwapsOnTheAuthoredLevels) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// Two swaps make a run: three chemicals over a coloured tile at (1, 0), or
+// three coins (more points) in row 2. The coloured tile comes first; without
+// it, the points decide.
+TEST_F(BoardCycleTest, TheGreedyPlayerTakesColouredTilesFirstThenPoints) {
+  const std::string grid =
+      "A A B C D\n"
+      "C D A B C\n"
+      "D D C D A\n"
+      "B C B A B\n";
+  const std::string header = "A=chemical B=monster C=mechanical D=coins\n";
+  struct Case {
+    std::string text;
+    TSlot first;
+    TSlot second;
+  };
+  std::string coloured = grid;
+  coloured.replace(2, 1, "A*");
+  for (const Case& c : {Case{header + coloured, {2, 0}, {2, 1}}, Case{header + grid, {2, 2}, {3, 2}}}) {
+    const auto board = Board(c.text);
+    board->Step(1000);
+    TGreedyPlayer player(*board, 0);
+    TSlot first;
+    TSlot second;
+    ASSERT_TRUE(player.ChooseSwap(first, second)) << c.text;
+    EXPECT_EQ(first.x, c.first.x) << c.text;
+    EXPECT_EQ(first.y, c.first.y) << c.text;
+    EXPECT_EQ(second.x, c.second.x) << c.text;
+    EXPECT_EQ(second.y, c.second.y) << c.text;
+  }
+}
+
+// Played to the end on the hand-moved clock: the coloured row is cleared
+// well within a minute and the matched components are tallied as the level
+// screen keeps them; a board of one slot can never be won.
+TEST_F(BoardCycleTest, TheGreedyPlayerWinsWhatCanBeWonAndTalliesComponents) {
+  const auto board = Board(
+      "A=chemical B=monster C=mechanical D=coins\n"
+      "A* A* B* C* D*\n"
+      "C  D  A  B  C\n"
+      "D  D  C  D  A\n"
+      "B  C  B  A  B\n");
+  TGreedyPlayer player(*board, 500);
+  const TPlayResult won = player.Play(60000);
+  EXPECT_TRUE(won.won);
+  EXPECT_EQ(won.colouredLeft, 0);
+  EXPECT_LT(won.ms, 60000u);
+  EXPECT_GT(won.moves, 0);
+  int32_t tally = 0;
+  for (const int32_t points : won.tally) tally += points;
+  EXPECT_GE(tally, 30) << "at least one run of three components";
+
+  const auto single = Board("A=chemical B=monster C=mechanical\nA*\n");
+  TGreedyPlayer stuck(*single, 500);
+  const TPlayResult lost = stuck.Play(5000);
+  EXPECT_FALSE(lost.won);
+  EXPECT_EQ(lost.colouredLeft, 1);
+  EXPECT_EQ(lost.moves, 0);
+  EXPECT_GT(lost.shuffles, 0) << "a board without a move is shuffled, as the level screen does";
+  EXPECT_GE(lost.ms, 5000u);
 }
 
 }  // namespace

@@ -141,5 +141,46 @@ TEST_F(BoardSimTest, ASwapIntoARunOfFivePlaysOutAndLeavesABonus) {
   EXPECT_EQ(messages.output.find("gb-stop"), std::string::npos) << messages.output;
 }
 
+// The greedy player over written levels: one it wins on every seed, one of
+// a single slot it cannot win; a plan whose part two rounds pay and one
+// whose part they do not.
+TEST_F(BoardSimTest, PlayReportsEachSeedLostLevelsAndUnpaidPlans) {
+  WriteAsset("data/upgradedata.xml", "<upgrades/>");
+  const std::string kinds =
+      "<tokens><token name=\"chemical\" odds=\"30\"/><token name=\"monster\" odds=\"30\"/>"
+      "<token name=\"mechanical\" odds=\"30\"/><token name=\"coins\" odds=\"30\"/></tokens>";
+  WriteAsset("data/leveldata.xml",
+             "<levels><level name=\"easy\" gridw=\"6\" gridh=\"6\" blocksize=\"50\" time=\"120\" "
+             "mask=\"1,1,1,1,1,1,1,1,3,3,1,1\">" + kinds + "</level>"
+             "<level name=\"hopeless\" gridw=\"1\" gridh=\"1\" blocksize=\"50\" time=\"3\" mask=\"3\">" + kinds +
+             "</level></levels>");
+  WriteAsset("data/plandata.xml",
+             "<plans><plan id=\"cheap\"><levels><level>easy</level></levels><parts><part id=\"a\"><costs>"
+             "<cost type=\"chemical\" value=\"1\"/></costs></part></parts></plan>"
+             "<plan id=\"dear\"><levels><level>easy</level></levels><parts><part id=\"b\"><costs>"
+             "<cost type=\"coins\" value=\"100000\"/></costs></part></parts></plan></plans>");
+  const std::string assets = "--assets '" + Path("assets") + "' ";
+  const TRun run = RunCommand(std::string("'") + RE50_BOARDSIM + "' " + assets + "--play --seeds 2");
+  EXPECT_EQ(run.status, 1) << run.output;
+  for (const char* line : {"level easy seed 1: won at ", "level easy seed 2: won at ", "level easy: won 2 of 2",
+                           "level hopeless seed 1: lost at 3.0 of 3 s, 0 moves", "level hopeless: won 0 of 2",
+                           "FAILED: level hopeless: the greedy player won no seed", "plan cheap: parts cost chemical 1",
+                           "FAILED: plan dear: its parts are not paid within 2 rounds of its levels", "play failed"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_EQ(run.output.find("FAILED: plan cheap"), std::string::npos) << run.output;
+
+  // One level alone: no plan is judged by it.
+  const TRun single = RunCommand(std::string("'") + RE50_BOARDSIM + "' " + assets + "--play --level easy --seeds 1");
+  EXPECT_EQ(single.status, 0) << single.output;
+  EXPECT_EQ(single.output.find("plan "), std::string::npos) << single.output;
+  EXPECT_NE(single.output.find("play ok"), std::string::npos) << single.output;
+
+  for (const char* wrong : {"--play --seeds 0", "--play --think x", "--play --fixture grid.txt", "--play --window"}) {
+    EXPECT_EQ(RunCommand(std::string("'") + RE50_BOARDSIM + "' " + assets + wrong + " 2>/dev/null").status, 2)
+        << wrong;
+  }
+}
+
 }  // namespace
 }  // namespace RE50
