@@ -57,6 +57,7 @@ float TImage::AutoScale(int32_t displayWidth, int32_t displayHeight, uint32_t te
 
 void TImage::Init(const TWindowStyle& style) {
   const TString image = style.GetString("image", "");
+  imageName = image;
   const TString maskName = style.GetString("mask", "");
   float newScale = static_cast<float>(style.GetNumber("scale", 1.0));
   const bool withAlpha = style.GetBool("alpha", false);

@@ -42,6 +42,9 @@ class TImage : public TWindow {
   // window to it at the scale; null keeps the window's size.
   void SetTexture(const std::shared_ptr<TTexture>& newTexture, float newScale);
   const std::shared_ptr<TTexture>& GetTexture() const { return texture; }
+  // The picture the style asked for ("" for none): with no texture beside
+  // it, that picture is missing.
+  const TString& GetImageName() const { return imageName; }
   float GetScale() const { return scale; }
   // Opaque only at alpha 1.0 with a texture without an alpha channel.
   void SetAlpha(float value);
@@ -64,6 +67,7 @@ class TImage : public TWindow {
   void SizeToTexture();
 
   std::shared_ptr<TTexture> texture;
+  TString imageName;
   float scale = 1.0f;
   float alpha = 1.0f;
   int32_t flipBits = 0;

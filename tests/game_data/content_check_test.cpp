@@ -45,22 +45,32 @@ const std::string kThreeKinds =
 const std::string kLevels =
     "<levels>" +
     // right: the charge token is always dealt from the token list
-    Level("sure", "<upgrades active=\"0\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
-                  "<tokens>" + kThreeKinds + "<token name=\"hammercharge\" odds=\"5\"/></tokens>") +
+    Level("sure",
+          "<upgrades active=\"0\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
+          "<tokens>" +
+              kThreeKinds + "<token name=\"hammercharge\" odds=\"5\"/></tokens>") +
     // right: one candidate, drawn once
-    Level("single", "<upgrades active=\"1\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
-                    "<tokens>" + kThreeKinds + "</tokens>") +
+    Level("single",
+          "<upgrades active=\"1\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
+          "<tokens>" +
+              kThreeKinds + "</tokens>") +
     // one draw among two: either may be left out (in relaxed play the
     // clock is out and the hammer is sure)
-    Level("leftout", "<upgrades active=\"1\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/>"
-                     "<upgrade name=\"clock\" token=\"clockcharge\" odds=\"3\"/></upgrades>"
-                     "<tokens>" + kThreeKinds + "</tokens>") +
+    Level("leftout",
+          "<upgrades active=\"1\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/>"
+          "<upgrade name=\"clock\" token=\"clockcharge\" odds=\"3\"/></upgrades>"
+          "<tokens>" +
+              kThreeKinds + "</tokens>") +
     // no draw at all
-    Level("inactive", "<upgrades active=\"0\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
-                      "<tokens>" + kThreeKinds + "</tokens>") +
+    Level("inactive",
+          "<upgrades active=\"0\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
+          "<tokens>" +
+              kThreeKinds + "</tokens>") +
     // the clock's entry deals a hammer charge: no clock charge anywhere
-    Level("absent", "<upgrades active=\"1\"><upgrade name=\"clock\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
-                    "<tokens>" + kThreeKinds + "</tokens>") +
+    Level("absent",
+          "<upgrades active=\"1\"><upgrade name=\"clock\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
+          "<tokens>" +
+              kThreeKinds + "</tokens>") +
     "</levels>";
 
 constexpr const char* kPlans = R"(<plans>
@@ -127,13 +137,20 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
   std::filesystem::create_directories(assets.parent_path());
   std::filesystem::copy(RE50_STAGED_ASSETS, assets, std::filesystem::copy_options::recursive);
   const std::vector<std::pair<const char*, std::string>> files = {
-      {"data/tokens.xml", kTokens},       {"data/upgradedata.xml", kUpgrades},
-      {"data/leveldata.xml", kLevels},    {"data/plandata.xml", kPlans},
-      {"data/sounddata.xml", kSounds},    {"data/musicdata.xml", kMusic},
-      {"data/popupdata.xml", kPopups},    {"scripts/zzcheck.lua", kScript},
-      {"tokens/test/anim.xml", Animation("anim", "main")}, {"tokens/test/anim.png", "png"},
-      {"tokens/test/nomain.xml", Animation("nomain", "idle")}, {"tokens/test/nomain.png", "png"},
-      {"tokens/test/still.png", "png"},   {"sounds/here.ogg", "ogg"},
+      {"data/tokens.xml", kTokens},
+      {"data/upgradedata.xml", kUpgrades},
+      {"data/leveldata.xml", kLevels},
+      {"data/plandata.xml", kPlans},
+      {"data/sounddata.xml", kSounds},
+      {"data/musicdata.xml", kMusic},
+      {"data/popupdata.xml", kPopups},
+      {"scripts/zzcheck.lua", kScript},
+      {"tokens/test/anim.xml", Animation("anim", "main")},
+      {"tokens/test/anim.png", "png"},
+      {"tokens/test/nomain.xml", Animation("nomain", "idle")},
+      {"tokens/test/nomain.png", "png"},
+      {"tokens/test/still.png", "png"},
+      {"sounds/here.ogg", "ogg"},
       {"comics/p3.jpg", "jpg"},
   };
   for (const auto& [name, text] : files) {
@@ -163,9 +180,12 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
            "music id 'GAME_WIN', which the game plays, is not in data/musicdata.xml",
            "sound id 'NO-SUCH-SOUND', which a script plays, is not in data/sounddata.xml",
            // tips, with the families expanded over the data
-           "tip 'firstshuffle' has no popup", "tip 'no-such-tip' has no popup",
-           "tip 'tokentip-mechanical' has no popup", "tip 'upgradetip-clock' has no popup",
-           "tip 'firstchargefull-hammer' has no popup", "tip 'firstmatch-coins' has no popup",
+           "tip 'firstshuffle' has no popup",
+           "tip 'no-such-tip' has no popup",
+           "tip 'tokentip-mechanical' has no popup",
+           "tip 'upgradetip-clock' has no popup",
+           "tip 'firstchargefull-hammer' has no popup",
+           "tip 'firstmatch-coins' has no popup",
            "tip 'firstmatch-component-monster' has no popup",
            "popup 'gamescreen' links to 'missing-next', which is no popup",
            // labels
@@ -187,19 +207,30 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
     EXPECT_TRUE(failed(fault)) << fault << "\n" << run.output;
   }
   for (const char* right : {
-           "level 'sure'", "level 'single'", "level 'leftout' (relaxed): the slot of upgrade 'hammer'",
-           "sound id 'MATCH'", "sound id 'CHARGE'", "music id 'MAPMENU'", "tip 'gamescreen' has",
-           "tip 'firsthint' has", "popup 'firsthint'", "'Free text'", "'#literal'", "token 'chemical'",
-           "token 'monster'", "plan 'p3': its comic", "unlocks 'p2'",
+           "level 'sure'",
+           "level 'single'",
+           "level 'leftout' (relaxed): the slot of upgrade 'hammer'",
+           "sound id 'MATCH'",
+           "sound id 'CHARGE'",
+           "music id 'MAPMENU'",
+           "tip 'gamescreen' has",
+           "tip 'firsthint' has",
+           "popup 'firsthint'",
+           "'Free text'",
+           "'#literal'",
+           "token 'chemical'",
+           "token 'monster'",
+           "plan 'p3': its comic",
+           "unlocks 'p2'",
        }) {
     EXPECT_FALSE(failed(right)) << right << "\n" << run.output;
   }
 }
 
 TEST_F(ContentCheckTest, AWrongCommandLineAnswersTwo) {
-  for (const std::string& arguments : std::vector<std::string>{"--content", "--contents " + Path("x"), "--content a b"}) {
-    EXPECT_EQ(RunCommand(std::string("'") + RE50_DATACHECK + "' " + arguments + " 2>/dev/null").status, 2)
-        << arguments;
+  for (const std::string& arguments :
+       std::vector<std::string>{"--content", "--contents " + Path("x"), "--content a b"}) {
+    EXPECT_EQ(RunCommand(std::string("'") + RE50_DATACHECK + "' " + arguments + " 2>/dev/null").status, 2) << arguments;
   }
 }
 

@@ -10,9 +10,9 @@
 // What one greedy play of a level came to.
 struct TPlayResult {
   bool won = false;
-  uint32_t ms = 0;        // board time played, up to the level's time
-  int32_t moves = 0;      // swaps asked for
-  int32_t shuffles = 0;   // boards without a move, shuffled as the level screen does
+  uint32_t ms = 0;       // board time played, up to the level's time
+  int32_t moves = 0;     // swaps asked for
+  int32_t shuffles = 0;  // boards without a move, shuffled as the level screen does
   int32_t colouredLeft = 0;
   // The level's component tally as the level screen keeps it: the points of
   // each scored component token, less one per component token a timebomb

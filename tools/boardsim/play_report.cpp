@@ -73,14 +73,16 @@ bool CheckPlan(const TPlanDefinition& plan, const std::map<TString, TLevelOutcom
   }
   bool paid = true;
   std::printf("plan %s: parts cost", plan.name.CStr());
-  for (size_t code = 0; code < cost.size(); ++code) std::printf(" %s %lld", kComponentNames[code], static_cast<long long>(cost[code]));
+  for (size_t code = 0; code < cost.size(); ++code)
+    std::printf(" %s %lld", kComponentNames[code], static_cast<long long>(cost[code]));
   std::printf("; %d rounds collect", kRounds);
   for (size_t code = 0; code < collected.size(); ++code) {
     std::printf(" %s %lld", kComponentNames[code], static_cast<long long>(collected[code]));
     paid = paid && collected[code] >= cost[code];
   }
   std::printf(": %s\n", paid ? "paid" : "not paid");
-  if (!paid) std::printf("FAILED: plan %s: its parts are not paid within %d rounds of its levels\n", plan.name.CStr(), kRounds);
+  if (!paid)
+    std::printf("FAILED: plan %s: its parts are not paid within %d rounds of its levels\n", plan.name.CStr(), kRounds);
   return paid;
 }
 

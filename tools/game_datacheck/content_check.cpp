@@ -54,15 +54,34 @@ constexpr const char* kSoundIds[] = {
 
 // Music ids the code plays; "PLAYLEVEL" and "SHOWCOMIC" are the fall-backs
 // of the per-level and per-plan ids.
-constexpr const char* kMusicIds[] = {"TITLE",      "MAPMENU",  "PLANMENU", "PLANMETAMENU", "PLAYLEVEL", "GAME_WIN",
-                                     "GAME_FAIL",  "INTROCOMIC", "TUTORIAL", "ENDCOMIC",   "SHOWCOMIC"};
+constexpr const char* kMusicIds[] = {"TITLE",     "MAPMENU",    "PLANMENU", "PLANMETAMENU", "PLAYLEVEL", "GAME_WIN",
+                                     "GAME_FAIL", "INTROCOMIC", "TUTORIAL", "ENDCOMIC",     "SHOWCOMIC"};
 
 // Tips the code asks for by a fixed id.
-constexpr const char* kTipIds[] = {
-    "mainscreen", "mapscreen", "planscreen", "planmetascreen", "firstexecute", "leveldone-part", "leveldone-nopart",
-    "gamescreen", "firsthint", "firstshuffle", "timealmostup", "timeup", "firstgameover", "bonustoken", "firstcharge",
-    "firstchargefull", "firstmatch", "firstmatch-relax", "firstcoloredcell", "firstcoloredcell-relax", "firsticetoken",
-    "firstfrozenthaw", "first-timebomb-trigger", "first-timebomb-explosion"};
+constexpr const char* kTipIds[] = {"mainscreen",
+                                   "mapscreen",
+                                   "planscreen",
+                                   "planmetascreen",
+                                   "firstexecute",
+                                   "leveldone-part",
+                                   "leveldone-nopart",
+                                   "gamescreen",
+                                   "firsthint",
+                                   "firstshuffle",
+                                   "timealmostup",
+                                   "timeup",
+                                   "firstgameover",
+                                   "bonustoken",
+                                   "firstcharge",
+                                   "firstchargefull",
+                                   "firstmatch",
+                                   "firstmatch-relax",
+                                   "firstcoloredcell",
+                                   "firstcoloredcell-relax",
+                                   "firsticetoken",
+                                   "firstfrozenthaw",
+                                   "first-timebomb-trigger",
+                                   "first-timebomb-explosion"};
 
 // Pictures the code loads by a fixed name, with the animations it plays on
 // each.
@@ -95,9 +114,14 @@ const std::vector<TFixedPicture> kFixedPictures = {
 
 // Files the code opens by a fixed name: the map's comics (Linux shows their
 // pictures) and the text field's typing sounds.
-constexpr const char* kFixedFiles[] = {"comics/intro.jpg",  "comics/tutorial.jpg", "comics/ending.jpg",
-                                       "comics/thanks.jpg", "audio/sfx/sfx_typing_01.ogg", "audio/sfx/sfx_typing_02.ogg",
-                                       "audio/sfx/sfx_typing_03.ogg", "audio/sfx/sfx_typing_04.ogg"};
+constexpr const char* kFixedFiles[] = {"comics/intro.jpg",
+                                       "comics/tutorial.jpg",
+                                       "comics/ending.jpg",
+                                       "comics/thanks.jpg",
+                                       "audio/sfx/sfx_typing_01.ogg",
+                                       "audio/sfx/sfx_typing_02.ogg",
+                                       "audio/sfx/sfx_typing_03.ogg",
+                                       "audio/sfx/sfx_typing_04.ogg"};
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -207,7 +231,7 @@ class TContentChecker {
         listed = listed || (token && token->type == kTokenCharge && token->chargetype == upgrade->chargetype &&
                             !ExcludedWhenRelaxed(*token, relaxed));
       }
-      const char* why = !listed                      ? "the level deals no charge token of that type"
+      const char* why = !listed                     ? "the level deals no charge token of that type"
                         : level.activeUpgrades <= 0 ? "\"active\" is 0, so its charge token is never drawn"
                                                     : "its charge token is one of several the \"active\" draws may "
                                                       "leave out, or drawn with odds 0";
@@ -241,7 +265,8 @@ class TContentChecker {
       for (const TString& file : files) {
         // The music table asks for the file with "?group=1"; the name is
         // the same.
-        if (!HasFile(file)) m_faults.Add("%s id '%s' names the file '%s', which is missing", kind, Text(id), Text(file));
+        if (!HasFile(file))
+          m_faults.Add("%s id '%s' names the file '%s', which is missing", kind, Text(id), Text(file));
       }
     }
   }
@@ -363,7 +388,8 @@ class TContentChecker {
         m_faults.Add("%s: its comic picture '%s' is missing", Text(what), comic.c_str());
       }
       for (const TString& unlock : plan.unlocks) {
-        if (!m_tables.plans.FindPlan(unlock)) m_faults.Add("%s unlocks '%s', which is no plan", Text(what), Text(unlock));
+        if (!m_tables.plans.FindPlan(unlock))
+          m_faults.Add("%s unlocks '%s', which is no plan", Text(what), Text(unlock));
       }
       for (const TPlanPart& part : plan.parts) {
         const TString partWhat = TString::Format("%s, part '%s'", Text(what), Text(part.id));
