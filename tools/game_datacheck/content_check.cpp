@@ -42,7 +42,7 @@ TString InFolder(const char* name) { return TString("::") + name; }
 constexpr const char* kSoundIds[] = {
     // the board
     "SWAPTOKENS", "SWAPTOKENS-NOMATCH", "MATCH", "BONUSMATCH", "CHARGE", "COLORED-REMOVE", "FROZEN-REMOVE",
-    "TIMEBOMB-EXPLODE", "MISSED-BONUS", "UPGRADEDO", "UPGRADECLICK-claw",
+    "TIMEBOMB-EXPLODE", "MISSED-BONUS", "UPGRADEDO",
     // the level screen
     "SHUFFLE", "UPGRADEON", "UPGRADE-DENIED", "LIFE-BONUS-TOKEN", "TIME-ALMOST-UP", "TIME-ALMOST-UP-LOOP",
     "OUT-OF-TIME",
@@ -278,6 +278,10 @@ class TContentChecker {
   void CheckSoundIds() {
     for (const char* id : kSoundIds) {
       if (!Plays(m_sounds, id)) m_faults.Add("sound id '%s', which the game plays, is not in %s", id, kSoundFile);
+    }
+    // The claw's own click, only where there is a claw to use.
+    if (m_tables.upgrades.Find("claw") && !Plays(m_sounds, "UPGRADECLICK-claw")) {
+      m_faults.Add("sound id 'UPGRADECLICK-claw', which the claw plays, is not in %s", kSoundFile);
     }
     for (const char* id : kMusicIds) {
       if (!Plays(m_music, id)) m_faults.Add("music id '%s', which the game plays, is not in %s", id, kMusicFile);
