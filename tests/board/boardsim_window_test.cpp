@@ -42,5 +42,17 @@ TEST(BoardSimWindowTest, ASwapPlaysInTheWindow) {
   std::filesystem::remove(shot);
 }
 
+TEST(BoardSimWindowTest, AClickedBombAndTheSparklesOfAMatchShowOverTheBoard) {
+  const std::string shot = (std::filesystem::temp_directory_path() / "boardsim_window_overlay.png").string();
+  const TRun run = RunBoardSim(std::string("--fixture '") + RE50_BOARDS_DIR +
+                               "/run5.txt' --overlay --swap 2,0:2,1 --ms 600 --arm bomb --click 3,3 --screenshot '" +
+                               shot + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("message upgrade-trigger"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("message add-sparkle"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  std::filesystem::remove(shot);
+}
+
 }  // namespace
 }  // namespace RE50
