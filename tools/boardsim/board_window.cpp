@@ -34,6 +34,18 @@ constexpr int32_t kHeight = 600;
 constexpr int kSettleFrames = 60;
 constexpr const char* kProgram = "boardsim";
 
+// The overlay on this loop's time: there is no screen to give it a clock.
+class TLoopEffects : public TUpgradeEffects {
+ public:
+  explicit TLoopEffects(const uint32_t& now) : m_now(now) {}
+
+ protected:
+  uint32_t StepTime() override { return m_now; }
+
+ private:
+  const uint32_t& m_now;
+};
+
 // The level screen's part in two rules: the use of an upgrade starts the
 // overlay's effect, and a matched token flies a sparkle to the corner.
 class TLevelScreenPart {
@@ -59,6 +71,7 @@ class TLevelScreenPart {
     }
   }
   void Frame(uint32_t elapsed) {
+    now += elapsed;
     effects.OnTaskAnimate();
     for (auto& sparkle : sparkles) {
       sparkle->Update(elapsed);
@@ -77,7 +90,9 @@ class TLevelScreenPart {
   void DrawEffects() { effects.Draw(); }
 
  private:
-  TUpgradeEffects effects;
+  // Starts above 0, which the overlay reads as "no step yet".
+  uint32_t now = 1;
+  TLoopEffects effects{now};
   TFxSpriteAnimTask fxTask;
   std::vector<std::unique_ptr<TGameSparkle>> sparkles;
 };
