@@ -2,17 +2,28 @@
 // advanced as the game advances them, by the shared effects task with its
 // weak references and step rule, against the same particle systems updated
 // in a plain loop by the same 12 ms step. Each iteration is one 16 ms frame.
+// And a mouse move over a full 15 x 15 board through the window manager's
+// HandleEvent (hit test, the board's hover with its glow and token
+// animations), against the 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_screen.h"
 #include "core/files/asset_index.h"
 #include "core/files/name_map.h"
 #include "core/particles/lua_particle_system.h"
 #include "core/render/draw_spec.h"
+#include "core/lua/window_style.h"
+#include "core/platform/event.h"
 #include "core/services/manual_timer.h"
+#include "core/ui/modal_window.h"
+#include "game/board/gameboard.h"
+#include "game/data/level_table.h"
+#include "game/data/token_table.h"
+#include "game/data/upgrade_table.h"
 #include "game/fx/fx_sprite.h"
 #include "game/fx/game_sparkle.h"
 
@@ -80,5 +91,56 @@ void BM_SparklesByPlainLoop(benchmark::State& state) {
   state.counters["particles"] = static_cast<double>(particles);
 }
 BENCHMARK(BM_SparklesByPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// A full board of the shipped tokens as the level screen makes it, under
+// the window manager's screen.
+struct TBoardScreen {
+  TBoardScreen() {
+    UseShippedAssets();
+    TTokenTable::Load("data/tokens.xml");
+    TUpgradeTable::Load("data/upgradedata.xml");
+    board = new TGameboard();
+    bench.Screen()->AddChild(board);
+    const RE50::TWindowStyle noStyle(nullptr);
+    board->Init(noStyle);
+    board->PostChildrenInit(noStyle);
+    TLevelDefinition level;
+    level.name = "full";
+    level.w = 600;
+    level.h = 600;
+    level.gridx = 20;
+    level.gridy = 20;
+    level.blocksize = 36;
+    for (auto& column : level.cells) {
+      for (int32_t& cell : column) cell = kCellExists;
+    }
+    level.tokenNames = {"chemical", "monster", "mechanical", "coins", "wildcard"};
+    level.tokenOdds = {30, 30, 30, 20, 2};
+    board->BuildBoard(level);
+  }
+
+  RE50::TBenchScreen bench{800, 600};
+  TGameboard* board = nullptr;
+};
+
+// Each move lands on the next slot of a sweep, so that every one leaves a
+// token and enters another.
+RE50::TEvent MoveOver(int64_t step) {
+  RE50::TEvent event;
+  event.type = RE50::kEventMouseMove;
+  event.x = 20 + 36 * static_cast<int32_t>(step % 15);
+  event.y = 20 + 36 * static_cast<int32_t>((step / 15) % 15);
+  return event;
+}
+
+void BM_MouseMoveOverFullBoard(benchmark::State& state) {
+  static TBoardScreen screen;
+  int64_t step = 0;
+  for (auto _ : state) {
+    screen.bench.Manager().HandleEvent(MoveOver(step++));
+  }
+  state.counters["slots"] = screen.board->Board().SlotCount();
+}
+BENCHMARK(BM_MouseMoveOverFullBoard)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

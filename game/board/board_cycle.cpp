@@ -23,8 +23,8 @@ RE50::TPoint ToPoint(TSlot slot) { return RE50::TPoint(slot.x, slot.y); }
 
 void TBoardModel::UnidleBoard() { m_events->Post("unidle-board", 0, 0, TString(), RE50::TPoint()); }
 
-void TBoardModel::PlayUpgradeSound() {
-  const TString alias = TString("UPGRADEDO-") + m_armedUpgrade;
+void TBoardModel::PlayUpgradeSound(const TString& id) {
+  const TString alias = TString("UPGRADEDO-") + id;
   m_events->PlaySound(m_events->HasSound(alias) ? alias : TString("UPGRADEDO"));
 }
 

@@ -20,6 +20,9 @@ class TBoardEvents {
   virtual void SetTipSeen(const RE50::TString& id) { (void)id; }
   // The board window's screen origin: messages carry screen positions.
   virtual RE50::TPoint ScreenOrigin() { return RE50::TPoint(); }
+  // The board window's left and top in its parent: upgrade effects are
+  // placed there.
+  virtual RE50::TPoint BoardPosition() { return RE50::TPoint(); }
   // Places the board window in its parent (the slide-in).
   virtual void MoveBoard(int32_t x, int32_t y) { (void)x, (void)y; }
 };

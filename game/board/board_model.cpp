@@ -383,10 +383,7 @@ bool TBoardModel::HandleMessage(const TString& text, int32_t value, const TStrin
   }
   if (name == "gb-game-over") {
     m_gameOver = value != 0;
-    if (m_gameOver) {
-      if (m_hoverGlow) m_hoverGlow->SetVisible(false);
-      m_hovered = {-1, -1};
-    }
+    if (m_gameOver) HideHoverGlow();
     return false;
   }
   if (name == "gb-entry-animation") {

@@ -117,6 +117,8 @@ class TBoardModel {
   bool IsStopped() const { return (m_flags & kBoardStopped) != 0; }
   void SetNextSelectionState(int32_t state) { m_nextSelectState = state; }
   int32_t GetSelectionState() const { return m_selectState; }
+  // -1 when no change waits for the next step.
+  int32_t NextSelectionState() const { return m_nextSelectState; }
   void SetSelectedSlots(TSlot first, TSlot second) {
     m_firstSelected = first;
     m_secondSelected = second;
@@ -160,7 +162,25 @@ class TBoardModel {
   void Refill();
   void ApplyGravity();
   void Shuffle();
-  void PlayUpgradeSound();
+  // "UPGRADEDO-<id>" when the sounds have it, else "UPGRADEDO".
+  void PlayUpgradeSound(const RE50::TString& id);
+  void PlayUpgradeSound() { PlayUpgradeSound(m_armedUpgrade); }
+
+  // Mouse input in the board window's coordinates; true when consumed.
+  // Input only asks for a selection state; the next step makes it current.
+  bool OnMouseMove(RE50::TPoint point);
+  bool OnMouseDown(RE50::TPoint point);
+  bool OnMouseUp(RE50::TPoint point);
+  // Strikes column x and row y, reports the armed upgrade as used and
+  // disarms it.
+  void FireLaser(int32_t x, int32_t y);
+  bool IsSelectionAdjacent() const;
+  // An upgrade that strikes no slot (goggles, clock, black hole, freeze ray):
+  // nothing is hovered while it is armed.
+  bool IsUntargetedUpgradeArmed() const;
+  bool IsMouseHeld() const { return m_mouseHeld; }
+  TSlot FirstSelected() const { return m_firstSelected; }
+  TSlot SecondSelected() const { return m_secondSelected; }
 
   // A game message to the board: true when it stops here.
   bool HandleMessage(const RE50::TString& text, int32_t value, const RE50::TString& text2);
@@ -202,6 +222,18 @@ class TBoardModel {
   void Swap();
   void UpdateEntryAnimation(uint32_t elapsed);
   RE50::TPoint ScreenPosition(TSlot slot);
+  // The armed upgrade's action on a press at slot (point in window
+  // coordinates); the upgrade stays armed when it found nothing to strike.
+  void UseArmedUpgrade(TSlot slot, RE50::TPoint point);
+  // Scores and empties the token of a slot that has one.
+  void StrikeToken(int32_t x, int32_t y);
+  void Blast(TSlot centre, float radius);
+  float UpgradeVar1(const RE50::TString& id) const;
+  // "var1" in seconds as milliseconds, clamped to an hour.
+  int32_t UpgradeMs(const RE50::TString& id) const;
+  // The slot's position in the board window's parent.
+  RE50::TPoint TriggerPoint(TSlot slot);
+  void HideHoverGlow();
   // Whether gravity moved the token at s one slot down to (tx, ty).
   bool FallInto(TSlot s, int32_t tx, int32_t ty);
   TGameCell* CreateCell();
@@ -243,6 +275,8 @@ class TBoardModel {
   TSlot m_hintSlot{0, 0};
   RE50::TString m_armedUpgrade;
   bool m_gameOver = false;
+  bool m_mouseHeld = false;
+  RE50::TVec2 m_lastMouse;
   int32_t m_entryTimeLeft = 0;
   // Set by "gb-entry-animation" until the slide-in has ended.
   bool m_entering = false;

@@ -36,6 +36,9 @@ class TGameboard : public RE50::TWindow, private TBoardEvents {
   void PostDraw() override {}
   bool OnMessage(RE50::TMessage* message) override;
   bool OnTaskAnimate() override;
+  bool OnMouseDown(const RE50::TPoint& point) override { return m_board->OnMouseDown(point); }
+  bool OnMouseUp(const RE50::TPoint& point) override { return m_board->OnMouseUp(point); }
+  bool OnMouseMove(const RE50::TPoint& point) override { return m_board->OnMouseMove(point); }
   bool OnMouseButton(const RE50::TPoint& point, int32_t code) override { return (void)point, (void)code, true; }
   bool HandlesKeys() override { return true; }
   bool OnKeyDown(int32_t key, int32_t modifiers) override { return (void)key, (void)modifiers, false; }
@@ -44,6 +47,9 @@ class TGameboard : public RE50::TWindow, private TBoardEvents {
   // the level cannot be built.
   bool BuildBoard(const TLevelDefinition& level);
   TBoardModel& Board() { return *m_board; }
+  // The armed upgrade's id, empty when none.
+  RE50::TString GetArmedUpgrade() const { return m_board->ArmedUpgrade(); }
+  bool IsUntargetedUpgradeArmed() const { return m_board->IsUntargetedUpgradeArmed(); }
 
  private:
   void Post(const RE50::TString& text, int32_t value, int32_t value2, const RE50::TString& text2,
@@ -52,6 +58,7 @@ class TGameboard : public RE50::TWindow, private TBoardEvents {
   bool HasSound(const RE50::TString& alias) override;
   void ShowTip(const RE50::TString& id) override;
   RE50::TPoint ScreenOrigin() override;
+  RE50::TPoint BoardPosition() override { return RE50::TPoint(GetRect().left, GetRect().top); }
   void MoveBoard(int32_t x, int32_t y) override { SetPosition(x, y); }
   uint32_t ClockNow();
 

@@ -207,9 +207,13 @@ void TUpgradeEffects::FadeOut(uint32_t ms) {
   fadeRate = -1.0f / static_cast<float>(std::max<uint32_t>(ms, 1));
 }
 
-bool TUpgradeEffects::OnTaskAnimate() {
+uint32_t TUpgradeEffects::StepTime() {
   RE50::TAnimTask* task = GetAnimTask();
-  const uint32_t now = task != nullptr ? task->GetTime() : 0;
+  return task != nullptr ? task->GetTime() : 0;
+}
+
+bool TUpgradeEffects::OnTaskAnimate() {
+  const uint32_t now = StepTime();
   if (lastFrameTime == 0) {
     lastFrameTime = now;
   }

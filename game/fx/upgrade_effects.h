@@ -72,6 +72,11 @@ class TUpgradeEffects : public RE50::TWindow {
   const std::shared_ptr<RE50::TAnimatedSprite>& GetVerticalZap() const { return zapV; }
   RE50::TPoint GetEffectPoint() const { return effectPoint; }
 
+ protected:
+  // The time of a step in milliseconds: the window's animation clock (0
+  // without one). Tools that run the overlay outside a screen give theirs.
+  virtual uint32_t StepTime();
+
  private:
   void StartEffect(const TGeneralMsg& message);
   void EndTimedEffect();

@@ -116,6 +116,10 @@ TEST_F(BoardSimTest, BadRequestsFailWithAMessage) {
       {"--level lair1 --ms -16", 2, "--ms wants a number"},
       {"--level lair1 --message =3", 2, "--message wants NAME"},
       {"--level lair1 --message shuffle=x", 2, "--message wants NAME"},
+      {"--level lair1 --click 15,2", 2, "--click wants a slot"},
+      {"--level lair1 --click 3", 2, "--click wants a slot"},
+      {"--level lair1 --arm ''", 2, "--arm wants an upgrade id"},
+      {"--level lair1 --fixture x.txt", 2, "usage:"},
   };
   for (const auto& c : cases) {
     const TRun run = RunBoardSim(std::string(c.arguments) + " 2>&1");
@@ -180,6 +184,33 @@ TEST_F(BoardSimTest, PlayReportsEachSeedLostLevelsAndUnpaidPlans) {
     EXPECT_EQ(RunCommand(std::string("'") + RE50_BOARDSIM + "' " + assets + wrong + " 2>/dev/null").status, 2)
         << wrong;
   }
+}
+
+TEST_F(BoardSimTest, AnArmedBombClickedEmptiesItsBlockAndTheOverlayStartsIt) {
+  // Actions alone play the first level.
+  const TRun run = RunBoardSim("--arm bomb --click 5,5");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("click 5,5"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("message upgrade-trigger"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("'bomb'"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("sound UPGRADEDO-bomb"), std::string::npos) << run.output;
+  // The shipped bomb reaches 1.5 slots: the 3 x 3 block around (5, 5) is
+  // empty in the grid printed after the press.
+  const size_t grid = run.output.find("\nA=");
+  ASSERT_NE(grid, std::string::npos) << run.output;
+  std::istringstream rows(run.output.substr(grid + 1));
+  std::string row;
+  std::getline(rows, row);
+  for (int32_t y = 0; y <= 6 && std::getline(rows, row); ++y) {
+    if (y < 4) continue;
+    for (int32_t x = 4; x <= 6; ++x) EXPECT_EQ(row.at(static_cast<size_t>(2 * x)), '.') << x << "," << y << "\n" << run.output;
+  }
+
+  const TRun shown = RunBoardSim("--level lair1 --overlay --arm bomb --click 5,5");
+  EXPECT_NE(shown.output.find("overlay ue-start bomb"), std::string::npos) << shown.output;
+  const TRun sparkles = RunBoardSim(std::string("--fixture '") + RE50_BOARDS_DIR +
+                                    "/run5.txt' --overlay --swap 2,0:2,1 --ms 600");
+  EXPECT_NE(sparkles.output.find("sparkle 0 from 50,0 to 0,0"), std::string::npos) << sparkles.output;
 }
 
 }  // namespace

@@ -17,84 +17,10 @@
 #include "game/data/upgrade_table.h"
 #include "game/entry/window_types.h"
 #include "game/ui/game_message.h"
-#include "tests/ui/widget_harness.h"
+#include "tests/board/gameboard_fixture.h"
 
 namespace RE50 {
 namespace {
-
-// A level screen stand-in: notes each game message that reaches it.
-class TMessageRecorder : public TWindow {
- public:
-  bool OnMessage(TMessage* message) override {
-    if (const TGeneralMsg* general = CastToGeneralMsg(message)) seen.push_back(general->text.CStr());
-    return true;
-  }
-  int Count(const std::string& text) const { return static_cast<int>(std::count(seen.begin(), seen.end(), text)); }
-  std::vector<std::string> seen;
-};
-
-class GameboardWindowTest : public WidgetTest {
- protected:
-  void BeforeEngine() override {
-    WriteFile(AssetsFolder() / "data" / "tokens.xml",
-              "<tokens><token name='a' type='component' component='chemical' sprite='tokens/a'/>"
-              "<token name='b' type='component' component='monster' sprite='tokens/b'/>"
-              "<token name='c' type='component' component='mechanical' sprite='tokens/c'/></tokens>");
-    WriteFile(AssetsFolder() / "data" / "upgradedata.xml", "<upgrades/>");
-  }
-  void SetUp() override {
-    WidgetTest::SetUp();
-    ResetBoardSpeeds();
-    TTokenTable::Load("data/tokens.xml");
-    TUpgradeTable::Load("data/upgradedata.xml");
-    RegisterGameWindowTypes(Manager());
-    TRecModal* level = PushDialog("level");
-    recorder_ = new TMessageRecorder();
-    recorder_->SetName("screen");
-    level->AddChild(recorder_);
-  }
-  void TearDown() override {
-    DestroyTokenTable();
-    DestroyUpgradeTable();
-    WidgetTest::TearDown();
-  }
-  TGameboard* Build(const std::string& fields) {
-    Manager().RunScriptOnWindow(recorder_, ("MakeDialog{ Gameboard{ name='gameboard', " + fields + " } }").c_str());
-    TWindow* window = recorder_->FindChild("gameboard");
-    EXPECT_NE(window, nullptr);
-    return window && window->IsKindOf(&TGameboard::ClassId) ? static_cast<TGameboard*>(window) : nullptr;
-  }
-  static TLevelDefinition Level() {
-    TLevelDefinition level;
-    level.name = "window";
-    level.x = 100;
-    level.y = 40;
-    level.w = 300;
-    level.h = 300;
-    level.gridx = 20;
-    level.gridy = 20;
-    level.blocksize = 40;
-    for (int32_t x = 0; x < 5; ++x) {
-      for (int32_t y = 0; y < 5; ++y) level.cells[x][y] = kCellExists;
-    }
-    level.cells[2][2] = kCellExists | kCellColoured | kCellFrozen;
-    level.tokenNames = {"a", "b", "c"};
-    level.tokenOdds = {10, 10, 10};
-    return level;
-  }
-  void Steps(int count) {
-    for (int i = 0; i < count; ++i) {
-      timer_.Advance(16);
-      Frame();
-    }
-  }
-  void Send(TGameboard* board, const char* text, int32_t value = 0) {
-    TWindow::DeliverMessage(board, CreateGeneralMsg(text, value, 0, TString()));
-  }
-
-  TManualTimer timer_{1000};
-  TMessageRecorder* recorder_ = nullptr;
-};
 
 TEST_F(GameboardWindowTest, AScreenTableMakesTheBoardWithItsSpeeds) {
   TGameboard* board = Build("fallspeed=120, swapspeed=90");

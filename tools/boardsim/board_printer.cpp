@@ -33,6 +33,23 @@ bool ParseBoardAction(const std::string& option, const std::string& value, TBoar
     }
     return true;
   }
+  if (option == "--click") {
+    action.kind = TBoardAction::kClick;
+    if (!ReadSlot(value, action.first)) {
+      error = "--click wants a slot inside the grid, X,Y, not '" + value + "'";
+      return false;
+    }
+    return true;
+  }
+  if (option == "--arm") {
+    action.kind = TBoardAction::kArm;
+    action.message = value;
+    if (value.empty()) {
+      error = "--arm wants an upgrade id";
+      return false;
+    }
+    return true;
+  }
   if (option == "--ms") {
     action.kind = TBoardAction::kRun;
     if (!ReadInt(value, action.ms) || action.ms < 0) {
@@ -66,6 +83,15 @@ void TBoardPrinter::Step() {
   m_now += kStepMs;
 }
 
+void TBoardPrinter::Click(TSlot slot) {
+  const TSlot at = m_board.SlotToScreen(slot);
+  const RE50::TPoint point(at.x, at.y);
+  Print("click " + std::to_string(slot.x) + "," + std::to_string(slot.y));
+  m_board.OnMouseMove(point);
+  m_board.OnMouseDown(point);
+  m_board.OnMouseUp(point);
+}
+
 void TBoardPrinter::Run(const std::vector<TBoardAction>& actions) {
   Step();
   for (const TBoardAction& action : actions) {
@@ -81,6 +107,15 @@ void TBoardPrinter::Run(const std::vector<TBoardAction>& actions) {
       case TBoardAction::kMessage:
         Post(action.message.c_str(), action.value, 0, RE50::TString(), RE50::TPoint());
         break;
+      case TBoardAction::kArm:
+        Post("upgrade-on", 0, 0, action.message.c_str(), RE50::TPoint());
+        break;
+      case TBoardAction::kClick:
+        Click(action.first);
+        std::fputs(m_board.Dump().CStr(), m_out);
+        // The press's selection becomes current, as in the game's next step.
+        Step();
+        break;
     }
   }
 }
@@ -94,6 +129,7 @@ void TBoardPrinter::Post(const RE50::TString& text, int32_t value, int32_t value
   if (!text2.IsEmpty()) line += std::string(" '") + text2.CStr() + "'";
   if (point.x != 0 || point.y != 0) line += " at " + std::to_string(point.x) + "," + std::to_string(point.y);
   Print(line);
+  if (onMessage) onMessage(text, value, value2, text2, point);
 }
 
 void TBoardPrinter::PlaySound(const RE50::TString& alias) { Print(std::string("sound ") + alias.CStr()); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,7 @@
 
 // One thing boardsim does to a board after building it.
 struct TBoardAction {
-  enum TKind { kSwap, kRun, kMessage } kind = kRun;
+  enum TKind { kSwap, kRun, kMessage, kArm, kClick } kind = kRun;
   TSlot first;
   TSlot second;
   int32_t ms = 0;
@@ -16,8 +17,8 @@ struct TBoardAction {
   int32_t value = 0;
 };
 
-// Reads "--swap X,Y:X,Y", "--ms N" or "--message NAME[=VALUE]"; false with
-// a reason when the value cannot be read.
+// Reads "--swap X,Y:X,Y", "--ms N", "--message NAME[=VALUE]", "--arm ID" or
+// "--click X,Y"; false with a reason when the value cannot be read.
 bool ParseBoardAction(const std::string& option, const std::string& value, TBoardAction& action, std::string& error);
 
 // Drives a board as the game does, on a hand-moved clock, and prints what it
@@ -36,6 +37,14 @@ class TBoardPrinter : public TBoardEvents {
   void Run(const std::vector<TBoardAction>& actions);
   void Step();
   uint32_t Now() const { return m_now; }
+  // The pointer onto the slot, pressed and released there, as the board
+  // window gets it.
+  void Click(TSlot slot);
+
+  // Sees every game message the board passes on, as the level screen would.
+  std::function<void(const RE50::TString& text, int32_t value, int32_t value2, const RE50::TString& text2,
+                     RE50::TPoint point)>
+      onMessage;
 
   void Post(const RE50::TString& text, int32_t value, int32_t value2, const RE50::TString& text2,
             RE50::TPoint point) override;

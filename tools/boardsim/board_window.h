@@ -11,6 +11,9 @@
 // cannot. With a screenshot path the frame after the actions (and at least
 // a second of frames, so that the pictures have loaded) is saved as a PNG and
 // the program ends; otherwise the window stays, the board idling, until it
-// is closed. Answers the exit code.
+// is closed. The mouse plays the board as in the game (hover, press, drag).
+// With overlay, the level screen's part is played too: an upgrade's use
+// starts the effects overlay's effect and each match flies a sparkle to the
+// top-left corner. Answers the exit code.
 int RunBoardWindow(TBoardModel& board, const std::function<bool()>& build, const std::string& background,
-                   const std::vector<TBoardAction>& actions, const std::string& screenshot);
+                   const std::vector<TBoardAction>& actions, const std::string& screenshot, bool overlay);

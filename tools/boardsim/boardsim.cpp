@@ -24,16 +24,23 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: boardsim [--assets DIR] (--level NAME | --fixture FILE) [--seed N] [--dump]\n"
-               "                [--swap X,Y:X,Y | --ms N | --message NAME[=VALUE]]... [--window] [--screenshot FILE]\n"
+               "                [--swap X,Y:X,Y | --ms N | --message NAME[=VALUE] | --arm ID | --click X,Y]...\n"
+               "                [--overlay] [--window] [--screenshot FILE]\n"
                "       boardsim [--assets DIR] --play [--level NAME] [--seeds N] [--think MS]\n"
                "  --assets DIR    the asset folder holding data/ (default: assets)\n"
-               "  --level NAME    builds that level of data/leveldata.xml\n"
+               "  --level NAME    builds that level of data/leveldata.xml (the first level when only\n"
+               "                  actions are given)\n"
                "  --fixture FILE  builds the grid drawn in FILE (see board_fixture.h)\n"
                "  --seed N        seeds the token picker and rand() (default 1)\n"
                "  --dump          prints the grid at the end (not with --window)\n"
                "  --swap A:B      asks the board to swap slots A and B at its next step\n"
                "  --ms N          runs the board N ms in 16 ms steps\n"
                "  --message M     delivers the game message M (value after '=') to the board\n"
+               "  --arm ID        arms the upgrade ID, as the level screen does with \"upgrade-on\"\n"
+               "  --click X,Y     moves the pointer onto slot X,Y, presses and releases it there; prints\n"
+               "                  the grid after the press, then steps once\n"
+               "  --overlay       plays the level screen's part: \"upgrade-trigger\" starts the effects\n"
+               "                  overlay's effect, \"add-sparkle\" flies a sparkle to the top-left corner\n"
                "  --window        shows the board playing (one step a frame) over the pictures of the\n"
                "                  asset folder, which must be the staged one\n"
                "  --screenshot F  with --window: saves the board as a PNG once the actions are done\n"
@@ -57,6 +64,7 @@ int main(int argc, char** argv) {
   bool dump = false;
   std::vector<TBoardAction> actions;
   bool window = false;
+  bool overlay = false;
   std::string screenshot;
   bool play = false;
   TPlayOptions playOptions;
@@ -92,7 +100,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--dump") {
       dump = true;
-    } else if ((arg == "--swap" || arg == "--ms" || arg == "--message") && hasValue) {
+    } else if ((arg == "--swap" || arg == "--ms" || arg == "--message" || arg == "--arm" || arg == "--click") &&
+               hasValue) {
       TBoardAction action;
       std::string error;
       if (!ParseBoardAction(arg, argv[++i], action, error)) {
@@ -102,6 +111,8 @@ int main(int argc, char** argv) {
       actions.push_back(action);
     } else if (arg == "--window") {
       window = true;
+    } else if (arg == "--overlay") {
+      overlay = true;
     } else if (arg == "--screenshot" && hasValue) {
       window = true;
       screenshot = std::filesystem::absolute(argv[++i]).string();
@@ -110,11 +121,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (play && (!fixture.empty() || window || !actions.empty())) {
+  if (play && (!fixture.empty() || window || overlay || !actions.empty())) {
     Usage();
     return 2;
   }
-  if (!play && levelName.empty() == fixture.empty()) {
+  const bool onlyActions = levelName.empty() && fixture.empty() && !actions.empty();
+  if (!play && levelName.empty() == fixture.empty() && !onlyActions) {
     Usage();
     return 2;
   }
@@ -149,8 +161,16 @@ int main(int argc, char** argv) {
   TBoardModel board(tables);
   board.SeedPicker(static_cast<uint32_t>(seed));
   std::unique_ptr<TLevelDefinition> level;
-  if (!levelName.empty()) {
+  if (!levelName.empty() || onlyActions) {
     const TLevelTable* levels = TLevelTable::Create(InFolder("data/leveldata.xml"));
+    if (onlyActions) {
+      const std::vector<RE50::TString> names = levels->LevelNames();
+      if (names.empty()) {
+        std::fprintf(stderr, "boardsim: data/leveldata.xml has no level\n");
+        return 1;
+      }
+      levelName = names.front().CStr();
+    }
     level = levels->GetLevel(levelName.c_str());
     if (!level) {
       std::fprintf(stderr, "boardsim: no level '%s'\n", levelName.c_str());
@@ -168,12 +188,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "boardsim: %s: %s\n", fixture.c_str(), message.c_str());
     return false;
   };
-  if (window) return RunBoardWindow(board, build, level ? level->image.CStr() : "", actions, screenshot);
+  if (window) return RunBoardWindow(board, build, level ? level->image.CStr() : "", actions, screenshot, overlay);
   if (!build()) return 1;
   std::printf("slots %d, coloured %d, frozen %s\n", board.SlotCount(), board.CountColoredCells(),
               board.HasFrozenTokens() ? "yes" : "no");
   if (!actions.empty()) {
     TBoardPrinter printer(board, stdout);
+    if (overlay) {
+      printer.onMessage = [](const RE50::TString& text, int32_t value, int32_t value2, const RE50::TString& text2,
+                             RE50::TPoint point) {
+        if (text == "upgrade-trigger") {
+          std::printf("       overlay ue-start %s %d,%d\n", text2.CStr(), value, value2);
+        } else if (text == "add-sparkle") {
+          std::printf("       sparkle %d from %d,%d to 0,0\n", value, point.x, point.y);
+        }
+      };
+    }
     printer.Run(actions);
   }
   if (dump) std::fputs(board.Dump().CStr(), stdout);
