@@ -9,6 +9,10 @@
 #                        files are what descriptions include, never staged
 #                *.jpg.svg become JPEG pictures: drawn to PNG by rsvg-convert,
 #                        then written by our re50_png2jpeg
+#                *.art   tables of a picture family (icons, cursors, part
+#                        buttons, boards, comic stills) become one SVG a
+#                        picture by our re50_artgen, each drawn as above into
+#                        the table's folder (cmake/Re50DrawArt.cmake)
 # Each keeps its path below its folder: assets-src/images/title/bg.svg is
 # staged as assets/images/title/bg.png, assets-src/sounds/swap.sound as
 # assets/sounds/swap.ogg. Nothing binary is kept in the repository.
@@ -105,6 +109,28 @@ function(re50_define_asset_staging)
       COMMENT "Drawing the sheet ${stem}"
       VERBATIM)
     list(APPEND outputs ${definition} ${picture})
+  endforeach()
+
+  # A table's pictures are known only once re50_artgen has read it, so a
+  # stamp stands for them: the table is drawn again whenever it changes.
+  file(GLOB_RECURSE tables CONFIGURE_DEPENDS RELATIVE ${made} ${made}/*.art)
+  foreach(name IN LISTS tables)
+    string(REGEX REPLACE "\\.art$" "" stem ${name})
+    get_filename_component(folder ${name} DIRECTORY)
+    set(drawings ${CMAKE_BINARY_DIR}/artgen/${stem})
+    set(stamp ${drawings}.stamp)
+    add_custom_command(
+      OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${drawings}
+      COMMAND re50_artgen ${made}/${name} ${drawings}
+      COMMAND ${CMAKE_COMMAND} -DDRAWINGS=${drawings} -DSTAGED=${RE50_ASSET_FOLDER}/${folder}
+              -DRSVG=${RE50_RSVG_CONVERT} -DPNG2JPEG=$<TARGET_FILE:re50_png2jpeg>
+              -P ${PROJECT_SOURCE_DIR}/cmake/Re50DrawArt.cmake
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS re50_artgen re50_png2jpeg ${made}/${name} ${PROJECT_SOURCE_DIR}/cmake/Re50DrawArt.cmake
+      COMMENT "Drawing the pictures of ${name}"
+      VERBATIM)
+    list(APPEND outputs ${stamp})
   endforeach()
 
   add_custom_target(re50_staged_assets ALL DEPENDS ${outputs})

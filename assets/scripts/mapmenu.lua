@@ -7,6 +7,9 @@ local ink = { 0.15, 0.1, 0.2, 1 }
 
 PlansList = {
   { plan = "plan1", posX = 250, posY = 190, button = "plan1" },
+  { plan = "plan2", posX = 410, posY = 100, button = "plan2" },
+  { plan = "plan3", posX = 570, posY = 230, button = "plan3" },
+  { plan = "plan4", posX = 690, posY = 80, button = "plan4" },
 }
 
 -- What the map's buttons ask for; the map itself says "back" when the game
@@ -49,6 +52,9 @@ MakeDialog{
     Text{ name = "title", x = 0, y = 16, w = 800, h = 40, flags = kHAlignCenter + kVAlignCenter,
       label = "map-title", font = { "__DEFAULT", 30, white } },
     PlanButton("plan1", 200, 250),
+    PlanButton("plan2", 360, 160),
+    PlanButton("plan3", 520, 290),
+    PlanButton("plan4", 640, 140),
     AnimSprite{ name = "vxm", x = 0, y = 0, animations = {
         { key = "hover", texture = "images/map/marker.xml", animation = "main", default = "1" } } },
     MapButton("start", 600, 520, "map-start", function() SendMapGameMessage("start") end),

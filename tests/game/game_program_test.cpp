@@ -87,6 +87,11 @@ bool ProgramInit(const char* commandLine) {
 void ProgramUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   ++gRun.updates;
+  // A first-visit tip that comes up over the title is closed as a player
+  // would.
+  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+    popups->ClosePopup(1);
+  }
   RE50::TModalWindow* top = RE50::GetWindowManager(RE50::GetEngine())->GetTopModal();
   if (top != nullptr && top->FindChild("mainmenu") != nullptr) {
     gRun.menu = true;

@@ -43,9 +43,9 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST_F(DataCheckTest, TheGamesAssetsPrintAndPass) {
   const TRun run = RunDataCheck(RE50_ASSETS_DIR);
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* part : {"tokens: 11 kinds", "component 4, charge 4, wildcard 1, brick 1, timebomb 1",
-                           "upgrades: 4", "level lair1:", "level lair2:", "plan plan1 (default), 5 lives",
-                           "levels: lair1 lair2", "part deathray \"Death Ray\": chemical 20, mechanical 30, coins 10",
+  for (const char* part : {"tokens: 16 kinds", "blank 1, component 4, charge 8, wildcard 1, brick 1, timebomb 1",
+                           "upgrades: 11", "level lair1:", "level lair2:", "plan plan1 (default), 5 lives",
+                           "levels: lair1 lair2 lair3", "part deathray \"Death Ray\": chemical 20, mechanical 30, coins 10",
                            "data ok"}) {
     EXPECT_TRUE(Contains(run.output, part)) << part << "\n" << run.output;
   }
@@ -75,9 +75,9 @@ TEST_F(DataCheckTest, BrokenCopiesAnswerOneNamingEachFault) {
        {{"data/plandata.xml", "<level>lair2</level>", "<level>lair9</level>"}},
        {"plan plan1 names the level 'lair9'"}},
       {"plan without levels and one without id",
-       {{"data/plandata.xml", "<level>lair1</level>\n      <level>lair2</level>", ""},
+       {{"data/plandata.xml", "<level>lair1</level>\n      <level>lair2</level>\n      <level>lair3</level>", ""},
         {"data/plandata.xml", "</plans>", "<plan/></plans>"}},
-       {"plan plan1 has no levels", "plan #2 (no id) has no levels"}},
+       {"plan plan1 has no levels", "plan #5 (no id) has no levels"}},
       {"too few kinds for the fill",
        {{"data/leveldata.xml", "<token name=\"monster\" odds=\"30\"/>", "<token name=\"monster\" odds=\"0\"/>"},
         {"data/leveldata.xml", "<token name=\"coins\" odds=\"20\"/>", "<token name=\"wildcard\" odds=\"20\"/>"}},

@@ -19,6 +19,7 @@
 #include "core/ui/window_script.h"
 #include "game/audio/music_table.h"
 #include "game/entry/game_callbacks.h"
+#include "game/popup/popup_manager.h"
 #include "game/movie/movie_player.h"
 #include "game/plans/map_menu.h"
 #include "game/plans/plan_menu.h"
@@ -75,6 +76,11 @@ void Quit() {
 // typing its first slide.
 void ProgramUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
+  // A new player's first-visit tips (title, map, briefing) come up on the
+  // way; the player closes each.
+  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+    popups->ClosePopup(1);
+  }
   if (gRun.started == 0) {
     gRun.started = SDL_GetTicks();
   }
