@@ -3,9 +3,10 @@
 -- pointer, the platform where bought parts stand, the builder minions and
 -- the plan button ("playlevel", "execute" or "off", chosen by the screen).
 -- The blueprint, the platform, the cost popup and the top bar are made
--- before the screen, which looks for them beside itself. Later windows lie
--- in front: the screen stays clear of the blueprint, and the platform lies
--- behind it, so that the pointer reaches the part buttons.
+-- before the screen, which looks for them beside itself when its own
+-- children are made. Later windows lie in front: the screen stays clear of
+-- the blueprint and the cost popup, and the platform lies behind them, so
+-- that the pointer reaches the part buttons.
 local white = { 1, 1, 1, 1 }
 local ink = { 0.15, 0.1, 0.2, 1 }
 
@@ -44,6 +45,13 @@ MakeDialog{
   SortWindow{ name = "platformwindow", x = 0, y = 0, w = 800, h = 600 },
   dofile("scripts/hud/topbar.lua"),
   Window{ name = "planwindow", x = 0, y = 0, w = 800, h = 250 },
+  Window{ name = "costpopup", x = 0, y = 0, w = 220, h = 96,
+    Bitmap{ name = "costpanel", x = 0, y = 0, image = "images/plans/costpopup.png" },
+    Text{ name = "itemname", x = 10, y = 8, w = 200, h = 28, flags = kHAlignCenter + kVAlignCenter,
+      label = "#", font = { "__DEFAULT", 18, ink } },
+    Window{ name = "iconwindow", x = 0, y = 0, w = 220, h = 80,
+      Cost("chemical", 32), Cost("monster", 84), Cost("mechanical", 136), Cost("coins", 188) },
+  },
   PlanMetaMenu{ name = "planmetamenu", x = 0, y = 250, w = 800, h = 350,
     PlanColorStop = { 0.75, 0.1, 0.1, 1 }, PlanColorGo = { 0.1, 0.5, 0.15, 1 },
     Minions(),
@@ -58,12 +66,5 @@ MakeDialog{
           label = "plan-wait", font = { "__DEFAULT", 22, ink } } },
     },
     ScreenButton("back", 30, 280, "MENU_BACK", function() SwapToModal("scripts/mapmenu.lua") end),
-  },
-  Window{ name = "costpopup", x = 0, y = 0, w = 220, h = 96,
-    Bitmap{ name = "costpanel", x = 0, y = 0, image = "images/plans/costpopup.png" },
-    Text{ name = "itemname", x = 10, y = 8, w = 200, h = 28, flags = kHAlignCenter + kVAlignCenter,
-      label = "#", font = { "__DEFAULT", 18, ink } },
-    Window{ name = "iconwindow", x = 0, y = 0, w = 220, h = 80,
-      Cost("chemical", 32), Cost("monster", 84), Cost("mechanical", 136), Cost("coins", 188) },
   },
 }
