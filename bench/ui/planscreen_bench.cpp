@@ -5,20 +5,13 @@
 // recording device, the plan data and the pictures as memory files.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/engine/renderer_seam.h"
+#include "bench/support/bench_headless.h"
 #include "core/files/memory_file.h"
-#include "core/files/name_map.h"
 #include "core/image/image_codecs.h"
-#include "core/log/log.h"
 #include "core/services/manual_timer.h"
-#include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "game/data/plan_table.h"
@@ -26,9 +19,6 @@
 #include "game/entry/window_types.h"
 #include "game/plans/plan_meta_menu.h"
 #include "game/session/game_session.h"
-#include "platform/host/gfx/recording_gfx_device.h"
-#include "platform/platform.h"
-#include "platform/renderer/renderer_impl.h"
 
 namespace {
 
@@ -61,26 +51,9 @@ constexpr const char* kArt[] = {"art/off.png", "art/offhover.png", "art/on.png",
 
 struct TPlanScreenBench {
   TPlanScreenBench() {
-    char pattern[] = "/tmp/re50-planscreen-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-      return;
-    }
-    root = pattern;
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    RE50::TPlatform* platform = RE50::CreatePlatform("", 1, true);
-    platform->SetupDirectories(platform->gameName);
-    RE50::SetLogDirectory(platform->userDataFolder);
-    platform->gameWidth = kWidth;
-    platform->gameHeight = kHeight;
-    new RE50::TEngine(platform);
-    RE50::CreateRenderer();
-    RE50::StartRendererOnDevice(device, kWidth, kHeight);
-    RE50::PushCurrentViewport();
-    manager = RE50::GetWindowManager(RE50::GetEngine());
-    screen = new RE50::TScreen();
-    if (manager == nullptr || !manager->SetScreen(screen)) {
-      manager = nullptr;
+    manager = engine.Manager();
+    screen = engine.Screen();
+    if (manager == nullptr) {
       return;
     }
     RegisterGameWindowTypes(*manager);
@@ -109,12 +82,6 @@ struct TPlanScreenBench {
     DestroyGameSession();
     DestroyPlayerData();
     DestroyPlanTable();
-    RE50::DestroyEngine();
-    RE50::ClearNameMap();
-    RE50::SetLogDirectory("");
-    RE50::ClearConfig();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
   }
 
   TPlanMetaMenu* Build() {
@@ -122,8 +89,7 @@ struct TPlanScreenBench {
     return RE50::WindowCast<TPlanMetaMenu>(screen->FindChild("planmeta", 1));
   }
 
-  std::filesystem::path root;
-  RE50::TRecordingGfxDevice device{kWidth, kHeight};
+  RE50::TBenchHeadlessEngine engine{"planscreen", kWidth, kHeight};
   RE50::TWindowManager* manager = nullptr;
   RE50::TScreen* screen = nullptr;
   std::vector<uint8_t> png;
