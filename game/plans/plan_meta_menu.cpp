@@ -419,6 +419,14 @@ bool TPlanMetaMenu::OnTaskAnimate() {
     // nothing.
     *purchaseState = kPopupQueued;
     purchaseWaiting = false;
+  } else if (purchaseWaiting && purchaseState.use_count() == 1) {
+    // The popup manager has let go of the confirmation without an answer
+    // (its dialog went away): without this no later purchase would be
+    // taken.
+    LogWrite(TString::Format("Plan screen: the confirmation of part %d of %s closed without an answer, nothing bought",
+                             pendingPart, pendingPlan.CStr()));
+    *purchaseState = kPopupQueued;
+    purchaseWaiting = false;
   }
   RefreshPlatformArt();
   return true;

@@ -269,7 +269,7 @@ TEST_F(PlanMetaMenuTest, TheFirstTwoPurchasesAreConfirmedAndCancelBuysNothing) {
 
 TEST_F(PlanMetaMenuTest, ADoubleClickBuysOnceAndAPartIsBoughtOnlyWhenAffordable) {
   Player().AddLevelPlayed();
-  SetCounts(3, 0, 1, 0);
+  SetCounts(3, 0, 1, 1);
   BuildScreen();
   Answer(1);
   // Two clicks before the first confirmation opened: one confirmation, one
@@ -281,15 +281,30 @@ TEST_F(PlanMetaMenuTest, ADoubleClickBuysOnceAndAPartIsBoughtOnlyWhenAffordable)
   Answer(1);
   Step(1000);
   EXPECT_FALSE(ConfirmationUp());
-  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 0, 0, 0}));
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 0, 0, 1}));
   EXPECT_EQ(Player().GetPartsPurchased(), 1);
+
+  // A confirmation whose dialog goes away unanswered buys nothing and leaves
+  // the next purchase free to ask.
+  Buy(1);
+  for (int32_t waited = 0; waited < 2000 && GetPopupManager()->GetState() != TPopupManager::kShown; waited += 50) {
+    Step(50);
+  }
+  ASSERT_TRUE(ConfirmationUp());
+  Manager().DoPopModal(GetPopupManager()->GetDialog()->GetIdString());
+  Step(100);
+  EXPECT_FALSE(screen->IsPurchaseWaiting());
+  EXPECT_FALSE(Plan().HasPart("claw"));
+  Buy(1);
+  Step(50);
+  EXPECT_TRUE(ConfirmationUp()) << "asked again";
 
   // Bought already, or too dear: nothing spent.
   EXPECT_FALSE(screen->PurchasePart(0, "heist"));
   EXPECT_FALSE(screen->PurchasePart(2, "heist"));
   EXPECT_FALSE(screen->PurchasePart(7, "heist"));
   EXPECT_FALSE(screen->PurchasePart(0, "nosuchplan"));
-  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 0, 0, 0}));
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 0, 0, 1}));
   const std::vector<std::string> log = Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "Plan screen: part ray of heist is bought already, nothing bought"),
             log.end());
