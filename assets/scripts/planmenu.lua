@@ -1,7 +1,7 @@
 -- The briefing of the current plan: its slides from data/planslides.xml,
 -- typed into "plantext" while the host Wren talks and the villain's face
--- lives. "continue" (it reads "skip" until the last slide) leads back to the
--- map until the plan screen exists.
+-- lives. "continue" (it reads "skip" until the last slide) leads on to the
+-- plan screen.
 local ink = { 0.9, 0.95, 1, 1 }
 local dark = { 0.15, 0.1, 0.2, 1 }
 
@@ -54,6 +54,6 @@ MakeDialog{
         { key = "hover", texture = "images/map/button_hover.png" },
         { key = "down", texture = "images/map/button_hover.png" },
         { key = "disabled", texture = "images/map/button.png" } },
-      command = function() SwapToModal("scripts/mapmenu.lua") end },
+      command = function() SwapToModal("scripts/planscreen.lua") end },
   },
 }

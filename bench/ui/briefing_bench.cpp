@@ -5,27 +5,17 @@
 // and engine time moved by hand.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/engine/renderer_seam.h"
+#include "bench/support/bench_headless.h"
 #include "core/files/memory_file.h"
-#include "core/files/name_map.h"
-#include "core/log/log.h"
 #include "core/services/manual_timer.h"
-#include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
 #include "game/entry/window_types.h"
 #include "game/plans/plan_menu.h"
 #include "game/session/app_state.h"
-#include "platform/host/gfx/recording_gfx_device.h"
-#include "platform/platform.h"
-#include "platform/renderer/renderer_impl.h"
 
 namespace {
 
@@ -61,42 +51,14 @@ constexpr const char* kBriefing =
 
 struct TBriefingBench {
   TBriefingBench() {
-    char pattern[] = "/tmp/re50-briefing-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-      return;
-    }
-    root = pattern;
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    RE50::TPlatform* platform = RE50::CreatePlatform("", 1, true);
-    platform->SetupDirectories(platform->gameName);
-    RE50::SetLogDirectory(platform->userDataFolder);
-    platform->gameWidth = kWidth;
-    platform->gameHeight = kHeight;
-    new RE50::TEngine(platform);
-    RE50::CreateRenderer();
-    RE50::StartRendererOnDevice(device, kWidth, kHeight);
-    RE50::PushCurrentViewport();
-    manager = RE50::GetWindowManager(RE50::GetEngine());
-    screen = new RE50::TScreen();
-    if (manager == nullptr || !manager->SetScreen(screen)) {
-      manager = nullptr;
+    manager = engine.Manager();
+    screen = engine.Screen();
+    if (manager == nullptr) {
       return;
     }
     RegisterGameWindowTypes(*manager);
     slides = SlideFile();
     RE50::AddMemoryFile(TPlanMenu::kSlidesFile, slides.data(), slides.size());
-  }
-  ~TBriefingBench() {
-    if (manager != nullptr) {
-      manager->DestroyAll();
-    }
-    RE50::DestroyEngine();
-    RE50::ClearNameMap();
-    RE50::SetLogDirectory("");
-    RE50::ClearConfig();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
   }
 
   TPlanMenu* Build() {
@@ -108,8 +70,7 @@ struct TBriefingBench {
     delete briefing;
   }
 
-  std::filesystem::path root;
-  RE50::TRecordingGfxDevice device{kWidth, kHeight};
+  RE50::TBenchHeadlessEngine engine{"briefing", kWidth, kHeight};
   RE50::TWindowManager* manager = nullptr;
   RE50::TScreen* screen = nullptr;
   std::string slides;

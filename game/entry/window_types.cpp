@@ -16,7 +16,9 @@
 #include "game/menus/choose_player.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/options_window.h"
+#include "game/movie/movie_player.h"
 #include "game/plans/map_menu.h"
+#include "game/plans/plan_meta_menu.h"
 #include "game/plans/plan_menu.h"
 #include "game/screens/credits_window.h"
 #include "game/screens/hiscore_screen.h"
@@ -65,7 +67,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 24> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 26> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -84,6 +86,8 @@ constexpr std::array<TBuiltType, 24> kBuiltTypes = {{
     {"OptionsWindow", &TOptions::Create},
     {"MapMenu", &TMapMenu::Create},
     {"PlanMenu", &TPlanMenu::Create},
+    {"PlanMetaMenu", &TPlanMetaMenu::Create},
+    {"MovieScreen", &TMovieScreen::Create},
     {"VxmCharacter", &TVxmCharacter::Create},
     {"HiscoreWindow", &THiscore::Create},
     {"SubmitWindow", &TServerSubmit::Create},

@@ -107,10 +107,16 @@ TEST_F(ChoosePlayerTest, APlayerTypedInTheDialogIsListedChosenAndGreeted) {
   EXPECT_FALSE(Find("button1")->IsActive());
 
   ClickOn("done");
-  // "Play" goes on to the map once there is a player; the map's "back"
-  // leads to the title again (asked for as its button does: the buttons'
-  // pictures take no clicks on this display's textures).
-  ASSERT_TRUE(FramesUntil([this] { return Find("map") != nullptr; }));
+  // "Play" goes on to the map once there is a player, after the new
+  // player's comics, each clicked away; the map's "back" leads to the title
+  // again (asked for as its button does: the buttons' pictures take no
+  // clicks on this display's textures).
+  ASSERT_TRUE(FramesUntil([this] {
+    if (Find("moviebackdrop") != nullptr) {
+      ClickOn("moviebackdrop");
+    }
+    return Find("map") != nullptr;
+  }));
   Run("SendMapGameMessage('back')");
   ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
   EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome back, O'Brien!");

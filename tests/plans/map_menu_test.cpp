@@ -60,7 +60,7 @@ class MapMenuTest : public PlansTest {
   static bool Hidden(const TWindow* window) { return (window->GetFlags() & (kEnabled | kVisible)) == 0; }
   std::vector<std::string> Comics() {
     std::vector<std::string> lines;
-    for (const TQueuedMovie& movie : GetMoviePlayer()->Requests()) {
+    for (const TQueuedMovie& movie : GetMoviePlayer()->Queue()) {
       lines.push_back(std::string(movie.movie.CStr()) + " " + movie.picture.CStr() + " " + movie.music.CStr() +
                       (movie.allowInput ? " input" : " no input"));
     }

@@ -1,6 +1,7 @@
 #include "tests/plans/plans_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/assets/asset_manager.h"
 #include "core/engine/engine.h"
@@ -27,28 +28,54 @@ constexpr const char* kPlans = R"(<plans>
 constexpr const char* kSounds = R"(<sounds>
   <sound id="PLAN"><file file="sfx/tone.ogg"/></sound>
   <sound id="PLAN-lair"><file file="sfx/tone.ogg"/></sound>
+  <sound id="PLANPLAY"><file file="sfx/tone.ogg"/></sound>
+  <sound id="PLANEXECUTE"><file file="sfx/tone.ogg"/></sound>
+  <sound id="PLANPARTPURCHASE"><file file="sfx/tone.ogg"/></sound>
+  <sound id="PLANPARTPURCHASE-claw"><file file="sfx/tone.ogg"/></sound>
+  <sound id="HENCHMEN-BUILD-PART"><file file="sfx/tone.ogg"/></sound>
+  <sound id="BONUSMATCH"><file file="sfx/tone.ogg"/></sound>
+  <sound id="BLUEPRINT-ENABLED-HOVER"><file file="sfx/tone.ogg"/></sound>
+  <sound id="BLUEPRINT-ENABLED-CLICK"><file file="sfx/tone.ogg"/></sound>
+  <sound id="BLUEPRINT-DISABLED"><file file="sfx/tone.ogg"/></sound>
 </sounds>)";
 
 constexpr const char* kMusic = R"(<music>
   <key id="TITLE"><file file="sfx/tone.ogg"/></key>
   <key id="MAPMENU"><file file="sfx/tone.ogg"/></key>
   <key id="PLANMENU" alias="MAPMENU"/>
+  <key id="PLANMETAMENU"><file file="sfx/tone.ogg"/></key>
+  <key id="SHOWCOMIC" alias="TITLE"/>
+  <key id="SHOWCOMIC-moon" alias="TITLE"/>
+  <key id="INTROCOMIC"><file file="sfx/tone.ogg"/></key>
 </music>)";
 
 // The briefing's tip: while it is queued or showing, the narration waits.
+// The plan screen's tips.
 constexpr const char* kPopups = R"(<popups>
   <popup id="planscreen" msg="TIP_PLANSCREEN"/>
+  <popup id="planmetascreen" msg="TIP_PLANMETASCREEN"/>
+  <popup id="firstexecute" msg="TIP_FIRSTEXECUTE"/>
+  <popup id="leveldone-part" msg="TIP_LEVELDONE_PART"/>
+  <popup id="leveldone-nopart" msg="TIP_LEVELDONE_NOPART"/>
 </popups>)";
 
 }  // namespace
 
+std::string PlansTest::PlansFile() { return kPlans; }
+
 void PlansTest::BeforeEngine() {
-  WriteFile(AssetsFolder() / "data" / "plandata.xml", kPlans);
+  WriteFile(AssetsFolder() / "data" / "plandata.xml", PlansFile());
+  if (WithGameScripts()) {
+    for (const char* script : {"popup.lua", "moviescreen.lua"}) {
+      WriteFile(AssetsFolder() / "scripts" / script,
+                ReadFile(std::filesystem::path(RE50_SOURCE_ASSETS) / "scripts" / script));
+    }
+  }
   WriteFile(AssetsFolder() / "data" / "sounddata.xml", kSounds);
   WriteFile(AssetsFolder() / "data" / "musicdata.xml", kMusic);
   WriteFile(AssetsFolder() / "data" / "popupdata.xml", kPopups);
   ASSERT_TRUE(WriteToneOgg(AssetsFolder() / "sfx" / "tone.ogg", 22050, 1, 22050, 0.3f));
-  WriteFile(AssetsFolder() / "strings.xml", StringsSheet({{"skip-lower", "skip"}, {"continue", "Continue"}}));
+  WriteFile(AssetsFolder() / "strings.xml", StringsSheet({{"skip-lower", "skip"}, {"continue", "Continue"}, {"purchaseconfirm", "Buy it?"}}));
   const std::string slides = SlidesFile();
   if (!slides.empty()) {
     WriteFile(AssetsFolder() / "data" / "planslides.xml", slides);

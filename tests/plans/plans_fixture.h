@@ -19,6 +19,12 @@ class PlansTest : public RE50::WidgetTest {
   // Written into the assets before the engine starts; the slide file is
   // left out when empty.
   virtual std::string SlidesFile() { return ""; }
+  // The plan data; by default three plans of one level each.
+  virtual std::string PlansFile();
+  // With the game's popup dialog and movie screen scripts, popups stay up
+  // until a button closes them and comics show; without, a popup ends as
+  // soon as it would open.
+  virtual bool WithGameScripts() { return false; }
 
   TGameSession& Session() { return *GetGameSession(); }
   // Frames of the step's length until ms have passed; with popups, the

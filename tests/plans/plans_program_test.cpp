@@ -1,12 +1,13 @@
 // The map and the briefing in the game as its program runs them: the
 // engine's main loop with the game's own callbacks over the staged assets,
-// the title menu's "Play" opening the map and the map's "start" the
-// briefing.
+// the title menu's "Play" opening the map (after the new player's comics)
+// and the map's "start" the briefing.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/engine/engine.h"
 #include "core/engine/engine_main.h"
@@ -39,8 +40,7 @@ struct TPlansRun {
   std::string planButton;
   std::string currentPlan;
   std::string mapMusic;
-  int comics = 0;
-  std::string firstComic;
+  std::vector<std::string> comics;
   int gameState = -1;
   bool startShown = false;
   size_t slides = 0;
@@ -63,6 +63,19 @@ void Click(int32_t x, int32_t y) {
     event.y = y;
     OnSystemEvent(&event);
   }
+}
+
+// Clicks away the comic on the movie screen, keeping its picture; false when
+// no comic shows.
+bool ClickAwayComic(std::vector<std::string>& seen) {
+  if (Top() == nullptr || Top()->GetName() != RE50::TString(TMoviePlayer::kScreenName)) {
+    return false;
+  }
+  if (GetMoviePlayer()->IsShowingPicture()) {
+    seen.push_back(GetMoviePlayer()->ShownPicture().CStr());
+    Click(400, 300);
+  }
+  return true;
 }
 
 void Quit() {
@@ -98,6 +111,9 @@ void ProgramUpdate(float elapsedSeconds) {
       }
       break;
     case 1: {
+      if (ClickAwayComic(gRun.comics)) {
+        break;
+      }
       auto* map = Top() != nullptr ? RE50::WindowCast<TMapMenu>(Top()->FindChild("map")) : nullptr;
       auto* start = map != nullptr ? RE50::WindowCast<TAnimButton>(map->FindChild("start")) : nullptr;
       // The button takes clicks once its picture has come from the loader.
@@ -110,10 +126,6 @@ void ProgramUpdate(float elapsedSeconds) {
       }
       gRun.currentPlan = GetGameSession()->GetCurrentPlan().CStr();
       gRun.mapMusic = GetMusicTable()->GetCurrentId().CStr();
-      gRun.comics = static_cast<int>(GetMoviePlayer()->Requests().size());
-      if (gRun.comics > 0) {
-        gRun.firstComic = GetMoviePlayer()->Requests().front().movie.CStr();
-      }
       gRun.gameState = GetGameSession()->GetUserGameState();
       gRun.startShown = (start->GetFlags() & RE50::kVisible) != 0;
       const RE50::TRect rect = start->GetScreenRect();
@@ -167,8 +179,8 @@ TEST_F(PlansProgramTest, TheTitleLeadsToTheMapAndTheMapToATalkingBriefing) {
   EXPECT_EQ(gRun.planButton, "on") << "the demo's default plan opens";
   EXPECT_EQ(gRun.currentPlan, "plan1");
   EXPECT_EQ(gRun.mapMusic, "MAPMENU");
-  EXPECT_EQ(gRun.comics, 2) << "a new player's intro and tutorial";
-  EXPECT_EQ(gRun.firstComic, "comics/intro.swf");
+  EXPECT_EQ(gRun.comics, (std::vector<std::string>{"comics/intro.jpg", "comics/tutorial.jpg"}))
+      << "a new player's intro and tutorial, shown as pictures one after the other";
   EXPECT_EQ(gRun.gameState, 2);
   EXPECT_TRUE(gRun.startShown);
 

@@ -1,0 +1,279 @@
+// The plan screen in the game as its program runs it, over the staged
+// assets and the game's own callbacks: a new player goes from the title
+// through the comics, the map and the briefing to the plan screen, closes
+// its tip, buys the demo plan's part (confirmed), watches the minions build
+// it, executes the plan, clicks through its comic and the ending pictures
+// and is back on the title menu.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/engine/engine_main.h"
+#include "core/files/settings_xml.h"
+#include "core/platform/event.h"
+#include "core/settings/settings.h"
+#include "core/ui/button.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
+#include "game/data/plan_table.h"
+#include "game/data/player_data.h"
+#include "game/entry/game_callbacks.h"
+#include "game/movie/movie_player.h"
+#include "game/plans/plan_meta_menu.h"
+#include "game/popup/popup_manager.h"
+#include "game/session/default_settings.h"
+#include "game/session/game_session.h"
+#include "game/ui/anim_button.h"
+#include "game/ui/small_windows.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace {
+
+using RE50::TString;
+using RE50::WindowCast;
+
+// What the run saw, read by the test after the engine has ended.
+struct TPlanRun {
+  int phase = 0;
+  uint32_t started = 0;
+  std::vector<std::string> comics;
+  std::vector<std::string> popups;
+  std::string buttonOnEntry;
+  std::string buttonAfterTip;
+  std::vector<int32_t> countsAfterPurchase;
+  bool artShown = false;
+  std::string buttonAfterBuild;
+  int32_t planState = -1;
+  bool executed = false;
+  int32_t gameState = -1;
+  bool titleAgain = false;
+};
+TPlanRun gRun;
+
+RE50::TModalWindow* Top() { return RE50::GetWindowManager(RE50::GetEngine())->GetTopModal(); }
+
+void RunLua(const char* text) { RE50::GetWindowManager(RE50::GetEngine())->GetScript()->DoLuaString(text); }
+
+TPlanDefinition* DemoPlan() { return GetPlanTable()->FindPlan("plan1"); }
+
+void Click(int32_t x, int32_t y) {
+  for (int32_t type : {RE50::kEventMouseMove, RE50::kEventLeftDown, RE50::kEventLeftUp}) {
+    RE50::TEvent event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    OnSystemEvent(&event);
+  }
+}
+
+void ClickWindow(RE50::TWindow* window) {
+  const RE50::TRect rect = window->GetScreenRect();
+  Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+void Quit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+// Clicks away the comic on the movie screen, keeping its picture; false when
+// no comic shows.
+bool ClickAwayComic() {
+  if (Top() == nullptr || Top()->GetName() != TString(TMoviePlayer::kScreenName)) {
+    return false;
+  }
+  if (GetMoviePlayer()->IsShowingPicture()) {
+    gRun.comics.push_back(GetMoviePlayer()->ShownPicture().CStr());
+    Click(400, 300);
+  }
+  return true;
+}
+
+// Answers a popup fully shown with its first button, keeping its text;
+// false when none is up.
+bool AnswerPopup() {
+  TPopupManager* popups = GetPopupManager();
+  if (popups->QueueSize() == 0 && !popups->IsShowing()) {
+    return false;
+  }
+  if (popups->GetState() == TPopupManager::kShown && popups->GetPopupWindow() != nullptr) {
+    if (RE50::TWindow* button = popups->GetPopupWindow()->FindChild("button-1")) {
+      gRun.popups.push_back(popups->Front()->msg.CStr());
+      ClickWindow(button);
+    }
+  }
+  return true;
+}
+
+// The plan screen, also under a popup.
+TPlanMetaMenu* PlanScreen() {
+  for (RE50::TModalWindow* modal : RE50::GetWindowManager(RE50::GetEngine())->ModalStack()) {
+    if (auto* screen = WindowCast<TPlanMetaMenu>(modal->FindChild("planmetamenu"))) {
+      return screen;
+    }
+  }
+  return nullptr;
+}
+
+std::string PlanButtonState(TPlanMetaMenu* screen) {
+  auto* button = WindowCast<TStateWindow>(screen->FindChild("planbutton"));
+  return button != nullptr ? button->GetState().CStr() : "";
+}
+
+// The animated button ready for a click: its picture has come from the
+// loader.
+RE50::TWindow* ReadyButton(RE50::TWindow* parent, const char* name) {
+  auto* button = parent != nullptr ? WindowCast<TAnimButton>(parent->FindChild(name)) : nullptr;
+  return button != nullptr && button->GetShownSprite() != nullptr && button->IsActive() ? button : nullptr;
+}
+
+void PlanUpdate(float elapsedSeconds) {
+  OnGameUpdate(elapsedSeconds);
+  if (gRun.started == 0) {
+    gRun.started = SDL_GetTicks();
+  }
+  if (SDL_GetTicks() - gRun.started > 60000 && gRun.phase < 9) {
+    ADD_FAILURE() << "stuck in phase " << gRun.phase << " under " << (Top() != nullptr ? Top()->GetName().CStr() : "none")
+                  << " with " << GetPopupManager()->QueueSize() << " popups";
+    gRun.phase = 9;
+    Quit();
+    return;
+  }
+  if (gRun.phase > 0 && gRun.phase < 8 && ClickAwayComic()) {
+    return;
+  }
+  switch (gRun.phase) {
+    case 0:
+      if (Top() != nullptr && Top()->FindChild("mainmenu") != nullptr) {
+        RunLua("CreateNewUser('Ann') PlayGame()");
+        gRun.phase = 1;
+      }
+      break;
+    case 1:
+      if (RE50::TWindow* start = ReadyButton(Top(), "start")) {
+        ClickWindow(start);
+        gRun.phase = 2;
+      }
+      break;
+    case 2:
+      if (RE50::TWindow* next = ReadyButton(Top(), "continue")) {
+        // What the levels would have brought in: exactly the death ray.
+        const int32_t counts[] = {20, 0, 30, 10};
+        for (int32_t k = 0; k < 4; ++k) DemoPlan()->SetComponentCount(k, counts[k]);
+        ClickWindow(next);
+        gRun.phase = 3;
+      }
+      break;
+    case 3:
+      if (TPlanMetaMenu* screen = PlanScreen(); screen != nullptr && GetPopupManager()->IsShowing()) {
+        gRun.buttonOnEntry = PlanButtonState(screen);
+        AnswerPopup();
+        gRun.phase = 4;
+      }
+      break;
+    case 4: {
+      TPlanMetaMenu* screen = PlanScreen();
+      if (screen == nullptr || AnswerPopup() || PlanButtonState(screen) != "playlevel") {
+        break;
+      }
+      gRun.buttonAfterTip = PlanButtonState(screen);
+      RE50::TWindow* part = screen->GetParent()->FindChild(TPlanMetaMenu::PlanWindowButtonName(0));
+      if (part != nullptr && part->GetWidth() > 0) {
+        ClickWindow(part);
+        gRun.phase = 5;
+      }
+      break;
+    }
+    case 5:
+      // The confirmation, answered "yes".
+      if (AnswerPopup()) {
+        break;
+      }
+      if (DemoPlan()->HasPart("deathray")) {
+        for (int32_t k = 0; k < 4; ++k) gRun.countsAfterPurchase.push_back(DemoPlan()->GetComponentCount(k));
+        gRun.phase = 6;
+      }
+      break;
+    case 6: {
+      TPlanMetaMenu* screen = PlanScreen();
+      if (screen == nullptr || AnswerPopup() || PlanButtonState(screen) != "execute") {
+        break;
+      }
+      gRun.buttonAfterBuild = PlanButtonState(screen);
+      RE50::TWindow* art = screen->GetParent()->FindChild("deathray");
+      gRun.artShown = art != nullptr && art->IsActive();
+      if (RE50::TWindow* execute = ReadyButton(screen, "execute")) {
+        ClickWindow(execute);
+        gRun.phase = 7;
+      }
+      break;
+    }
+    case 7:
+      // The plan's comic, then the ending and the thanks over the map, which
+      // leaves for the title behind them.
+      if (gRun.comics.size() >= 3 && Top() != nullptr && Top()->FindChild("mainmenu") != nullptr) {
+        gRun.titleAgain = true;
+        gRun.planState = DemoPlan()->GetState();
+        gRun.executed = DemoPlan()->HasExecuted();
+        gRun.gameState = GetGameSession()->GetUserGameState();
+        gRun.phase = 8;
+      }
+      break;
+    case 8:
+      gRun.phase = 9;
+      Quit();
+      break;
+    default:
+      break;
+  }
+}
+
+class PlanScreenProgramTest : public RE50::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::copy(RE50_STAGED_ASSETS, AssetsFolder(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+};
+
+TEST_F(PlanScreenProgramTest, APartIsBoughtBuiltAndThePlanExecutedBackToTheTitle) {
+  gRun = TPlanRun();
+  RE50::LoadSettingsXml();
+  RE50::SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
+  SetDefaultSettings();
+  const int32_t exitCode = RE50::EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &PlanUpdate,
+                                            &OnGameShutdown, true);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(gRun.phase, 9);
+
+  EXPECT_EQ(gRun.buttonOnEntry, "off") << "while the first visit's tip is up";
+  EXPECT_EQ(gRun.buttonAfterTip, "playlevel");
+  ASSERT_GE(gRun.popups.size(), 2u);
+  EXPECT_EQ(gRun.popups[0], "TIP_PLANMETASCREEN");
+  EXPECT_EQ(gRun.popups[1], "Buy this part? Its components are spent and the minions build it at once.");
+  EXPECT_EQ(gRun.countsAfterPurchase, (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(gRun.buttonAfterBuild, "execute");
+  EXPECT_TRUE(gRun.artShown) << "the built death ray on the platform";
+  EXPECT_EQ(gRun.comics, (std::vector<std::string>{"comics/intro.jpg", "comics/tutorial.jpg", "comics/plan1.jpg",
+                                                   "comics/ending.jpg", "comics/thanks.jpg"}));
+  EXPECT_TRUE(gRun.titleAgain);
+  EXPECT_EQ(gRun.planState, 2);
+  EXPECT_TRUE(gRun.executed);
+  EXPECT_EQ(gRun.gameState, 4) << "the end comics have been shown";
+
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm";
+  const std::string log = ReadFile(folder / "logfile.txt");
+  for (const char* fault : {"Lua Error", "Failed to run script", "does not contain", "could not", "passed over",
+                            "failed to load", "Window type PlanMetaMenu: not built yet", "Window type MovieScreen: not built yet"}) {
+    EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+  }
+}
+
+}  // namespace
