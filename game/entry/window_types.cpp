@@ -12,6 +12,8 @@
 #include "game/hud/fill_meter.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
+#include "game/level/gamescreen.h"
+#include "game/level/inventory_bar.h"
 #include "game/levelend/level_end_dialog.h"
 #include "game/menus/choose_player.h"
 #include "game/menus/main_menu.h"
@@ -65,7 +67,7 @@ struct TBuiltType {
   const char* name;
   RE50::TWindowFactory factory;
 };
-constexpr std::array<TBuiltType, 24> kBuiltTypes = {{
+constexpr std::array<TBuiltType, 26> kBuiltTypes = {{
     {"AnimButton", &TAnimButton::Create},
     {"AnimSprite", &TAnimSprite::Create},
     {"Shade", &TShade::Create},
@@ -90,6 +92,8 @@ constexpr std::array<TBuiltType, 24> kBuiltTypes = {{
     {"CreditsWindow", &TCredits::Create},
     {"UpgradeEffects", &TUpgradeEffects::Create},
     {"LevelEndDialog", &TLevelEndDialog::Create},
+    {"Gamescreen", &TGamescreen::Create},
+    {"InventoryBar", &TInventoryBar::Create},
 }};
 
 RE50::TWindowFactory FactoryOf(size_t index) {

@@ -175,7 +175,7 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     EXPECT_STREQ(field->GetClassName(), "TCustomTextEdit");
     // The types the game has make their own classes.
     for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton",
-                             "MapMenu", "PlanMenu", "VxmCharacter", "UpgradeEffects"}) {
+                             "MapMenu", "PlanMenu", "VxmCharacter", "UpgradeEffects", "Gamescreen", "InventoryBar"}) {
       RE50::TWindow* window = script->FindWindowType(name)();
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
@@ -187,7 +187,7 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     }
   });
   const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"Gamescreen", "InventoryBar", "PlanMetaMenu"}) {
+  for (const char* name : {"PlanMetaMenu"}) {
     const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
   }
