@@ -8,17 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/engine/renderer_seam.h"
+#include "bench/support/bench_recording_engine.h"
 #include "core/files/asset_index.h"
 #include "core/files/name_map.h"
-#include "core/log/log.h"
-#include "core/services/manual_timer.h"
-#include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
@@ -36,9 +30,6 @@
 #include "game/session/app_state.h"
 #include "game/session/game_session.h"
 #include "game/ui/game_message.h"
-#include "platform/host/gfx/recording_gfx_device.h"
-#include "platform/platform.h"
-#include "platform/renderer/renderer_impl.h"
 
 namespace {
 
@@ -59,26 +50,14 @@ std::string ScreenScript(bool full) {
   return script + " } }";
 }
 
+struct TInGameFolder {
+  TInGameFolder() { std::filesystem::current_path(RE50_GAME_DIR); }
+};
+
 struct TLevelBench {
   explicit TLevelBench(bool full) {
-    char pattern[] = "/tmp/re50-level-bench-XXXXXX";
-    ready = mkdtemp(pattern) != nullptr;
-    root = pattern;
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::filesystem::current_path(RE50_GAME_DIR);
-    RE50::TPlatform* platform = RE50::CreatePlatform("", 1, true);
-    platform->SetupDirectories(platform->gameName);
-    RE50::SetLogDirectory(platform->userDataFolder);
-    platform->gameWidth = 800;
-    platform->gameHeight = 600;
-    new RE50::TEngine(platform);
-    RE50::CreateRenderer();
-    RE50::StartRendererOnDevice(device, 800, 600);
-    timer = std::make_unique<RE50::TManualTimer>(1000);
-    manager = RE50::GetWindowManager(RE50::GetEngine());
-    ready = ready && manager != nullptr && manager->GetScript() != nullptr;
+    ready = engine.IsReady();
+    manager = engine.Manager();
     if (!ready) return;
     if (!RE50::FileExists("data/tokens.xml")) RE50::ScanAssetFolder("assets", "");
     manager->SetScreen(new RE50::TScreen());
@@ -103,7 +82,12 @@ struct TLevelBench {
     if (!ready) return;
     // The level runs on: no clock, no end.
     SendGeneralMsg(screen, "add-time", 1000000000);
-    for (int i = 0; i < 30; ++i) Frame();
+    // Two seconds of play first: the sparkles' scripts loaded and their
+    // pools filled, as after the first matches of a level.
+    for (int i = 0; i < 125; ++i) {
+      if (full) KeepSparklesFlying();
+      Frame();
+    }
   }
   ~TLevelBench() {
     if (manager != nullptr) manager->DestroyAll();
@@ -115,17 +99,12 @@ struct TLevelBench {
     DestroySoundTable();
     DestroyGameSession();
     DestroyPlayerData();
-    timer.reset();
-    RE50::DestroyEngine();
-    RE50::SetLogDirectory("");
-    RE50::ClearConfig();
-    std::filesystem::remove_all(root);
   }
   void Frame() {
-    timer->Advance(kFrameMs);
+    engine.Timer().Advance(kFrameMs);
     OnGameUpdate(kFrameMs / 1000.0f);
     OnGameDraw();
-    device.ClearCalls();
+    engine.Device().ClearCalls();
   }
   // The board settled: a shuffle makes its tokens move again.
   void KeepBoardMoving() {
@@ -149,10 +128,10 @@ struct TLevelBench {
     return ready;
   }
 
+  // Made in the staged game's folder, where the engine finds the assets.
+  TInGameFolder folder;
+  RE50::TRecordingEngine engine{800, 600};
   bool ready = false;
-  std::filesystem::path root;
-  RE50::TRecordingGfxDevice device{800, 600};
-  std::unique_ptr<RE50::TManualTimer> timer;
   RE50::TWindowManager* manager = nullptr;
   RE50::TModalWindow* modal = nullptr;
   TGamescreen* screen = nullptr;
