@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/gamestate/game_state_lua.h"
+#include "core/hiscores/hiscores.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
@@ -124,6 +125,14 @@ TEST_F(LevelPlayTest, ASwapThatClearsTheLastTileWinsAndTheDialogLeadsToThePlanSc
   EXPECT_GT(screen->GetScore(), 0);
   EXPECT_EQ(Plan()->GetNextLevel(), 1);
   EXPECT_GT(Plan()->GetScore(), 0);
+  // The plan's score went to the hiscores.
+  RE50::TZtHiscores* hiscores = GetGameSession()->GetHiscores();
+  ASSERT_GT(hiscores->GetScoreTable(true), 0);
+  int32_t logged = -1;
+  ASSERT_TRUE(hiscores->GetScoreEntry(true, 0, nullptr, nullptr, nullptr, &logged, nullptr));
+  EXPECT_EQ(logged, Plan()->GetScore());
+  // The board's cleared coloured cell marked the other mode's tip as seen.
+  EXPECT_TRUE(Popups().IsTipSeen("firstcoloredcell-relax"));
   EXPECT_LT(screen->GetTimeLeft(), timeBefore);
   // The dialog covers the level: its clock stands.
   const int32_t timeAtEnd = screen->GetTimeLeft();

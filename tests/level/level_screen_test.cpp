@@ -328,10 +328,15 @@ TEST_F(LevelScreenTest, NoMoveJumblesAndTheHintComesAfterTenSeconds) {
   Tick(32);
   EXPECT_EQ(screen->GetBoardCheck(), 2);
   EXPECT_EQ(Tips("firsthint"), 1);
-  // Jumble with the overlay: the overlay's jumble, then the board's shuffle.
+  // Jumble with the overlay: the overlay's jumble, then, once it shows,
+  // the board's shuffle.
+  const TString before = Board()->Board().Dump();
   screen->Jumble();
   EXPECT_EQ(screen->GetUpgradeEffects()->GetEffectName(), TString("jumble"));
   EXPECT_EQ(Played("SHUFFLE"), 1u);
+  EXPECT_EQ(Board()->Board().Dump(), before);
+  Tick(3000);
+  EXPECT_NE(Board()->Board().Dump(), before);
 }
 
 TEST_F(LevelScreenTest, JumbleWithoutTheOverlayShufflesTheBoard) {
