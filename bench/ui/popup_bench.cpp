@@ -6,27 +6,16 @@
 // built by a Lua DisplayDialog of the same shape as the game's.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/engine/renderer_seam.h"
-#include "core/log/log.h"
-#include "core/render/renderer.h"
-#include "core/services/manual_timer.h"
-#include "core/settings/settings.h"
+#include "bench/support/bench_recording_engine.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/entry/window_types.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/app_state.h"
-#include "platform/host/gfx/recording_gfx_device.h"
-#include "platform/platform.h"
-#include "platform/renderer/renderer_impl.h"
 
 namespace {
 
@@ -53,22 +42,8 @@ end
 // types and a popup manager on a manual timer.
 struct TPopupBench {
   TPopupBench() {
-    char pattern[] = "/tmp/re50-popup-bench-XXXXXX";
-    ready = mkdtemp(pattern) != nullptr;
-    root = pattern;
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    RE50::TPlatform* platform = RE50::CreatePlatform("", 1, true);
-    platform->SetupDirectories(platform->gameName);
-    RE50::SetLogDirectory(platform->userDataFolder);
-    platform->gameWidth = 800;
-    platform->gameHeight = 600;
-    new RE50::TEngine(platform);
-    RE50::CreateRenderer();
-    RE50::StartRendererOnDevice(device, 800, 600);
-    timer = std::make_unique<RE50::TManualTimer>(1000);
-    manager = RE50::GetWindowManager(RE50::GetEngine());
-    ready = ready && manager != nullptr && manager->GetScript() != nullptr;
+    ready = engine.IsReady();
+    manager = engine.Manager();
     if (!ready) return;
     auto* screen = new RE50::TScreen();
     manager->SetScreen(screen);
@@ -83,15 +58,7 @@ struct TPopupBench {
     gAppActive = true;
     popups = std::make_unique<TPopupManager>();
   }
-  ~TPopupBench() {
-    popups.reset();
-    if (manager != nullptr) manager->DestroyAll();
-    timer.reset();
-    RE50::DestroyEngine();
-    RE50::SetLogDirectory("");
-    RE50::ClearConfig();
-    std::filesystem::remove_all(root);
-  }
+  ~TPopupBench() { popups.reset(); }
   // A popup with everything: picture, title, body and three buttons.
   void Queue() {
     TPopupRequest request;
@@ -117,14 +84,12 @@ struct TPopupBench {
     return true;
   }
   void Frame(uint32_t ms) {
-    timer->Advance(ms);
+    engine.Timer().Advance(ms);
     popups->Update();
   }
 
+  RE50::TRecordingEngine engine{800, 600};
   bool ready = false;
-  std::filesystem::path root;
-  RE50::TRecordingGfxDevice device{800, 600};
-  std::unique_ptr<RE50::TManualTimer> timer;
   RE50::TWindowManager* manager = nullptr;
   std::unique_ptr<TPopupManager> popups;
 };

@@ -129,6 +129,10 @@ void TGameboard::ShowTip(const TString& id) {
   if (TPopupManager* popups = GetPopupManager()) popups->ShowTip(id, false);
 }
 
+void TGameboard::SetTipSeen(const TString& id) {
+  if (TPopupManager* popups = GetPopupManager()) popups->SetTipSeen(id, true);
+}
+
 RE50::TPoint TGameboard::ScreenOrigin() {
   const RE50::TRect screen = GetScreenRect();
   return RE50::TPoint(screen.left, screen.top);

@@ -57,6 +57,7 @@ class TGameboard : public RE50::TWindow, private TBoardEvents {
   void PlaySound(const RE50::TString& alias) override;
   bool HasSound(const RE50::TString& alias) override;
   void ShowTip(const RE50::TString& id) override;
+  void SetTipSeen(const RE50::TString& id) override;
   RE50::TPoint ScreenOrigin() override;
   RE50::TPoint BoardPosition() override { return RE50::TPoint(GetRect().left, GetRect().top); }
   void MoveBoard(int32_t x, int32_t y) override { SetPosition(x, y); }

@@ -175,22 +175,18 @@ TEST_F(GameEventsTest, TheGamesWindowTypesAreRegisteredByName) {
     EXPECT_STREQ(field->GetClassName(), "TCustomTextEdit");
     // The types the game has make their own classes.
     for (const char* name : {"Shade", "PopBitmap", "SortWindow", "StateWindow", "RolloverWindow", "AnimSprite", "AnimButton",
-                             "MapMenu", "PlanMenu", "PlanMetaMenu", "MovieScreen", "VxmCharacter", "UpgradeEffects"}) {
+                             "MapMenu", "PlanMenu", "PlanMetaMenu", "MovieScreen", "VxmCharacter", "UpgradeEffects",
+                             "Gamescreen", "InventoryBar"}) {
       RE50::TWindow* window = script->FindWindowType(name)();
       EXPECT_EQ(std::string(window->GetClassName()), std::string("T") + name);
       delete window;
     }
-    for (const char* built : {"PercImage", "FillMeter", "WidgetFillMeter", "WidgetTopBar", "Gameboard", "HiscoreWindow",
-                              "SubmitWindow", "CreditsWindow", "LevelEndDialog"}) {
-      std::unique_ptr<RE50::TWindow> window(script->FindWindowType(built)());
-      EXPECT_STRNE(window->GetClassName(), "TWindow") << built;
+    // No type is left to a plain window.
+    for (const TString& name : names) {
+      std::unique_ptr<RE50::TWindow> window(script->FindWindowType(name)());
+      EXPECT_STRNE(window->GetClassName(), "TWindow") << name.CStr();
     }
   });
-  const std::vector<std::string> log = LogMessages();
-  for (const char* name : {"Gamescreen", "InventoryBar"}) {
-    const std::string line = std::string("Window type ") + name + ": not built yet, a plain window stands in";
-    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << name;
-  }
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "core/base/engine_string.h"
+#include "game/hud/widget.h"
+
+class TAnimSprite;
+class TStateWindow;
+
+// The level's strip of upgrade slots (window type "InventoryBar", named
+// "INVENTORYBAR"): per slot a container that opens once an upgrade is put
+// in, a button with the upgrade's icon, a charge picture that fills from the
+// bottom and a glow that blinks when the charge is full. The level screen
+// fills it; a click on a slot ("invbar-select" from the script) asks the
+// level screen to arm that slot's upgrade.
+class TInventoryBar : public TWidget {
+ public:
+  static const char* ClassId() { return "TInventoryBar"; }
+  static RE50::TWindow* Create() { return new TInventoryBar(); }
+
+  static constexpr int32_t kSlots = 6;
+  static constexpr int32_t kTickMs = 100;
+  static constexpr int32_t kFullCharge = 1000;
+  // Width of one slot bubble: the row stays right-aligned.
+  static constexpr int32_t kBubbleWidth = 40;
+  // An icon that is still charging shows at this opacity.
+  static constexpr float kChargingAlpha = 0.7f;
+
+  TInventoryBar();
+
+  const char* GetClassName() const override { return "TInventoryBar"; }
+  bool IsKindOf(RE50::TClassId classId) const override {
+    return classId == &TInventoryBar::ClassId || TWidget::IsKindOf(classId);
+  }
+  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+  RE50::TString GetWidgetType() const override { return "INVENTORYBAR"; }
+
+  void Init(const RE50::TWindowStyle& style) override;
+  void PostChildrenInit(const RE50::TWindowStyle& style) override;
+  bool OnMessage(RE50::TMessage* message) override;
+  bool OnTaskAnimate() override;
+  bool OnAttached() override { return true; }
+  bool OnMouseButton(const RE50::TPoint&, int32_t) override { return false; }
+  // Forgets its pointers to a child taken out.
+  void RemoveChild(RE50::TWindow* child) override;
+
+  void UpdateSlotVisibility();
+  void UpdateSlots();
+
+  // Lua "SendInventoryBarMsg"(name, value).
+  void LuaSendInventoryBarMsg(RE50::TString name, int32_t value);
+
+  const RE50::TString& GetUpgradeName(int32_t slot) const { return upgradeNames[static_cast<size_t>(slot)]; }
+  int32_t GetCharge(int32_t slot) const { return charges[static_cast<size_t>(slot)]; }
+  bool IsFullShown(int32_t slot) const { return fullShown[static_cast<size_t>(slot)]; }
+  int32_t GetShownSlots() const { return shownSlots; }
+
+ private:
+  // The slot a script names, or -1 (logged) outside 0 to 5.
+  int32_t CheckedSlot(const char* message, int32_t slot) const;
+  void UpdateSlot(size_t slot);
+
+  std::array<TStateWindow*, kSlots> buttons{};
+  std::array<TAnimSprite*, kSlots> containers{};
+  std::array<TAnimSprite*, kSlots> glows{};
+  std::array<RE50::TString, kSlots> upgradeNames;
+  std::array<int32_t, kSlots> charges{};
+  std::array<bool, kSlots> fullShown{};
+  int32_t shownSlots = 5;
+};
+
+// Whether the window is the ancestor or lies below it (null is nowhere):
+// a window taken out takes its whole subtree with it.
+bool IsWindowWithin(const RE50::TWindow* window, const RE50::TWindow* ancestor);
