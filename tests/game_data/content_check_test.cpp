@@ -54,11 +54,11 @@ const std::string kLevels =
           "<upgrades active=\"1\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/></upgrades>"
           "<tokens>" +
               kThreeKinds + "</tokens>") +
-    // one draw among two: either may be left out (in relaxed play the
-    // clock is out and the hammer is sure)
+    // one draw among two: a play may leave the hammer out, which is
+    // chance, not a fault; the clock's entry has odds 0 and never deals
     Level("leftout",
           "<upgrades active=\"1\"><upgrade name=\"hammer\" token=\"hammercharge\" odds=\"3\"/>"
-          "<upgrade name=\"clock\" token=\"clockcharge\" odds=\"3\"/></upgrades>"
+          "<upgrade name=\"clock\" token=\"clockcharge\" odds=\"0\"/></upgrades>"
           "<tokens>" +
               kThreeKinds + "</tokens>") +
     // no draw at all
@@ -165,8 +165,7 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
   };
   for (const char* fault : {
            // the charge trap, each way
-           "level 'leftout': the slot of upgrade 'hammer' may never charge: its charge token is one of several",
-           "level 'leftout': the slot of upgrade 'clock' may never charge: its charge token is one of several",
+           "level 'leftout': the slot of upgrade 'clock' may never charge: its charge token is drawn with odds 0",
            "level 'inactive': the slot of upgrade 'hammer' may never charge: \"active\" is 0",
            "level 'inactive' (relaxed): the slot of upgrade 'hammer' may never charge",
            "level 'absent': the slot of upgrade 'clock' may never charge: the level deals no charge token",
@@ -209,7 +208,8 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
   for (const char* right : {
            "level 'sure'",
            "level 'single'",
-           "level 'leftout' (relaxed): the slot of upgrade 'hammer'",
+           // a draw may leave the hammer out in one play, not in every play
+           "level 'leftout': the slot of upgrade 'hammer'",
            "sound id 'MATCH'",
            "sound id 'CHARGE'",
            "music id 'MAPMENU'",

@@ -196,27 +196,23 @@ class TContentChecker {
 
   void CheckChargeTokens(const TLevelDefinition& level, bool relaxed) {
     const TTokenTable& tokens = m_tables.tokens;
-    std::set<TString> sure;  // charge types the level always deals
+    // The charge types the level can deal at all: from its token list, or
+    // from the "active" draws among its upgrade entries. Which entries a
+    // play draws is chance by design; a slot is a fault only when no play
+    // can ever charge it.
+    std::set<TString> possible;
     for (size_t i = 0; i < level.tokenNames.size() && i < level.tokenOdds.size(); ++i) {
       const TTokenDefinition* token = tokens.At(tokens.IndexOf(level.tokenNames[i]));
       if (token && token->type == kTokenCharge && level.tokenOdds[i] > 0 && !ExcludedWhenRelaxed(*token, relaxed)) {
-        sure.insert(token->chargetype);
+        possible.insert(token->chargetype);
       }
     }
-    // The draws pick among the entries whose token the board knows; a
-    // charge type is sure from them only when every candidate deals it.
-    std::set<TString> drawnTypes;
-    size_t candidates = 0;
-    bool allPositive = true;
-    for (size_t i = 0; i < level.upgradeTokens.size() && i < level.upgradeOdds.size(); ++i) {
+    for (size_t i = 0; level.activeUpgrades > 0 && i < level.upgradeTokens.size() && i < level.upgradeOdds.size(); ++i) {
       const TTokenDefinition* token = tokens.At(tokens.IndexOf(level.upgradeTokens[i]));
-      if (!token || ExcludedWhenRelaxed(*token, relaxed)) continue;
-      ++candidates;
-      drawnTypes.insert(token->type == kTokenCharge ? token->chargetype : TString());
-      allPositive = allPositive && level.upgradeOdds[i] > 0;
+      if (token && token->type == kTokenCharge && level.upgradeOdds[i] > 0 && !ExcludedWhenRelaxed(*token, relaxed)) {
+        possible.insert(token->chargetype);
+      }
     }
-    const bool drawsOne = level.activeUpgrades > 0 && candidates > 0 && allPositive && drawnTypes.size() == 1;
-    if (drawsOne) sure.insert(*drawnTypes.begin());
 
     size_t slot = 0;
     for (const TString& id : level.upgradeNames) {
@@ -224,7 +220,7 @@ class TContentChecker {
       const TUpgradeDefinition* upgrade = m_tables.upgrades.Find(id);
       if (!upgrade || (relaxed && upgrade->nonrelax)) continue;
       ++slot;
-      if (sure.count(upgrade->chargetype) != 0) continue;
+      if (possible.count(upgrade->chargetype) != 0) continue;
       bool listed = false;
       for (size_t i = 0; i < level.upgradeTokens.size(); ++i) {
         const TTokenDefinition* token = tokens.At(tokens.IndexOf(level.upgradeTokens[i]));
@@ -233,8 +229,7 @@ class TContentChecker {
       }
       const char* why = !listed                     ? "the level deals no charge token of that type"
                         : level.activeUpgrades <= 0 ? "\"active\" is 0, so its charge token is never drawn"
-                                                    : "its charge token is one of several the \"active\" draws may "
-                                                      "leave out, or drawn with odds 0";
+                                                    : "its charge token is drawn with odds 0";
       m_faults.Add("level '%s'%s: the slot of upgrade '%s' may never charge: %s", Text(level.name),
                    relaxed ? " (relaxed)" : "", Text(id), why);
     }
