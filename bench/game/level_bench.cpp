@@ -60,7 +60,6 @@ struct TLevelBench {
     manager = engine.Manager();
     if (!ready) return;
     if (!RE50::FileExists("data/tokens.xml")) RE50::ScanAssetFolder("assets", "");
-    manager->SetScreen(new RE50::TScreen());
     RegisterGameWindowTypes(*manager);
     gAppActive = true;
     CreatePlayerData();

@@ -5,8 +5,10 @@
 #include "core/engine/engine.h"
 #include "core/engine/engine_main.h"
 #include "core/engine/renderer_seam.h"
+#include "core/files/name_map.h"
 #include "core/log/log.h"
 #include "core/settings/settings.h"
+#include "core/ui/modal_window.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
 
@@ -27,15 +29,21 @@ TRecordingEngine::TRecordingEngine(int32_t width, int32_t height) : device(width
   new TEngine(platform);
   CreateRenderer();
   StartRendererOnDevice(device, width, height);
+  PushCurrentViewport();
   timer = std::make_unique<TManualTimer>(1000);
   manager = GetWindowManager(GetEngine());
   ready = ready && manager != nullptr && manager->GetScript() != nullptr;
+  if (ready) {
+    screen = new TScreen();
+    ready = manager->SetScreen(screen);
+  }
 }
 
 TRecordingEngine::~TRecordingEngine() {
   if (manager != nullptr) manager->DestroyAll();
   timer.reset();
   DestroyEngine();
+  ClearNameMap();
   SetLogDirectory("");
   ClearConfig();
   std::filesystem::remove_all(root);

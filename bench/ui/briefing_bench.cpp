@@ -7,9 +7,8 @@
 
 #include <string>
 
-#include "bench/support/bench_headless.h"
+#include "bench/support/bench_recording_engine.h"
 #include "core/files/memory_file.h"
-#include "core/services/manual_timer.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
@@ -51,7 +50,7 @@ constexpr const char* kBriefing =
 
 struct TBriefingBench {
   TBriefingBench() {
-    manager = engine.Manager();
+    manager = engine.IsReady() ? engine.Manager() : nullptr;
     screen = engine.Screen();
     if (manager == nullptr) {
       return;
@@ -70,7 +69,7 @@ struct TBriefingBench {
     delete briefing;
   }
 
-  RE50::TBenchHeadlessEngine engine{"briefing", kWidth, kHeight};
+  RE50::TRecordingEngine engine{kWidth, kHeight};
   RE50::TWindowManager* manager = nullptr;
   RE50::TScreen* screen = nullptr;
   std::string slides;
@@ -81,7 +80,6 @@ void ReportBudget(benchmark::State& state) {
 }
 
 void BM_BriefingFirstFrame(benchmark::State& state) {
-  RE50::TManualTimer timer(1000);
   TBriefingBench bench;
   if (bench.manager == nullptr) {
     state.SkipWithError("the engine did not start");
@@ -107,7 +105,6 @@ BENCHMARK(BM_BriefingFirstFrame)->Unit(benchmark::kMillisecond);
 // the typed text laid out again each time; the show starts over, outside
 // the timing, before the text is complete.
 void BM_BriefingTypingTick(benchmark::State& state) {
-  RE50::TManualTimer timer(1000);
   TBriefingBench bench;
   TPlanMenu* briefing = bench.manager != nullptr ? bench.Build() : nullptr;
   auto* text = briefing != nullptr ? RE50::WindowCast<RE50::TText>(briefing->FindChild("plantext")) : nullptr;
@@ -117,12 +114,12 @@ void BM_BriefingTypingTick(benchmark::State& state) {
   }
   // The first tick applies the talk commands, the next ones the text.
   for (int i = 0; i < 3; ++i) {
-    timer.Advance(TPlanMenu::kTickPeriodMs);
+    bench.engine.Timer().Advance(TPlanMenu::kTickPeriodMs);
     briefing->OnTaskAnimate();
   }
   int ticks = 0;
   for (auto _ : state) {
-    timer.Advance(TPlanMenu::kTickPeriodMs);
+    bench.engine.Timer().Advance(TPlanMenu::kTickPeriodMs);
     briefing->OnTaskAnimate();
     if (++ticks == kTypedLength - 20) {
       state.PauseTiming();
@@ -134,7 +131,7 @@ void BM_BriefingTypingTick(benchmark::State& state) {
       briefing->Draw();
       gAppActive = true;
       for (int i = 0; i < 3; ++i) {
-        timer.Advance(TPlanMenu::kTickPeriodMs);
+        bench.engine.Timer().Advance(TPlanMenu::kTickPeriodMs);
         briefing->OnTaskAnimate();
       }
       ticks = 0;

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/bench_headless.h"
+#include "bench/support/bench_recording_engine.h"
 #include "core/files/memory_file.h"
 #include "core/image/image_codecs.h"
-#include "core/services/manual_timer.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "game/data/plan_table.h"
@@ -51,7 +50,7 @@ constexpr const char* kArt[] = {"art/off.png", "art/offhover.png", "art/on.png",
 
 struct TPlanScreenBench {
   TPlanScreenBench() {
-    manager = engine.Manager();
+    manager = engine.IsReady() ? engine.Manager() : nullptr;
     screen = engine.Screen();
     if (manager == nullptr) {
       return;
@@ -89,7 +88,7 @@ struct TPlanScreenBench {
     return RE50::WindowCast<TPlanMetaMenu>(screen->FindChild("planmeta", 1));
   }
 
-  RE50::TBenchHeadlessEngine engine{"planscreen", kWidth, kHeight};
+  RE50::TRecordingEngine engine{kWidth, kHeight};
   RE50::TWindowManager* manager = nullptr;
   RE50::TScreen* screen = nullptr;
   std::vector<uint8_t> png;
@@ -97,7 +96,6 @@ struct TPlanScreenBench {
 };
 
 void BM_PlanScreenRefreshBlueprint(benchmark::State& state) {
-  RE50::TManualTimer timer(1000);
   TPlanScreenBench bench;
   TPlanMetaMenu* planScreen = bench.manager != nullptr ? bench.Build() : nullptr;
   RE50::TWindow* blueprint = bench.screen != nullptr ? bench.screen->FindChild("planwindow", 1) : nullptr;

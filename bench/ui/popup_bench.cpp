@@ -45,8 +45,7 @@ struct TPopupBench {
     ready = engine.IsReady();
     manager = engine.Manager();
     if (!ready) return;
-    auto* screen = new RE50::TScreen();
-    manager->SetScreen(screen);
+    RE50::TScreen* screen = engine.Screen();
     for (int i = 0; i < 300; ++i) {
       auto* window = new RE50::TWindow(RE50::TString::Format("w%d", i));
       window->SetPosition((i % 20) * 40, (i / 20) * 40);
