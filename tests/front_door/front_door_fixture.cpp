@@ -11,6 +11,7 @@
 #include "game/audio/music_table.h"
 #include "game/audio/sound_table.h"
 #include "game/entry/game_callbacks.h"
+#include "game/popup/popup_manager.h"
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 
@@ -57,7 +58,21 @@ void FrontDoorTest::EndGame() {
 
 void FrontDoorTest::OpenTitle() {
   StartGame();
+  CloseTitleTip();
   ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; })) << LogText();
+}
+
+void FrontDoorTest::CloseTitleTip() {
+  TPopupManager* popups = GetPopupManager();
+  ASSERT_NE(popups, nullptr);
+  ASSERT_TRUE(FramesUntil([popups] { return popups->GetState() == TPopupManager::kShown && popups->GetPopupWindow() != nullptr; }))
+      << "a new player's title tip\n" << LogText();
+  ASSERT_EQ(std::string(popups->Front()->msg.CStr()), "TIP_MAINSCREEN");
+  TWindow* button = popups->GetPopupWindow()->FindChild("button-1");
+  ASSERT_NE(button, nullptr);
+  const TRect rect = button->GetScreenRect();
+  Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  ASSERT_TRUE(FramesUntil([popups] { return !popups->IsShowing() && popups->QueueSize() == 0; })) << LogText();
 }
 
 void FrontDoorTest::Frames(int count, uint32_t stepMs) {

@@ -24,8 +24,12 @@ class FrontDoorTest : public WidgetTest {
   void StartGame();
   // The game's shutdown callback after every window has gone.
   void EndGame();
-  // StartGame and frames until the title menu stands.
+  // StartGame, the new player's title tip closed with its button, and
+  // frames until the title menu stands.
   void OpenTitle();
+  // Frames until the title's first-visit tip is up, then closes it with its
+  // button as a player would.
+  void CloseTitleTip();
   // Frames (each one moves engine time by the step first).
   void Frames(int count, uint32_t stepMs = 20);
   // Until the condition holds, at most the count of frames; false then.

@@ -43,6 +43,9 @@ TEST_F(MainMenuTest, SetWelcomeNameGreetsThePlayerByName) {
 
 TEST_F(MainMenuTest, TheTitleMusicStartsOnTheFirstTickPastHalfASecond) {
   StartGame();
+  // The menu's time runs while it is on top: a new player closes the
+  // title's tip first.
+  CloseTitleTip();
   // Frames of 20 ms: the menu's first tick finds nothing accumulated.
   ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
   auto* menu = FindAs<TMainMenu>("mainmenu");

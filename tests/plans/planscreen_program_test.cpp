@@ -1,13 +1,15 @@
 // The plan screen in the game as its program runs it, over the staged
 // assets and the game's own callbacks: a new player goes from the title
-// through the comics, the map and the briefing to the plan screen, closes
-// its tip, buys the demo plan's part (confirmed), watches the minions build
-// it, executes the plan, clicks through its comic and the ending pictures
-// and is back on the title menu.
+// through the comics, the map and the briefing to the plan screen, closing
+// each first-visit tip on the way with its button, buys the demo plan's three
+// parts (the first two confirmed, the third not), watches the minions build
+// each, executes the plan (the last open one), clicks through its comic and
+// the ending pictures and is back on the title menu.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
+#include "game/data/plan_progress.h"
 #include "game/data/plan_table.h"
 #include "game/data/player_data.h"
 #include "game/entry/game_callbacks.h"
@@ -45,8 +48,9 @@ struct TPlanRun {
   std::vector<std::string> popups;
   std::string buttonOnEntry;
   std::string buttonAfterTip;
+  size_t partsBought = 0;
   std::vector<int32_t> countsAfterPurchase;
-  bool artShown = false;
+  std::vector<std::string> artShown;
   std::string buttonAfterBuild;
   int32_t planState = -1;
   bool executed = false;
@@ -60,6 +64,10 @@ RE50::TModalWindow* Top() { return RE50::GetWindowManager(RE50::GetEngine())->Ge
 void RunLua(const char* text) { RE50::GetWindowManager(RE50::GetEngine())->GetScript()->DoLuaString(text); }
 
 TPlanDefinition* DemoPlan() { return GetPlanTable()->FindPlan("plan1"); }
+
+// The demo plan's parts in the order the player buys them.
+const char* const kDemoParts[] = {"deathray", "lairgate", "powercore"};
+constexpr size_t kDemoPartCount = std::size(kDemoParts);
 
 void Click(int32_t x, int32_t y) {
   for (int32_t type : {RE50::kEventMouseMove, RE50::kEventLeftDown, RE50::kEventLeftUp}) {
@@ -133,12 +141,23 @@ RE50::TWindow* ReadyButton(RE50::TWindow* parent, const char* name) {
   return button != nullptr && button->GetShownSprite() != nullptr && button->IsActive() ? button : nullptr;
 }
 
+// Every part bought so far stands built on the platform.
+bool BoughtPartsBuilt(TPlanMetaMenu* screen) {
+  for (size_t k = 0; k < gRun.partsBought; ++k) {
+    RE50::TWindow* art = screen->GetParent()->FindChild(kDemoParts[k]);
+    if (art == nullptr || !art->IsActive()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void PlanUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   if (gRun.started == 0) {
     gRun.started = SDL_GetTicks();
   }
-  if (SDL_GetTicks() - gRun.started > 60000 && gRun.phase < 9) {
+  if (SDL_GetTicks() - gRun.started > 90000 && gRun.phase < 9) {
     ADD_FAILURE() << "stuck in phase " << gRun.phase << " under " << (Top() != nullptr ? Top()->GetName().CStr() : "none")
                   << " with " << GetPopupManager()->QueueSize() << " popups";
     gRun.phase = 9;
@@ -150,21 +169,35 @@ void PlanUpdate(float elapsedSeconds) {
   }
   switch (gRun.phase) {
     case 0:
+      // The title's, the map's and the briefing's first-visit tips are closed
+      // with their button before the player goes on.
+      if (AnswerPopup()) {
+        break;
+      }
       if (Top() != nullptr && Top()->FindChild("mainmenu") != nullptr) {
         RunLua("CreateNewUser('Ann') PlayGame()");
         gRun.phase = 1;
       }
       break;
     case 1:
-      if (RE50::TWindow* start = ReadyButton(Top(), "start")) {
+      if (AnswerPopup()) {
+        break;
+      }
+      // The map's first tick, once the comics have gone, brings its tip;
+      // the player closes it (above) before going on.
+      if (RE50::TWindow* start = ReadyButton(Top(), "start");
+          start != nullptr && GetPopupManager()->IsTipSeen("mapscreen")) {
         ClickWindow(start);
         gRun.phase = 2;
       }
       break;
     case 2:
+      if (AnswerPopup()) {
+        break;
+      }
       if (RE50::TWindow* next = ReadyButton(Top(), "continue")) {
-        // What the levels would have brought in: exactly the death ray.
-        const int32_t counts[] = {20, 0, 30, 10};
+        // What the levels would have brought in: exactly the three parts.
+        const int32_t counts[] = {50, 60, 50, 30};
         for (int32_t k = 0; k < 4; ++k) DemoPlan()->SetComponentCount(k, counts[k]);
         ClickWindow(next);
         gRun.phase = 3;
@@ -178,12 +211,16 @@ void PlanUpdate(float elapsedSeconds) {
       }
       break;
     case 4: {
+      // The next part, once the last one bought stands built.
       TPlanMetaMenu* screen = PlanScreen();
-      if (screen == nullptr || AnswerPopup() || PlanButtonState(screen) != "playlevel") {
+      if (screen == nullptr || AnswerPopup() || PlanButtonState(screen) != "playlevel" || !BoughtPartsBuilt(screen)) {
         break;
       }
-      gRun.buttonAfterTip = PlanButtonState(screen);
-      RE50::TWindow* part = screen->GetParent()->FindChild(TPlanMetaMenu::PlanWindowButtonName(0));
+      if (gRun.buttonAfterTip.empty()) {
+        gRun.buttonAfterTip = PlanButtonState(screen);
+      }
+      RE50::TWindow* part =
+          screen->GetParent()->FindChild(TPlanMetaMenu::PlanWindowButtonName(static_cast<int32_t>(gRun.partsBought)));
       if (part != nullptr && part->GetWidth() > 0) {
         ClickWindow(part);
         gRun.phase = 5;
@@ -191,11 +228,16 @@ void PlanUpdate(float elapsedSeconds) {
       break;
     }
     case 5:
-      // The confirmation, answered "yes".
+      // A confirmation, answered "yes".
       if (AnswerPopup()) {
         break;
       }
-      if (DemoPlan()->HasPart("deathray")) {
+      if (DemoPlan()->HasPart(kDemoParts[gRun.partsBought])) {
+        ++gRun.partsBought;
+        if (gRun.partsBought < kDemoPartCount) {
+          gRun.phase = 4;
+          break;
+        }
         for (int32_t k = 0; k < 4; ++k) gRun.countsAfterPurchase.push_back(DemoPlan()->GetComponentCount(k));
         gRun.phase = 6;
       }
@@ -206,9 +248,21 @@ void PlanUpdate(float elapsedSeconds) {
         break;
       }
       gRun.buttonAfterBuild = PlanButtonState(screen);
-      RE50::TWindow* art = screen->GetParent()->FindChild("deathray");
-      gRun.artShown = art != nullptr && art->IsActive();
+      gRun.artShown.clear();
+      for (const char* id : kDemoParts) {
+        RE50::TWindow* art = screen->GetParent()->FindChild(id);
+        if (art != nullptr && art->IsActive()) {
+          gRun.artShown.push_back(id);
+        }
+      }
       if (RE50::TWindow* execute = ReadyButton(screen, "execute")) {
+        // The other plans were executed before: the demo plan is the last
+        // open one, so executing it ends the game.
+        for (int32_t k = 0; k < GetPlanTable()->Size(); ++k) {
+          if (TPlanDefinition* plan = GetPlanTable()->At(k); plan != DemoPlan()) {
+            plan->SetState(TPlanProgress::kComplete);
+          }
+        }
         ClickWindow(execute);
         gRun.phase = 7;
       }
@@ -217,6 +271,9 @@ void PlanUpdate(float elapsedSeconds) {
     case 7:
       // The plan's comic, then the ending and the thanks over the map, which
       // leaves for the title behind them.
+      if (AnswerPopup()) {
+        break;
+      }
       if (gRun.comics.size() >= 3 && Top() != nullptr && Top()->FindChild("mainmenu") != nullptr) {
         gRun.titleAgain = true;
         gRun.planState = DemoPlan()->GetState();
@@ -255,12 +312,17 @@ TEST_F(PlanScreenProgramTest, APartIsBoughtBuiltAndThePlanExecutedBackToTheTitle
 
   EXPECT_EQ(gRun.buttonOnEntry, "off") << "while the first visit's tip is up";
   EXPECT_EQ(gRun.buttonAfterTip, "playlevel");
-  ASSERT_GE(gRun.popups.size(), 2u);
-  EXPECT_EQ(gRun.popups[0], "TIP_PLANMETASCREEN");
-  EXPECT_EQ(gRun.popups[1], "Buy this part? Its components are spent and the minions build it at once.");
+  // The tips of the first visits, the two first purchases confirmed and the
+  // third bought at once; the title's tip shows once more, on the return,
+  // as Ann was made after the first title had shown it.
+  const std::string confirm = "Buy this part? Its components are spent and the minions build it at once.";
+  EXPECT_EQ(gRun.popups, (std::vector<std::string>{"TIP_MAINSCREEN", "TIP_MAPSCREEN", "TIP_PLANSCREEN", "TIP_PLANMETASCREEN",
+                                                   confirm, confirm, "TIP_FIRSTEXECUTE", "TIP_MAINSCREEN"}));
+  EXPECT_EQ(gRun.partsBought, kDemoPartCount);
   EXPECT_EQ(gRun.countsAfterPurchase, (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(gRun.buttonAfterBuild, "execute");
-  EXPECT_TRUE(gRun.artShown) << "the built death ray on the platform";
+  EXPECT_EQ(gRun.artShown, (std::vector<std::string>(std::begin(kDemoParts), std::end(kDemoParts))))
+      << "the built parts on the platform";
   EXPECT_EQ(gRun.comics, (std::vector<std::string>{"comics/intro.jpg", "comics/tutorial.jpg", "comics/plan1.jpg",
                                                    "comics/ending.jpg", "comics/thanks.jpg"}));
   EXPECT_TRUE(gRun.titleAgain);
