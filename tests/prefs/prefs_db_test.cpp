@@ -383,7 +383,8 @@ TEST_F(PrefsDBTest, AKillBetweenCommitsLosesOnlyWhatWasNotCommitted) {
     db.SetValue("kept", "yes", kGlobals, true);
     db.SetValue("kept", "changed", kGlobals, false);
     db.SetValue("lost", "yes", 4, false);
-    (void)!write(signalFd, "k", 1);
+    // Killed with the database open: its destructor would commit.
+    SignalAndAwaitKill(signalFd);
   });
   auto db = Open();
   EXPECT_EQ(db->GetValue("kept", "", kGlobals), TString("yes"));

@@ -7,6 +7,11 @@
 
 namespace RE50 {
 
+void SignalAndAwaitKill(int signalFd) {
+  (void)!write(signalFd, "k", 1);
+  for (;;) pause();
+}
+
 void RunChildAndKill(const std::function<void(int signalFd)>& body) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -9,4 +9,9 @@ namespace RE50 {
 // assertions, so call it from a test body.
 void RunChildAndKill(const std::function<void(int signalFd)>& body);
 
+// For a body whose objects must not be destroyed before the kill (a
+// destructor that saves would race the signal): writes the byte and waits
+// for the kill where it stands.
+[[noreturn]] void SignalAndAwaitKill(int signalFd);
+
 }  // namespace RE50
