@@ -61,6 +61,15 @@ void ChooseLevel() {
   GetGameSession()->SetCurrentLevel("lair1");
 }
 
+// Back to the title once a tip that came up meanwhile is closed: a screen
+// swapped away under a popup on screen leaves the popup manager with freed
+// windows.
+void BackToTitle() {
+  CloseTips();
+  SwapTo("scripts/mainmenu.lua");
+  RE50::GameFrame();
+}
+
 // The screen swapped in over the title, the tips above both closed; false,
 // with the benchmark skipped, when a tip stays.
 bool OpenScreen(benchmark::State& state, const std::string& script) {
@@ -78,20 +87,22 @@ bool OpenScreen(benchmark::State& state, const std::string& script) {
 // must be new after every swap.
 void BM_ScreenFirstFrame(benchmark::State& state, const std::string& script, const char* window) {
   if (!OpenScreen(state, script)) return;
-  const RE50::TFrameClock clock(state);
-  for (auto _ : state) {
-    RE50::TWindow* before = RE50::FindOnTopScreen(window);
-    const uint32_t serial = before != nullptr ? before->GetSerial() : 0;
-    SwapTo(script);
-    RE50::GameFrame();
-    RE50::TWindow* after = RE50::FindOnTopScreen(window);
-    if (after == nullptr || after->GetSerial() == serial) {
-      state.SkipWithError((script + " did not build its window '" + window + "' again").c_str());
-      break;
+  {
+    // The figures of the measured frames alone.
+    const RE50::TFrameClock clock(state);
+    for (auto _ : state) {
+      RE50::TWindow* before = RE50::FindOnTopScreen(window);
+      const uint32_t serial = before != nullptr ? before->GetSerial() : 0;
+      SwapTo(script);
+      RE50::GameFrame();
+      RE50::TWindow* after = RE50::FindOnTopScreen(window);
+      if (after == nullptr || after->GetSerial() == serial) {
+        state.SkipWithError((script + " did not build its window '" + window + "' again").c_str());
+        break;
+      }
     }
   }
-  SwapTo("scripts/mainmenu.lua");
-  RE50::GameFrame();
+  BackToTitle();
 }
 
 // Each screen's script and the name of its main window.
@@ -138,18 +149,19 @@ void BM_BusyLevelFrame(benchmark::State& state) {
     state.SkipWithError("a tip would not close");
     return;
   }
-  const RE50::TFrameClock clock(state);
-  for (auto _ : state) {
-    busy.Keep();
-    RE50::GameFrame();
+  {
+    const RE50::TFrameClock clock(state);
+    for (auto _ : state) {
+      busy.Keep();
+      RE50::GameFrame();
+    }
   }
   if (!LevelIsUp(screen)) {
     state.SkipWithError("the level left the screen while measured");
   }
   state.counters["shuffles"] = static_cast<double>(busy.Shuffles());
   state.counters["sparkles_launched"] = static_cast<double>(busy.SparklesLaunched());
-  SwapTo("scripts/mainmenu.lua");
-  RE50::GameFrame();
+  BackToTitle();
 }
 BENCHMARK(BM_BusyLevelFrame)->Unit(benchmark::kMillisecond);
 
