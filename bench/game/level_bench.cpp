@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "bench/game/busy_level.h"
 #include "bench/support/bench_recording_engine.h"
 #include "core/files/asset_index.h"
 #include "core/files/name_map.h"
@@ -34,7 +36,6 @@
 namespace {
 
 constexpr uint32_t kFrameMs = 16;
-constexpr size_t kSparkles = 60;
 
 // The level screen with its HUD, or with its board alone.
 std::string ScreenScript(bool full) {
@@ -79,12 +80,13 @@ struct TLevelBench {
     screen = CastToGamescreen(modal->FindChild("gamescreen"));
     ready = screen != nullptr && screen->GetBoard() != nullptr;
     if (!ready) return;
+    busy = std::make_unique<TBusyLevel>(*screen);
     // The level runs on: no clock, no end.
     SendGeneralMsg(screen, "add-time", 1000000000);
     // Two seconds of play first: the sparkles' scripts loaded and their
     // pools filled, as after the first matches of a level.
     for (int i = 0; i < 125; ++i) {
-      if (full) KeepSparklesFlying();
+      if (full) busy->KeepSparklesFlying();
       Frame();
     }
   }
@@ -105,23 +107,6 @@ struct TLevelBench {
     OnGameDraw();
     engine.Device().ClearCalls();
   }
-  // The board settled: a shuffle makes its tokens move again.
-  void KeepBoardMoving() {
-    TGameboard* board = screen->GetBoard();
-    if ((board->Board().GetStatus() & 1) == 0) {
-      SendGeneralMsg(board, "shuffle");
-      ++shuffles;
-    }
-  }
-  void KeepSparklesFlying() {
-    size_t flying = 0;
-    for (int32_t kind = 0; kind < TGamescreen::kSparkleKinds; ++kind) flying += screen->FlyingSparkles(kind);
-    for (size_t i = flying; i < kSparkles; ++i) {
-      const int32_t kind = static_cast<int32_t>(launched++ % TGamescreen::kSparkleKinds);
-      screen->LaunchSparkle(RE50::TPoint(300 + static_cast<int32_t>(i % 8) * 50, 150 + static_cast<int32_t>(i / 8) * 40),
-                            RE50::TPoint(40 + kind * 120, 30), kind);
-    }
-  }
   bool Start(benchmark::State& state) {
     if (!ready) state.SkipWithError("the level did not start");
     return ready;
@@ -134,21 +119,19 @@ struct TLevelBench {
   RE50::TWindowManager* manager = nullptr;
   RE50::TModalWindow* modal = nullptr;
   TGamescreen* screen = nullptr;
-  int64_t shuffles = 0;
-  int64_t launched = 0;
+  std::unique_ptr<TBusyLevel> busy;
 };
 
 void BM_LevelFrame(benchmark::State& state) {
   TLevelBench bench(true);
   if (!bench.Start(state)) return;
   for (auto _ : state) {
-    bench.KeepBoardMoving();
-    bench.KeepSparklesFlying();
+    bench.busy->Keep();
     bench.Frame();
   }
   state.counters["budget_ms"] = 16.7;
-  state.counters["shuffles"] = static_cast<double>(bench.shuffles);
-  state.counters["sparkles_launched"] = static_cast<double>(bench.launched);
+  state.counters["shuffles"] = static_cast<double>(bench.busy->Shuffles());
+  state.counters["sparkles_launched"] = static_cast<double>(bench.busy->SparklesLaunched());
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
 
@@ -156,11 +139,11 @@ void BM_BoardAloneFrame(benchmark::State& state) {
   TLevelBench bench(false);
   if (!bench.Start(state)) return;
   for (auto _ : state) {
-    bench.KeepBoardMoving();
+    bench.busy->KeepBoardMoving();
     bench.Frame();
   }
   state.counters["budget_ms"] = 16.7;
-  state.counters["shuffles"] = static_cast<double>(bench.shuffles);
+  state.counters["shuffles"] = static_cast<double>(bench.busy->Shuffles());
 }
 BENCHMARK(BM_BoardAloneFrame)->Unit(benchmark::kMicrosecond);
 

@@ -1,0 +1,177 @@
+// Each screen's first frame as the player meets it, and a busy level frame,
+// against the 16.7 ms frame ("ms_per_frame", "budget_share": 1 is the whole
+// frame): the game's own start-up and callbacks over a
+// copy of the staged assets, in the engine's window with the OpenGL renderer
+// (under Xvfb without a display). Inside a frame of the running game each
+// screen's script is swapped in again and again (its script run, its windows
+// built and initialised, the first frame updated, drawn and presented); the
+// level is the shipped "lair1" of the first plan. The busy frame is that
+// level in play: its board kept moving and sixty sparkles flying to the HUD.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench/game/busy_level.h"
+#include "bench/support/bench_engine.h"
+#include "bench/support/bench_game.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/window.h"
+#include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
+#include "game/level/gamescreen.h"
+#include "game/popup/popup_manager.h"
+#include "game/session/game_session.h"
+#include "game/ui/game_message.h"
+
+namespace {
+
+// Two seconds of play before the busy frames: the board has come in, the
+// sparkles' scripts are loaded and their pools filled.
+constexpr int kFramesBeforeThePlay = 120;
+
+void SwapTo(const std::string& script) {
+  RE50::GameWindowManager()->GetScript()->DoLuaString(("SwapToModal('" + script + "')").c_str());
+}
+
+// The tips a screen shows on the player's first visit closed as the player
+// closes them, so that the swaps measured replace the screen and not a tip
+// above it (a tip shows once per player). Done when no popup has shown or
+// waited for half a second; false when that takes over ten seconds.
+bool CloseTips() {
+  using Clock = std::chrono::steady_clock;
+  TPopupManager* popups = GetPopupManager();
+  if (popups == nullptr) return true;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point quiet = start;
+  while (Clock::now() - quiet < std::chrono::milliseconds(500)) {
+    if (Clock::now() - start > std::chrono::seconds(10)) return false;
+    if (popups->IsShowing() || popups->QueueSize() > 0) {
+      popups->ClosePopup(0);
+      quiet = Clock::now();
+    }
+    RE50::GameFrame();
+  }
+  return true;
+}
+
+// The level the level screens open.
+void ChooseLevel() {
+  GetGameSession()->SetCurrentPlan("plan1");
+  GetGameSession()->SetCurrentLevel("lair1");
+}
+
+// Back to the title once a tip that came up meanwhile is closed: a screen
+// swapped away under a popup on screen leaves the popup manager with freed
+// windows.
+void BackToTitle() {
+  CloseTips();
+  SwapTo("scripts/mainmenu.lua");
+  RE50::GameFrame();
+}
+
+// The screen swapped in over the title, the tips above both closed; false,
+// with the benchmark skipped, when a tip stays.
+bool OpenScreen(benchmark::State& state, const std::string& script) {
+  if (CloseTips()) {
+    ChooseLevel();
+    SwapTo(script);
+    RE50::GameFrame();
+    if (CloseTips()) return true;
+  }
+  state.SkipWithError("a tip would not close");
+  return false;
+}
+
+// The script's first frame; "window" names the screen's main window, which
+// must be new after every swap.
+void BM_ScreenFirstFrame(benchmark::State& state, const std::string& script, const char* window) {
+  if (!OpenScreen(state, script)) return;
+  {
+    // The figures of the measured frames alone.
+    const RE50::TFrameClock clock(state);
+    for (auto _ : state) {
+      RE50::TWindow* before = RE50::FindOnTopScreen(window);
+      const uint32_t serial = before != nullptr ? before->GetSerial() : 0;
+      SwapTo(script);
+      RE50::GameFrame();
+      RE50::TWindow* after = RE50::FindOnTopScreen(window);
+      if (after == nullptr || after->GetSerial() == serial) {
+        state.SkipWithError((script + " did not build its window '" + window + "' again").c_str());
+        break;
+      }
+    }
+  }
+  BackToTitle();
+}
+
+// Each screen's script and the name of its main window.
+struct TScreenCase {
+  const char* name;
+  const char* script;
+  const char* window;
+};
+constexpr TScreenCase kScreens[] = {
+    {"title", "scripts/mainmenu.lua", "mainmenu"},
+    {"map", "scripts/mapmenu.lua", "map"},
+    {"briefing", "scripts/planmenu.lua", "briefing"},
+    {"planscreen", "scripts/planscreen.lua", "planmetamenu"},
+    {"level_lair1", "scripts/level.lua", "gamescreen"},
+    {"levelend", "scripts/levelend.lua", "levelenddialog"},
+    {"hiscores", "scripts/hiscore.lua", "hiscores"},
+    {"credits", "scripts/credits.lua", "credits"},
+};
+
+// The level screen is still on the modal stack (a tip may stand above it).
+bool LevelIsUp(const TGamescreen* screen) {
+  for (RE50::TModalWindow* modal : RE50::GameWindowManager()->ModalStack()) {
+    if (modal->FindChild("gamescreen") == screen) return true;
+  }
+  return false;
+}
+
+void BM_BusyLevelFrame(benchmark::State& state) {
+  if (!OpenScreen(state, "scripts/level.lua")) return;
+  TGamescreen* screen = CastToGamescreen(RE50::FindOnTopScreen("gamescreen"));
+  if (screen == nullptr || screen->GetBoard() == nullptr) {
+    state.SkipWithError("the level did not start");
+    return;
+  }
+  // The level runs on: no clock, no end.
+  SendGeneralMsg(screen, "add-time", 1000000000);
+  TBusyLevel busy(*screen);
+  // The first matches made and their tips closed before the measured play.
+  for (int i = 0; i < kFramesBeforeThePlay; ++i) {
+    busy.Keep();
+    RE50::GameFrame();
+  }
+  if (!CloseTips()) {
+    state.SkipWithError("a tip would not close");
+    return;
+  }
+  {
+    const RE50::TFrameClock clock(state);
+    for (auto _ : state) {
+      busy.Keep();
+      RE50::GameFrame();
+    }
+  }
+  if (!LevelIsUp(screen)) {
+    state.SkipWithError("the level left the screen while measured");
+  }
+  state.counters["shuffles"] = static_cast<double>(busy.Shuffles());
+  state.counters["sparkles_launched"] = static_cast<double>(busy.SparklesLaunched());
+  BackToTitle();
+}
+BENCHMARK(BM_BusyLevelFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const TScreenCase& screen : kScreens) {
+    benchmark::RegisterBenchmark((std::string("BM_ScreenFirstFrame/") + screen.name).c_str(), BM_ScreenFirstFrame,
+                                 std::string(screen.script), screen.window)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return RE50::RunBenchmarksInGame(argc, argv);
+}

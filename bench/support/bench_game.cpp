@@ -1,0 +1,115 @@
+#include "bench/support/bench_game.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/engine/engine.h"
+#include "core/engine/engine_main.h"
+#include "core/files/settings_xml.h"
+#include "core/services/engine_services.h"
+#include "core/settings/settings.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/window_manager.h"
+#include "game/entry/game_callbacks.h"
+#include "game/session/default_settings.h"
+
+namespace RE50 {
+namespace {
+
+constexpr int kUpdatesToWaitForTheTitle = 600;
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+struct TGameRun {
+  int updates = 0;
+  bool ran = false;
+  int result = 1;
+};
+
+TGameRun gRun;
+
+// The game's update; once the title menu stands, the benchmarks.
+void BenchUpdate(float elapsedSeconds) {
+  OnGameUpdate(elapsedSeconds);
+  if (gRun.ran) {
+    return;
+  }
+  ++gRun.updates;
+  if (FindOnTopScreen("mainmenu") != nullptr) {
+    benchmark::RunSpecifiedBenchmarks();
+    gRun.result = 0;
+  } else if (gRun.updates < kUpdatesToWaitForTheTitle) {
+    return;
+  } else {
+    std::fprintf(stderr, "the title menu never appeared (see the log)\n");
+  }
+  gRun.ran = true;
+  PostQuit(gRun.result);
+}
+
+// A scratch program folder with the staged assets and the player's folders.
+std::filesystem::path MakeProgramFolder() {
+  char pattern[] = "/tmp/re50-game-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    return {};
+  }
+  const std::filesystem::path root = pattern;
+  std::error_code error;
+  std::filesystem::create_directories(root / "prog", error);
+  std::filesystem::create_directories(root / "data", error);
+  std::filesystem::copy(RE50_STAGED_ASSETS, root / "prog" / "assets", std::filesystem::copy_options::recursive, error);
+  if (error) {
+    std::fprintf(stderr, "the staged assets could not be copied: %s\n", error.message().c_str());
+    std::filesystem::remove_all(root, error);
+    return {};
+  }
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("HOME", root.c_str(), 1);
+  return root;
+}
+
+}  // namespace
+
+int RunBenchmarksInGame(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const std::filesystem::path root = MakeProgramFolder();
+  if (root.empty()) {
+    return 1;
+  }
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(root / "prog");
+  LoadSettingsXml();
+  SetConfig("programdir", ((root / "prog").string() + "/").c_str());
+  SetDefaultSettings();
+  const int32_t code =
+      EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &BenchUpdate, &OnGameShutdown, true);
+  std::filesystem::current_path(saved);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  benchmark::Shutdown();
+  if (!gRun.ran) {
+    std::fprintf(stderr, "the game ended before the title menu (exit code %d)\n", static_cast<int>(code));
+    return 1;
+  }
+  return gRun.result;
+}
+
+TWindowManager* GameWindowManager() {
+  return GetWindowManager(GetEngine());
+}
+
+TWindow* FindOnTopScreen(const char* name) {
+  TWindowManager* manager = GameWindowManager();
+  TModalWindow* top = manager != nullptr ? manager->GetTopModal() : nullptr;
+  return top != nullptr ? top->FindChild(name) : nullptr;
+}
+
+void GameFrame() {
+  OnGameUpdate(kFrameSeconds);
+  OnGameDraw();
+}
+
+}  // namespace RE50
