@@ -239,7 +239,13 @@ bool TPopupManager::DialogAlive() {
   if (manager != nullptr) {
     for (RE50::TModalWindow* modal : manager->ModalStack()) {
       if (modal == dialog_ && modal->GetSerial() == dialogSerial_) {
-        return true;
+        const TWindow* choice = dialog_->FindChild("popup-choice");
+        if ((choice == nullptr ? 0 : choice->GetSerial()) == choiceSerial_) {
+          return true;
+        }
+        // Its windows were cleared for another screen: the modal is no
+        // longer ours to fade or close.
+        break;
       }
     }
   }
@@ -281,7 +287,9 @@ bool TPopupManager::OpenFront(uint32_t now) {
   if (TWindow* shade = dialog_->FindChild("shade"); shade != nullptr && !request.shade) {
     shade->SetVisible(false);
   }
-  if (auto* choice = RE50::WindowCast<TStateWindow>(dialog_->FindChild("popup-choice"))) {
+  auto* choice = RE50::WindowCast<TStateWindow>(dialog_->FindChild("popup-choice"));
+  choiceSerial_ = choice != nullptr ? choice->GetSerial() : 0;
+  if (choice != nullptr) {
     choice->SetState(request.size);
     popup_ = choice->FindInState(request.size);
   }

@@ -124,6 +124,10 @@ class TPopupManager {
   int32_t pressedButton_ = 0;
   RE50::TModalWindow* dialog_ = nullptr;
   uint32_t dialogSerial_ = 0;
+  // The serial of the dialog's "popup-choice" window (0 without one): a
+  // screen swapped in over the dialog empties the dialog's modal, which
+  // stays on the stack holding the new screen.
+  uint32_t choiceSerial_ = 0;
   RE50::TWindow* popup_ = nullptr;
   std::map<RE50::TString, TPopupRequest> definitions_;
   std::map<RE50::TString, bool> seenTips_;

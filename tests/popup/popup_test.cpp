@@ -330,5 +330,26 @@ TEST_F(PopupLayoutTest, ADialogClosedUnderAPopupIsForgotten) {
   EXPECT_NE(Manager().GetTopModal(), &Screen()) << "a new dialog";
 }
 
+// A screen swapped in while a popup shows empties the top modal, which is
+// the popup's dialog, and builds the new screen in it: the popup's windows
+// are gone, the modal stays.
+TEST_F(PopupLayoutTest, AScreenSwappedInOverTheDialogTakesItsModalAndThePopupIsForgotten) {
+  auto slot = std::make_shared<int32_t>(-1);
+  Popups().Enqueue(Request("#one", slot), false);
+  Popups().ShowPopupById("plain", false);
+  ShowNext();
+  RE50::TModalWindow* dialog = Popups().GetDialog();
+  ASSERT_NE(dialog, nullptr);
+  Lua("ClearModalChildren()");
+  Manager().DestroyPendingWindows();
+  Step(10);
+  EXPECT_EQ(*slot, kPopupShown) << "ended without a button";
+  EXPECT_EQ(Manager().GetTopModal(), dialog) << "the modal is the new screen's now, not popped";
+  EXPECT_NE(IndexOf(Log(), "Popups: the popup dialog was closed under the popup on screen"), -1);
+  ShowNext();
+  EXPECT_EQ(ShownMsg(), "#plain");
+  EXPECT_NE(Popups().GetDialog(), dialog) << "a new dialog";
+}
+
 }  // namespace
 }  // namespace RE50
