@@ -71,6 +71,7 @@ class TBoardModel {
 
   void SeedPicker(uint32_t seed) { m_picker.Seed(seed); }
   TTokenPicker& Picker() { return m_picker; }
+  const TTokenPicker& Picker() const { return m_picker; }
 
   // Builds the level; false (logged, nothing changed) when its block size
   // cannot place slots. A second build first deletes the first's tokens and

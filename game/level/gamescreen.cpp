@@ -159,22 +159,12 @@ void TGamescreen::PlayLevelMusic() {
 }
 
 void TGamescreen::FillSlots() {
-  slots = {};
+  charges.Clear();
   if (level == nullptr) return;
-  size_t next = 0;
-  const size_t listed = std::min<size_t>(level->upgradeNames.size(), kSlots);
-  for (size_t i = 0; i < listed; ++i) {
-    const TString& name = level->upgradeNames[i];
-    const TUpgradeDefinition* upgrade = FindUpgrade(name);
-    if (upgrade == nullptr) {
-      // Skipped, so that the slots after it have no gap.
-      RE50::LogWrite(TString::Format("ERROR: level '%s' names the upgrade '%s', which the upgrade table lacks",
-                                     level->name.CStr(), name.CStr()));
-      continue;
-    }
-    if (upgrade->nonrelax && relaxed) continue;
-    slots[next++] = upgrade;
-  }
+  charges.Fill(level->upgradeNames, GetUpgradeTable(), relaxed, [this](const TString& name) {
+    RE50::LogWrite(TString::Format("ERROR: level '%s' names the upgrade '%s', which the upgrade table lacks",
+                                   level->name.CStr(), name.CStr()));
+  });
 }
 
 void TGamescreen::PostChildrenInit(const RE50::TWindowStyle& style) {
@@ -592,13 +582,7 @@ bool TGamescreen::SparkleTarget(int32_t tokenIndex, int32_t& kind, TString& targ
   return false;
 }
 
-int32_t TGamescreen::UpgradeSlotOf(const TString& name) const {
-  for (int32_t slot = 0; slot < kSlots; ++slot) {
-    const TUpgradeDefinition* upgrade = slots[static_cast<size_t>(slot)];
-    if (upgrade != nullptr && upgrade->id == name) return slot;
-  }
-  return -1;
-}
+int32_t TGamescreen::UpgradeSlotOf(const TString& name) const { return charges.SlotOf(name); }
 
 void TGamescreen::ShowTutorialTips() {
   ShowTip("gamescreen");

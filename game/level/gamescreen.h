@@ -9,6 +9,7 @@
 #include "core/ui/window.h"
 #include "game/data/data_file.h"
 #include "game/data/level_table.h"
+#include "game/level/upgrade_charges.h"
 
 namespace RE50 {
 class TSprite;
@@ -34,7 +35,7 @@ class TGamescreen : public RE50::TWindow {
   static const char* ClassId() { return "TGamescreen"; }
   static RE50::TWindow* Create() { return new TGamescreen(); }
 
-  static constexpr int32_t kSlots = 6;
+  static constexpr int32_t kSlots = TUpgradeCharges::kSlots;
   static constexpr int32_t kSparkleKinds = 6;
   static constexpr int32_t kTickMs = 16;
   // The warning and its sounds start at this much time left or less.
@@ -43,7 +44,7 @@ class TGamescreen : public RE50::TWindow {
   static constexpr int32_t kHintMs = 10000;
   // The host plays an idle animation after standing this long.
   static constexpr uint32_t kIdleMs = 8000;
-  static constexpr int32_t kFullCharge = 1000;
+  static constexpr int32_t kFullCharge = TUpgradeCharges::kFullCharge;
   // A free pool keeps a finished sparkle while it holds this many or fewer.
   static constexpr size_t kPoolKeep = 20;
   static constexpr int32_t kWarmUpPerKind = 5;
@@ -119,8 +120,10 @@ class TGamescreen : public RE50::TWindow {
   bool IsAlarmSounding() const { return alarmSounding; }
   bool IsRelaxed() const { return relaxed; }
   int32_t GetScore() const { return score; }
-  int32_t GetCharge(int32_t slot) const { return charges[static_cast<size_t>(slot)]; }
-  const TUpgradeDefinition* GetSlot(int32_t slot) const { return slots[static_cast<size_t>(slot)]; }
+  int32_t GetCharge(int32_t slot) const { return charges.Charge(slot); }
+  const TUpgradeDefinition* GetSlot(int32_t slot) const { return charges.Upgrade(slot); }
+  // The slots and their charges, as the inventory bar shows them.
+  const TUpgradeCharges& GetUpgradeCharges() const { return charges; }
   int32_t GetLevelTally(int32_t kind) const { return levelTally[static_cast<size_t>(kind)]; }
   size_t FlyingSparkles(int32_t kind) const { return activeSparkles[static_cast<size_t>(kind)].size(); }
   size_t FreeSparkles(int32_t kind) const { return freeSparkles[static_cast<size_t>(kind)].size(); }
@@ -181,8 +184,7 @@ class TGamescreen : public RE50::TWindow {
   uint32_t idleTime = 0;
   TUpgradeEffects* upgradeEffects = nullptr;
   int32_t score = 0;
-  std::array<int32_t, kSlots> charges{};
-  std::array<const TUpgradeDefinition*, kSlots> slots{};
+  TUpgradeCharges charges;
   std::array<int32_t, kComponentCount> levelTally{};
   std::array<int32_t, kComponentCount> planComponents{};
   // Set by the first end: a level ends once.

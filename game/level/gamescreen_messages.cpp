@@ -145,17 +145,12 @@ bool TGamescreen::OnMessage(RE50::TMessage* message) {
 }
 
 void TGamescreen::AddCharge(int32_t points, const TString& chargeType) {
-  for (size_t slot = 0; slot < slots.size(); ++slot) {
-    const TUpgradeDefinition* upgrade = slots[slot];
-    if (upgrade == nullptr || upgrade->chargetype != chargeType) continue;
+  charges.Add(points, chargeType, [this](int32_t slot, bool full) {
     ShowTip("firstcharge");
-    charges[slot] += points;
-    if (charges[slot] >= kFullCharge) {
-      charges[slot] = kFullCharge;
-      ShowTip("firstchargefull");
-      ShowTip(TString::Format("firstchargefull-%s", upgrade->id.CStr()));
-    }
-  }
+    if (!full) return;
+    ShowTip("firstchargefull");
+    ShowTip(TString::Format("firstchargefull-%s", charges.Upgrade(slot)->id.CStr()));
+  });
   UpdateInventory(false);
 }
 
@@ -176,11 +171,7 @@ void TGamescreen::ReapBonus(TPoint at) {
 }
 
 void TGamescreen::UpgradeTriggered(const TGeneralMsg& message) {
-  const int32_t slot = UpgradeSlotOf(message.text2);
-  if (slot >= 0) {
-    charges[static_cast<size_t>(slot)] = 0;
-    UpdateInventory(false);
-  }
+  if (charges.Spend(message.text2) >= 0) UpdateInventory(false);
   React(std::rand() % 2 == 0 ? "laugh1" : "laugh2");
   if (TCustomCursor* cursor = GetCustomCursor()) cursor->PlayUse();
   Send(upgradeEffects, "ue-start", message.value, message.value2, message.text2);
@@ -202,7 +193,7 @@ void TGamescreen::ArmUpgrade(const TString& id) {
   SendGeneralMsg(this, "gs-upgrade-off");
   // An upgrade in none of the level's slots has no charge to spend, and
   // without a board there is nothing to use it on.
-  const bool denied = slot < 0 || board == nullptr || charges[static_cast<size_t>(slot)] < kFullCharge ||
+  const bool denied = board == nullptr || !charges.IsFull(slot) ||
                       (upgradeEffects != nullptr && upgradeEffects->IsOverlayShown());
   if (denied) {
     PlaySound("UPGRADE-DENIED");
@@ -230,9 +221,9 @@ void TGamescreen::UpdateInventory(bool full) {
   if (inventoryBar == nullptr) return;
   if (full) Send(inventoryBar, "set-num-upgrades", relaxed ? 4 : 5);
   for (int32_t slot = 0; slot < kSlots; ++slot) {
-    const size_t s = static_cast<size_t>(slot);
-    Send(inventoryBar, "set-charge", slot, charges[s]);
-    if (full) Send(inventoryBar, "set-upgrade", slot, 0, slots[s] != nullptr ? slots[s]->id : TString());
+    Send(inventoryBar, "set-charge", slot, charges.Charge(slot));
+    const TUpgradeDefinition* upgrade = charges.Upgrade(slot);
+    if (full) Send(inventoryBar, "set-upgrade", slot, 0, upgrade != nullptr ? upgrade->id : TString());
   }
 }
 

@@ -22,6 +22,7 @@
 #include "tests/game_data/game_data_fixture.h"
 #include "tools/boardsim/board_fixture.h"
 #include "tools/boardsim/board_printer.h"
+#include "tools/boardsim/greedy_choice.h"
 #include "tools/boardsim/greedy_player.h"
 
 namespace RE50 {
@@ -584,6 +585,127 @@ TEST_F(BoardCycleTest, TheGreedyPlayerWinsWhatCanBeWonAndTalliesComponents) {
   EXPECT_EQ(lost.moves, 0);
   EXPECT_GT(lost.shuffles, 0) << "a board without a move is shuffled, as the level screen does";
   EXPECT_GE(lost.ms, 5000u);
+}
+
+// A frozen brick holds the bottom row's run apart: no swap can move it, and
+// struck by a hammer it lets the chemical above fall into the gap, which
+// clears the whole coloured row.
+const char* const kHammerBoard =
+    "A=chemical B=monster C=mechanical D=coins E=brick\n"
+    "B B C B\n"
+    "C D B C\n"
+    "D C A D\n"
+    "A* A* e* A*\n";
+
+// The inventory as the level screen fills it, with each slot's charge.
+TUpgradeCharges Inventory(const TBoardTables& tables, const std::vector<TString>& ids,
+                          const std::vector<int32_t>& charges) {
+  TUpgradeCharges inventory;
+  inventory.Fill(ids, tables.upgrades, tables.relaxed);
+  for (size_t slot = 0; slot < charges.size(); ++slot) inventory.SetCharge(static_cast<int32_t>(slot), charges[slot]);
+  return inventory;
+}
+
+// A full upgrade is used where it clears more coloured tiles than the best
+// swap; one charge short, or outranked, it waits. Untargeted ones go at once
+// when they help.
+TEST_F(BoardCycleTest, TheGreedyChoiceUsesAFullUpgradeOnlyWhereItClearsMore) {
+  struct Case {
+    const char* name;
+    const char* board;
+    bool relaxed;
+    std::vector<TString> slots;
+    std::vector<int32_t> charges;
+    TGreedyChoice::TKind kind;
+    const char* upgrade;  // kUpgrade: the id chosen
+    TSlot first;          // kUpgrade: the slot clicked, when it matters
+  };
+  const std::string single = "A=chemical B=monster\nA*\n";
+  const Case cases[] = {
+      {"full hammer", kHammerBoard, false, {"clock", "hammer"}, {0, 1000}, TGreedyChoice::kUpgrade, "hammer", {2, 3}},
+      {"hammer one short", kHammerBoard, false, {"clock", "hammer"}, {0, 999}, TGreedyChoice::kSwap, "", {}},
+      {"full clock", single.c_str(), false, {"hammer", "clock"}, {0, 1000}, TGreedyChoice::kUpgrade, "clock", {0, 0}},
+      {"clock not full", single.c_str(), false, {"clock"}, {975}, TGreedyChoice::kNoMove, "", {}},
+      {"freeze ray", single.c_str(), false, {"freezeray"}, {1000}, TGreedyChoice::kUpgrade, "freezeray", {0, 0}},
+      // Relaxed, the level clock stands still: nothing to hold.
+      {"relaxed freeze ray", single.c_str(), true, {"freezeray"}, {1000}, TGreedyChoice::kNoMove, "", {}},
+      // Struck alone, the chemical clears nothing: no swap either.
+      {"hammer on one slot", single.c_str(), false, {"hammer"}, {1000}, TGreedyChoice::kNoMove, "", {}},
+  };
+  for (const Case& c : cases) {
+    const auto board = Board(c.board, c.relaxed);
+    board->Step(1000);
+    const std::string before = Grid(*board);
+    const TUpgradeCharges inventory = Inventory(board->Tables(), c.slots, c.charges);
+    const TGreedyChoice choice = ChooseMove(*board, inventory);
+    EXPECT_EQ(choice.kind, c.kind) << c.name;
+    EXPECT_EQ(Grid(*board), before) << c.name << ": the choice changes nothing";
+    if (c.kind == TGreedyChoice::kSwap) {
+      EXPECT_EQ(choice.coloured, 0) << c.name;
+    }
+    if (c.kind != TGreedyChoice::kUpgrade) continue;
+    EXPECT_EQ(choice.upgradeId.CStr(), std::string(c.upgrade)) << c.name;
+    EXPECT_EQ(choice.upgradeSlot, inventory.SlotOf(c.upgrade)) << c.name;
+    EXPECT_EQ(choice.first, c.first) << c.name;
+  }
+  const auto board = Board(kHammerBoard);
+  board->Step(1000);
+  const TGreedyChoice hammer = ChooseMove(*board, Inventory(board->Tables(), {"hammer"}, {1000}));
+  EXPECT_EQ(hammer.coloured, 4) << "the whole coloured row, once the chemical has fallen";
+}
+
+// Played out: the full hammer wins the board no swap can win, is used once
+// and spent; one charge short it never fires and the level is lost.
+TEST_F(BoardCycleTest, TheGreedyPlayerFiresAFullUpgradeThroughTheBoard) {
+  for (const int32_t charge : {1000, 999}) {
+    const auto board = Board(kHammerBoard);
+    TGreedyPlayer player(*board, 500);
+    player.Charges() = Inventory(board->Tables(), {"hammer"}, {charge});
+    const TPlayResult result = player.Play(20000);
+    const bool full = charge == 1000;
+    EXPECT_EQ(result.won, full) << charge;
+    EXPECT_EQ(result.UpgradesUsed(), full ? 1 : 0) << charge;
+    EXPECT_EQ(result.upgradesUsed.count("hammer"), full ? 1u : 0u) << charge;
+    EXPECT_EQ(player.Charges().Charge(0), full ? 0 : 999) << charge;
+    EXPECT_TRUE(board->ArmedUpgrade().IsEmpty()) << charge;
+  }
+}
+
+// A full clock goes at once and its seconds count: a board that cannot be
+// won runs 15 s past its time. The freeze ray holds the clock as long.
+TEST_F(BoardCycleTest, TheGreedyPlayerUsesAFullClockOrFreezeAtOnce) {
+  struct Case {
+    const char* upgrade;
+    uint32_t extraMs;
+  };
+  for (const Case& c : {Case{"clock", 15000}, Case{"freezeray", 8000}}) {
+    const auto board = Board("A=chemical B=monster\nA*\n");
+    TGreedyPlayer player(*board, 500);
+    player.Charges() = Inventory(board->Tables(), {c.upgrade}, {1000});
+    const TPlayResult result = player.Play(5000);
+    EXPECT_FALSE(result.won) << c.upgrade;
+    EXPECT_EQ(result.upgradesUsed.count(c.upgrade), 1u) << c.upgrade;
+    EXPECT_EQ(result.UpgradesUsed(), 1) << c.upgrade << ": spent, so used once";
+    EXPECT_GE(result.ms, 5000u + c.extraMs) << c.upgrade;
+    EXPECT_LT(result.ms, 5000u + c.extraMs + 1000u) << c.upgrade;
+    EXPECT_FALSE(board->IsFrozen()) << c.upgrade << ": the freeze ended";
+  }
+}
+
+// Matched charge tokens charge the slots of their charge type, by their
+// points, as the level screen charges them.
+TEST_F(BoardCycleTest, TheGreedyPlayerChargesItsSlotsAsTheLevelScreenDoes) {
+  const auto board = Board(
+      "A=chemical B=monster H=hammercharge\n"
+      "H* H* B H\n"
+      "A  B  A B\n");
+  TGreedyPlayer player(*board, 500);
+  player.Charges() = Inventory(board->Tables(), {"clock", "hammer"}, {});
+  const TPlayResult result = player.Play(3000);
+  EXPECT_TRUE(result.won);
+  EXPECT_EQ(player.Charges().Charge(0), 0) << "the clock has another charge type";
+  EXPECT_GE(player.Charges().Charge(1), 75) << "three hammer charges of 25";
+  EXPECT_EQ(player.Charges().Charge(1) % 25, 0);
 }
 
 }  // namespace

@@ -110,3 +110,51 @@ bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& 
   }
   return true;
 }
+
+bool CopyBoard(const TBoardModel& board, TBoardModel& copy) {
+  const TTokenTable* tokens = board.Tables().tokens;
+  TLevelDefinition level;
+  level.name = "copy";
+  level.x = board.Home().x;
+  level.y = board.Home().y;
+  level.gridx = board.GridX();
+  level.gridy = board.GridY();
+  level.blocksize = board.BlockSize();
+  // The first fill draws from the board's kinds; the picker itself is
+  // copied afterwards.
+  const TTokenPicker& picker = board.Picker();
+  for (size_t i = 0; tokens && i < picker.Kinds().size(); ++i) {
+    const TTokenDefinition* kind = tokens->At(picker.Kinds()[i]);
+    if (!kind) continue;
+    level.tokenNames.push_back(kind->name);
+    level.tokenOdds.push_back(picker.Odds()[i]);
+  }
+  for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
+    for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+      const TGameToken* token = board.TokenAt(x, y);
+      if (!token) continue;
+      level.cells[x][y] = kCellExists | (board.IsColored(x, y) ? kCellColoured : 0);
+    }
+  }
+  if (!copy.BuildBoard(level)) return false;
+  copy.Picker() = picker;
+  copy.SetFlag(kBoardFrozen, board.IsFrozen());
+  for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
+    for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+      const TGameToken* from = board.TokenAt(x, y);
+      TGameToken* to = copy.TokenAt(x, y);
+      if (!from || !to) continue;
+      if (from->IsGone() || from->GetKind() < 0) {
+        to->SetGone(true);
+        continue;
+      }
+      copy.SetTokenKind({x, y}, from->GetKind());
+      to->SetFrozen(from->IsFrozen());
+      to->SetBonus(from->IsBonus());
+      if (from->IsArmed()) to->SetArmed(true);
+      // Settled at once, as the board it copies.
+      to->SetNextState(-1);
+    }
+  }
+  return true;
+}

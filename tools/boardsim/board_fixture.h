@@ -10,3 +10,10 @@
 // spaces between cells are ignored. TBoardModel::Dump writes this format.
 // False with a message in error when the text cannot be read.
 bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& error);
+
+// Makes copy a still board like board: the same slots, geometry, kinds,
+// ice, bonus and armed marks, coloured cells, freeze and the token picker
+// (so that its refills draw what the board's would). Fuses and bonus timers
+// start anew. Meant for trying a move on the copy; false when the copy
+// cannot be built.
+bool CopyBoard(const TBoardModel& board, TBoardModel& copy);

@@ -83,13 +83,17 @@ void TBoardPrinter::Step() {
   m_now += kStepMs;
 }
 
-void TBoardPrinter::Click(TSlot slot) {
-  const TSlot at = m_board.SlotToScreen(slot);
+void ClickBoardSlot(TBoardModel& board, TSlot slot) {
+  const TSlot at = board.SlotToScreen(slot);
   const RE50::TPoint point(at.x, at.y);
+  board.OnMouseMove(point);
+  board.OnMouseDown(point);
+  board.OnMouseUp(point);
+}
+
+void TBoardPrinter::Click(TSlot slot) {
   Print("click " + std::to_string(slot.x) + "," + std::to_string(slot.y));
-  m_board.OnMouseMove(point);
-  m_board.OnMouseDown(point);
-  m_board.OnMouseUp(point);
+  ClickBoardSlot(m_board, slot);
 }
 
 void TBoardPrinter::Run(const std::vector<TBoardAction>& actions) {

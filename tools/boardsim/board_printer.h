@@ -21,6 +21,10 @@ struct TBoardAction {
 // "--click X,Y"; false with a reason when the value cannot be read.
 bool ParseBoardAction(const std::string& option, const std::string& value, TBoardAction& action, std::string& error);
 
+// The pointer onto the slot, pressed and released there, as the board
+// window hands it to the board.
+void ClickBoardSlot(TBoardModel& board, TSlot slot);
+
 // Drives a board as the game does, on a hand-moved clock, and prints what it
 // reports: each game message the board does not keep ("message" lines, as
 // the level screen would get them), each sound and each tip, stamped with

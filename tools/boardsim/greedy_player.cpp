@@ -1,7 +1,8 @@
 #include "tools/boardsim/greedy_player.h"
 
-#include <set>
-#include <utility>
+#include <algorithm>
+
+#include "tools/boardsim/greedy_choice.h"
 
 namespace {
 
@@ -11,6 +12,12 @@ bool Still(const TBoardModel& board) { return (board.GetStatus() & 1) == 0; }
 
 }  // namespace
 
+int32_t TPlayResult::UpgradesUsed() const {
+  int32_t count = 0;
+  for (const auto& [id, used] : upgradesUsed) count += used;
+  return count;
+}
+
 TGreedyPlayer::TGreedyPlayer(TBoardModel& board, uint32_t thinkMs) : m_board(board), m_thinkMs(thinkMs) {
   m_board.SetEvents(this);
 }
@@ -19,9 +26,27 @@ TGreedyPlayer::~TGreedyPlayer() { m_board.SetEvents(nullptr); }
 
 void TGreedyPlayer::Post(const RE50::TString& text, int32_t value, int32_t value2, const RE50::TString& text2,
                          RE50::TPoint point) {
-  (void)text2, (void)point;
+  (void)point;
   // The board sees its own messages first, as delivery hands them to it.
   if (m_board.HandleMessage(text, value, text2)) return;
+  if (text == "add-charge") {
+    m_charges.Add(value, text2);
+    return;
+  }
+  if (text == "upgrade-trigger") {
+    m_charges.Spend(text2);
+    ++m_result.upgradesUsed[text2.CStr()];
+    if (text2 == RE50::TString("blackhole")) m_blackHole = true;
+    return;
+  }
+  if (text == "add-time") {
+    m_timeLeft += value;
+    return;
+  }
+  if (text == "freeze-on") {
+    m_freezeLeft = value;
+    return;
+  }
   const TTokenTable* tokens = m_board.Tables().tokens;
   const TTokenDefinition* token = tokens ? tokens->At(value) : nullptr;
   if (!token || token->type != kTokenComponent || token->component < 0 || token->component >= kComponentCount) {
@@ -35,91 +60,74 @@ void TGreedyPlayer::Post(const RE50::TString& text, int32_t value, int32_t value
   }
 }
 
-bool TGreedyPlayer::RateSwap(TSlot a, TSlot b, int32_t& coloured, int32_t& points) {
-  const TGameToken* first = m_board.TokenAt(a);
-  const TGameToken* second = m_board.TokenAt(b);
-  const auto usable = [](const TGameToken* t) {
-    return t && t->GetState() == kTokenSettled && t->IsSwappable() && t->IsMatchable();
-  };
-  if (!usable(first) || !usable(second)) return false;
-  TRunList runs;
-  m_board.SwapSlots(a, b);
-  m_board.FindMatchesAt(runs, a.x, a.y);
-  m_board.FindMatchesAt(runs, b.x, b.y);
-  m_board.SwapSlots(a, b);
-  if (runs.empty()) return false;
-  std::set<std::pair<int32_t, int32_t>> slots;
-  for (const TRun& run : runs) {
-    for (const TSlot& slot : run) slots.insert({slot.x, slot.y});
-  }
-  coloured = 0;
-  points = 0;
-  const TTokenTable* tokens = m_board.Tables().tokens;
-  for (const auto& [x, y] : slots) {
-    coloured += m_board.IsColored(x, y) ? 1 : 0;
-    // Points of the token that would stand there after the swap.
-    const TGameToken* standing = m_board.TokenAt((x == a.x && y == a.y) ? b : (x == b.x && y == b.y) ? a : TSlot{x, y});
-    const TTokenDefinition* definition = standing && tokens ? tokens->At(standing->GetKind()) : nullptr;
-    if (definition) points += definition->points;
-  }
-  return true;
-}
+bool TGreedyPlayer::ChooseSwap(TSlot& first, TSlot& second) { return ChooseBestSwap(m_board, first, second); }
 
-bool TGreedyPlayer::ChooseSwap(TSlot& first, TSlot& second) {
-  bool found = false;
-  int32_t bestColoured = -1;
-  int32_t bestPoints = -1;
-  for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
-    for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
-      for (const TSlot other : {TSlot{x + 1, y}, TSlot{x, y + 1}}) {
-        int32_t coloured = 0;
-        int32_t points = 0;
-        if (!RateSwap({x, y}, other, coloured, points)) continue;
-        if (coloured > bestColoured || (coloured == bestColoured && points > bestPoints)) {
-          found = true;
-          bestColoured = coloured;
-          bestPoints = points;
-          first = {x, y};
-          second = other;
-        }
-      }
-    }
+void TGreedyPlayer::Step() {
+  int64_t counted = kStepMs;
+  // While a freeze runs the level clock stands still; its end thaws the
+  // board, as the level screen's clock does.
+  if (m_freezeLeft > 0) {
+    const int64_t held = std::min<int64_t>(m_freezeLeft, counted);
+    m_freezeLeft -= held;
+    counted -= held;
+    if (m_freezeLeft == 0) m_board.HandleMessage("freeze-off", 0, RE50::TString());
   }
-  return found;
+  m_timeLeft -= counted;
+  m_now += kStepMs;
+  m_board.Step(m_now);
+  if (m_blackHole) {
+    m_blackHole = false;
+    m_board.HandleMessage("gb-do-blackhole", 0, RE50::TString());
+  }
 }
 
 TPlayResult TGreedyPlayer::Play(uint32_t timeMs) {
   m_result = TPlayResult();
-  uint32_t now = kClockStart;
+  m_now = kClockStart;
+  m_timeLeft = timeMs;
+  m_freezeLeft = 0;
+  m_blackHole = false;
   uint32_t stillSince = 0;
   bool wasStill = false;
-  m_board.Step(now);
-  while (now - kClockStart < timeMs) {
+  m_board.Step(m_now);
+  while (m_timeLeft > 0) {
     // The clock stops once the last coloured tile is gone: the level is won.
     if (m_board.CountColoredCells() == 0) {
       m_result.won = true;
       break;
     }
     const bool still = Still(m_board) && m_board.GetSelectionState() == kSelectNone;
-    if (still && !wasStill) stillSince = now;
+    if (still && !wasStill) stillSince = m_now;
     wasStill = still;
-    if (still && now - stillSince >= m_thinkMs) {
-      TSlot first;
-      TSlot second;
-      if (ChooseSwap(first, second)) {
-        m_board.SetSelectedSlots(first, second);
+    if (still && m_now - stillSince >= m_thinkMs) {
+      const TGreedyChoice choice = ChooseMove(m_board, m_charges);
+      if (choice.kind == TGreedyChoice::kSwap) {
+        m_board.SetSelectedSlots(choice.first, choice.second);
         m_board.SetNextSelectionState(kSelectSwap);
         ++m_result.moves;
+      } else if (choice.kind == TGreedyChoice::kUpgrade) {
+        // Armed as the level screen arms it, then clicked on the board.
+        m_board.HandleMessage("upgrade-on", 0, choice.upgradeId);
+        ClickBoardSlot(m_board, choice.first);
+        if (choice.upgradeId == RE50::TString("claw")) {
+          Step();
+          ClickBoardSlot(m_board, choice.second);
+        } else {
+          // A struck slot stays the first choice of a press; the player
+          // lets it go before the next swap.
+          m_board.ResetSelection();
+          // A press that found nothing to strike leaves it armed.
+          if (!m_board.ArmedUpgrade().IsEmpty()) m_board.HandleMessage("upgrade-off", 0, choice.upgradeId);
+        }
       } else {
         m_board.HandleMessage("shuffle", 0, RE50::TString());
         ++m_result.shuffles;
       }
       wasStill = false;
     }
-    now += kStepMs;
-    m_board.Step(now);
+    Step();
   }
-  m_result.ms = now - kClockStart;
+  m_result.ms = m_now - kClockStart;
   m_result.colouredLeft = m_board.CountColoredCells();
   if (m_result.colouredLeft == 0) m_result.won = true;
   return m_result;

@@ -24,6 +24,9 @@ TString InFolder(const char* name) { return TString("::") + name; }
 
 struct TLevelOutcome {
   int32_t wins = 0;
+  // The level fills inventory slots, and upgrades its seeds used.
+  bool hasSlots = false;
+  int32_t upgrades = 0;
   // Mean tally of the winning seeds.
   std::array<int32_t, kComponentCount> tally{};
 };
@@ -40,6 +43,8 @@ TLevelOutcome PlayLevel(const TLevelDefinition& level, const TBoardTables& table
       continue;
     }
     TGreedyPlayer player(board, options.thinkMs);
+    player.Charges().Fill(level.upgradeNames, tables.upgrades, tables.relaxed);
+    outcome.hasSlots = player.Charges().Upgrade(0) != nullptr;
     const uint32_t timeMs = level.time > 0 ? static_cast<uint32_t>(level.time) * 1000u : 0u;
     const TPlayResult result = player.Play(timeMs);
     std::printf("level %s seed %d: %s at %.1f of %d s, %d moves, %d shuffles, %d coloured left, collected",
@@ -48,7 +53,14 @@ TLevelOutcome PlayLevel(const TLevelDefinition& level, const TBoardTables& table
     for (int32_t code = 0; code < kComponentCount; ++code) {
       std::printf(" %s %d", kComponentNames[static_cast<size_t>(code)], result.tally[static_cast<size_t>(code)]);
     }
-    std::printf("\n");
+    std::printf(", %d upgrades used", result.UpgradesUsed());
+    const char* separator = " (";
+    for (const auto& [id, used] : result.upgradesUsed) {
+      std::printf("%s%s %d", separator, id.c_str(), used);
+      separator = ", ";
+    }
+    std::printf("%s\n", result.upgradesUsed.empty() ? "" : ")");
+    outcome.upgrades += result.UpgradesUsed();
     if (!result.won) continue;
     ++outcome.wins;
     for (size_t code = 0; code < sum.size(); ++code) sum[code] += result.tally[code];
@@ -121,6 +133,15 @@ int RunPlayReport(const TPlayOptions& options) {
     outcomes[name] = outcome;
   }
   if (options.levelName.empty()) {
+    // Told, not required: how often slots fill is a matter of the levels'
+    // charge tokens, which a quick player may well never fill.
+    int32_t withSlots = 0;
+    int32_t upgrades = 0;
+    for (const auto& [name, outcome] : outcomes) {
+      withSlots += outcome.hasSlots ? 1 : 0;
+      upgrades += outcome.upgrades;
+    }
+    std::printf("upgrades used %d over %d levels with upgrade slots\n", upgrades, withSlots);
     const TPlanTable* plans = TPlanTable::Load(InFolder("data/plandata.xml"), nullptr);
     for (int32_t i = 0; plans && i < plans->Size(); ++i) {
       const TPlanDefinition& plan = *plans->At(i);
