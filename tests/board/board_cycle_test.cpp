@@ -621,9 +621,15 @@ TEST_F(BoardCycleTest, TheGreedyChoiceUsesAFullUpgradeOnlyWhereItClearsMore) {
     TSlot first;          // kUpgrade: the slot clicked, when it matters
   };
   const std::string single = "A=chemical B=monster\nA*\n";
+  // Only the claw's swap over a distance lines up the chemicals.
+  const std::string clawBoard =
+      "A=chemical B=monster C=mechanical D=coins\n"
+      "A* A* B C\n"
+      "C  D  C A\n";
   const Case cases[] = {
       {"full hammer", kHammerBoard, false, {"clock", "hammer"}, {0, 1000}, TGreedyChoice::kUpgrade, "hammer", {2, 3}},
       {"hammer one short", kHammerBoard, false, {"clock", "hammer"}, {0, 999}, TGreedyChoice::kSwap, "", {}},
+      {"full claw", clawBoard.c_str(), false, {"claw"}, {1000}, TGreedyChoice::kUpgrade, "claw", {2, 0}},
       {"full clock", single.c_str(), false, {"hammer", "clock"}, {0, 1000}, TGreedyChoice::kUpgrade, "clock", {0, 0}},
       {"clock not full", single.c_str(), false, {"clock"}, {975}, TGreedyChoice::kNoMove, "", {}},
       {"freeze ray", single.c_str(), false, {"freezeray"}, {1000}, TGreedyChoice::kUpgrade, "freezeray", {0, 0}},
@@ -647,6 +653,9 @@ TEST_F(BoardCycleTest, TheGreedyChoiceUsesAFullUpgradeOnlyWhereItClearsMore) {
     EXPECT_EQ(choice.upgradeId.CStr(), std::string(c.upgrade)) << c.name;
     EXPECT_EQ(choice.upgradeSlot, inventory.SlotOf(c.upgrade)) << c.name;
     EXPECT_EQ(choice.first, c.first) << c.name;
+    if (choice.upgradeId == TString("claw")) {
+      EXPECT_EQ(choice.second, (TSlot{3, 1})) << c.name;
+    }
   }
   const auto board = Board(kHammerBoard);
   board->Step(1000);
@@ -654,20 +663,36 @@ TEST_F(BoardCycleTest, TheGreedyChoiceUsesAFullUpgradeOnlyWhereItClearsMore) {
   EXPECT_EQ(hammer.coloured, 4) << "the whole coloured row, once the chemical has fallen";
 }
 
-// Played out: the full hammer wins the board no swap can win, is used once
-// and spent; one charge short it never fires and the level is lost.
+// Played out: a full hammer wins the board no swap can win, a full claw
+// swaps over a distance (two clicks, a step between); each is used once and
+// spent. One charge short neither fires, and the hammer's board is lost.
 TEST_F(BoardCycleTest, TheGreedyPlayerFiresAFullUpgradeThroughTheBoard) {
-  for (const int32_t charge : {1000, 999}) {
-    const auto board = Board(kHammerBoard);
-    TGreedyPlayer player(*board, 500);
-    player.Charges() = Inventory(board->Tables(), {"hammer"}, {charge});
-    const TPlayResult result = player.Play(20000);
-    const bool full = charge == 1000;
-    EXPECT_EQ(result.won, full) << charge;
-    EXPECT_EQ(result.UpgradesUsed(), full ? 1 : 0) << charge;
-    EXPECT_EQ(result.upgradesUsed.count("hammer"), full ? 1u : 0u) << charge;
-    EXPECT_EQ(player.Charges().Charge(0), full ? 0 : 999) << charge;
-    EXPECT_TRUE(board->ArmedUpgrade().IsEmpty()) << charge;
+  struct Case {
+    std::string board;
+    const char* upgrade;
+  };
+  const Case cases[] = {
+      {kHammerBoard, "hammer"},
+      {"A=chemical B=monster C=mechanical D=coins\n"
+       "A* A* B C\n"
+       "C  D  C A\n",
+       "claw"},
+  };
+  for (const Case& c : cases) {
+    for (const int32_t charge : {1000, 999}) {
+      const auto board = Board(c.board);
+      TGreedyPlayer player(*board, 500);
+      player.Charges() = Inventory(board->Tables(), {c.upgrade}, {charge});
+      const TPlayResult result = player.Play(20000);
+      const bool full = charge == 1000;
+      if (full || std::string(c.upgrade) == "hammer") {
+        EXPECT_EQ(result.won, full) << c.upgrade << " " << charge;
+      }
+      EXPECT_EQ(result.UpgradesUsed(), full ? 1 : 0) << c.upgrade << " " << charge;
+      EXPECT_EQ(result.upgradesUsed.count(c.upgrade), full ? 1u : 0u) << c.upgrade << " " << charge;
+      EXPECT_EQ(player.Charges().Charge(0), full ? 0 : 999) << c.upgrade << " " << charge;
+      EXPECT_TRUE(board->ArmedUpgrade().IsEmpty()) << c.upgrade << " " << charge;
+    }
   }
 }
 

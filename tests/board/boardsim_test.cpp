@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -184,6 +185,36 @@ TEST_F(BoardSimTest, PlayReportsEachSeedLostLevelsAndUnpaidPlans) {
     EXPECT_EQ(RunCommand(std::string("'") + RE50_BOARDSIM + "' " + assets + wrong + " 2>/dev/null").status, 2)
         << wrong;
   }
+}
+
+// A level whose slots fill with one match: its clock is used as soon as it
+// is full, through the level's own upgrade list and charge tokens, and the
+// report counts it.
+TEST_F(BoardSimTest, PlayUsesAFullUpgradeAndReportsIt) {
+  WriteAsset("data/tokens.xml",
+             "<tokens><token name=\"chemical\" type=\"component\" component=\"chemical\" points=\"10\"/>"
+             "<token name=\"monster\" type=\"component\" component=\"monster\" points=\"10\"/>"
+             "<token name=\"coins\" type=\"component\" component=\"coins\" points=\"15\"/>"
+             "<token name=\"clockcharge\" type=\"charge\" chargetype=\"clock\" chargepoints=\"1000\" points=\"5\"/>"
+             "</tokens>");
+  WriteAsset("data/upgradedata.xml", "<upgrades><upgrade id=\"clock\" var1=\"15\"/></upgrades>");
+  WriteAsset("data/leveldata.xml",
+             "<levels><level name=\"charged\" gridw=\"6\" gridh=\"6\" blocksize=\"50\" time=\"120\" "
+             "mask=\"3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3\">"
+             "<upgrades active=\"1\"><upgrade name=\"clock\" token=\"clockcharge\" odds=\"40\"/></upgrades>"
+             "<tokens><token name=\"chemical\" odds=\"30\"/><token name=\"monster\" odds=\"30\"/>"
+             "<token name=\"coins\" odds=\"30\"/></tokens></level></levels>");
+  WriteAsset("data/plandata.xml", "<plans/>");
+  const std::string assets = "--assets '" + Path("assets") + "' ";
+  const TRun run = RunCommand(std::string("'") + RE50_BOARDSIM + "' " + assets + "--play --seeds 2");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"level charged seed 1: won at ", "upgrades used (clock ", "level charged: won 2 of 2"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  const size_t total = run.output.find("\nupgrades used ");
+  ASSERT_NE(total, std::string::npos) << run.output;
+  EXPECT_GT(std::atoi(run.output.c_str() + total + 15), 0) << run.output;
+  EXPECT_NE(run.output.find(" over 1 levels with upgrade slots"), std::string::npos) << run.output;
 }
 
 TEST_F(BoardSimTest, AnArmedBombClickedEmptiesItsBlockAndTheOverlayStartsIt) {

@@ -45,10 +45,12 @@ void Usage() {
                "                  asset folder, which must be the staged one\n"
                "  --screenshot F  with --window: saves the board as a PNG once the actions are done\n"
                "  --play          a greedy player plays the level (every level without --level) for the\n"
-               "                  seeds 1 to N (--seeds, default 3) within its time, swapping after MS ms\n"
-               "                  of a still board (--think, default 500); then checks that two rounds of\n"
-               "                  each plan's levels pay its parts. Answers 1 when a level is won by no\n"
-               "                  seed or a plan is not paid\n"
+               "                  seeds 1 to N (--seeds, default 3) within its time, moving after MS ms\n"
+               "                  of a still board (--think, default 500): the best swap, or a full upgrade\n"
+               "                  of the level's slots where it clears more coloured tiles (clock, freeze\n"
+               "                  ray and goggles at once); prints the upgrades used; then checks that two\n"
+               "                  rounds of each plan's levels pay its parts. Answers 1 when a level is\n"
+               "                  won by no seed or a plan is not paid\n"
                "The actions run in the order given; each step's messages, sounds and tips are printed.\n");
 }
 

@@ -3,8 +3,9 @@
 #include <string>
 
 // Plays levels of the current asset folder with the greedy player and
-// prints, per level and seed, won or lost with the time, moves and the
-// components collected; then, per plan, whether two rounds of its levels
+// prints, per level and seed, won or lost with the time, moves, the
+// components collected and the upgrades used, and the upgrades used over
+// all levels; then, per plan, whether two rounds of its levels
 // (the mean of the winning seeds' tallies) pay all its parts. levelName
 // empty plays every level. Answers 0 when every level is won by at least one
 // seed and every plan is paid, else 1.
