@@ -661,6 +661,24 @@ TEST_F(BoardCycleTest, TheGreedyChoiceUsesAFullUpgradeOnlyWhereItClearsMore) {
   board->Step(1000);
   const TGreedyChoice hammer = ChooseMove(*board, Inventory(board->Tables(), {"hammer"}, {1000}));
   EXPECT_EQ(hammer.coloured, 4) << "the whole coloured row, once the chemical has fallen";
+  TBoardModel unbuilt(m_tables);
+  EXPECT_EQ(ChooseMove(unbuilt, Inventory(m_tables, {"hammer"}, {1000})).kind, TGreedyChoice::kNoMove);
+}
+
+// The copy the choice tries its moves on: every slot's kind, ice, bonus and
+// colour, the holes, and the picker's next draws.
+TEST_F(BoardCycleTest, ABoardCopyIsTheBoardAndDrawsAsItWould) {
+  const auto board = Board(
+      "A=chemical B=monster C=mechanical E=brick\n"
+      "A* b  # C+\n"
+      "e* .  B A*\n");
+  board->SetFlag(kBoardFrozen, true);
+  TBoardModel copy(m_tables);
+  ASSERT_TRUE(CopyBoard(*board, copy));
+  EXPECT_EQ(Grid(copy), Grid(*board));
+  EXPECT_TRUE(copy.IsFrozen());
+  EXPECT_EQ(copy.SlotToScreen(3, 1), board->SlotToScreen(3, 1));
+  for (int draw = 0; draw < 20; ++draw) EXPECT_EQ(copy.Picker().Pick(), board->Picker().Pick()) << draw;
 }
 
 // Played out: a full hammer wins the board no swap can win, a full claw

@@ -112,6 +112,9 @@ bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& 
 }
 
 bool CopyBoard(const TBoardModel& board, TBoardModel& copy) {
+  // A board not built yet has nothing to copy (and building its empty
+  // geometry would only log a refusal).
+  if (board.BlockSize() <= 0) return false;
   const TTokenTable* tokens = board.Tables().tokens;
   TLevelDefinition level;
   level.name = "copy";

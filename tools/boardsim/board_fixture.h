@@ -14,6 +14,6 @@ bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& 
 // Makes copy a still board like board: the same slots, geometry, kinds,
 // ice, bonus and armed marks, coloured cells, freeze and the token picker
 // (so that its refills draw what the board's would). Fuses and bonus timers
-// start anew. Meant for trying a move on the copy; false when the copy
-// cannot be built.
+// start anew. Meant for trying a move on the copy; false when board has not
+// been built or the copy cannot be.
 bool CopyBoard(const TBoardModel& board, TBoardModel& copy);
