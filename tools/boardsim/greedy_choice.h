@@ -49,8 +49,9 @@ struct TGreedyChoice {
 // "upgrade-do" with upgradeId to the level screen; headless, "upgrade-on" to
 // the board), then clicking first (ClickBoardSlot) and, for the claw, second
 // after the next board step. A hammer, bomb or laser click leaves the struck
-// slot as the board's first selection, as a press always does; the player
-// deselects before the next swap.
+// slot as the board's first selection, as a press always does: deselect
+// (TBoardModel::ResetSelection) before the next swap, or its first click
+// may pair with the struck slot. Ask on a still board with no selection.
 TGreedyChoice ChooseMove(const TBoardModel& board, const TUpgradeCharges& charges);
 
 // The best swap of the board by the rule above; false when none makes a
