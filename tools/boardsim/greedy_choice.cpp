@@ -268,15 +268,20 @@ bool ChooseBestSwap(TBoardModel& board, TSlot& first, TSlot& second) {
   return found;
 }
 
-TGreedyChoice ChooseMove(const TBoardModel& board, const TUpgradeCharges& charges) {
+TGreedyChoice ChooseSwapMove(TBoardModel& board) {
   TGreedyChoice choice;
-  TBoardModel scratch(board.Tables());
-  if (!CopyBoard(board, scratch)) return choice;
-  if (ChooseBestSwap(scratch, choice.first, choice.second)) {
+  if (ChooseBestSwap(board, choice.first, choice.second)) {
     choice.kind = TGreedyChoice::kSwap;
     int32_t points = 0;
-    RateSwap(scratch, choice.first, choice.second, choice.coloured, points);
+    RateSwap(board, choice.first, choice.second, choice.coloured, points);
   }
+  return choice;
+}
+
+TGreedyChoice ChooseMove(const TBoardModel& board, const TUpgradeCharges& charges) {
+  TBoardModel scratch(board.Tables());
+  if (!CopyBoard(board, scratch)) return TGreedyChoice();
+  TGreedyChoice choice = ChooseSwapMove(scratch);
   const TSlot anywhere = AnyPressableSlot(board);
   std::vector<int32_t> rated;
   for (int32_t slot = 0; slot < TUpgradeCharges::kSlots; ++slot) {

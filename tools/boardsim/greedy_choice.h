@@ -57,3 +57,6 @@ TGreedyChoice ChooseMove(const TBoardModel& board, const TUpgradeCharges& charge
 // The best swap of the board by the rule above; false when none makes a
 // run. The board is left as it was.
 bool ChooseBestSwap(TBoardModel& board, TSlot& first, TSlot& second);
+// ChooseMove's answer when no upgrade is full, without copying the board:
+// the best swap, or kNoMove. The board is left as it was.
+TGreedyChoice ChooseSwapMove(TBoardModel& board);

@@ -100,7 +100,11 @@ TPlayResult TGreedyPlayer::Play(uint32_t timeMs) {
     if (still && !wasStill) stillSince = m_now;
     wasStill = still;
     if (still && m_now - stillSince >= m_thinkMs) {
-      const TGreedyChoice choice = ChooseMove(m_board, m_charges);
+      bool anyFull = false;
+      for (int32_t slot = 0; slot < TUpgradeCharges::kSlots; ++slot) anyFull = anyFull || m_charges.IsFull(slot);
+      // Without a full upgrade the choice is the swap alone, found on the
+      // board itself rather than on a copy.
+      const TGreedyChoice choice = anyFull ? ChooseMove(m_board, m_charges) : ChooseSwapMove(m_board);
       if (choice.kind == TGreedyChoice::kSwap) {
         m_board.SetSelectedSlots(choice.first, choice.second);
         m_board.SetNextSelectionState(kSelectSwap);
