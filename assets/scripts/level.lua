@@ -3,8 +3,9 @@
 -- ("vxm"), who reacts to the play. The Gamescreen finds its neighbours by
 -- name once they exist and tells this script how the level ended through
 -- SendGameMessage.
+dofile("scripts/screenkit.lua")
+
 local white = { 1, 1, 1, 1 }
-local ink = { 0.15, 0.1, 0.2, 1 }
 
 SetState("gamemode", "ingame")
 
@@ -89,12 +90,6 @@ MakeDialog{
         Mood("oops", Face("oops")), Mood("laugh1", LevelFace("laugh")), Mood("laugh2", LevelFace("laugh")),
         Mood("hooray", Face("hooray")), Mood("happy1", Face("happy1")), Mood("happy2", Face("happy2")),
         Mood("pleased", Face("pleased")) } },
-    AnimButton{ name = "quit", x = 20, y = 90, label = "#Quit", font = { "__DEFAULT", 20, ink },
-      animations = {
-        { key = "normal", texture = "images/map/button.png" },
-        { key = "hover", texture = "images/map/button_hover.png" },
-        { key = "down", texture = "images/map/button_hover.png" },
-        { key = "disabled", texture = "images/map/button.png" } },
-      command = function() SendGameMsg("set-endgame", "plan") end },
+    MapButton("quit", 20, 90, "#Quit", function() SendGameMsg("set-endgame", "plan") end, 20),
   },
 }

@@ -2,8 +2,9 @@
 -- children are finished: each plan's marker position and the state window
 -- that is its button ("on": open, "complete", "hidden": locked). The marker
 -- "vxm" stands at the origin: the map moves it to the plan's position.
+dofile("scripts/screenkit.lua")
+
 local white = { 1, 1, 1, 1 }
-local ink = { 0.15, 0.1, 0.2, 1 }
 
 PlansList = {
   { plan = "plan1", posX = 250, posY = 190, button = "plan1" },
@@ -34,16 +35,6 @@ local function PlanButton(id, x, y)
     Bitmap{ name = "complete", image = "images/map/plan_complete.png" },
     Bitmap{ name = "hidden", image = "images/map/plan_locked.png" },
   }
-end
-
-local function MapButton(name, x, y, label, command)
-  return AnimButton{ name = name, x = x, y = y, label = label, font = { "__DEFAULT", 22, ink },
-    animations = {
-      { key = "normal", texture = "images/map/button.png" },
-      { key = "hover", texture = "images/map/button_hover.png" },
-      { key = "down", texture = "images/map/button_hover.png" },
-      { key = "disabled", texture = "images/map/button.png" } },
-    command = command }
 end
 
 MakeDialog{

@@ -2,8 +2,9 @@
 -- typed into "plantext" while the host Wren talks and the villain's face
 -- lives. "continue" (it reads "skip" until the last slide) leads on to the
 -- plan screen.
+dofile("scripts/screenkit.lua")
+
 local ink = { 0.9, 0.95, 1, 1 }
-local dark = { 0.15, 0.1, 0.2, 1 }
 
 local function Talk(n)
   return { key = "talking" .. n .. "a", texture = "images/briefing/wren_talk.xml", animation = "talk" .. n }
@@ -48,12 +49,6 @@ MakeDialog{
     },
     Text{ name = "plantext", x = 60, y = 470, w = 520, h = 100, flags = kHAlignLeft + kVAlignTop,
       label = "#", font = { "__DEFAULT", 20, ink } },
-    AnimButton{ name = "continue", x = 610, y = 530, label = "skip-lower", font = { "__DEFAULT", 22, dark },
-      animations = {
-        { key = "normal", texture = "images/map/button.png" },
-        { key = "hover", texture = "images/map/button_hover.png" },
-        { key = "down", texture = "images/map/button_hover.png" },
-        { key = "disabled", texture = "images/map/button.png" } },
-      command = function() SwapToModal("scripts/planscreen.lua") end },
+    MapButton("continue", 610, 530, "skip-lower", function() SwapToModal("scripts/planscreen.lua") end),
   },
 }

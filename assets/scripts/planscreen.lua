@@ -7,8 +7,9 @@
 -- children are made. Later windows lie in front: the screen stays clear of
 -- the blueprint and the cost popup, and the platform lies behind them, so
 -- that the pointer reaches the part buttons.
-local white = { 1, 1, 1, 1 }
-local ink = { 0.15, 0.1, 0.2, 1 }
+dofile("scripts/screenkit.lua")
+
+local ink = kScreenInk
 
 -- The screen says "back" once the plan is executed: the map then shows
 -- what the plan has opened (and plays the comics).
@@ -16,16 +17,6 @@ function SendScriptMessage(text)
   if text == "back" then
     SwapToModal("scripts/mapmenu.lua")
   end
-end
-
-local function ScreenButton(name, x, y, label, command)
-  return AnimButton{ name = name, x = x, y = y, label = label, font = { "__DEFAULT", 22, ink },
-    animations = {
-      { key = "normal", texture = "images/map/button.png" },
-      { key = "hover", texture = "images/map/button_hover.png" },
-      { key = "down", texture = "images/map/button_hover.png" },
-      { key = "disabled", texture = "images/map/button.png" } },
-    command = command }
 end
 
 local function Cost(kind, x)
@@ -56,15 +47,15 @@ MakeDialog{
     PlanColorStop = { 0.75, 0.1, 0.1, 1 }, PlanColorGo = { 0.1, 0.5, 0.15, 1 },
     Minions(),
     StateWindow{ name = "planbutton", x = 610, y = 280, w = 160, h = 50,
-      ScreenButton("playlevel", 0, 0, "plan-playlevel", function()
+      MapButton("playlevel", 0, 0, "plan-playlevel", function()
         SendModalMessage("startlevel", 0)
         SwapToModal("scripts/level.lua")
       end),
-      ScreenButton("execute", 0, 0, "plan-execute", function() SendModalMessage("executeplan", 0) end),
+      MapButton("execute", 0, 0, "plan-execute", function() SendModalMessage("executeplan", 0) end),
       Bitmap{ name = "off", image = "images/plans/button_off.png",
         Text{ name = "offlabel", x = 0, y = 0, w = 160, h = 50, flags = kHAlignCenter + kVAlignCenter,
           label = "plan-wait", font = { "__DEFAULT", 22, ink } } },
     },
-    ScreenButton("back", 30, 280, "MENU_BACK", function() SwapToModal("scripts/mapmenu.lua") end),
+    MapButton("back", 30, 280, "MENU_BACK", function() SwapToModal("scripts/mapmenu.lua") end),
   },
 }

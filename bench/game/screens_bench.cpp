@@ -37,15 +37,22 @@ void SwapTo(const std::string& script) {
 // The tips a screen shows on the player's first visit closed as the player
 // closes them, so that the swaps measured replace the screen and not a tip
 // above it (a tip shows once per player). Done when no popup has shown or
-// waited for half a second; false when that takes over ten seconds.
+// waited for half a second; false when one tip stays over ten seconds. A
+// first level brings a dozen tips, each with its fades and the gap after
+// it, so no limit on the whole.
 bool CloseTips() {
   using Clock = std::chrono::steady_clock;
   TPopupManager* popups = GetPopupManager();
   if (popups == nullptr) return true;
-  const Clock::time_point start = Clock::now();
-  Clock::time_point quiet = start;
+  Clock::time_point quiet = Clock::now();
+  Clock::time_point moved = quiet;
+  size_t waiting = popups->QueueSize();
   while (Clock::now() - quiet < std::chrono::milliseconds(500)) {
-    if (Clock::now() - start > std::chrono::seconds(10)) return false;
+    if (popups->QueueSize() != waiting) {
+      waiting = popups->QueueSize();
+      moved = Clock::now();
+    }
+    if (Clock::now() - moved > std::chrono::seconds(10)) return false;
     if (popups->IsShowing() || popups->QueueSize() > 0) {
       popups->ClosePopup(0);
       quiet = Clock::now();

@@ -15,21 +15,38 @@
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "game/entry/game_callbacks.h"
+#include "game/popup/popup_manager.h"
 #include "game/session/default_settings.h"
 
 namespace RE50 {
 namespace {
 
-constexpr int kUpdatesToWaitForTheTitle = 600;
+// Game time, not updates: a slow build (the sanitizers) runs fewer, longer
+// updates through the same start-up, and its first update alone may take
+// seconds.
+constexpr float kSecondsToWaitForTheTitle = 120.0f;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 
 struct TGameRun {
-  int updates = 0;
+  float seconds = 0.0f;
   bool ran = false;
   int result = 1;
 };
 
 TGameRun gRun;
+
+// The title menu with nothing above it. The title shows a new player its
+// tip; while the tip stands (or waits for its turn) it is closed as the
+// player closes it, so that the benchmarks start on the bare title.
+bool TitleStandsAlone() {
+  TPopupManager* popups = GetPopupManager();
+  if (popups != nullptr && (popups->IsShowing() || popups->QueueSize() > 0 || popups->IsDialogOpen())) {
+    // Ignored during the fade-in: asked again on the next update.
+    popups->ClosePopup(0);
+    return false;
+  }
+  return FindOnTopScreen("mainmenu") != nullptr;
+}
 
 // The game's update; once the title menu stands, the benchmarks.
 void BenchUpdate(float elapsedSeconds) {
@@ -37,14 +54,18 @@ void BenchUpdate(float elapsedSeconds) {
   if (gRun.ran) {
     return;
   }
-  ++gRun.updates;
-  if (FindOnTopScreen("mainmenu") != nullptr) {
+  gRun.seconds += elapsedSeconds;
+  if (TitleStandsAlone()) {
     benchmark::RunSpecifiedBenchmarks();
     gRun.result = 0;
-  } else if (gRun.updates < kUpdatesToWaitForTheTitle) {
+  } else if (gRun.seconds < kSecondsToWaitForTheTitle) {
     return;
   } else {
-    std::fprintf(stderr, "the title menu never appeared (see the log)\n");
+    // The scratch folder with the log goes at the end: say what stood instead.
+    TWindowManager* manager = GameWindowManager();
+    TModalWindow* top = manager != nullptr ? manager->GetTopModal() : nullptr;
+    std::fprintf(stderr, "the title menu never appeared alone within %.0f s of game time (on top: %s)\n",
+                 kSecondsToWaitForTheTitle, top != nullptr ? top->GetName().CStr() : "nothing");
   }
   gRun.ran = true;
   PostQuit(gRun.result);

@@ -11,7 +11,8 @@ class TWindow;
 // (the player's folders there too, so the real preferences stay untouched),
 // in the engine's window with the OpenGL renderer (a display is needed; Xvfb
 // will do). The benchmarks run inside a frame of the running game once the
-// title menu stands; the program's code is 1 when it never does.
+// title menu stands alone (its first-visit tip closed as the player closes
+// it); the program's code is 1 when it never does.
 int RunBenchmarksInGame(int argc, char** argv);
 
 // The running game's window manager.

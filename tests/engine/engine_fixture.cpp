@@ -171,4 +171,8 @@ int IndexOfPrefix(const std::vector<std::string>& lines, const std::string& text
   return -1;
 }
 
+bool HasLuaError(const std::string& text) {
+  return text.find("Lua error: ") != std::string::npos || text.find("Lua Error: ") != std::string::npos;
+}
+
 }  // namespace RE50

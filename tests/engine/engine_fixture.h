@@ -77,5 +77,9 @@ class EngineTest : public ::testing::Test {
 int IndexOf(const std::vector<std::string>& lines, const std::string& text);
 // Index of the first element that starts with text, or -1.
 int IndexOfPrefix(const std::vector<std::string>& lines, const std::string& text);
+// Whether the text holds a Lua error in either form the engine logs it:
+// "Lua error: " from the message handler of its protected calls and from a
+// script coroutine that dies, "Lua Error: " from DoLuaString.
+bool HasLuaError(const std::string& text);
 
 }  // namespace RE50

@@ -84,7 +84,7 @@ TEST_F(GameSparkleTest, EachKindTrailsUntilDeactivatedThenFades) {
   }
   for (const std::string& line : LogMessages()) {
     EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
-    EXPECT_EQ(line.find("Lua Error"), std::string::npos) << line;
+    EXPECT_FALSE(HasLuaError(line)) << line;
   }
 }
 

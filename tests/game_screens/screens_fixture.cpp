@@ -4,6 +4,7 @@
 #include <lua5.1/lua.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -41,15 +42,23 @@ void ScreensTest::SetUp() {
 
 void ScreensTest::TearDown() {
   // The game's scripts run clean: a Lua error in them fails the case.
-  for (const std::string& line : Log()) {
-    EXPECT_EQ(line.find("Lua Error"), std::string::npos) << line;
-  }
+  for (const std::string& line : TakeLuaErrors()) ADD_FAILURE() << line;
   // The screens go before the session whose hiscore client they hold.
   Manager().DestroyAll();
   DestroyGameSession();
   server_.Stop();
   CloseHttpLibrary();
   WidgetTest::TearDown();
+}
+
+std::vector<std::string> ScreensTest::TakeLuaErrors() {
+  const std::vector<std::string> log = Log();
+  std::vector<std::string> errors;
+  for (size_t i = logLinesTaken_; i < log.size(); ++i) {
+    if (HasLuaError(log[i])) errors.push_back(log[i]);
+  }
+  logLinesTaken_ = std::max(logLinesTaken_, log.size());
+  return errors;
 }
 
 void ScreensTest::StartScript(const std::string& body) {

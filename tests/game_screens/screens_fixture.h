@@ -57,9 +57,14 @@ class ScreensTest : public WidgetTest {
   // Runs frames, with a short real sleep between them (the server answers
   // on its own threads), until the condition holds; false after 20 s.
   bool FrameUntil(const std::function<bool()>& condition);
+  // The log lines of Lua errors since the last call, in either form the
+  // engine logs them; a case that provokes one takes it, and TearDown fails
+  // on any left.
+  std::vector<std::string> TakeLuaErrors();
 
  private:
   THiscoreTestServer server_;
+  size_t logLinesTaken_ = 0;
 };
 
 // The test server's replies: a scores table of the names ranked 1, 2, 3 ...,

@@ -51,7 +51,8 @@ class LevelPlayTest : public LevelTest {
   LevelPlayTest() { levels = PlayLevel("first", 120) + PlayLevel("second", 2); }
   void BeforeEngine() override {
     LevelTest::BeforeEngine();
-    for (const char* script : {"scripts/level.lua", "scripts/levelend.lua", "scripts/hud/topbar.lua"}) {
+    for (const char* script :
+         {"scripts/level.lua", "scripts/screenkit.lua", "scripts/levelend.lua", "scripts/hud/topbar.lua"}) {
       WriteFile(AssetsFolder() / script, ReadSource(script));
     }
     WriteFile(AssetsFolder() / "scripts" / "mapmenu.lua", "MakeDialog{ Window{ name='mapstub', w=10, h=10 } }");

@@ -191,7 +191,8 @@ TEST_F(PlansProgramTest, TheTitleLeadsToTheMapAndTheMapToATalkingBriefing) {
 
   const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm";
   const std::string log = ReadFile(folder / "logfile.txt");
-  for (const char* fault : {"Lua Error", "Failed to run script", "ERROR: game data data/planslides.xml",
+  EXPECT_FALSE(RE50::HasLuaError(log)) << log;
+  for (const char* fault : {"Failed to run script", "ERROR: game data data/planslides.xml",
                             "does not contain", "could not"}) {
     EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
   }

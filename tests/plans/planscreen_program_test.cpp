@@ -332,7 +332,8 @@ TEST_F(PlanScreenProgramTest, APartIsBoughtBuiltAndThePlanExecutedBackToTheTitle
 
   const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm";
   const std::string log = ReadFile(folder / "logfile.txt");
-  for (const char* fault : {"Lua Error", "Failed to run script", "does not contain", "could not", "passed over",
+  EXPECT_FALSE(RE50::HasLuaError(log)) << log;
+  for (const char* fault : {"Failed to run script", "does not contain", "could not", "passed over",
                             "failed to load", "Window type PlanMetaMenu: not built yet", "Window type MovieScreen: not built yet"}) {
     EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
   }

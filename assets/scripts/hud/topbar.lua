@@ -15,8 +15,7 @@ local function Target(name, x, y)
 end
 
 return WidgetTopBar{ x = 0, y = 0, w = 800, h = 72, bg = "widgets/topbar/bar",
-  Text{ name = "livestext", x = 40, y = 12, w = 60, h = 40, flags = kHAlignCenter + kVAlignCenter,
-    label = "#0", font = { "__DEFAULT", 22, white } },
+  Counter("livestext", 40, 60),
   Bitmap{ name = "infinite-lives", x = 46, y = 18, image = "widgets/topbar/infinite" },
   Counter("scoretext", 110, 150),
   Counter("chemicaltext", 300, 50),
