@@ -132,7 +132,10 @@ bool TBoardModel::ScoreSwapsAt(int32_t x, int32_t y, std::array<int32_t, 4>& sco
   for (size_t d = 0; d < kDirections.size(); ++d) {
     const TSlot other{x + kDirections[d].x, y + kDirections[d].y};
     const TGameToken* n = TokenAt(other);
-    if (!n || n->GetState() != kTokenSettled || !n->IsSwappable()) continue;
+    // The pointer never picks a brick, so a swap with one is no move the
+    // player can make: counting it would keep a stuck board from its shuffle
+    // and point the hint at it.
+    if (!n || n->GetState() != kTokenSettled || !n->IsSwappable() || TypeOf(n->GetKind()) == kTokenBrick) continue;
     TRunList runs;
     SwapSlots({x, y}, other);
     FindMatchesAt(runs, other.x, other.y);

@@ -272,6 +272,10 @@ TEST_F(BoardCycleTest, MovesAndHints) {
   EXPECT_EQ(slot, (TSlot{3, 0}));
 
   EXPECT_FALSE(Board(std::string(kHeader) + "ABAB\n")->HasPossibleMove());
+  // The only run would come from moving an A into the brick's place, and
+  // the pointer cannot pick a brick: no move, so the level shuffles.
+  EXPECT_FALSE(Board(std::string(kHeader) + "AAKA\n")->HasPossibleMove());
+  EXPECT_EQ(Board(std::string(kHeader) + "AAKA\n")->ShowHint(), (TSlot{-1, -1}));
   // An empty entry slot will be refilled: that is a move.
   EXPECT_TRUE(Board(std::string(kHeader) + "AB.B\n")->HasPossibleMove());
   EXPECT_EQ(Board(std::string(kHeader) + "ABAB\n")->ShowHint(), (TSlot{-1, -1}));
