@@ -43,10 +43,17 @@ int32_t TypeOf(const TBoardModel& board, const TGameToken* t) {
 // bonus (a press on a bonus reaps it instead).
 bool Pressable(const TGameToken* t) { return t && !t->IsGone() && !t->IsBonus(); }
 
+// A token the pointer can pick for a swap: the board's input passes over
+// frozen tokens and bricks, and a press on a bonus reaps it.
+bool Pickable(const TBoardModel& board, const TGameToken* t) {
+  return Usable(t) && !t->IsFrozen() && !t->IsBonus() && TypeOf(board, t) != kTokenBrick;
+}
+
 // Coloured tiles under the runs a swap of a and b would make at once, and
-// their points; false when it makes none. The board is left as it was.
+// their points; false when it makes none or when the pointer cannot make it.
+// The board is left as it was.
 bool RateSwap(TBoardModel& board, TSlot a, TSlot b, int32_t& coloured, int32_t& points) {
-  if (!Usable(board.TokenAt(a)) || !Usable(board.TokenAt(b))) return false;
+  if (!Pickable(board, board.TokenAt(a)) || !Pickable(board, board.TokenAt(b))) return false;
   TRunList runs;
   board.SwapSlots(a, b);
   board.FindMatchesAt(runs, a.x, a.y);
@@ -201,7 +208,7 @@ std::vector<TTarget> ClawTargets(TBoardModel& scratch) {
     for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
       const TGameToken* t = scratch.TokenAt(x, y);
       // The claw's picks are hovered slots: never ice or a brick.
-      if (Usable(t) && !t->IsFrozen() && TypeOf(scratch, t) != kTokenBrick) usable.push_back({x, y});
+      if (Pickable(scratch, t)) usable.push_back({x, y});
     }
   }
   std::vector<TTarget> targets;
