@@ -197,8 +197,11 @@ void PlanUpdate(float elapsedSeconds) {
       }
       if (RE50::TWindow* next = ReadyButton(Top(), "continue")) {
         // What the levels would have brought in: exactly the three parts.
-        const int32_t counts[] = {50, 60, 50, 30};
-        for (int32_t k = 0; k < 4; ++k) DemoPlan()->SetComponentCount(k, counts[k]);
+        int32_t counts[kComponentCount] = {};
+        for (const TPlanPart& part : DemoPlan()->parts) {
+          for (int32_t k = 0; k < kComponentCount; ++k) counts[k] += part.cost[k];
+        }
+        for (int32_t k = 0; k < kComponentCount; ++k) DemoPlan()->SetComponentCount(k, counts[k]);
         ClickWindow(next);
         gRun.phase = 3;
       }
