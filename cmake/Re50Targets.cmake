@@ -12,16 +12,68 @@ function(re50_add_subfolders)
   endforeach()
 endfunction()
 
+# re50_add_test_fixture(<source> [LIBS ...] [DEFINITIONS ...])
+# A fixture source that many test programs list among their SOURCES (the
+# engine fixture, the window harnesses): it is compiled once into an object
+# library, and every re50_add_test or re50_add_bench that lists it links
+# those objects instead of compiling the file again. LIBS are the libraries
+# whose headers the fixture includes; the fixture sees no definition of the
+# test that lists it, so one it reads is given here. Declare fixtures before
+# the tests that list them (tests/CMakeLists.txt).
+function(re50_add_test_fixture source)
+  cmake_parse_arguments(F "" "" "LIBS;DEFINITIONS" ${ARGN})
+  get_filename_component(path ${source} ABSOLUTE)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+  string(MAKE_C_IDENTIFIER "re50_fixture_${relative}" target)
+  add_library(${target} OBJECT ${path})
+  target_link_libraries(${target} PRIVATE ${F_LIBS} GTest::gmock GTest::gtest)
+  if(F_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${F_DEFINITIONS})
+  endif()
+  re50_use_test_headers(${target})
+  set_property(GLOBAL APPEND PROPERTY RE50_TEST_FIXTURE_SOURCES ${path})
+  set_property(GLOBAL APPEND PROPERTY RE50_TEST_FIXTURE_TARGETS ${target})
+endfunction()
+
+# Adds the sources to the target, each declared fixture among them as its
+# compiled objects (re50_add_test_fixture).
+function(re50_add_test_sources target)
+  get_property(fixtureSources GLOBAL PROPERTY RE50_TEST_FIXTURE_SOURCES)
+  get_property(fixtureTargets GLOBAL PROPERTY RE50_TEST_FIXTURE_TARGETS)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    list(FIND fixtureSources ${path} index)
+    if(index EQUAL -1)
+      target_sources(${target} PRIVATE ${source})
+    else()
+      list(GET fixtureTargets ${index} fixture)
+      target_link_libraries(${target} PRIVATE ${fixture})
+    endif()
+  endforeach()
+endfunction()
+
+# Test sources include the precompiled GoogleTest and standard headers of
+# re50_test_headers (tests/CMakeLists.txt) where the tree has them.
+function(re50_use_test_headers target)
+  if(TARGET re50_test_headers)
+    target_precompile_headers(${target} REUSE_FROM re50_test_headers)
+  endif()
+endfunction()
+
 # re50_add_test(<name> [TSAN] [WINDOW] SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
 # A GoogleTest program run by CTest as one test. TSAN marks a test that the
 # test script also builds and runs under ThreadSanitizer (target tsan_tests).
 # WINDOW marks a test that opens a window: it runs on software GL with SDL's
 # dummy audio, and never beside another window test, because on a display
 # without a window manager the newest window takes the focus and the engine
-# idles while it is inactive.
+# idles while it is inactive. Window tests run one after another, so CTest
+# starts them first (a high COST) and the other tests fill the other cores
+# meanwhile, instead of the chain of window tests running on alone at the end.
 function(re50_add_test name)
   cmake_parse_arguments(T "TSAN;WINDOW" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name})
+  re50_add_test_sources(${name} ${T_SOURCES})
+  re50_use_test_headers(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
@@ -29,7 +81,7 @@ function(re50_add_test name)
     target_link_libraries(${name} PRIVATE re50_window_test_support)
     list(APPEND T_LABELS display)
     list(APPEND T_ENVIRONMENT LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display COST 1000)
   endif()
   if(T_TSAN)
     list(APPEND T_LABELS tsan)
@@ -47,7 +99,8 @@ endfunction()
 # (built with the tests so that it keeps compiling; run by hand).
 function(re50_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  add_executable(${name})
+  re50_add_test_sources(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
