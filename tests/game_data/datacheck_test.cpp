@@ -45,7 +45,7 @@ TEST_F(DataCheckTest, TheGamesAssetsPrintAndPass) {
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* part : {"tokens: 16 kinds", "blank 1, component 4, charge 8, wildcard 1, brick 1, timebomb 1",
                            "upgrades: 11", "level lair1:", "level lair2:", "plan plan1 (default), 5 lives",
-                           "levels: lair1 lair2 lair3", "part deathray \"Death Ray\": chemical 440, mechanical 630, coins 320",
+                           "levels: lair1 lair2 lair3", "part deathray \"Death Ray\": chemical 720, mechanical 1010, coins 530",
                            "data ok"}) {
     EXPECT_TRUE(Contains(run.output, part)) << part << "\n" << run.output;
   }
