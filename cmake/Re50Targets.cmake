@@ -60,7 +60,7 @@ function(re50_use_test_headers target)
   endif()
 endfunction()
 
-# re50_add_test(<name> [TSAN] [WINDOW] SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
+# re50_add_test(<name> [TSAN] [WINDOW | OWN_DISPLAY] SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
 # A GoogleTest program run by CTest as one test. TSAN marks a test that the
 # test script also builds and runs under ThreadSanitizer (target tsan_tests).
 # WINDOW marks a test that opens a window: it runs on software GL with SDL's
@@ -69,18 +69,26 @@ endfunction()
 # idles while it is inactive. Window tests run one after another, so CTest
 # starts them first (a high COST) and the other tests fill the other cores
 # meanwhile, instead of the chain of window tests running on alone at the end.
+# OWN_DISPLAY marks a window test that runs on an Xvfb display of its own
+# (xvfb-run), so that it may run beside the others: for a long one.
 function(re50_add_test name)
-  cmake_parse_arguments(T "TSAN;WINDOW" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "TSAN;WINDOW;OWN_DISPLAY" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name})
   re50_add_test_sources(${name} ${T_SOURCES})
   re50_use_test_headers(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(T_OWN_DISPLAY)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}> --gtest_brief=1)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
-  if(T_WINDOW)
+  if(T_WINDOW OR T_OWN_DISPLAY)
     target_link_libraries(${name} PRIVATE re50_window_test_support)
     list(APPEND T_LABELS display)
     list(APPEND T_ENVIRONMENT LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy)
+  endif()
+  if(T_WINDOW)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display COST 1000)
   endif()
   if(T_TSAN)
