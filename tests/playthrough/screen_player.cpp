@@ -79,6 +79,9 @@ void ClickAt(int32_t x, int32_t y) {
 }
 
 void ClickWindow(TWindow* window) {
+  if (window == nullptr) {
+    return;
+  }
   const TRect rect = window->GetScreenRect();
   ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
@@ -118,9 +121,11 @@ void TScreenPlayer::Act(uint32_t nowMs) {
     OnLevelEnd();
   } else if (FindOnTop("namefield") != nullptr) {
     NoteScreen("newplayer", nowMs);
-    TypeText(policy_.name);
+    // OK takes a click once there is a name.
     if (TWindow* ok = FindOnTop("ok"); ok != nullptr && ok->IsActive()) {
       ClickWindow(ok);
+    } else {
+      TypeText(policy_.name);
     }
   } else if (FindOnTop("chooser") != nullptr) {
     NoteScreen("chooser", nowMs);
