@@ -193,11 +193,14 @@ TEST_F(BoardCycleTest, ScoringMessagesAndSounds) {
     TRecorder recorder(*board);
     board->ScoreRuns({{{0, 0}, {1, 0}, {2, 0}}});
     const std::string k = std::to_string(hammer);
+    // Each charge token adds its kind's "chargepoints" from the game's data.
+    const std::string charge =
+        "message add-charge " + std::to_string(board->Tables().tokens->At(hammer)->chargepoints) + " 0 'hammer'";
     EXPECT_EQ(recorder.Events(""),
-              (std::vector<std::string>{"sound CHARGE", "message add-charge 25 0 'hammer'", "message score-part " + k + " 5",
-                                        "message add-sparkle " + k + " 0", "message add-charge 25 0 'hammer'",
+              (std::vector<std::string>{"sound CHARGE", charge, "message score-part " + k + " 5",
+                                        "message add-sparkle " + k + " 0", charge,
                                         "message score-part " + k + " 5", "message add-sparkle " + k + " 0 at 50,0",
-                                        "message add-charge 25 0 'hammer'", "message score-part " + k + " 5",
+                                        charge, "message score-part " + k + " 5",
                                         "message add-sparkle " + k + " 0 at 100,0"}));
   }
   const struct {
