@@ -34,9 +34,12 @@
 #include "game/ui/anim_button.h"
 #include "game/ui/small_windows.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/program_input.h"
 
 namespace {
 
+using RE50::ClickWindow;
+using RE50::ReadyButton;
 using RE50::TString;
 using RE50::WindowCast;
 
@@ -69,21 +72,6 @@ TPlanDefinition* DemoPlan() { return GetPlanTable()->FindPlan("plan1"); }
 const char* const kDemoParts[] = {"deathray", "lairgate", "powercore"};
 constexpr size_t kDemoPartCount = std::size(kDemoParts);
 
-void Click(int32_t x, int32_t y) {
-  for (int32_t type : {RE50::kEventMouseMove, RE50::kEventLeftDown, RE50::kEventLeftUp}) {
-    RE50::TEvent event;
-    event.type = type;
-    event.x = x;
-    event.y = y;
-    OnSystemEvent(&event);
-  }
-}
-
-void ClickWindow(RE50::TWindow* window) {
-  const RE50::TRect rect = window->GetScreenRect();
-  Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-}
-
 void Quit() {
   SDL_Event event{};
   event.type = SDL_QUIT;
@@ -98,7 +86,7 @@ bool ClickAwayComic() {
   }
   if (GetMoviePlayer()->IsShowingPicture()) {
     gRun.comics.push_back(GetMoviePlayer()->ShownPicture().CStr());
-    Click(400, 300);
+    RE50::ClickAt(400, 300);
   }
   return true;
 }
@@ -132,13 +120,6 @@ TPlanMetaMenu* PlanScreen() {
 std::string PlanButtonState(TPlanMetaMenu* screen) {
   auto* button = WindowCast<TStateWindow>(screen->FindChild("planbutton"));
   return button != nullptr ? button->GetState().CStr() : "";
-}
-
-// The animated button ready for a click: its picture has come from the
-// loader.
-RE50::TWindow* ReadyButton(RE50::TWindow* parent, const char* name) {
-  auto* button = parent != nullptr ? WindowCast<TAnimButton>(parent->FindChild(name)) : nullptr;
-  return button != nullptr && button->GetShownSprite() != nullptr && button->IsActive() ? button : nullptr;
 }
 
 // Every part bought so far stands built on the platform.

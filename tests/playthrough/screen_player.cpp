@@ -21,6 +21,7 @@
 #include "game/session/game_session.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/small_windows.h"
+#include "tests/support/program_input.h"
 #include "tools/boardsim/greedy_choice.h"
 
 namespace RE50 {
@@ -42,20 +43,6 @@ TWindow* FindOnTop(const char* name) {
   return top != nullptr ? top->FindChild(name) : nullptr;
 }
 
-// An animated button whose picture has arrived and that takes clicks.
-TWindow* ReadyButton(TWindow* parent, const char* name) {
-  auto* button = parent != nullptr ? WindowCast<TAnimButton>(parent->FindChild(name)) : nullptr;
-  return button != nullptr && button->GetShownSprite() != nullptr && button->IsActive() ? button : nullptr;
-}
-
-void SendPointer(int32_t type, int32_t x, int32_t y) {
-  TEvent event;
-  event.type = type;
-  event.x = x;
-  event.y = y;
-  OnSystemEvent(&event);
-}
-
 void TypeText(const std::string& text) {
   for (unsigned char c : text) {
     TEvent event;
@@ -71,20 +58,6 @@ std::string Label(const char* label) {
 }
 
 }  // namespace
-
-void ClickAt(int32_t x, int32_t y) {
-  SendPointer(kEventMouseMove, x, y);
-  SendPointer(kEventLeftDown, x, y);
-  SendPointer(kEventLeftUp, x, y);
-}
-
-void ClickWindow(TWindow* window) {
-  if (window == nullptr) {
-    return;
-  }
-  const TRect rect = window->GetScreenRect();
-  ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-}
 
 TScreenPlayer::TScreenPlayer(TPolicy policy) : policy_(std::move(policy)) {}
 

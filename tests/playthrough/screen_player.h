@@ -86,10 +86,4 @@ class TScreenPlayer {
   int colouredLeft_ = -1;
 };
 
-// Clicks at a screen point through the game's event callback: a move there,
-// the left button down and up.
-void ClickAt(int32_t x, int32_t y);
-// Clicks the window's middle; nothing without a window.
-void ClickWindow(RE50::TWindow* window);
-
 }  // namespace RE50

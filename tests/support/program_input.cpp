@@ -1,0 +1,33 @@
+#include "tests/support/program_input.h"
+
+#include "core/platform/event.h"
+#include "core/ui/window.h"
+#include "game/entry/game_callbacks.h"
+#include "game/ui/anim_button.h"
+
+namespace RE50 {
+
+void ClickAt(int32_t x, int32_t y) {
+  for (int32_t type : {kEventMouseMove, kEventLeftDown, kEventLeftUp}) {
+    TEvent event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    OnSystemEvent(&event);
+  }
+}
+
+void ClickWindow(TWindow* window) {
+  if (window == nullptr) {
+    return;
+  }
+  const TRect rect = window->GetScreenRect();
+  ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+TWindow* ReadyButton(TWindow* parent, const char* name) {
+  auto* button = parent != nullptr ? WindowCast<TAnimButton>(parent->FindChild(name)) : nullptr;
+  return button != nullptr && button->GetShownSprite() != nullptr && button->IsActive() ? button : nullptr;
+}
+
+}  // namespace RE50
