@@ -48,17 +48,29 @@ TMiniVecFont* TFontManager::GetFont(const TString& requested) {
   // The font keeps its image with the image's length, so its own checks
   // bound every record and outline of a file that markup named. A file that
   // is missing, or broken (which the font logs), is replaced like a missing
-  // one.
-  auto font = std::make_unique<TMiniVecFont>();
-  std::vector<uint8_t> image;
-  bool loaded = false;
-  if (name != kBuiltinName) {
-    loaded = (ReadFontFile(name, image) && font->Load(std::move(image))) ||
-             (ReadFontFile(kDefaultFontName, image) && font->Load(std::move(image)));
+  // one: by the one shared copy of the replacement, never a copy per name
+  // (a font never changes once loaded).
+  std::shared_ptr<TMiniVecFont> font;
+  if (name == kBuiltinName) {
+    font = std::make_shared<TMiniVecFont>();
+    if (!font->Load(BuiltinImage())) {
+      font.reset();
+    }
+  } else {
+    auto own = std::make_shared<TMiniVecFont>();
+    std::vector<uint8_t> image;
+    if (ReadFontFile(name, image) && own->Load(std::move(image))) {
+      font = std::move(own);
+    } else if (name != kDefaultFontName) {
+      GetFont(kDefaultFontName);
+      font = fonts_[kDefaultFontName];
+    } else {
+      GetFont(kBuiltinName);
+      font = fonts_[kBuiltinName];
+    }
   }
-  if (!loaded && !font->Load(BuiltinImage())) {
+  if (!font) {
     LogFormat("Font not found: %s", name);
-    font.reset();
   }
   TMiniVecFont* answer = font.get();
   fonts_[name] = std::move(font);

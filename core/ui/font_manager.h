@@ -34,7 +34,8 @@ class TFontManager {
   size_t Size() const { return fonts_.size(); }
 
  private:
-  std::map<TString, std::unique_ptr<TMiniVecFont>> fonts_;
+  // A name whose file is missing shares its replacement's entry.
+  std::map<TString, std::shared_ptr<TMiniVecFont>> fonts_;
 };
 
 // Whether the rich text's default font has a glyph for the character; when

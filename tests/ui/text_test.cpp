@@ -337,6 +337,30 @@ TEST_F(FontManagerTest, ReservedNameIsTheBuiltInFont) {
   EXPECT_EQ(fonts.Size(), 0u);
 }
 
+// Every name without a usable file is answered by the one loaded replacement,
+// not a copy of it per name: a game may name many fonts it does not ship.
+TEST_F(FontManagerTest, NamesWithoutAFileShareOneReplacement) {
+  struct TCase {
+    bool defaultFile;
+    const char* replacement;
+  };
+  AddFile("fonts/broken.mvec", "MVC4\xff\xff");
+  // Without default.mvec first: the built-in font answers.
+  for (const TCase& c : {TCase{false, "__DEFAULT"}, TCase{true, kDefaultFontName}}) {
+    SCOPED_TRACE(c.replacement);
+    if (c.defaultFile) {
+      AddFile(kDefaultFontName, MakeFont({{'A', 128}, {'W', 128}}));
+    }
+    TFontManager fonts;
+    TMiniVecFont* missing = fonts.GetFont("fonts/missing.mvec");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(fonts.GetFont("fonts/other.mvec"), missing);
+    EXPECT_EQ(fonts.GetFont("fonts/broken.mvec"), missing);
+    EXPECT_EQ(fonts.GetFont(kDefaultFontName), missing);
+    EXPECT_EQ(fonts.GetFont(c.replacement), missing);
+  }
+}
+
 TEST_F(FontManagerTest, GlyphsWithAndWithoutTheFallback) {
   AddFile("fonts/small.mvec", MakeFont({{'A', 128}, {'W', 128}}));
   TFontManager fonts;
