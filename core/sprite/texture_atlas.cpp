@@ -244,18 +244,6 @@ bool TTextureAtlasData::BuildPage() {
     }
   }
 
-  std::vector<uint32_t> copy(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  uint32_t* pixels = nullptr;
-  int32_t pitch = 0;
-  if (page->Lock(pixels, pitch, 1)) {
-    for (int32_t y = 0; y < height; ++y) {
-      std::memcpy(copy.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
-                  pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch),
-                  static_cast<size_t>(width) * 4);
-    }
-    page->Unlock();
-  }
-  m_pageCopies.push_back(std::move(copy));
   m_records.erase(m_records.begin(), m_records.begin() + placed);
   return true;
 }
@@ -297,23 +285,46 @@ bool TTextureAtlasData::CopyRotated(TTextureImageInfo& record,
   return true;
 }
 
-void TTextureAtlasData::RestorePages() {
-  for (size_t p = 0; p < m_pages.size() && p < m_pageCopies.size(); ++p) {
+void TTextureAtlasData::SavePages() {
+  m_pageCopies.resize(m_pages.size());
+  for (size_t p = 0; p < m_pages.size(); ++p) {
+    std::vector<uint32_t>& copy = m_pageCopies[p];
     const std::shared_ptr<TSurfaceTexture>& page = m_pages[p];
-    const TPoint size(static_cast<int32_t>(page->GetWidth()),
-                      static_cast<int32_t>(page->GetHeight()));
     uint32_t* pixels = nullptr;
     int32_t pitch = 0;
-    if (!page->Lock(pixels, pitch, 2)) {
+    // A page already saved by an earlier loss keeps that copy.
+    if (!copy.empty() || !page->Lock(pixels, pitch, 1)) {
       continue;
     }
-    for (int32_t y = 0; y < size.y; ++y) {
-      std::memcpy(pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch),
-                  m_pageCopies[p].data() + static_cast<size_t>(y) * static_cast<size_t>(size.x),
-                  static_cast<size_t>(size.x) * 4);
+    const size_t width = page->GetWidth();
+    const size_t height = page->GetHeight();
+    copy.resize(width * height);
+    for (size_t y = 0; y < height; ++y) {
+      std::memcpy(copy.data() + y * width, pixels + y * static_cast<size_t>(pitch), width * 4);
     }
     page->Unlock();
   }
+}
+
+void TTextureAtlasData::RestorePages() {
+  for (size_t p = 0; p < m_pages.size() && p < m_pageCopies.size(); ++p) {
+    const std::shared_ptr<TSurfaceTexture>& page = m_pages[p];
+    const size_t width = page->GetWidth();
+    const size_t height = page->GetHeight();
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    if (m_pageCopies[p].size() != width * height || !page->Lock(pixels, pitch, 2)) {
+      continue;
+    }
+    for (size_t y = 0; y < height; ++y) {
+      std::memcpy(pixels + y * static_cast<size_t>(pitch), m_pageCopies[p].data() + y * width,
+                  width * 4);
+    }
+    page->Unlock();
+  }
+  // The device holds the pixels again: the copies would only double them.
+  m_pageCopies.clear();
+  m_pageCopies.shrink_to_fit();
 }
 
 // ----------------------------------------------------------------- atlas
@@ -339,6 +350,7 @@ std::shared_ptr<TTextureAtlas> TTextureAtlas::Create(const TString& name) {
 }
 
 void TTextureAtlas::OnDeviceLost() {
+  m_data->SavePages();
   for (const std::shared_ptr<TSurfaceTexture>& page : m_data->Pages()) {
     page->OnDeviceLost();
   }

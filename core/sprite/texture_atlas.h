@@ -48,7 +48,10 @@ class TTextureAtlasData {
   // The build: packs every queued image into pages and registers a proxy per
   // image. False when the loader was asked to stop.
   bool Process();
-  // The pages' pixels come back from the kept copies after a device reset.
+  // The pages' pixels are copied out while the device is lost (before the
+  // pages give up their device textures) and come back after the reset;
+  // between losses no copy is kept.
+  void SavePages();
   void RestorePages();
 
   const std::vector<std::shared_ptr<TSurfaceTexture>>& Pages() const { return m_pages; }
@@ -73,7 +76,7 @@ class TTextureAtlasData {
   std::vector<std::shared_ptr<TProxyTexture>> m_proxies;
   TImageInfoList m_records;
   std::vector<std::shared_ptr<TSurfaceTexture>> m_pages;
-  std::vector<std::vector<uint32_t>> m_pageCopies;
+  std::vector<std::vector<uint32_t>> m_pageCopies;  // only while the device is lost
   TMutex m_buildMutex;
 };
 

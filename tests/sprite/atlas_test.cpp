@@ -161,14 +161,18 @@ TEST_F(AtlasTest, ImagesPackIntoPagesAndAreFoundAsProxiesWithTheirPixels) {
   ExpectImageOnPage(*wide, 2);
   ExpectImageOnPage(*FindProxyTexture("art/small.png"), 3);
 
-  // A simulated device loss and reset bring the pages back from their copies.
+  // Simulated device losses and resets bring the pages back: a second loss
+  // before the reset, and a second round after the first restore.
   int32_t pitch = 0;
   const std::vector<uint32_t> before = ReadPage(*atlas->Data().Pages()[0], pitch);
-  manager->OnDeviceLost();
-  EXPECT_EQ(atlas->Data().Pages()[0]->GetDeviceTexture(), nullptr);
-  manager->OnDeviceReset();
-  EXPECT_EQ(ReadPage(*atlas->Data().Pages()[0], pitch), before);
-  ExpectImageOnPage(*wide, 2);
+  for (int losses : {1, 2, 1}) {
+    SCOPED_TRACE(losses);
+    for (int k = 0; k < losses; ++k) manager->OnDeviceLost();
+    EXPECT_EQ(atlas->Data().Pages()[0]->GetDeviceTexture(), nullptr);
+    manager->OnDeviceReset();
+    EXPECT_EQ(ReadPage(*atlas->Data().Pages()[0], pitch), before);
+    ExpectImageOnPage(*wide, 2);
+  }
 }
 
 TEST_F(AtlasTest, ARotatedImageDrawsUprightAndItsSourceRectanglesFindTheRightPixels) {
