@@ -347,6 +347,31 @@ TEST_F(PlatformEventsTest, FrameAfterEverySecondTimerMessageOnly) {
   EXPECT_EQ(Framework().FramesRendered(), before + 2);
 }
 
+// A screen at rest draws at most once a refresh of the display, not as fast
+// as the loop can spin: frames of the empty queue are at least a refresh apart.
+TEST_F(PlatformEventsTest, FramesOfTheEmptyQueueComeAtMostAtTheRefreshRate) {
+  Uint32 timer = Framework().TimerEventType();
+  SDL_SetEventFilter(&OnlyTimersAndKeys, &timer);
+  SDL_FilterEvents(&OnlyTimersAndKeys, &timer);
+  Framework().StopTimer();
+  platform_->SetActive(true);
+  const double period = Framework().FramePeriodSeconds();
+  ASSERT_GT(period, 0.0);
+  ASSERT_LE(period, 0.05);
+  Framework().FrameStep();
+  const uint64_t before = Framework().FramesRendered();
+  const uint64_t start = SDL_GetPerformanceCounter();
+  constexpr int kFrames = 6;
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(Framework().RunPass());
+  }
+  const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
+  EXPECT_EQ(Framework().FramesRendered(), before + kFrames);
+  // A little less than six refreshes: the first one began just before the loop.
+  EXPECT_GE(seconds, (kFrames - 1) * period);
+}
+
 TEST_F(PlatformEventsTest, QuitEndsTheLoopWithItsExitCode) {
   platform_->PostQuit(5);
   SDL_Event quit;

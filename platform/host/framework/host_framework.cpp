@@ -170,7 +170,32 @@ bool THostFramework::ApplyToWindowAndBuffer(const TDeviceSettings& settings) {
   }
   // Vertical sync in full screen only, as the game expects of its display.
   device_.SetSwapInterval(settings.windowed ? 0 : 1);
+  ReadRefreshRate();
   return true;
+}
+
+void THostFramework::ReadRefreshRate() {
+  // A display that does not tell its rate is taken for the common 60 Hz.
+  int rate = 60;
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_.Handle());
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    rate = mode.refresh_rate;
+  }
+  framePeriod_ = 1.0 / static_cast<double>(rate);
+}
+
+uint32_t THostFramework::FrameWaitMs() const {
+  if (lastDrawCounter_ == 0 || !device_.Exists() || deviceLost_ || !active_ || paused_) {
+    return 0;
+  }
+  const double since = static_cast<double>(SDL_GetPerformanceCounter() - lastDrawCounter_) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+  if (since >= framePeriod_) {
+    return 0;
+  }
+  // Rounded up: waking early would only come back for a fraction of a millisecond.
+  return static_cast<uint32_t>((framePeriod_ - since) * 1000.0) + 1;
 }
 
 bool THostFramework::ChangeDevice(const TDeviceSettings& requested) {
@@ -296,6 +321,7 @@ void THostFramework::FrameStep() {
   const double time = static_cast<double>(now - startCounter_) / frequency;
   const float elapsed = static_cast<float>(static_cast<double>(now - lastCounter_) / frequency);
   lastCounter_ = now;
+  lastDrawCounter_ = SDL_GetPerformanceCounter();
   device_.BindBackBuffer();
   if (callbacks_.frameMove) {
     callbacks_.frameMove(time, elapsed);
@@ -335,6 +361,11 @@ bool THostFramework::HasPendingEvents() const {
 bool THostFramework::RunPass() {
   SDL_Event event;
   if (SDL_PollEvent(&event) == 0) {
+    // The rest of the frame is waited out before the frame of the empty
+    // queue; messages that come meanwhile are taken on the next pass.
+    if (const uint32_t waitMs = FrameWaitMs(); waitMs > 0) {
+      sleep_(waitMs);
+    }
     translator_.PollHover(SDL_GetTicks());
     frameRule_.OnQueueEmpty();
     FrameStep();

@@ -94,6 +94,14 @@ class THostFramework {
   bool RunPass();
   // Whether a message waits in the queue (a pass would not render).
   bool HasPendingEvents() const;
+  // Milliseconds until the next frame may be drawn: frames are drawn at most
+  // at the display's refresh rate, so a screen at rest does not spin (a
+  // driver that honours the swap interval waits in the present as well; one
+  // that does not, such as a software display, is waited out here). 0 when
+  // a frame is due or nothing is drawn.
+  uint32_t FrameWaitMs() const;
+  // The shortest time between two drawn frames (one refresh of the display).
+  double FramePeriodSeconds() const { return framePeriod_; }
   // The frame step: reset a lost device, sleep 50 ms while inactive (after
   // the inactive step), else frame-move, frame-render and present.
   void FrameStep();
@@ -117,7 +125,7 @@ class THostFramework {
   bool PauseHotKey() const { return pauseHotKey_; }
   void TogglePause();
   bool IsPaused() const { return paused_; }
-  // Replaces the 50 ms sleep of an idle frame step (tests).
+  // Replaces the sleeps of an idle frame step and of the frame cap (tests).
   void SetSleep(std::function<void(uint32_t)> sleep) { sleep_ = std::move(sleep); }
 
   // The pointer in back-buffer pixels.
@@ -135,6 +143,7 @@ class THostFramework {
 
  private:
   static Uint32 OnTimer(Uint32 interval, void* framework);
+  void ReadRefreshRate();
   void MapToBackBuffer(int32_t& x, int32_t& y);
   // False while either size is unknown (no window, no device yet).
   bool WindowAndBufferSizes(TPoint& window, TPoint& buffer);
@@ -166,6 +175,8 @@ class THostFramework {
   uint64_t framesRendered_ = 0;
   uint64_t startCounter_ = 0;
   uint64_t lastCounter_ = 0;
+  uint64_t lastDrawCounter_ = 0;  // when the last drawn frame began; 0: none yet
+  double framePeriod_ = 1.0 / 60.0;
   SDL_TimerID timer_ = 0;
   std::atomic<bool> timerPending_{false};
   Uint32 timerEvent_ = 0;
