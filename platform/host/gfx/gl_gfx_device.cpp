@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/log/dx_error_text.h"
 
@@ -148,14 +149,26 @@ SHADE in vec4 v_specular;
 #endif
 in vec2 v_uv;
 uniform sampler2D u_texture;
+// A program built for one state of the stage has its choices as constants
+// (FIXED_STAGE): the combiner's branches fold away instead of running for
+// every pixel, which a software rasteriser pays for in full.
+#ifndef FIXED_STAGE
 uniform int u_colorOp;
 uniform int u_colorArg1;
 uniform int u_colorArg2;
 uniform int u_alphaOp;
 uniform int u_alphaArg1;
 uniform int u_alphaArg2;
-uniform vec4 u_textureFactor;
 uniform int u_alphaFunc;
+#define COLOR_OP u_colorOp
+#define COLOR_ARG1 u_colorArg1
+#define COLOR_ARG2 u_colorArg2
+#define ALPHA_OP u_alphaOp
+#define ALPHA_ARG1 u_alphaArg1
+#define ALPHA_ARG2 u_alphaArg2
+#define ALPHA_FUNC u_alphaFunc
+#endif
+uniform vec4 u_textureFactor;
 uniform float u_alphaRef;
 out vec4 o_color;
 vec4 Arg(int which, vec4 texel, bool modulating) {
@@ -174,13 +187,13 @@ vec4 Combine(int op, int arg1, int arg2, vec4 texel) {
   return v_color;
 }
 bool Passes(float value) {
-  if (u_alphaFunc == 1) return false;
-  if (u_alphaFunc == 2) return value < u_alphaRef;
-  if (u_alphaFunc == 3) return value == u_alphaRef;
-  if (u_alphaFunc == 4) return value <= u_alphaRef;
-  if (u_alphaFunc == 5) return value > u_alphaRef;
-  if (u_alphaFunc == 6) return value != u_alphaRef;
-  if (u_alphaFunc == 7) return value >= u_alphaRef;
+  if (ALPHA_FUNC == 1) return false;
+  if (ALPHA_FUNC == 2) return value < u_alphaRef;
+  if (ALPHA_FUNC == 3) return value == u_alphaRef;
+  if (ALPHA_FUNC == 4) return value <= u_alphaRef;
+  if (ALPHA_FUNC == 5) return value > u_alphaRef;
+  if (ALPHA_FUNC == 6) return value != u_alphaRef;
+  if (ALPHA_FUNC == 7) return value >= u_alphaRef;
   return true;
 }
 void main() {
@@ -191,8 +204,8 @@ void main() {
   vec4 texel = vec4(1.0);
 #endif
   vec4 color;
-  color.rgb = Combine(u_colorOp, u_colorArg1, u_colorArg2, texel).rgb;
-  color.a = Combine(u_alphaOp, u_alphaArg1, u_alphaArg2, texel).a;
+  color.rgb = Combine(COLOR_OP, COLOR_ARG1, COLOR_ARG2, texel).rgb;
+  color.a = Combine(ALPHA_OP, ALPHA_ARG1, ALPHA_ARG2, texel).a;
 #ifdef LIT
   // The specular colour is added after the texture stage.
   color.rgb += v_specular.rgb;
@@ -323,17 +336,19 @@ GLenum PrimitiveMode(TGfxPrimitive type) {
 // Variants: flat or smooth colours, with or without a texture, with or
 // without the alpha test, lit or not; the work of each draw is only its own.
 // Variant -1 is a whole shader of its own (the toon program's).
-GLuint CompileShader(GLenum kind, const char* body, int variant, const char*& error) {
-  const char* parts[6] = {"#version 330\n",
+// The stage's state may come as defines too (FIXED_STAGE and its values).
+GLuint CompileShader(GLenum kind, const char* body, int variant, const std::string& stage,
+                     const char*& error) {
+  const char* parts[7] = {"#version 330\n",
                           (variant & 1) != 0 ? "#define SHADE flat\n" : "#define SHADE\n",
                           (variant & 2) != 0 ? "#define TEXTURED\n" : "\n",
                           (variant & 4) != 0 ? "#define ALPHA_TEST\n" : "\n",
-                          (variant & 8) != 0 ? "#define LIT\n" : "\n", body};
+                          (variant & 8) != 0 ? "#define LIT\n" : "\n", stage.c_str(), body};
   const GLuint shader = glCreateShader(kind);
   if (variant < 0) {
     glShaderSource(shader, 1, &body, nullptr);
   } else {
-    glShaderSource(shader, 6, parts, nullptr);
+    glShaderSource(shader, 7, parts, nullptr);
   }
   glCompileShader(shader);
   GLint ok = 0;
@@ -441,10 +456,10 @@ namespace {
 // error when the context cannot build them. A linked program is returned
 // even when its link failed, so the caller frees it with the others.
 GLuint LinkProgram(const char* vertexBody, const char* fragmentBody, int variant,
-                   const char*& error, bool& linked) {
+                   const std::string& stage, const char*& error, bool& linked) {
   linked = false;
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexBody, variant, error);
-  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentBody, variant, error);
+  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexBody, variant, stage, error);
+  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentBody, variant, stage, error);
   if (vertex == 0 || fragment == 0) {
     glDeleteShader(vertex);
     glDeleteShader(fragment);
@@ -470,11 +485,27 @@ GLuint LinkProgram(const char* vertexBody, const char* fragmentBody, int variant
   return id;
 }
 
+// The defines of a stage key (StageKey): each of the stage's choices as a constant.
+std::string StageDefines(uint64_t key) {
+  if (key == 0) {
+    return "\n";
+  }
+  static const char* const kNames[7] = {"COLOR_OP",   "COLOR_ARG1", "COLOR_ARG2", "ALPHA_OP",
+                                        "ALPHA_ARG1", "ALPHA_ARG2", "ALPHA_FUNC"};
+  std::string defines = "#define FIXED_STAGE\n";
+  for (int i = 0; i < 7; ++i) {
+    defines += "#define " + std::string(kNames[i]) + " " +
+               std::to_string((key >> (8 * i)) & 0xFF) + "\n";
+  }
+  return defines;
+}
+
 }  // namespace
 
-bool TGlGfxDevice::BuildProgram(TProgram& program, int variant) {
+bool TGlGfxDevice::BuildProgram(TProgram& program, int variant, uint64_t stageKey) {
   bool linked = false;
-  program.id = LinkProgram(kVertexShader, kFragmentShader, variant, error_, linked);
+  program.id = LinkProgram(kVertexShader, kFragmentShader, variant, StageDefines(stageKey), error_,
+                           linked);
   if (!linked) {
     return false;
   }
@@ -515,7 +546,7 @@ bool TGlGfxDevice::BuildProgram(TProgram& program, int variant) {
 
 bool TGlGfxDevice::BuildToonProgram() {
   bool linked = false;
-  toon_.id = LinkProgram(kToonVertexShader, kToonFragmentShader, -1, error_, linked);
+  toon_.id = LinkProgram(kToonVertexShader, kToonFragmentShader, -1, std::string(), error_, linked);
   if (!linked) {
     return false;
   }
@@ -596,6 +627,10 @@ void TGlGfxDevice::FreeDevice() {
     if (program.id != 0) glDeleteProgram(program.id);
     program = TProgram();
   }
+  for (auto& [key, program] : stagePrograms_) {
+    if (program.id != 0) glDeleteProgram(program.id);
+  }
+  stagePrograms_.clear();
   if (toon_.id != 0) glDeleteProgram(toon_.id);
   toon_ = TToonProgram();
   if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
@@ -1058,8 +1093,10 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   const int variant = (renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
                       (texture != nullptr ? 2 : 0) | (alphaTest ? 4 : 0) |
                       (lit ? kLitVariant : 0);
-  TProgram& program = programs_[variant];
-  if (program.id == 0 && !BuildProgram(program, variant)) {
+  const uint64_t stageKey = StageKey();
+  TProgram& program = stageKey != 0 ? stagePrograms_[(stageKey << 8) | static_cast<uint64_t>(variant)]
+                                    : programs_[variant];
+  if (program.id == 0 && !BuildProgram(program, variant, stageKey)) {
     return FailProgram(program.id);
   }
   glUseProgram(program.id);
@@ -1090,6 +1127,24 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   ApplyBlend();
   ApplyCull();
   return true;
+}
+
+uint64_t TGlGfxDevice::StageKey() const {
+  const uint32_t values[7] = {stage0_[kTssColorOp],   stage0_[kTssColorArg1],
+                              stage0_[kTssColorArg2], stage0_[kTssAlphaOp],
+                              stage0_[kTssAlphaArg1], stage0_[kTssAlphaArg2],
+                              renderStates_[kRsAlphaTestEnable] != 0
+                                  ? renderStates_[kRsAlphaFunc]
+                                  : 0u};
+  uint64_t key = 0;
+  for (int i = 0; i < 7; ++i) {
+    if (values[i] > 0xFF) {
+      return 0;
+    }
+    key |= static_cast<uint64_t>(values[i]) << (8 * i);
+  }
+  // A stage of all zeros is kept apart by a bit none of the values reach.
+  return key | (1ull << 56);
 }
 
 uint32_t TGlGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount,

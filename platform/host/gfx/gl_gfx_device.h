@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/host/framework/device_types.h"
@@ -91,7 +92,11 @@ class TGlGfxDevice : public TGfxDevice {
   };
   static constexpr int kVariants = 16;  // flat 1, textured 2, alpha test 4, lit 8
   static constexpr int kLitVariant = 8;
-  bool BuildProgram(TProgram& program, int variant);
+  // stageKey 0: the stage's state comes as uniforms; else it is compiled in.
+  bool BuildProgram(TProgram& program, int variant, uint64_t stageKey = 0);
+  // The stage's current state as one number for the programs built for it
+  // (0 when a value is beyond what the key holds).
+  uint64_t StageKey() const;
   bool BuildToonProgram();
   // A program a draw needs does not build (the reason in LastError): the
   // draw fails. Always false.
@@ -114,6 +119,8 @@ class TGlGfxDevice : public TGfxDevice {
   const char* error_ = "";
   bool ready_ = false;
   TProgram programs_[kVariants];
+  // Programs built for one state of the stage, by stage key and variant.
+  std::map<uint64_t, TProgram> stagePrograms_;
   uint32_t vertexArray_ = 0;
   uint32_t vertexBuffer_ = 0;
   uint32_t indexBuffer_ = 0;
