@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "bench/game/busy_level.h"
@@ -60,6 +62,16 @@ bool CloseTips() {
     RE50::GameFrame();
   }
   return true;
+}
+
+// The program's resident memory in megabytes (VmRSS of /proc/self/status).
+double ResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0.0;
 }
 
 // The level the level screens open.
@@ -168,6 +180,8 @@ void BM_BusyLevelFrame(benchmark::State& state) {
   }
   state.counters["shuffles"] = static_cast<double>(busy.Shuffles());
   state.counters["sparkles_launched"] = static_cast<double>(busy.SparklesLaunched());
+  // The whole program in a level in play (the benchmark's own share is small).
+  state.counters["rss_mb"] = ResidentMb();
   BackToTitle();
 }
 BENCHMARK(BM_BusyLevelFrame)->Unit(benchmark::kMillisecond);

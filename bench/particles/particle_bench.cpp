@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench/support/bench_window.h"
+#include "bench/support/peer_run.h"
 #include "core/particles/lua_particle_system.h"
 #include "core/particles/particle_renderer.h"
 #include "core/render/renderer.h"
@@ -98,6 +99,13 @@ void BM_Particles20000UpdateOnly(benchmark::State& state) {
   state.counters["particles"] = system.GetParticleCount();
 }
 BENCHMARK(BM_Particles20000UpdateOnly)->Unit(benchmark::kMillisecond);
+
+// LÖVE's particle system on its scene (20,000 live particles updated and
+// drawn a frame) in the same run (RE50_PEERS names the scenes' folder).
+void BM_Particles20000Love(benchmark::State& state) {
+  RunPeerScene(state, "love-particles", "FRAMES=120 PARTICLES=20000");
+}
+BENCHMARK(BM_Particles20000Love)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 }  // namespace RE50
