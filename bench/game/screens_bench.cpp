@@ -121,6 +121,8 @@ void BM_ScreenFirstFrame(benchmark::State& state, const std::string& script, con
       }
     }
   }
+  // The whole program with the screen up (the benchmark's own share is small).
+  state.counters["rss_mb"] = ResidentMb();
   BackToTitle();
 }
 
@@ -180,7 +182,6 @@ void BM_BusyLevelFrame(benchmark::State& state) {
   }
   state.counters["shuffles"] = static_cast<double>(busy.Shuffles());
   state.counters["sparkles_launched"] = static_cast<double>(busy.SparklesLaunched());
-  // The whole program in a level in play (the benchmark's own share is small).
   state.counters["rss_mb"] = ResidentMb();
   BackToTitle();
 }
