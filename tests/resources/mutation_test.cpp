@@ -44,7 +44,7 @@ class ReaderMutationTest : public ::testing::Test {
 };
 
 TEST_F(ReaderMutationTest, StringTables) {
-  RunMutationLoop(kCorpus + "/strings", 300, 3108, [this](const std::string& input) {
+  RunMutationLoop(kCorpus + "/strings", 300, 11, [this](const std::string& input) {
     Write("strings.xml", input);
     TStringTable table;
     table.Load("strings.xml");
@@ -53,7 +53,7 @@ TEST_F(ReaderMutationTest, StringTables) {
 }
 
 TEST_F(ReaderMutationTest, AnimationDefinitions) {
-  RunMutationLoop(kCorpus + "/anims", 300, 2111, [this](const std::string& input) {
+  RunMutationLoop(kCorpus + "/anims", 300, 12, [this](const std::string& input) {
     Write("anims/m.xml", input);
     TAnimatedTexture texture("anims/m");
     if (texture.ReadDefinition("anims/m.xml")) {
@@ -67,14 +67,14 @@ TEST_F(ReaderMutationTest, AnimationDefinitions) {
 }
 
 TEST_F(ReaderMutationTest, RichTextMarkup) {
-  RunMutationLoop(kCorpus + "/richtext", 600, 3109, [](const std::string& input) {
+  RunMutationLoop(kCorpus + "/richtext", 600, 13, [](const std::string& input) {
     TRichText text(TString::FromBytes(input.data(), input.size()), 200, 100, 0, "", 16, TColor(1, 1, 1, 1), nullptr);
     text.LinesThatFit(1.0f);
   });
 }
 
 TEST_F(ReaderMutationTest, HiscoreFileText) {
-  RunMutationLoop(kCorpus + "/hiscore", 600, 7112, [](const std::string& input) {
+  RunMutationLoop(kCorpus + "/hiscore", 600, 14, [](const std::string& input) {
     const std::string sealed = SealHiscoreText(input, kHiscoreKey);
     THiscoreImpl impl(kHiscoreKey, false);
     DecodeHiscoreFile(impl, std::vector<char>(sealed.begin(), sealed.end()));
@@ -82,7 +82,7 @@ TEST_F(ReaderMutationTest, HiscoreFileText) {
 }
 
 TEST_F(ReaderMutationTest, TokenTables) {
-  RunMutationLoop(kCorpus + "/tokens", 300, 4000, [this](const std::string& input) {
+  RunMutationLoop(kCorpus + "/tokens", 300, 15, [this](const std::string& input) {
     Write("data/tokens.xml", input);
     TTokenTable table;
     table.Read("data/tokens.xml");
@@ -104,7 +104,7 @@ std::string MadeSeedFolder(const TImageFolder& folder, const std::string& name,
 
 TEST_F(ReaderMutationTest, VectorFonts) {
   const std::vector<uint8_t> font(BuiltinFontData(), BuiltinFontData() + BuiltinFontSize());
-  RunMutationLoop(MadeSeedFolder(folder, "font-seeds", {font}), 150, 2110, [](const std::string& input) {
+  RunMutationLoop(MadeSeedFolder(folder, "font-seeds", {font}), 150, 16, [](const std::string& input) {
     TMiniVecFont loaded;
     loaded.Load(std::vector<uint8_t>(input.begin(), input.end()));
   });
@@ -116,7 +116,7 @@ TEST_F(ReaderMutationTest, OggSounds) {
   ASSERT_TRUE(WriteToneOgg(tone, 22050, 2, 2000));
   std::ifstream in(tone, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  RunMutationLoop(MadeSeedFolder(folder, "ogg-seeds", {bytes}), 200, 6104, [this](const std::string& input) {
+  RunMutationLoop(MadeSeedFolder(folder, "ogg-seeds", {bytes}), 200, 17, [this](const std::string& input) {
     Write("sounds/m.ogg", input);
     for (const bool streaming : {false, true}) {
       if (std::shared_ptr<TSoundDataSource> source = BuildSoundDataSource("sounds/m.ogg", streaming)) {
@@ -141,7 +141,7 @@ TEST_F(ReaderMutationTest, Images) {
   const std::vector<uint8_t> jp2 = MakeJpeg2000(spec, folder.Root() + "/scratch.jp2");
   const std::vector<uint8_t> palette = MakePng(TPngSpec{2, 1, 8, 3, {{0, 1}}, {1, 2, 3, 4, 5, 6}, {0x80}, false, 0});
   const std::string seeds = MadeSeedFolder(folder, "image-seeds", {png, jpeg, jp2, palette});
-  RunMutationLoop(seeds, 300, 2107, [this](const std::string& input) {
+  RunMutationLoop(seeds, 300, 18, [this](const std::string& input) {
     Write("m.img", input);
     TDecodedImage image;
     LoadPng("m.img", image, 2048);
