@@ -65,23 +65,33 @@ struct TResourceCase {
   TOutcome expected;
 };
 
-int64_t ResidentBytes() {
+// The process's address space and resident set, in bytes.
+struct TMemoryUse {
+  int64_t space = 0;
+  int64_t resident = 0;
+};
+
+TMemoryUse MemoryUse() {
   long pages = 0;
   long resident = 0;
   FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
+  if (statm == nullptr) return {};
   const bool read = std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
   std::fclose(statm);
-  return read ? static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) : 0;
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  return read ? TMemoryUse{pages * page, resident * page} : TMemoryUse{};
 }
+
+int64_t ResidentBytes() { return MemoryUse().resident; }
 
 // In the child: the read, judged, as one byte on the pipe. Never returns.
 [[noreturn]] void ReadInChild(const TResourceCase& c, const TImageFolder& folder, int64_t limit, int out) {
   alarm(kSecondsBudget);
 #ifndef RE50_ASAN
-  const rlimit space = {static_cast<rlim_t>(limit + (int64_t{512} << 20)),
-                        static_cast<rlim_t>(limit + (int64_t{512} << 20))};
-  setrlimit(RLIMIT_AS, &space);
+  // 512 MiB more address space than the process already has.
+  const rlim_t space = static_cast<rlim_t>(MemoryUse().space + (int64_t{512} << 20));
+  const rlimit spaceLimit = {space, space};
+  setrlimit(RLIMIT_AS, &spaceLimit);
 #endif
   std::thread([limit] {
     for (;;) {
