@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "core/files/file.h"
 
 namespace RE50 {
@@ -13,14 +15,6 @@ uint32_t LittleEndian32(const unsigned char* bytes) {
 }
 
 }  // namespace
-
-int UncompressBuffer(uint8_t* destination, unsigned long& destinationLength, const uint8_t* source,
-                     unsigned long sourceLength) {
-  uLongf produced = static_cast<uLongf>(destinationLength);
-  const int result = uncompress(destination, &produced, source, static_cast<uLong>(sourceLength));
-  destinationLength = static_cast<unsigned long>(produced);
-  return result;
-}
 
 bool InflateCompressedXml(TFile& file, int32_t fileSize, std::vector<char>& text, size_t& textLength,
                           bool& failedHeader) {
@@ -39,14 +33,38 @@ bool InflateCompressedXml(TFile& file, int32_t fileSize, std::vector<char>& text
   if (file.Read(stream.data(), static_cast<int32_t>(compressed)) != static_cast<int32_t>(compressed)) {
     return false;
   }
-  text.assign(static_cast<size_t>(plain) + 1, '\0');
-  unsigned long produced = static_cast<unsigned long>(plain);
-  if (UncompressBuffer(reinterpret_cast<uint8_t*>(text.data()), produced, stream.data(),
-                       static_cast<unsigned long>(compressed)) != Z_OK ||
-      produced > plain) {
+  // The text grows as the stream really inflates, up to the claimed plain
+  // size: a header may claim far more than its stream gives.
+  z_stream inflater{};
+  if (inflateInit(&inflater) != Z_OK) {
     return false;
   }
-  textLength = static_cast<size_t>(produced);
+  inflater.next_in = stream.data();
+  inflater.avail_in = static_cast<uInt>(compressed);
+  size_t produced = 0;
+  int result = Z_OK;
+  // One byte past the claim shows a stream longer than its header says.
+  const size_t limit = static_cast<size_t>(plain) + 1;
+  text.assign(static_cast<size_t>(std::min<uint64_t>(limit, compressed * 4 + 4096)), '\0');
+  while (result == Z_OK) {
+    if (produced == text.size()) {
+      if (text.size() >= limit) {
+        break;
+      }
+      text.resize(std::min(limit, text.size() * 2), '\0');
+      continue;
+    }
+    inflater.next_out = reinterpret_cast<Bytef*>(text.data() + produced);
+    inflater.avail_out = static_cast<uInt>(text.size() - produced);
+    result = inflate(&inflater, Z_NO_FLUSH);
+    produced = text.size() - inflater.avail_out;
+  }
+  inflateEnd(&inflater);
+  if (result != Z_STREAM_END || produced > plain) {
+    return false;
+  }
+  textLength = produced;
+  text.resize(textLength + 1);
   text[textLength] = '\0';
   return true;
 }

@@ -14,11 +14,6 @@ class TFile;
 constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr uint64_t kMaxXmlTextBytes = 256u << 20;
 
-// zlib's one-call uncompress: destinationLength holds the capacity on entry
-// and the inflated length on return; answers zlib's result code.
-int UncompressBuffer(uint8_t* destination, unsigned long& destinationLength, const uint8_t* source,
-                     unsigned long sourceLength);
-
 // Inflates the rest of a "ZXML" file (magic, compressed size, plain size,
 // both 32-bit little-endian, then the zlib stream) whose four-byte magic has
 // been read; fileSize is the whole file's. The text gets a zero byte after

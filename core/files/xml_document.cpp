@@ -257,7 +257,10 @@ bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXm
   return !document.Error();
 }
 
-bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding) {
+bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding, size_t* textBytes) {
+  if (textBytes != nullptr) {
+    *textBytes = 0;
+  }
   if (FileIsClosed(file)) {
     SetDocumentError(document, TiXmlBase::TIXML_ERROR_OPENING_FILE, encoding);
     return false;
@@ -304,6 +307,9 @@ bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encodin
     } else {
       normal += *at;
     }
+  }
+  if (textBytes != nullptr) {
+    *textBytes = normal.size();
   }
   return ParseXmlText(document, normal.data(), normal.size(), encoding);
 }

@@ -30,8 +30,11 @@ int XmlNestingDepth(const char* text, size_t length, int limit);
 
 // Reads an open file into the document; line ends reach the parser as line
 // feeds. On failure the document's error says why ("Failed to open file",
-// "Error document empty." or the parser's own).
-bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding);
+// "Error document empty." or the parser's own). textBytes, when given,
+// receives the length of the text the parser was given (for compressed XML
+// what the stream really inflated to, not what its header claims).
+bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding,
+                     size_t* textBytes = nullptr);
 // Opens the virtual path for reading and loads it: the engine's way of doing
 // TiXmlDocument::LoadFile.
 bool LoadXmlFile(TiXmlDocument& document, const TString& path,

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/files/xml_document.h"
 #include "core/log/log.h"
 #include "core/settings/settings.h"
 
@@ -123,7 +124,7 @@ void TScoutlookHandler::WriteComputerSpecRecords() {
     return;
   }
   TiXmlDocument document;
-  document.Parse(specs.CStr());
+  ParseXmlText(document, specs.CStr(), static_cast<size_t>(specs.ByteLength()), TIXML_DEFAULT_ENCODING);
   const TiXmlElement* root = document.RootElement();
   if (document.Error() || root == nullptr) {
     LogWrite("ERROR: metrics: the computer specifications are not an XML document; not recorded");

@@ -11,6 +11,7 @@
 #include "core/files/file.h"
 #include "core/files/name_map.h"
 #include "core/files/path_rules.h"
+#include "core/files/xml_document.h"
 #include "core/hiscores/hiscore_impl.h"
 #include "core/hiscores/hiscores.h"
 #include "core/log/log.h"
@@ -257,7 +258,7 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes) {
   }
   TiXmlDocument document;
   // A body that is not well formed gives whatever the parser found.
-  document.Parse(plain.data(), nullptr, TIXML_ENCODING_UTF8);
+  ParseXmlText(document, plain.data(), std::strlen(plain.data()), TIXML_ENCODING_UTF8);
   for (const TiXmlElement* element = document.FirstChildElement(); element != nullptr;
        element = element->NextSiblingElement()) {
     const std::string name = element->ValueStr();

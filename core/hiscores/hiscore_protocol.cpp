@@ -212,7 +212,7 @@ void THiscoreImpl::StartHttp() {
 const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const TString& text) {
   serverMessage = TString();
   if (XmlNestingWithin(text.CStr(), kMaxReplyNesting)) {
-    document.Parse(text.CStr(), nullptr, TIXML_ENCODING_UTF8);
+    ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()), TIXML_ENCODING_UTF8);
   }
   const TiXmlElement* root = document.RootElement();
   if (root == nullptr || root->ValueStr() != "hiscore") {
@@ -476,7 +476,7 @@ bool TZtHiscores::StartMedals(const char* medalList, const char* accountName, co
   impl.submittedAccountName = name;
   TiXmlDocument medals;
   if (XmlNestingWithin(list.CStr(), kMaxReplyNesting)) {
-    medals.Parse(list.CStr(), nullptr, TIXML_ENCODING_UTF8);
+    ParseXmlText(medals, list.CStr(), static_cast<size_t>(list.ByteLength()), TIXML_ENCODING_UTF8);
   }
   for (const TiXmlNode* node = medals.FirstChild(); node != nullptr; node = node->NextSibling()) {
     document.InsertEndChild(*node);

@@ -37,21 +37,36 @@ constexpr uint32_t kMaxImageSide = 16384;
 constexpr uint64_t kMaxImagePixels = 64ull * 1024 * 1024;  // 256 MiB of pixels
 
 // True when an image of this size may be decoded; otherwise logs
-// "ERROR: image %s has an unusable size (%ux%u)" and answers false.
-bool CheckImageSize(const TString& fileName, uint64_t width, uint64_t height);
+// "ERROR: image %s has an unusable size (%ux%u)" and answers false. A
+// caller's smaller largest side is refused with
+// "ERROR: image %s is %ux%u, larger than %u".
+bool CheckImageSize(const TString& fileName, uint64_t width, uint64_t height,
+                    uint32_t maxSide = kMaxImageSide);
+// True when a compressed stream of fileBytes can plausibly fill that many
+// pixels, at most pixelsPerByte each (the format's best case); otherwise logs
+// "ERROR: image %s claims %ux%u pixels, more than its %d bytes can hold".
+bool CheckImageFill(const TString& fileName, uint64_t width, uint64_t height, int64_t fileBytes,
+                    uint64_t pixelsPerByte);
 
 // Readers: true with the image filled, else false with the image empty.
+// Each refuses from the file's header, before allocating pixels, an image
+// whose side passes maxSide (the caller's own limit) or kMaxImageSide.
 // PNG: 16-bit samples are cut to 8 bits, palettes, low bit depths and grey
 // are expanded, a file gamma is corrected for a screen gamma of 2.2, and
 // opaque pixels get alpha 255. hasAlpha follows the colour type (a palette
 // with a transparency chunk counts; grey or RGB with one does not).
-bool LoadPng(const TString& fileName, TDecodedImage& image);
+bool LoadPng(const TString& fileName, TDecodedImage& image, uint32_t maxSide = kMaxImageSide);
 // JPEG: alpha is always 255 and hasAlpha false. A file cut short decodes
 // with its missing part filled in, and a warning is logged.
-bool LoadJpeg(const TString& fileName, TDecodedImage& image);
+bool LoadJpeg(const TString& fileName, TDecodedImage& image, uint32_t maxSide = kMaxImageSide);
 // JPEG-2000 (a JP2 file or a bare code stream, told apart by signature):
-// samples are scaled to 8 bits; grey images fill blue, green and red.
-bool LoadJpeg2000(const TString& fileName, TDecodedImage& image);
+// samples are scaled to 8 bits; grey images fill blue, green and red. The
+// image and tile header is checked before the decoder sees the stream: at
+// most four components (red, green, blue, alpha) and kMaxJpeg2000TileParts
+// tiles times components.
+constexpr uint64_t kMaxJpeg2000TileParts = 4096;
+bool LoadJpeg2000(const TString& fileName, TDecodedImage& image,
+                  uint32_t maxSide = kMaxImageSide);
 
 // Encoders into memory. strideBytes is the distance between rows.
 // PNG: 8-bit RGBA. JPEG: quality 0..1, baseline; the fourth byte is ignored.

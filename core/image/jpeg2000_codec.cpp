@@ -96,9 +96,122 @@ bool Usable(const opj_image_t& image, uint32_t index) {
          component.prec <= 31;
 }
 
+// Big-endian numbers of the file at a position; false past its end.
+class THeaderBytes {
+ public:
+  explicit THeaderBytes(TFile& file) : m_file(file) {}
+
+  bool Read(int64_t at, uint8_t* out, int32_t count) {
+    if (at < 0 || at > INT32_MAX - count) {
+      return false;
+    }
+    FileSeek(&m_file, static_cast<int32_t>(at), kSeekStart);
+    return FileRead(&m_file, out, count) == count;
+  }
+  bool U16(int64_t at, uint32_t& value) {
+    uint8_t b[2];
+    if (!Read(at, b, 2)) return false;
+    value = (uint32_t{b[0]} << 8) | b[1];
+    return true;
+  }
+  bool U32(int64_t at, uint64_t& value) {
+    uint8_t b[4];
+    if (!Read(at, b, 4)) return false;
+    value = (uint64_t{b[0]} << 24) | (uint64_t{b[1]} << 16) | (uint64_t{b[2]} << 8) | b[3];
+    return true;
+  }
+
+ private:
+  TFile& m_file;
+};
+
+// Where the code stream starts: at once for a bare stream, else in the JP2
+// file's contiguous code stream box ("jp2c"); -1 when there is none.
+int64_t FindCodeStream(THeaderBytes& bytes, OPJ_CODEC_FORMAT format, int64_t fileSize) {
+  if (format == OPJ_CODEC_J2K) {
+    return 0;
+  }
+  int64_t at = 0;
+  // Real files hold a handful of boxes before the code stream.
+  for (int box = 0; box < 256 && at + 8 <= fileSize; ++box) {
+    uint64_t length = 0;
+    uint8_t type[4];
+    if (!bytes.U32(at, length) || !bytes.Read(at + 4, type, 4)) {
+      return -1;
+    }
+    int64_t header = 8;
+    if (length == 1) {
+      uint64_t high = 0;
+      uint64_t low = 0;
+      if (!bytes.U32(at + 8, high) || !bytes.U32(at + 12, low)) {
+        return -1;
+      }
+      length = (high << 32) | low;
+      header = 16;
+    } else if (length == 0) {
+      length = static_cast<uint64_t>(fileSize - at);
+    }
+    if (std::memcmp(type, "jp2c", 4) == 0) {
+      return at + header;
+    }
+    if (length < static_cast<uint64_t>(header) || length > static_cast<uint64_t>(fileSize - at)) {
+      return -1;
+    }
+    at += static_cast<int64_t>(length);
+  }
+  return -1;
+}
+
+// Reads the image and tile size (SIZ) marker before OpenJPEG does: the
+// decoder sets up every tile and component while reading the header, so a
+// few hundred bytes could otherwise claim gigabytes.
+bool CheckCodeStreamHeader(TFile& file, const TString& fileName, OPJ_CODEC_FORMAT format,
+                           uint32_t maxSide) {
+  THeaderBytes bytes(file);
+  const int64_t fileSize = std::max(file.Size(), 0);
+  const int64_t start = FindCodeStream(bytes, format, fileSize);
+  uint8_t marks[4];
+  uint64_t x = 0, y = 0, x0 = 0, y0 = 0, tileW = 0, tileH = 0, tileX0 = 0, tileY0 = 0;
+  uint32_t components = 0;
+  const int64_t siz = start + 8;  // past SOC, the SIZ mark, its length and capabilities
+  const bool read = start >= 0 && bytes.Read(start, marks, 4) &&
+                    std::memcmp(marks, kCodeStreamSignature, 4) == 0 && bytes.U32(siz, x) &&
+                    bytes.U32(siz + 4, y) && bytes.U32(siz + 8, x0) && bytes.U32(siz + 12, y0) &&
+                    bytes.U32(siz + 16, tileW) && bytes.U32(siz + 20, tileH) &&
+                    bytes.U32(siz + 24, tileX0) && bytes.U32(siz + 28, tileY0) &&
+                    bytes.U16(siz + 32, components);
+  FileSeek(&file, 0, kSeekStart);
+  if (!read) {
+    LogWrite(TString::Format("ERROR: JPEG-2000 %s: no image header", fileName.CStr()));
+    return false;
+  }
+  if (components == 0 || components > 4) {
+    LogWrite(TString::Format("ERROR: JPEG-2000 %s has %u components; at most 4 are read",
+                             fileName.CStr(), components));
+    return false;
+  }
+  if (x <= x0 || y <= y0 || !CheckImageSize(fileName, x - x0, y - y0, maxSide)) {
+    return false;
+  }
+  if (tileW == 0 || tileH == 0 || tileX0 > x0 || tileY0 > y0) {
+    LogWrite(TString::Format("ERROR: JPEG-2000 %s: unusable tiles", fileName.CStr()));
+    return false;
+  }
+  // All numbers are below 2^32, so the products stay within 64 bits.
+  const uint64_t tiles = ((x - tileX0 + tileW - 1) / tileW) * ((y - tileY0 + tileH - 1) / tileH);
+  if (tiles * components > kMaxJpeg2000TileParts) {
+    LogWrite(TString::Format("ERROR: JPEG-2000 %s has %llu tiles of %u components; at most %llu "
+                             "tile components are read",
+                             fileName.CStr(), static_cast<unsigned long long>(tiles), components,
+                             static_cast<unsigned long long>(kMaxJpeg2000TileParts)));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool LoadJpeg2000(const TString& fileName, TDecodedImage& image) {
+bool LoadJpeg2000(const TString& fileName, TDecodedImage& image, uint32_t maxSide) {
   image.Clear();
   std::unique_ptr<TFile> file(OpenFile(fileName, kOpenRead));
   if (!file) {
@@ -113,6 +226,9 @@ bool LoadJpeg2000(const TString& fileName, TDecodedImage& image) {
   } else if (got >= 4 && std::memcmp(signature, kCodeStreamSignature, 4) == 0) {
     format = OPJ_CODEC_J2K;
   } else {
+    return false;
+  }
+  if (!CheckCodeStreamHeader(*file, fileName, format, maxSide)) {
     return false;
   }
 
@@ -143,7 +259,7 @@ bool LoadJpeg2000(const TString& fileName, TDecodedImage& image) {
   std::unique_ptr<opj_image_t, TImageDeleter> decoded(header);
   // The size is known from the header: refuse before the decoder allocates.
   if (decoded->x1 <= decoded->x0 || decoded->y1 <= decoded->y0 ||
-      !CheckImageSize(fileName, decoded->x1 - decoded->x0, decoded->y1 - decoded->y0)) {
+      !CheckImageSize(fileName, decoded->x1 - decoded->x0, decoded->y1 - decoded->y0, maxSide)) {
     return false;
   }
   if (!opj_decode(codec.get(), stream.get(), decoded.get()) ||

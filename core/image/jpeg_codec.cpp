@@ -22,6 +22,11 @@ namespace {
 
 constexpr size_t kBufferBytes = 4096;
 constexpr long kMemoryLimit = 16777216;  // the library's working memory, 16 MiB
+// Huffman-coded scans spend at least one bit on every 8x8 block (a grey
+// image's progressive DC scan: 512 pixels a byte); eight times that leaves
+// room for any real file, while a header claiming far more than its bytes
+// could fill is refused before the pixels are allocated.
+constexpr uint64_t kJpegPixelsPerByte = 4096;
 
 struct TJpegErrors {
   jpeg_error_mgr manager;
@@ -190,7 +195,7 @@ struct TJpegCompressor {
 
 }  // namespace
 
-bool LoadJpeg(const TString& fileName, TDecodedImage& image) {
+bool LoadJpeg(const TString& fileName, TDecodedImage& image, uint32_t maxSide) {
   image.Clear();
   std::unique_ptr<TFile> file(OpenFile(fileName, kOpenRead));
   if (!file) {
@@ -208,7 +213,9 @@ bool LoadJpeg(const TString& fileName, TDecodedImage& image) {
   }
   const uint32_t width = decompressor.info.output_width;
   const uint32_t height = decompressor.info.output_height;
-  if (!CheckImageSize(fileName, width, height) || decompressor.info.output_components != 4) {
+  if (!CheckImageSize(fileName, width, height, maxSide) ||
+      !CheckImageFill(fileName, width, height, file->Size(), kJpegPixelsPerByte) ||
+      decompressor.info.output_components != 4) {
     return false;
   }
   image.pixels.assign(static_cast<size_t>(width) * height, 0u);

@@ -18,6 +18,9 @@ namespace RE50 {
 namespace {
 
 constexpr int kSignatureBytes = 8;
+// Deflate packs at most about 1032 bytes into one, and a PNG row needs at
+// least one bit a pixel: twice that leaves room for any real file.
+constexpr uint64_t kPngPixelsPerByte = 16384;
 
 // Per-call state reached through libpng's error and I/O pointers.
 struct TPngCall {
@@ -144,7 +147,7 @@ bool Fail(TDecodedImage& image, const TString& fileName, const char* why) {
 
 }  // namespace
 
-bool LoadPng(const TString& fileName, TDecodedImage& image) {
+bool LoadPng(const TString& fileName, TDecodedImage& image, uint32_t maxSide) {
   image.Clear();
   std::unique_ptr<TFile> file(OpenFile(fileName, kOpenRead));
   if (!file) {
@@ -170,7 +173,8 @@ bool LoadPng(const TString& fileName, TDecodedImage& image) {
   if (!ReadPngHeader(reader.png, reader.info, &header)) {
     return Fail(image, fileName, call.message);
   }
-  if (!CheckImageSize(fileName, header.width, header.height)) {
+  if (!CheckImageSize(fileName, header.width, header.height, maxSide) ||
+      !CheckImageFill(fileName, header.width, header.height, file->Size(), kPngPixelsPerByte)) {
     return false;
   }
   if (header.rowBytes != static_cast<size_t>(header.width) * 4) {

@@ -4,6 +4,7 @@
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/stubs/logging.h>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <string>
@@ -51,6 +52,44 @@ void SetReason(TString* reason, const char* text) {
   }
 }
 
+// The message objects of a parse may take this many bytes for each byte of
+// the file. A real mesh's vertices take about three times their bytes;
+// empty records of two bytes each take thirteen and more.
+constexpr int64_t kL3dMemoryPerFileByte = 8;
+constexpr int64_t kL3dLeastMemory = int64_t{1} << 20;
+
+// A parse that would take more than its budget fails as it reaches it.
+struct TL3dBudgetExceeded : std::bad_alloc {};
+
+// ArenaOptions takes a plain function for its blocks, so the budget of the
+// parse in progress on this thread is reached through a slot of the thread
+// that the parse sets and clears (TBudgetScope); with none set, blocks are
+// not counted.
+thread_local int64_t* tParseBudget = nullptr;
+
+void* BudgetedBlock(size_t size) {
+  if (tParseBudget != nullptr) {
+    if (static_cast<int64_t>(size) > *tParseBudget) {
+      throw TL3dBudgetExceeded();
+    }
+    *tParseBudget -= static_cast<int64_t>(size);
+  }
+  return ::operator new(size);
+}
+
+void FreeBlock(void* block, size_t) { ::operator delete(block); }
+
+class TBudgetScope {
+ public:
+  explicit TBudgetScope(int64_t bytes) : m_left(bytes) { tParseBudget = &m_left; }
+  ~TBudgetScope() { tParseBudget = nullptr; }
+  TBudgetScope(const TBudgetScope&) = delete;
+  TBudgetScope& operator=(const TBudgetScope&) = delete;
+
+ private:
+  int64_t m_left;
+};
+
 TString TooLargeReason(int64_t size) {
   return TString::Format("it is %lld bytes, more than the %d an L3D file may hold",
                          static_cast<long long>(size), kL3dMaxFileBytes);
@@ -66,7 +105,10 @@ bool TL3dDocument::Reset() noexcept {
   m_file = nullptr;
   m_arena.reset();
   try {
-    m_arena = std::make_unique<google::protobuf::Arena>();
+    google::protobuf::ArenaOptions options;
+    options.block_alloc = BudgetedBlock;
+    options.block_dealloc = FreeBlock;
+    m_arena = std::make_unique<google::protobuf::Arena>(options);
     m_file = google::protobuf::Arena::CreateMessage<RuZadidIzu::L3dFile>(m_arena.get());
     return true;
   } catch (...) {
@@ -106,12 +148,17 @@ bool TL3dDocument::Parse(const void* bytes, size_t size, TString* reason) {
   }
   bool parsed = false;
   bool outOfMemory = false;
+  bool overBudget = false;
+  const int64_t budget = std::max(kL3dLeastMemory, static_cast<int64_t>(size) * kL3dMemoryPerFileByte);
   try {
     if (size > static_cast<size_t>(kL3dMaxFileBytes)) {
       SetReason(reason, TooLargeReason(static_cast<int64_t>(size)));
     } else {
+      const TBudgetScope scope(budget);
       parsed = ParseWithinLimits(bytes, size, reason);
     }
+  } catch (const TL3dBudgetExceeded&) {
+    overBudget = true;
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   } catch (...) {
@@ -123,6 +170,10 @@ bool TL3dDocument::Parse(const void* bytes, size_t size, TString* reason) {
   // Only with the partial contents freed is there room for the text.
   if (outOfMemory) {
     SetReason(reason, "there is not enough memory for its contents");
+  }
+  if (overBudget) {
+    SetReason(reason, TString::Format("its records would take more than %lld bytes of memory",
+                                      static_cast<long long>(budget)));
   }
   return parsed;
 }

@@ -1,5 +1,7 @@
 #include "core/model3d/skeletal_animation.h"
 
+#include <cmath>
+
 #include "core/log/log.h"
 #include "core/model3d/file_objects.h"
 #include "core/render/l3d_values.h"
@@ -37,7 +39,9 @@ float TSkeletalAnimation::GetKeyRate() const {
   // A duration of 0 or less (or NaN) would make key numbers infinite or NaN.
   const float duration = GetTotalTime();
   if (!(duration > 0.0f)) return 0.0f;
-  return static_cast<float>(m_rateKeys) / duration;
+  // A duration near zero makes the rate infinite: then every time reads key 0.
+  const float rate = static_cast<float>(m_rateKeys) / duration;
+  return std::isfinite(rate) ? rate : 0.0f;
 }
 
 bool TSkeletalAnimation::GetBoneTransform(const TString& nodeId, float time, TVec4& rotation,
@@ -56,7 +60,8 @@ bool TSkeletalAnimation::GetBoneTransform(const TString& nodeId, float time, TVe
   if (channel == nullptr) return false;
 
   const size_t n = channel->rotations.size();
-  const float x = GetKeyRate() * t;
+  float x = GetKeyRate() * t;
+  if (!(x >= 0.0f)) x = 0.0f;  // not a number: key 0
   // Compared as floats first: a huge rate would overflow the conversion.
   const size_t i0 = x >= static_cast<float>(n - 1) ? n - 1 : static_cast<size_t>(x);
   const size_t i1 = i0 + 1 < n ? i0 + 1 : n - 1;

@@ -217,11 +217,17 @@ void TSurfaceTexture::EnsureReady() {
   SetLoadState(Load() ? kAssetLoaded : kAssetFailed);
 }
 
+uint32_t TSurfaceTexture::DecodeLimit() const {
+  return data_->Has(TTextureData::kSlow) || IsEnabled("autoslow") ? kMaxImageSide
+                                                                   : GetMaxTextureSize();
+}
+
 bool TSurfaceTexture::DecodeImage(const TString& file, TDecodedImage& image, bool& keepPixels) {
   const std::string name = file.CStr();
   TTextureData& data = *data_;
+  const uint32_t limit = DecodeLimit();
   if (Contains(name, ".png")) {
-    if (!LoadPng(file, image)) {
+    if (!LoadPng(file, image, limit)) {
       return false;
     }
     if (data.Has(TTextureData::kAlphaFromImage)) {
@@ -230,10 +236,10 @@ bool TSurfaceTexture::DecodeImage(const TString& file, TDecodedImage& image, boo
     return true;
   }
   if (Contains(name, ".jpg")) {
-    return LoadJpeg(file, image);
+    return LoadJpeg(file, image, limit);
   }
   if (Contains(name, ".jp2")) {
-    if (!LoadJpeg2000(file, image)) {
+    if (!LoadJpeg2000(file, image, limit)) {
       return false;
     }
     if (data.Has(TTextureData::kAlphaFromImage)) {
@@ -328,9 +334,9 @@ bool TSurfaceTexture::Load() {
     TDecodedImage mask;
     bool decoded = false;
     if (Contains(maskText, ".png")) {
-      decoded = LoadPng(maskFile, mask);
+      decoded = LoadPng(maskFile, mask, DecodeLimit());
     } else if (Contains(maskText, ".jpg")) {
-      decoded = LoadJpeg(maskFile, mask);
+      decoded = LoadJpeg(maskFile, mask, DecodeLimit());
     } else {
       decoded = true;  // a mask of another kind contributes nothing
     }

@@ -78,6 +78,9 @@ class TSurfaceTexture : public TTexture {
  private:
   void ComputePadding();
   bool DecodeImage(const TString& file, TDecodedImage& image, bool& keepPixels);
+  // The largest side a decoder may accept for this texture: the device's
+  // limit unless the texture may be slow.
+  uint32_t DecodeLimit() const;
 
   std::unique_ptr<TTextureData> data_;
   TMutex* heldRendererMutex_ = nullptr;  // from Lock to Unlock

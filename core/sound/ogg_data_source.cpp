@@ -72,6 +72,9 @@ size_t MemoryReadCallback(void* buffer, size_t size, size_t count, void* source)
   TOggMemoryBlock* block = static_cast<TOggMemoryBlock*>(source);
   const size_t left = block->bytes.size() - block->position;
   const size_t copied = std::min(size * count, left);
+  if (copied == 0) {
+    return 0;  // an empty block has no data pointer to copy from
+  }
   std::memcpy(buffer, block->bytes.data() + block->position, copied);
   block->position += copied;
   return copied;
@@ -147,6 +150,10 @@ bool TOggDataSource::Open(const TString& fileName, bool streaming) {
     const int32_t got = size > 0 ? file->Read(block->bytes.data(), size) : 0;
     block->bytes.resize(static_cast<size_t>(std::max(got, 0)));
     file.reset();
+    if (block->bytes.empty()) {
+      LogWrite("OGG file could not be opened");
+      return false;
+    }
     TOggMemoryBlock* source = block.release();
     opened = ov_open_callbacks(source, &decoder->file, nullptr, 0, kMemoryCallbacks);
     if (opened != 0) {

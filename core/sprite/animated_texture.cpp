@@ -151,7 +151,50 @@ void TAnimatedTexture::FillFrameTextures() {
 bool TAnimatedTexture::Load() {
   const TString image = m_data->imageName;
   const TString mask = m_data->maskName;
-  return LoadDefinition(image, mask) && LoadImage();
+  if (!LoadDefinition(image, mask) || !LoadImage()) {
+    return false;
+  }
+  ClipFramesToImage();
+  return true;
+}
+
+void TAnimatedTexture::ClipFramesToImage() {
+  if (!m_data->image) {
+    return;
+  }
+  const TRect image(0, 0, static_cast<int32_t>(m_data->image->GetWidth()),
+                    static_cast<int32_t>(m_data->image->GetHeight()));
+  const char* name = m_data->assetName.CStr();
+  for (size_t i = 0; i < m_data->frames.size(); ++i) {
+    TAnimFrame& frame = m_data->frames[i];
+    const TRect rect(frame.x, frame.y, frame.x + frame.w, frame.y + frame.h);
+    TRect inside = TRect::Intersect(rect, image);
+    if (inside == rect) {
+      continue;
+    }
+    const int32_t number = static_cast<int32_t>(i + 1);
+    if (inside.right <= inside.left || inside.bottom <= inside.top) {
+      // Kept empty rather than removed, so the timelines' frame numbers hold;
+      // the atlas leaves it out.
+      LogFormat("Animation %s: frame %d lies outside its image and is left out", name, number);
+      inside = TRect(0, 0, 0, 0);
+    } else {
+      LogFormat("Animation %s: frame %d reaches outside its image and is cut to it", name, number);
+      // The registration point stays on the same image pixel.
+      frame.regX -= inside.left - rect.left;
+      frame.regY -= inside.top - rect.top;
+    }
+    frame.x = inside.left;
+    frame.y = inside.top;
+    frame.w = inside.right - inside.left;
+    frame.h = inside.bottom - inside.top;
+  }
+  m_data->maxFrameWidth = 0;
+  m_data->maxFrameHeight = 0;
+  for (const TAnimFrame& frame : m_data->frames) {
+    m_data->maxFrameWidth = std::max(m_data->maxFrameWidth, frame.w);
+    m_data->maxFrameHeight = std::max(m_data->maxFrameHeight, frame.h);
+  }
 }
 
 bool TAnimatedTexture::LoadDefinition(const TString& imageOverride, const TString& maskOverride) {

@@ -159,6 +159,9 @@ class TAnimatedTexture : public TTexture {
                                                               const TString& documentName,
                                                               bool trusted);
   bool ValidFrame(int32_t index);
+  // Cuts every frame to the loaded image; a frame with nothing inside it
+  // becomes empty.
+  void ClipFramesToImage();
 
   std::unique_ptr<TAnimatedTextureData> m_data;
 };

@@ -2,6 +2,7 @@
 // ".anm" form.
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -25,8 +26,38 @@ const char* Attribute(const TiXmlElement& element, const char* name) {
   return value != nullptr ? value : "";
 }
 
+// Clamped to int32, where atoi has no defined answer past it.
 int32_t AttributeInt(const TiXmlElement& element, const char* name) {
-  return static_cast<int32_t>(std::atoi(Attribute(element, name)));
+  return TString(Attribute(element, name)).ToInt();
+}
+
+// Frame numbers are bounded far past any real sheet, so that the sums and
+// differences drawing makes of them (x + w, w - regX) stay inside int32.
+constexpr int32_t kMaxFrameNumber = 1 << 24;
+
+int32_t BoundedNumber(int32_t value, int32_t least, bool& clamped) {
+  const int32_t bounded = std::clamp(value, least, kMaxFrameNumber);
+  clamped = clamped || bounded != value;
+  return bounded;
+}
+
+// Sizes are never negative; every other number stays within the bound.
+void BoundFrameNumbers(TAnimFrame& frame, const char* name, size_t index) {
+  bool clamped = false;
+  frame.x = BoundedNumber(frame.x, -kMaxFrameNumber, clamped);
+  frame.y = BoundedNumber(frame.y, -kMaxFrameNumber, clamped);
+  frame.w = BoundedNumber(frame.w, 0, clamped);
+  frame.h = BoundedNumber(frame.h, 0, clamped);
+  frame.regX = BoundedNumber(frame.regX, -kMaxFrameNumber, clamped);
+  frame.regY = BoundedNumber(frame.regY, -kMaxFrameNumber, clamped);
+  for (TAnimAnchor& anchor : frame.anchors) {
+    anchor.x = BoundedNumber(anchor.x, -kMaxFrameNumber, clamped);
+    anchor.y = BoundedNumber(anchor.y, -kMaxFrameNumber, clamped);
+  }
+  if (clamped) {
+    LogFormat("Animation %s: frame %d has numbers out of range; they were clamped", name,
+              static_cast<int32_t>(index + 1));
+  }
 }
 
 // Definitions from the assets folder or a pack may carry Lua; the player's
@@ -173,13 +204,14 @@ bool TAnimatedTexture::ReadDefinition(const TString& path) {
     } else if (previous != nullptr) {
       std::memcpy(frame.transform, previous->transform, sizeof frame.transform);
     }
-    d.maxFrameWidth = std::max(d.maxFrameWidth, frame.w);
-    d.maxFrameHeight = std::max(d.maxFrameHeight, frame.h);
     for (const TiXmlElement* a = f->FirstChildElement("anchor"); a != nullptr;
          a = a->NextSiblingElement("anchor")) {
       frame.anchors.push_back(TAnimAnchor{Attribute(*a, "name"), AttributeInt(*a, "x"),
                                           AttributeInt(*a, "y")});
     }
+    BoundFrameNumbers(frame, name, index);
+    d.maxFrameWidth = std::max(d.maxFrameWidth, frame.w);
+    d.maxFrameHeight = std::max(d.maxFrameHeight, frame.h);
   }
 
   const bool trusted = IsTrustedDefinition(path);
@@ -223,7 +255,7 @@ std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::ReadKeyFramedAnimation(
   for (const TiXmlElement* k = timeline.FirstChildElement("keyframe"); k != nullptr;
        k = k->NextSiblingElement("keyframe")) {
     T2dKeyFrame key;
-    key.frame = TString(Attribute(*k, "frame")).ToInt() - 1;
+    key.frame = std::clamp(TString(Attribute(*k, "frame")).ToInt(), -kMaxFrameNumber, kMaxFrameNumber) - 1;
     key.name = Attribute(*k, "name");
     const TString jump = Attribute(*k, "jumpto");
     const TString switchTo = Attribute(*k, "switchtotimeline");
@@ -339,6 +371,7 @@ bool TAnimatedTexture::ReadAnm(const TString& path) {
         }
       }
     }
+    BoundFrameNumbers(frame, name, static_cast<size_t>(&frame - d.frames.data()));
     d.maxFrameWidth = std::max(d.maxFrameWidth, frame.w);
     d.maxFrameHeight = std::max(d.maxFrameHeight, frame.h);
   }

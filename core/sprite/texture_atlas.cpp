@@ -155,6 +155,9 @@ bool TTextureAtlasData::BuildTextures() {
       const TString plainName = StripAssetOptions(data.assetName);
       for (int32_t i = 0; i < frames; ++i) {
         const TAnimFrame& frame = data.frames[static_cast<size_t>(i)];
+        if (frame.w <= 0 || frame.h <= 0) {
+          continue;  // nothing of the image to show; named when it was cut
+        }
         addRecord(std::make_unique<TTextureImageInfo>(
             frame.w, frame.h, data.image,
             TRect(frame.x, frame.y, frame.x + frame.w, frame.y + frame.h),
@@ -256,8 +259,17 @@ bool TTextureAtlasData::CopyRotated(TTextureImageInfo& record,
     rect = TRect(0, 0, static_cast<int32_t>(source.GetWidth()),
                  static_cast<int32_t>(source.GetHeight()));
   }
+  // The frame's full size fixes where its pixels turn to; only the part
+  // inside both the image and the page is copied, as the upright copy does.
   const int32_t w = rect.right - rect.left;
-  const int32_t h = rect.bottom - rect.top;
+  const TRect inside = TRect::Intersect(
+      rect, TRect(0, 0, static_cast<int32_t>(source.GetWidth()),
+                  static_cast<int32_t>(source.GetHeight())));
+  const int32_t pageWidth = static_cast<int32_t>(page->GetWidth());
+  const int32_t pageHeight = static_cast<int32_t>(page->GetHeight());
+  if (inside.right <= inside.left || inside.bottom <= inside.top) {
+    return true;
+  }
   uint32_t* from = nullptr;
   int32_t fromPitch = 0;
   if (!source.Lock(from, fromPitch, 1)) {
@@ -273,11 +285,20 @@ bool TTextureAtlasData::CopyRotated(TTextureImageInfo& record,
   }
   const int32_t x = record.placement.left;
   const int32_t y = record.placement.top;
-  for (int32_t i = 0; i < h; ++i) {
-    const uint32_t* row = from + static_cast<size_t>(rect.top + i) * static_cast<size_t>(fromPitch);
-    for (int32_t k = 0; k < w; ++k) {
-      to[static_cast<size_t>(y + w - 1 - k) * static_cast<size_t>(toPitch) +
-         static_cast<size_t>(x + i)] = row[rect.left + k];
+  for (int32_t sy = inside.top; sy < inside.bottom; ++sy) {
+    const int32_t i = sy - rect.top;
+    const int32_t px = x + i;
+    if (px < 0 || px >= pageWidth) {
+      continue;
+    }
+    const uint32_t* row = from + static_cast<size_t>(sy) * static_cast<size_t>(fromPitch);
+    for (int32_t sx = inside.left; sx < inside.right; ++sx) {
+      const int32_t py = y + w - 1 - (sx - rect.left);
+      if (py < 0 || py >= pageHeight) {
+        continue;
+      }
+      to[static_cast<size_t>(py) * static_cast<size_t>(toPitch) + static_cast<size_t>(px)] =
+          row[sx];
     }
   }
   page->Unlock();

@@ -1,6 +1,8 @@
 // The layout half of TRichText: the markup parser and the line breaker.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -135,6 +137,20 @@ TColor ParseColor(const std::string& value, bool allowAlpha) {
 
 int32_t ParseInt(const std::string& value) {
   return TString(value.c_str()).ToInt();
+}
+
+// Sizes and positions from markup are bounded far past any screen, so the
+// sums of line heights and pen positions made of them stay inside int32.
+constexpr int32_t kMaxMarkupNumber = 10000;
+
+int32_t ParseBoundedInt(const std::string& value) {
+  return std::clamp(ParseInt(value), -kMaxMarkupNumber, kMaxMarkupNumber);
+}
+
+// Not a number reads as 0.
+float ParseBoundedFloat(const std::string& value) {
+  const float number = TString(value.c_str()).ToFloat();
+  return number >= 0.0f ? std::min(number, static_cast<float>(kMaxMarkupNumber)) : 0.0f;
 }
 
 // What a break point brings back: the markup as it was there.
@@ -571,7 +587,7 @@ class TRichText::TLayout {
         markup.PushFont();
         if (TMarkupState::TFontEntry* entry = markup.WritableTopFont()) {
           if (tag.Attribute("size", value)) {
-            entry->size = ParseInt(value);
+            entry->size = std::max(ParseBoundedInt(value), 0);
           }
           if (tag.Attribute("color", value)) {
             entry->color = ParseColor(value, true);
@@ -598,7 +614,7 @@ class TRichText::TLayout {
         } else {
           markup.wide = 0;
         }
-        markup.outlineSize = tag.Attribute("size", value) ? TString(value.c_str()).ToFloat() : 2.0f;
+        markup.outlineSize = tag.Attribute("size", value) ? ParseBoundedFloat(value) : 2.0f;
         break;
       case TTag::kOutlineEnd:
         markup.outlineSize = 0.0f;
@@ -607,7 +623,7 @@ class TRichText::TLayout {
         break;
       case TTag::kTab:
         if (tag.Attribute("pos", value)) {
-          const int32_t position = ParseInt(value);
+          const int32_t position = ParseBoundedInt(value);
           if (position != 0) {
             Current().tabPos = position * 4;
             pen_ = static_cast<float>(position * 4);
@@ -647,7 +663,9 @@ class TRichText::TLayout {
     if (alignTagSeen) {
       pendingAlignment_ = text_.markup_.TopAlignment();
     }
-    text_.totalHeight_ += line->height;
+    // Many bounded lines could still pass int32 together.
+    text_.totalHeight_ = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{text_.totalHeight_} + line->height, INT32_MAX));
     text_.lines_.push_back(std::move(line));
   }
 

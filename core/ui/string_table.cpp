@@ -88,12 +88,16 @@ void DecodeEntities(const char* from, const char* end, std::string& out) {
 
 const char* ReadDataCell(const char* rowEnd, const char* start, const char* end, TString& out) {
   out = TString();
-  const char* cell = FindText(start, end, "<Data");
-  if (cell == nullptr || (rowEnd != nullptr && cell >= rowEnd)) {
+  // Every search stops at the row's end (the "<" of the next row, which may
+  // close the cell's text): a search to the end of the file for each row
+  // would make a file of many rows take quadratic time.
+  const char* limit = rowEnd != nullptr ? rowEnd : end;
+  const char* cell = FindText(start, limit, "<Data");
+  if (cell == nullptr) {
     return nullptr;
   }
-  const char* open = FindText(cell + 5, end, ">");
-  const char* close = open == nullptr ? nullptr : FindText(open + 1, end, "<");
+  const char* open = FindText(cell + 5, limit, ">");
+  const char* close = open == nullptr ? nullptr : FindText(open + 1, rowEnd != nullptr ? rowEnd + 1 : end, "<");
   if (close == nullptr) {
     return nullptr;
   }

@@ -1,11 +1,13 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "core/cipher/cipher.h"
 #include "core/files/name_map.h"
 #include "core/hiscores/hiscores.h"
 #include "core/log/log.h"
@@ -13,6 +15,21 @@
 #include "tests/support/file_bytes.h"
 
 namespace RE50 {
+
+// A hiscore file's bytes made the way the format says, independently of the
+// client: the text and its NUL enciphered, then the enciphered CRC-32 of that.
+inline std::string SealHiscoreText(const std::string& text, const char* key) {
+  TCipher cipher(key);
+  const int length = static_cast<int>(text.size()) + 1;
+  std::string body(static_cast<size_t>(cipher.Encrypt(text.c_str(), length, nullptr, 0, false)), '\0');
+  cipher.Encrypt(text.c_str(), length, body.data(), static_cast<int>(body.size()), false);
+  const uint32_t sum = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  const unsigned char sumBytes[4] = {static_cast<unsigned char>(sum), static_cast<unsigned char>(sum >> 8),
+                                     static_cast<unsigned char>(sum >> 16), static_cast<unsigned char>(sum >> 24)};
+  std::string trailer(8, '\0');
+  cipher.Encrypt(sumBytes, 4, trailer.data(), 8, false);
+  return body + trailer;
+}
 
 // A hiscore client's world of its own: a temporary folder holding the user
 // folder ("user:") and the log, the key and the game's version set.

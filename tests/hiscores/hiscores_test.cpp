@@ -57,18 +57,7 @@ class HiscoresTest : public HiscoresFixture {
  protected:
   // The file written the way the format says, independently of the client:
   // the text and its NUL enciphered, then the enciphered CRC-32 of that.
-  void WriteHiscoreFile(const std::string& text) {
-    TCipher cipher(kKey);
-    const int length = static_cast<int>(text.size()) + 1;
-    std::string body(static_cast<size_t>(cipher.Encrypt(text.c_str(), length, nullptr, 0, false)), '\0');
-    cipher.Encrypt(text.c_str(), length, body.data(), static_cast<int>(body.size()), false);
-    const uint32_t sum = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-    const unsigned char sumBytes[4] = {static_cast<unsigned char>(sum), static_cast<unsigned char>(sum >> 8),
-                                       static_cast<unsigned char>(sum >> 16), static_cast<unsigned char>(sum >> 24)};
-    std::string trailer(8, '\0');
-    cipher.Encrypt(sumBytes, 4, trailer.data(), 8, false);
-    WriteBytes(FilePath(), body + trailer);
-  }
+  void WriteHiscoreFile(const std::string& text) { WriteBytes(FilePath(), SealHiscoreText(text, kKey)); }
 
   // The deciphered XML text of the file, without its NUL.
   std::string FileText() const {
@@ -391,6 +380,19 @@ TEST_F(HiscoresTest, AnUnreadableFileIsKeptAside) {
     fs::remove(FilePath());
   }
   EXPECT_TRUE(fs::exists(UserFolder() / "hiscore.dat.bad"));
+}
+
+// A file sealed with the key whose text ends inside a UTF-8 character (a
+// four-byte lead byte as the last byte before the text's NUL, with no cipher
+// padding after it): what comes before is read, and nothing past the buffer.
+TEST_F(HiscoresTest, TextEndingInsideACharacterIsReadWithinItsBuffer) {
+  Make()->LogScore(5, false, "");
+  std::string text = FileText() + "<a>";
+  while ((text.size() + 2) % 8 != 0) text += 'x';
+  text += '\xF0';
+  ASSERT_EQ((text.size() + 1) % 8, 0u) << "the text and its NUL fill the cipher's blocks";
+  WriteHiscoreFile(text);
+  EXPECT_EQ(LocalRows(*Make()), (std::vector<TRow>{{1, "ann", 5}}));
 }
 
 TEST_F(HiscoresTest, ASecondBadFileDoesNotReplaceTheFirst) {

@@ -182,7 +182,7 @@ TEST_F(ImageCodecsTest, DamagedFilesFailCleanly) {
   struct TFormat {
     const char* name;
     const std::vector<uint8_t>* bytes;
-    bool (*load)(const TString&, TDecodedImage&);
+    bool (*load)(const TString&, TDecodedImage&, uint32_t);
   };
   const TFormat formats[] = {{"d.png", &png, LoadPng}, {"d.jpg", &jpeg, LoadJpeg},
                              {"d.jp2", &jp2, LoadJpeg2000}};
@@ -201,7 +201,7 @@ TEST_F(ImageCodecsTest, DamagedFilesFailCleanly) {
       }
       folder.WriteAsset(format.name, damaged);
       TDecodedImage image;
-      if (format.load(format.name, image)) {
+      if (format.load(format.name, image, kMaxImageSide)) {
         EXPECT_EQ(image.pixels.size(), size_t{image.width} * image.height);
       } else {
         EXPECT_TRUE(image.pixels.empty());
@@ -260,6 +260,140 @@ TEST_F(ImageCodecsTest, HostileSizesAreRefusedBeforeAllocating) {
   EXPECT_FALSE(CheckImageSize("x", kMaxImageSide, kMaxImageSide));
   EXPECT_FALSE(CheckImageSize("x", 0, 5));
   EXPECT_TRUE(CheckImageSize("x", kMaxImageSide, 4096));
+}
+
+// Headers that claim far more than the caller takes or the file could fill
+// are refused before the pixels are allocated: a 67-byte PNG of 16384x4096,
+// a 632-byte JPEG of 8192x8192, and images past the caller's own limit.
+TEST_F(ImageCodecsTest, ClaimedSizesAreRefusedFromTheHeaderByTheCallersLimitAndTheFileLength) {
+  auto setBigEndian = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    bytes[at] = static_cast<uint8_t>(value >> 24);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 16);
+    bytes[at + 2] = static_cast<uint8_t>(value >> 8);
+    bytes[at + 3] = static_cast<uint8_t>(value);
+  };
+  auto png = [&](uint32_t width, uint32_t height) {
+    std::vector<uint8_t> bytes = MakePng(TPngSpec{1, 1, 8, kGrey, {{0}}, {}, {}, false, 0});
+    setBigEndian(bytes, 16, width);
+    setBigEndian(bytes, 20, height);
+    setBigEndian(bytes, 29, static_cast<uint32_t>(crc32(0, bytes.data() + 12, 17)));
+    return bytes;
+  };
+  auto jpeg = [](uint32_t side) {
+    std::vector<uint8_t> bytes = MakeSolidJpeg(8, 8, Argb(255, 1, 2, 3));
+    for (size_t at = 0; at + 9 < bytes.size(); ++at) {
+      if (bytes[at] == 0xFF && bytes[at + 1] == 0xC0) {
+        bytes[at + 5] = static_cast<uint8_t>(side >> 8);
+        bytes[at + 6] = static_cast<uint8_t>(side);
+        bytes[at + 7] = static_cast<uint8_t>(side >> 8);
+        bytes[at + 8] = static_cast<uint8_t>(side);
+        break;
+      }
+    }
+    return bytes;
+  };
+  std::vector<uint32_t> wide(3000, Argb(255, 9, 9, 9));
+  std::vector<uint8_t> widePng;
+  ASSERT_TRUE(EncodePng(wide.data(), 3000, 1, 3000 * 4, widePng));
+  struct TCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t maxSide;
+    const char* message;  // null: decodes
+  };
+  const std::vector<TCase> cases = {
+      {"claims.png", png(16384, 4096), kMaxImageSide, "claims 16384x4096 pixels, more than its"},
+      {"claims.jpg", jpeg(8192), kMaxImageSide, "claims 8192x8192 pixels, more than its"},
+      {"wide.png", widePng, 2048, "ERROR: image wide.png is 3000x1, larger than 2048"},
+      {"wide.png", widePng, kMaxImageSide, nullptr},
+      {"square.jpg", jpeg(2100), 2048, "ERROR: image square.jpg is 2100x2100, larger than 2048"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.WriteAsset(c.name, c.bytes);
+    TDecodedImage image;
+    const std::string name = c.name;
+    const bool read = name.ends_with(".png") ? LoadPng(c.name, image, c.maxSide)
+                                             : LoadJpeg(c.name, image, c.maxSide);
+    EXPECT_EQ(read, c.message == nullptr);
+    if (c.message != nullptr) {
+      EXPECT_TRUE(image.pixels.empty());
+      EXPECT_TRUE(folder.LogHas(c.message));
+    }
+  }
+}
+
+// A JPEG-2000 code stream of nothing but its image and tile size marker:
+// everything the check before the decoder reads.
+std::vector<uint8_t> Jp2SizeMarker(uint32_t width, uint32_t height, uint32_t tile,
+                                   uint32_t components) {
+  std::vector<uint8_t> out = {0xFF, 0x4F, 0xFF, 0x51};
+  auto u16 = [&out](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v >> 16);
+    u16(v & 0xFFFF);
+  };
+  u16(38 + 3 * components);
+  u16(0);
+  for (uint32_t v : {width, height, 0u, 0u, tile, tile, 0u, 0u}) u32(v);
+  u16(components);
+  for (uint32_t c = 0; c < components; ++c) {
+    out.push_back(7);
+    out.push_back(1);
+    out.push_back(1);
+  }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// The same stream in a JP2 file: signature, file type and code stream boxes.
+std::vector<uint8_t> InJp2Box(const std::vector<uint8_t>& stream) {
+  std::vector<uint8_t> out = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A,
+                              0, 0, 0, 20, 'f', 't', 'y', 'p', 'j', 'p', '2', ' ',
+                              0, 0, 0, 0,  'j', 'p', '2', ' '};
+  const uint32_t length = static_cast<uint32_t>(stream.size() + 8);
+  out.insert(out.end(), {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                         static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 'j',
+                         'p', '2', 'c'});
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
+}
+
+// Components past the four the engine uses, and tiles times components past
+// a small bound, are refused before OpenJPEG sets any of them up.
+TEST_F(ImageCodecsTest, Jpeg2000HeadersAreCheckedBeforeTheDecoderSeesThem) {
+  struct TCase {
+    const char* label;
+    std::vector<uint8_t> bytes;
+    uint32_t maxSide;
+    const char* message;
+  };
+  const std::vector<TCase> cases = {
+      {"64 components", Jp2SizeMarker(4096, 4096, 4096, 64), kMaxImageSide,
+       "has 64 components; at most 4 are read"},
+      {"16384 components", Jp2SizeMarker(4096, 4096, 4096, 16384), kMaxImageSide,
+       "has 16384 components; at most 4 are read"},
+      {"one-pixel tiles", Jp2SizeMarker(255, 257, 1, 4), kMaxImageSide,
+       "has 65535 tiles of 4 components; at most 4096 tile components are read"},
+      {"in a JP2 box", InJp2Box(Jp2SizeMarker(4096, 4096, 4096, 1024)), kMaxImageSide,
+       "has 1024 components; at most 4 are read"},
+      {"past the caller's side", Jp2SizeMarker(4096, 4096, 4096, 3), 2048,
+       "is 4096x4096, larger than 2048"},
+      {"no tiles", Jp2SizeMarker(16, 16, 0, 3), kMaxImageSide, "unusable tiles"},
+      {"cut inside the marker", std::vector<uint8_t>{0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0, 0},
+       kMaxImageSide, "no image header"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    folder.WriteAsset("hostile.jp2", c.bytes);
+    TDecodedImage image;
+    EXPECT_FALSE(LoadJpeg2000("hostile.jp2", image, c.maxSide));
+    EXPECT_TRUE(image.pixels.empty());
+    EXPECT_TRUE(folder.LogHas(c.message));
+  }
 }
 
 struct TJp2Case {

@@ -84,7 +84,7 @@ TEST(ColladaParsers, CountsBeyondTheDocumentAreRefused) {
     int64_t count;
     bool fits;
   } cases[] = {{0, true}, {50, true}, {51, false}, {-1, false}, {int64_t{1} << 40, false}};
-  for (const TCase& c : cases) EXPECT_EQ(ColladaCountFits(c.count, 100, "float_array"), c.fits) << c.count;
+  for (const TCase& c : cases) EXPECT_EQ(ColladaCountFits(c.count, 50, "float_array"), c.fits) << c.count;
   EXPECT_TRUE(log.Contains("ERROR: Collada float_array count -1 is more than the file can hold."));
 }
 
@@ -164,7 +164,8 @@ TEST(ColladaSources, Float4x4GivesSixteenComponents) {
   EXPECT_FLOAT_EQ(matrices[0].rows[3].x, 12.0f);
 }
 
-TEST(ColladaSources, ReadsOutsideTheArrayGiveZero) {
+TEST(ColladaSources, ReadsOutsideTheArrayGiveZeroAndTheSourceCountsAsBroken) {
+  TLogCapture log;
   // The accessor claims more elements and a wider stride than the array has.
   TSourceText text("<s>" +
                    FloatSource("s", "a", "1 2 3", 3,
@@ -172,7 +173,8 @@ TEST(ColladaSources, ReadsOutsideTheArrayGiveZero) {
                                "<param name='X' type='float'/></accessor>") +
                    "</s>");
   TColladaSources sources(1000);
-  ASSERT_TRUE(sources.ReadSource(text.Source(0)));
+  EXPECT_FALSE(sources.ReadSource(text.Source(0)));
+  EXPECT_TRUE(log.Contains("ERROR: Collada accessor of source s reads 6995 values from an array of 3."));
   const TColladaFloatAccessor* accessor = sources.FindFloatAccessor("s");
   ASSERT_NE(accessor, nullptr);
   for (int64_t i : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{999}, int64_t{1000}, int64_t{1} << 40}) {
@@ -222,6 +224,26 @@ TEST(ColladaSources, HostileArrayCountsAllocateNothing) {
     EXPECT_TRUE(sources.FindNameArray("n")->empty()) << count;
   }
   EXPECT_TRUE(log.Contains("ERROR: Collada float_array count 2000000000 is more than the file can hold."));
+}
+
+// Every array is allocated before its values are read: together they may
+// hold at most one value for each two bytes of the document.
+TEST(ColladaSources, ArrayCountsAreBoundedTogetherByTheDocument) {
+  TLogCapture log;
+  std::string sources = "<s>";
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = std::to_string(i);
+    sources += FloatSource("s" + id, "a" + id, "1", 40, "");
+  }
+  TSourceText text(sources + "</s>");
+  TColladaSources store(200);
+  EXPECT_TRUE(store.ReadSource(text.Source(0)));
+  EXPECT_TRUE(store.ReadSource(text.Source(1)));
+  EXPECT_FALSE(store.ReadSource(text.Source(2)));
+  EXPECT_TRUE(store.FindFloatArray("a2")->empty());
+  EXPECT_TRUE(log.Contains("ERROR: Collada float_array count 40 is more than the file can hold."));
+  EXPECT_TRUE(store.ClaimValues(20, "primitive"));
+  EXPECT_FALSE(store.ClaimValues(1, "primitive"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/model3d/tool_run.h"
@@ -64,6 +65,23 @@ TEST_F(Dae2L3dToolTest, TheSampleRigConvertsWithItsSkinModelAndAnimation) {
   for (const char* text : {"\"Tube\"", "\"TubeSkin\"", "\"RigScene\"", "\"animation\"", "joint1_node", "TubeNode"}) {
     EXPECT_TRUE(Has(dumped, text)) << text << "\n" << dumped.output;
   }
+}
+
+// An accessor that claims more than its array holds would give a model of
+// zeros where its values are missing: named, and the import is partial.
+TEST_F(Dae2L3dToolTest, AnAccessorPastItsArrayMakesAPartialImport) {
+  ASSERT_EQ(RunTool(DAE2L3D_PATH, "--sample '" + m_folder + "'").exitCode, 0);
+  std::ifstream in(m_folder + "/box.dae");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t accessor = text.find("<accessor");
+  ASSERT_NE(accessor, std::string::npos);
+  const size_t count = text.find("count=", accessor);
+  ASSERT_NE(count, std::string::npos);
+  text.insert(count + 7, "9");  // a digit more: ten times the elements and more
+  std::ofstream(m_folder + "/long.dae") << text;
+  const TRun converted = RunTool(DAE2L3D_PATH, "'" + m_folder + "/long.dae' '" + m_folder + "/long.l3d'");
+  EXPECT_EQ(converted.exitCode, 3) << converted.output;
+  EXPECT_TRUE(Has(converted, "could not be imported")) << converted.output;
 }
 
 TEST_F(Dae2L3dToolTest, FilesWithoutAColladaRootAreRefused) {

@@ -116,5 +116,18 @@ TEST_F(L3dDumpToolTest, RefusedFilesGiveTheirReasonAndExitCodeOne) {
   EXPECT_EQ(RunDump("--bogus x").exitCode, 2);
 }
 
+// The description goes out as it is made; output that cannot be written is
+// a failure, not a success.
+TEST_F(L3dDumpToolTest, OutputThatCannotBeWrittenFails) {
+  ASSERT_EQ(RunDump("--sample '" + m_folder + "'").exitCode, 0);
+  for (const std::string& arguments : {std::string(), std::string("--pose 0.5 ")}) {
+    SCOPED_TRACE(arguments);
+    const TRun full = RunTool("sh", std::string("-c \"'") + L3D_DUMP_PATH + "' " + arguments + "'" + m_folder +
+                                        "/two_bone_rig.l3d' >/dev/full\"");
+    EXPECT_EQ(full.exitCode, 1) << full.output;
+    EXPECT_TRUE(Has(full, "could not be written")) << full.output;
+  }
+}
+
 }  // namespace
 }  // namespace RE50

@@ -112,6 +112,23 @@ TEST_F(L3dReaderTest, RefusedFilesLeaveTheMessageEmptyAndSayWhy) {
   EXPECT_NE(LogText().find("ERROR: the L3D file ::absent.l3d is refused: it does not open"), std::string::npos);
 }
 
+// Records of two bytes each become message objects many times larger: the
+// parse stops once the objects would pass a budget of the file's size.
+TEST_F(L3dReaderTest, ManyEmptyRecordsAreRefusedByTheirMemory) {
+  std::string records;
+  for (int i = 0; i < 512 * 1024; ++i) records += LengthField(5, "");
+  TL3dDocument document;
+  TString reason;
+  EXPECT_FALSE(Parse(records, document, &reason));
+  EXPECT_NE(std::string(reason.CStr()).find("its records would take more than 8388608 bytes of memory"),
+            std::string::npos)
+      << reason.CStr();
+  EXPECT_EQ(document.File().ByteSizeLong(), 0u);
+  // The budget is the parse's own: a sample file reads after it.
+  ASSERT_TRUE(Parse(LengthField(2, LengthField(1, "c")), document, &reason)) << reason.CStr();
+  EXPECT_EQ(document.File().cameras_size(), 1);
+}
+
 TEST_F(L3dReaderTest, AcceptedFilesReadAsTheFormatSays) {
   TL3dDocument document;
   ASSERT_TRUE(Parse("", document)) << "a file of no bytes is a file without objects";

@@ -62,8 +62,10 @@ TEST(SkeletalAnimationTest, KeysAreSpacedByTheRateOfTheFirstChannelWithTwoKeys) 
   }
 }
 
-TEST(SkeletalAnimationTest, ADurationOfZeroOrLessReadsKeyZero) {
-  for (float duration : {0.0f, -2.0f, std::nanf("")}) {
+// A duration so small that the rate is infinite (1e-40 s) would make the key
+// number at time 0 infinity times zero: not a number.
+TEST(SkeletalAnimationTest, ADurationOfZeroOrLessOrTooSmallForAFiniteRateReadsKeyZero) {
+  for (float duration : {0.0f, -2.0f, std::nanf(""), 1e-40f, 1e-45f}) {
     SCOPED_TRACE(duration);
     const TSkeletalAnimation animation("still", {Numbered("n", 4)}, duration);
     EXPECT_EQ(animation.GetKeyRate(), 0.0f);

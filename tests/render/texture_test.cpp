@@ -242,6 +242,8 @@ TEST_F(TextureTest, ImagesWiderThan2048LoadOnlyAsSlowTextures) {
   WritePng("edge.png", 2048, 1);
   EXPECT_EQ(Loaded("edge.png")->GetLoadState(), kAssetLoaded);
   EXPECT_EQ(Loaded("wide.png")->GetLoadState(), kAssetFailed);
+  // Refused by the decoder from the header, before the pixels exist.
+  EXPECT_TRUE(folder.LogHas("is 2049x1, larger than 2048"));
   std::shared_ptr<TSurfaceTexture> slow = Loaded("wide.png?slow");
   EXPECT_EQ(slow->GetLoadState(), kAssetLoaded);
   EXPECT_TRUE(slow->IsSlow());

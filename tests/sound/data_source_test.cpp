@@ -111,6 +111,12 @@ TEST_F(DataSourceTest, RefusesFilesTheDecoderCannotUse) {
   ASSERT_TRUE(SetLastGranule(folder_.Path("huge.ogg"), int64_t{1} << 40));
   EXPECT_FALSE(BuildSoundDataSource("huge.ogg", true));
   EXPECT_EQ(folder_.CountInLog("OGG file could not be opened"), 3);
+
+  // An empty file: nothing for the decoder to read, in memory or streamed.
+  folder_.WriteBytes("empty.ogg", std::string());
+  EXPECT_FALSE(BuildSoundDataSource("empty.ogg", false));
+  EXPECT_FALSE(BuildSoundDataSource("empty.ogg", true));
+  EXPECT_EQ(folder_.CountInLog("OGG file could not be opened"), 5);
 }
 
 TEST_F(DataSourceTest, ADamagedLengthIsNeverDecodedWhole) {

@@ -395,5 +395,42 @@ TEST_F(AnimationFileTest, AnmFilesOfEachVersionAndTheirChecks) {
   SetConfig("animreadoldscript", "0");
 }
 
+// Numbers at the ends of int32 are clamped when the definition is read, so
+// the bounds and source rectangles made of them never overflow.
+TEST_F(AnimationFileTest, FrameNumbersPastTheirRangeAreClampedWhenRead) {
+  SetConfig("animreadoldscript", "1");
+  TAnmBytes anm = AnmHeader(2);
+  anm.Tag("FRMS").Int(1);
+  anm.Int(-2147483647 - 1).Int(8).Int(2147483647).Int(0).Int(8).Int(-2147483647 - 1);
+  anm.Float(1).Float(TAnimFrame::kNoTransform).Float(0).Float(0).Float(0).Float(0).Float(0);
+  anm.Str("f").Int(0);
+  folder.WriteAsset("edge.anm", anm.bytes);
+  Write("edge.xml",
+        "<anim><img name='none.png'/><framelist>"
+        "<frame x='2147483647' y='0' w='8' h='-2147483648' regx='-2147483648' regy='8'>"
+        "<anchor x='2147483647' y='-2147483648'/></frame>"
+        "<frame x='99999999999' y='-99999999999' w='8' h='8'/></framelist>"
+        "<timeline totaltime='10'><keyframe frame='-2147483648'/></timeline></anim>");
+  for (const char* path : {"edge.xml", "edge.anm"}) {
+    SCOPED_TRACE(path);
+    std::shared_ptr<TAnimatedTexture> texture = Read(path);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(folder.LogHas("frame 1 has numbers out of range; they were clamped"));
+    for (int32_t i = 0; i < texture->FrameCount(); ++i) {
+      const TRect bounds = texture->GetFrameBounds(i);
+      const TRect source = texture->GetFrameSourceRect(i);
+      EXPECT_LE(bounds.left, bounds.right);
+      EXPECT_LE(bounds.top, bounds.bottom);
+      EXPECT_LE(source.left, source.right);
+      EXPECT_LE(source.top, source.bottom);
+      EXPECT_LE(texture->GetTotalBounds().right, 1 << 25);
+    }
+  }
+  std::shared_ptr<TAnimatedTexture> xml = Read("edge.xml");
+  EXPECT_EQ(xml->Data().frames[0].h, 0);
+  EXPECT_LT(xml->Data().animations["main"]->GetKeyFrames().At(0).frame, -1);
+  SetConfig("animreadoldscript", "0");
+}
+
 }  // namespace
 }  // namespace RE50

@@ -388,6 +388,78 @@ TEST_F(AnimatedAtlasTest, BoundsOfAFrameFollowItsRegistrationPointAndTransform) 
   EXPECT_EQ(sprite->GetBounds(TDrawSpec(), 0), TSprite::EmptyBounds());
 }
 
+// Frames that reach past their 16x16 image: cut to it when the definition is
+// read with its image, left out when nothing of them is inside, so a few
+// hundred bytes of definition neither read beside the image nor make pages
+// for pixels that do not exist.
+TEST_F(AtlasTest, FramesOutsideTheirImageAreCutToItOrLeftOut) {
+  WritePng("anims/tiny.png", 16, 16, 9);
+  std::string xml =
+      "<anim name='tiny'><img name='tiny.png'/><framelist>"
+      "<frame x='0' y='-100000000' w='50' h='30'/>"
+      "<frame x='0' y='0' w='50' h='30' regx='2' regy='3'/>"
+      "<frame x='-4' y='-6' w='10' h='10' regx='1' regy='1'/>";
+  for (int i = 0; i < 8; ++i) xml += "<frame x='0' y='0' w='2048' h='2048'/>";
+  xml += "</framelist></anim>";
+  folder.WriteAsset("anims/tiny.xml", std::vector<uint8_t>(xml.begin(), xml.end()));
+  std::shared_ptr<TAnimatedTexture> tiny = TAnimatedTexture::Get("anims/tiny", true);
+  ASSERT_TRUE(tiny);
+  ASSERT_EQ(tiny->GetLoadState(), kAssetLoaded);
+  // Frame numbers hold for the timelines: the empty frame stays, empty.
+  ASSERT_EQ(tiny->FrameCount(), 11);
+  EXPECT_EQ(tiny->GetFrameSourceRect(0), TRect(0, 0, 0, 0));
+  EXPECT_TRUE(folder.LogHas("Animation anims/tiny: frame 1 lies outside its image and is left out"));
+  EXPECT_FALSE(FindProxyTexture("anims/tiny[0]"));
+  EXPECT_EQ(tiny->GetFrameSourceRect(1), TRect(0, 0, 16, 16));
+  EXPECT_TRUE(folder.LogHas("Animation anims/tiny: frame 2 reaches outside its image and is cut to it"));
+  // The registration point stays on its image pixel.
+  EXPECT_EQ(tiny->GetFrameSourceRect(2), TRect(0, 0, 6, 4));
+  EXPECT_EQ(tiny->GetRegPoint(2).x, -3);
+  EXPECT_EQ(tiny->GetRegPoint(2).y, -5);
+  for (int32_t i = 3; i < 11; ++i) EXPECT_EQ(tiny->GetFrameSourceRect(i), TRect(0, 0, 16, 16));
+  ASSERT_EQ(tiny->Data().atlas->Data().Pages().size(), 1u);
+  EXPECT_LE(tiny->Data().atlas->Data().Pages()[0]->GetWidth(), 128u);
+  std::shared_ptr<TProxyTexture> cut = FindProxyTexture("anims/tiny[1]");
+  ASSERT_TRUE(cut);
+  ExpectImageOnPage(*cut, 9);
+}
+
+// A rectangle the atlas is handed past its image (here changed after the
+// definition was read) is copied only where the image has pixels, turned or
+// upright.
+TEST_F(AtlasTest, ARotatedCopyReadsOnlyInsideItsImage) {
+  WritePng("anims/small.png", 16, 16, 10);
+  const std::string xml =
+      "<anim name='small'><img name='small.png'/><framelist>"
+      "<frame x='0' y='0' w='16' h='16'/></framelist></anim>";
+  folder.WriteAsset("anims/small.xml", std::vector<uint8_t>(xml.begin(), xml.end()));
+  auto small = std::make_shared<TAnimatedTexture>("anims/small");
+  ASSERT_TRUE(small->Load());
+  small->SetLoadState(kAssetLoaded);
+  small->Data().frames[0].w = 50;
+  small->Data().frames[0].h = 30;
+  std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("");
+  atlas->Data().AddAsset(small);
+  atlas->Complete(true);
+  atlas->EnsureLoaded();
+  ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+  std::shared_ptr<TProxyTexture> frame = FindProxyTexture("anims/small[0]");
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(frame->IsRotated());
+  // The image's 16x16 pixels land where the turned frame starts.
+  int32_t pitch = 0;
+  const std::vector<uint32_t> page = ReadPage(*frame->GetPage(), pitch);
+  const TRect r = frame->GetRegion();
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < 16; ++i) {
+    for (int32_t k = 0; k < 16; ++k) {
+      const size_t at = static_cast<size_t>(r.top + 50 - 1 - k) * pitch + static_cast<size_t>(r.left + i);
+      if (page[at] != Pixel(10, static_cast<uint32_t>(k), static_cast<uint32_t>(i))) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // -------------------------------------------------------------- tracker
 
 class TrackerTest : public AtlasTest {

@@ -555,6 +555,31 @@ TEST_F(RichTextTest, DeepNestingStaysBalanced) {
   EXPECT_TRUE(sawX);
 }
 
+// Sizes from markup are bounded as they are read: three lines of size two
+// thousand million would overflow the total height, a huge tab position the
+// pen, an endless outline the line height.
+TEST_F(RichTextTest, MarkupSizesAreBoundedWhenRead) {
+  const struct {
+    const char* markup;
+    int32_t runSize;
+  } cases[] = {
+      {"<font size='2000000000'>a<br>b<br>c", 10000},
+      {"<font size='-2147483648'>a<br>b", 0},
+      {"<tab pos='2000000000'>a<br><tab pos='-2000000000'>b", 16},
+      {"<outline size='1e39' track='wide'>a<br>b<br>c", 16},
+      {"<outline size='nan' track='wide'>a", 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markup);
+    const auto text = Make(c.markup);
+    ASSERT_GE(text->LineCount(), 1);
+    EXPECT_EQ(text->Lines()[0]->runs.back().size, c.runSize);
+    EXPECT_GE(text->TotalHeight(), 0);
+    EXPECT_LE(text->TotalHeight(), 1000000);  // three bounded lines, far from overflow
+    for (const auto& line : text->Lines()) EXPECT_LE(line->wideOutline, 10000.0f);
+  }
+}
+
 TEST_F(RichTextTest, MissingFontIsLoggedOncePerLayout) {
   TRichText text("abc def", 400, 100, 0, "", 16, TColor(1, 1, 1, 1), nullptr);
   EXPECT_EQ(log.Count("ERROR: FONT missing in text when attempting to render string abc def."), 1);

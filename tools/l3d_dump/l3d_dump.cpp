@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -80,9 +81,18 @@ int Dump(const char* fileArgument, const float* poseSeconds) {
     std::fprintf(stderr, "l3d_dump: %s is refused: %s\n", fileArgument, reason.CStr());
     return 1;
   }
-  const std::string text = poseSeconds != nullptr ? RE50::DescribeL3dPose(document.File(), *poseSeconds)
-                                                 : RE50::DescribeL3dFile(document.File());
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  bool written = false;
+  try {
+    written = poseSeconds != nullptr ? RE50::WriteL3dPose(document.File(), *poseSeconds, stdout)
+                                     : RE50::WriteL3dFile(document.File(), stdout);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "l3d_dump: there is not enough memory to describe %s\n", fileArgument);
+    return 1;
+  }
+  if (!written || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "l3d_dump: the description of %s could not be written\n", fileArgument);
+    return 1;
+  }
   return 0;
 }
 

@@ -19,8 +19,15 @@ namespace RE50 {
 
 namespace {
 
+// Lines kept as text, or with a sink written out as they come (a big file's
+// description can be far larger than the memory it should take).
 class TTextOut {
  public:
+  explicit TTextOut(std::FILE* sink = nullptr) : m_sink(sink) {}
+  ~TTextOut() { Flush(); }
+  TTextOut(const TTextOut&) = delete;
+  TTextOut& operator=(const TTextOut&) = delete;
+
   void Line(int depth, const char* format, ...) __attribute__((format(printf, 3, 4))) {
     m_text.append(static_cast<size_t>(depth) * 2, ' ');
     va_list arguments;
@@ -33,11 +40,24 @@ class TTextOut {
                                                                          : sizeof(buffer) - 1);
     }
     m_text += '\n';
+    if (m_sink != nullptr && m_text.size() >= kFlushBytes) Flush();
   }
   const std::string& Text() const { return m_text; }
+  // False once a write to the sink failed.
+  bool Flush() {
+    if (m_sink != nullptr && !m_text.empty()) {
+      m_written = std::fwrite(m_text.data(), 1, m_text.size(), m_sink) == m_text.size() && m_written;
+      m_text.clear();
+    }
+    return m_written;
+  }
 
  private:
+  static constexpr size_t kFlushBytes = 1 << 16;
+
+  std::FILE* m_sink;
   std::string m_text;
+  bool m_written = true;
 };
 
 // Names come from the file: shown quoted and cut, so a long one cannot
@@ -277,10 +297,7 @@ void DescribeSkinnedPositions(TTextOut& out, TSkinMesh& skin, const TSkeleton& s
   }
 }
 
-}  // namespace
-
-std::string DescribeL3dPose(const RuZadidIzu::L3dFile& file, float seconds) {
-  TTextOut out;
+void DescribePose(TTextOut& out, const RuZadidIzu::L3dFile& file, float seconds) {
   // Every animation of the file plays from the start with weight 1 on one
   // stopped clock that reads the asked time.
   const std::shared_ptr<TClock> clock = TClock::Create();
@@ -318,17 +335,40 @@ std::string DescribeL3dPose(const RuZadidIzu::L3dFile& file, float seconds) {
     }
     DescribeSkinnedPositions(out, *skin, *skeleton->second);
   }
-  return out.Text();
 }
 
-std::string DescribeL3dFile(const RuZadidIzu::L3dFile& file) {
-  TTextOut out;
+void DescribeFile(TTextOut& out, const RuZadidIzu::L3dFile& file) {
   DescribeAnimations(out, file);
   DescribeCameras(out, file);
   DescribeMeshes(out, file);
   DescribeSkins(out, file);
   DescribeModels(out, file);
+}
+
+}  // namespace
+
+std::string DescribeL3dPose(const RuZadidIzu::L3dFile& file, float seconds) {
+  TTextOut out;
+  DescribePose(out, file, seconds);
   return out.Text();
+}
+
+std::string DescribeL3dFile(const RuZadidIzu::L3dFile& file) {
+  TTextOut out;
+  DescribeFile(out, file);
+  return out.Text();
+}
+
+bool WriteL3dPose(const RuZadidIzu::L3dFile& file, float seconds, std::FILE* sink) {
+  TTextOut out(sink);
+  DescribePose(out, file, seconds);
+  return out.Flush();
+}
+
+bool WriteL3dFile(const RuZadidIzu::L3dFile& file, std::FILE* sink) {
+  TTextOut out(sink);
+  DescribeFile(out, file);
+  return out.Flush();
 }
 
 }  // namespace RE50

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "proto/l3dfile.pb.h"
@@ -15,5 +16,10 @@ std::string DescribeL3dFile(const RuZadidIzu::L3dFile& file);
 // animation of the file playing from 0 at weight 1, and the first skinned
 // positions of each skin on the skeleton of the model that draws it.
 std::string DescribeL3dPose(const RuZadidIzu::L3dFile& file, float seconds);
+
+// The same texts written to the sink as they are made, never held whole;
+// false when a write failed.
+bool WriteL3dFile(const RuZadidIzu::L3dFile& file, std::FILE* sink);
+bool WriteL3dPose(const RuZadidIzu::L3dFile& file, float seconds, std::FILE* sink);
 
 }  // namespace RE50

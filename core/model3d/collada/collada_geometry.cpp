@@ -146,7 +146,7 @@ bool TColladaImporter::ReadPrimitives(const TString& id, const TColladaFloatAcce
     why = "no positions";
   } else if (p == nullptr) {
     why = "no \"p\" list";
-  } else if (!countFits || !ColladaCountFits(values, m_sources.DocumentBytes(), "primitive")) {
+  } else if (!countFits || !m_sources.ClaimValues(values, "primitive")) {
     why = "a bad count";
   }
   std::vector<int32_t> indices;

@@ -44,8 +44,8 @@ T NumberOf(const char* begin, const char* end) {
 
 }  // namespace
 
-bool ColladaCountFits(int64_t count, int64_t documentBytes, const char* what) {
-  if (count >= 0 && count <= documentBytes / 2) return true;
+bool ColladaCountFits(int64_t count, int64_t valuesLeft, const char* what) {
+  if (count >= 0 && count <= valuesLeft) return true;
   LogFormat("ERROR: Collada %s count %s is more than the file can hold.", TString(what),
             TString(std::to_string(count).c_str()));
   return false;

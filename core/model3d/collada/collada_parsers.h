@@ -13,9 +13,9 @@ namespace RE50 {
 // reads past its text; values missing below the count stay 0 (or empty).
 
 // A count read from a file before it sizes anything: true when it is not
-// negative and the document could hold that many values, each taking at
-// least two bytes (one character and a separator). Logs why it refuses.
-bool ColladaCountFits(int64_t count, int64_t documentBytes, const char* what);
+// negative and no more than the values the document can still hold
+// (TColladaSources::ClaimValues keeps that tally). Logs why it refuses.
+bool ColladaCountFits(int64_t count, int64_t valuesLeft, const char* what);
 
 // count values, each times scale.
 bool ParseFloatList(std::vector<float>& list, const char* text, int32_t count, float scale);

@@ -129,7 +129,7 @@ bool TColladaImporter::ReadSkin(const TString& controllerId, const TiXmlElement&
   }
   const int64_t count = ColladaIntAttribute(*weights, "count", 0);
   // The count sizes the vcount list before a value is read.
-  if (!ColladaCountFits(count, m_sources.DocumentBytes(), "vertex_weights")) return false;
+  if (!m_sources.ClaimValues(count, "vertex_weights")) return false;
   result = ParseIntList(inputs.v, ColladaText(v)) && result;
   result = ParseIntListCounted(inputs.vcount, ColladaText(vcount), static_cast<int32_t>(count)) && result;
   if (const TiXmlElement* joints = skin.FirstChildElement("joints")) {

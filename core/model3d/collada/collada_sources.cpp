@@ -2,7 +2,9 @@
 
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "core/log/log.h"
 #include "core/model3d/collada/collada_parsers.h"
@@ -116,6 +118,13 @@ bool TColladaSources::ReadSource(const TiXmlElement& source) {
   return ReadAccessor(source) && result;
 }
 
+bool TColladaSources::ClaimValues(int64_t count, const char* what) {
+  // Each value takes at least a character and a separator.
+  if (!ColladaCountFits(count, m_documentBytes / 2 - m_claimedValues, what)) return false;
+  m_claimedValues += count;
+  return true;
+}
+
 void TColladaSources::ForgetLastArrays() {
   m_lastInt.reset();
   m_lastFloat.reset();
@@ -138,7 +147,7 @@ bool TColladaSources::ReadArray(const TiXmlElement& element, std::map<TString, s
   last = array;
   const int64_t count = ColladaIntAttribute(element, "count", 0);
   // The count sizes the array before a value is read.
-  if (!ColladaCountFits(count, m_documentBytes, what)) return false;
+  if (!ClaimValues(count, what)) return false;
   return parse(*array, ColladaText(&element), static_cast<int32_t>(count), scale);
 }
 
@@ -161,23 +170,27 @@ bool TColladaSources::ReadAccessor(const TiXmlElement& source) {
   const TiXmlElement* accessor = technique ? technique->FirstChildElement("accessor") : nullptr;
   if (accessor == nullptr) return true;
   const TString arrayId = ColladaReference(accessor->Attribute("source"));
-  if (auto floats = FindFloatArray(arrayId)) {
-    m_floatAccessors[sourceId] = TColladaFloatAccessor(*accessor, floats);
-  } else if (auto ints = FindIntArray(arrayId)) {
-    m_intAccessors[sourceId] = TColladaIntAccessor(*accessor, ints);
-  } else if (auto names = FindNameArray(arrayId)) {
-    m_nameAccessors[sourceId] = TColladaNameAccessor(*accessor, names);
-  } else if (arrayId.Equals(sourceId)) {
-    // An accessor naming its own source reads the array read last.
-    const int kinds = (m_lastFloat ? 1 : 0) + (m_lastInt ? 1 : 0) + (m_lastName ? 1 : 0);
-    if (kinds != 1) return false;
-    if (m_lastFloat) m_floatAccessors[sourceId] = TColladaFloatAccessor(*accessor, m_lastFloat);
-    if (m_lastInt) m_intAccessors[sourceId] = TColladaIntAccessor(*accessor, m_lastInt);
-    if (m_lastName) m_nameAccessors[sourceId] = TColladaNameAccessor(*accessor, m_lastName);
-  } else {
+  // An accessor that walks past its array would read zeros there: a model
+  // with holes, so the source counts as broken.
+  const auto keep = [&](auto& accessors, const auto& values) {
+    using TAccessor = typename std::remove_reference_t<decltype(accessors)>::mapped_type;
+    const TAccessor& kept = accessors[sourceId] = TAccessor(*accessor, values);
+    const int64_t reach = int64_t{kept.count} * kept.stride + kept.offset;
+    if (kept.count <= 0 || reach <= static_cast<int64_t>(values->size())) return true;
+    LogFormat("ERROR: Collada accessor of source %s reads %s values from an array of %s.", sourceId,
+              TString(std::to_string(reach).c_str()), TString(std::to_string(values->size()).c_str()));
     return false;
-  }
-  return true;
+  };
+  if (auto floats = FindFloatArray(arrayId)) return keep(m_floatAccessors, floats);
+  if (auto ints = FindIntArray(arrayId)) return keep(m_intAccessors, ints);
+  if (auto names = FindNameArray(arrayId)) return keep(m_nameAccessors, names);
+  if (!arrayId.Equals(sourceId)) return false;
+  // An accessor naming its own source reads the array read last.
+  const int kinds = (m_lastFloat ? 1 : 0) + (m_lastInt ? 1 : 0) + (m_lastName ? 1 : 0);
+  if (kinds != 1) return false;
+  if (m_lastFloat) return keep(m_floatAccessors, m_lastFloat);
+  if (m_lastInt) return keep(m_intAccessors, m_lastInt);
+  return keep(m_nameAccessors, m_lastName);
 }
 
 std::shared_ptr<const TColladaFloatArray> TColladaSources::FindFloatArray(const TString& id) const {

@@ -53,8 +53,14 @@ using TColladaNameAccessor = TColladaAccessor<TColladaNameArray>;
 // The arrays and accessors of every "source" element read so far, by id.
 class TColladaSources {
  public:
-  // documentBytes bounds the counts read from the file (ColladaCountFits).
+  // documentBytes (the length of the text the parser was given) bounds the
+  // counts read from the file: together, every list the import allocates
+  // before reading its values holds at most one value for each two bytes.
   explicit TColladaSources(int64_t documentBytes) : m_documentBytes(documentBytes) {}
+
+  // Takes count values from what the document can still hold; false, with a
+  // log line naming what, when it cannot hold them.
+  bool ClaimValues(int64_t count, const char* what);
 
   // The arrays and the accessor of one "source" element; false when an array
   // or the accessor's array could not be read.
@@ -82,6 +88,7 @@ class TColladaSources {
   void ForgetLastArrays();
 
   int64_t m_documentBytes;
+  int64_t m_claimedValues = 0;
   std::map<TString, std::shared_ptr<TColladaIntArray>> m_intArrays;
   std::map<TString, std::shared_ptr<TColladaFloatArray>> m_floatArrays;
   std::map<TString, std::shared_ptr<TColladaNameArray>> m_nameArrays;

@@ -13,23 +13,6 @@
 
 namespace RE50 {
 
-namespace {
-
-// The most text the file can give the parser: its size, or for compressed
-// XML the plain size its header gives (the inflater never makes more).
-int64_t DocumentTextBytes(TFile& file) {
-  const int64_t size = file.Size();
-  unsigned char header[12];
-  if (size >= 12 && file.Read(header, 12) == 12 && header[0] == 'Z' && header[1] == 'X' && header[2] == 'M' &&
-      header[3] == 'L') {
-    return static_cast<int64_t>(header[8]) | static_cast<int64_t>(header[9]) << 8 |
-           static_cast<int64_t>(header[10]) << 16 | static_cast<int64_t>(header[11]) << 24;
-  }
-  return size;
-}
-
-}  // namespace
-
 const TiXmlElement* FindColladaRoot(const TiXmlDocument& document, bool parsed, const TString& fileName,
                                     TString* message) {
   // The parser keeps what it read before an error: a broken text has no
@@ -55,11 +38,12 @@ bool TDaeFile::Load() {
     SetLoadState(kAssetFailed);
     return false;
   }
-  const int64_t documentBytes = DocumentTextBytes(file);
-  file.Seek(0, kSeekStart);
   TiXmlDocument document;
-  // The loader refuses text nested past the parser's safe depth.
-  const bool parsed = LoadXmlDocument(document, &file, TIXML_ENCODING_UTF8);
+  // The loader refuses text nested past the parser's safe depth. The text's
+  // real length (for compressed XML what it inflated to, never what its
+  // header claims) bounds the counts the import reads.
+  size_t documentBytes = 0;
+  const bool parsed = LoadXmlDocument(document, &file, TIXML_ENCODING_UTF8, &documentBytes);
   file.Close();
   TString message;
   const TiXmlElement* root = FindColladaRoot(document, parsed, m_fileName, &message);
@@ -68,7 +52,7 @@ bool TDaeFile::Load() {
     SetLoadState(kAssetFailed);
     return false;
   }
-  const TColladaImporter importer(GetBaseName(), *root, TString(), documentBytes);
+  const TColladaImporter importer(GetBaseName(), *root, TString(), static_cast<int64_t>(documentBytes));
   m_cameras.AppendAll(importer.cameras);
   m_models.AppendAll(importer.models);
   m_meshes.AppendAll(importer.meshes);
