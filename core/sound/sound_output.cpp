@@ -182,13 +182,14 @@ bool TSoundInstanceData::Service() {
   uint32_t play = 0;
   uint32_t write = 0;
   buffer_->GetCursors(&play, &write);
+  // The half to write is the one the play cursor is not in. The write cursor
+  // runs a frame ahead and wraps to 0 while the last frame of half 2 is still
+  // unheard, so it cannot tell the halves apart.
   int half;
   if (startPending_) {
     half = 1;
-  } else if (write < kSoundStreamHalfBytes) {
+  } else if (play < kSoundStreamHalfBytes) {
     half = 2;
-  } else if (play <= kSoundStreamHalfBytes) {
-    return true;
   } else {
     half = 1;
   }

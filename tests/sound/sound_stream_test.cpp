@@ -52,6 +52,34 @@ TEST_F(SoundTest, StreamsHalfByHalfAndEndsWhenTheCursorEntersTheSilentHalf) {
   }
 }
 
+// A service that finds the cursor on the last frame of a half: the half the
+// cursor is in keeps its last frame until it has been heard.
+TEST_F(SoundTest, AServiceOnTheLastFrameOfAHalfLeavesThatHalfAlone) {
+  folder_.WriteTone("music.ogg", 44100, 2, 4 * 44100);
+  const TSamples source = Decoded("music.ogg");
+  for (const uint32_t lastFrame : {65535u, 131071u}) {
+    SCOPED_TRACE(lastFrame);
+    heard_.clear();
+    std::shared_ptr<TSoundInstance> instance = Start(Sound("music.ogg"));
+    // Services with the cursor in half 1, then in half 2, then on the frame.
+    Step(1000);
+    if (lastFrame > 65536) {
+      Step(65536);
+    }
+    Step(lastFrame - static_cast<uint32_t>(FramesHeard()));
+    ASSERT_EQ(FramesHeard(), lastFrame);
+    while (FramesHeard() < 4 * 44100) {
+      Step();
+    }
+    for (size_t frame = 0; frame < 4 * 44100; ++frame) {
+      ASSERT_TRUE(heard_[2 * frame] == source[2 * frame] && heard_[2 * frame + 1] == source[2 * frame + 1])
+          << "first wrong frame " << frame;
+    }
+    instance->Kill(0.0f);
+    Step();
+  }
+}
+
 TEST_F(SoundTest, ALoopingSoundRepeatsWithoutAGap) {
   folder_.WriteTone("loop.ogg", 44100, 2, 22050);
   const TSamples source = Decoded("loop.ogg");
