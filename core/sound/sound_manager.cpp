@@ -1,5 +1,7 @@
 #include "core/sound/sound_manager.h"
 
+#include <vector>
+
 #include "core/services/engine_services.h"
 #include "core/sound/sound_instance.h"
 #include "core/sound/sound_output.h"
@@ -33,7 +35,7 @@ TSoundManager::TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThr
     : TSoundManager(std::make_unique<TSoundManagerData>(std::move(device)), startThread) {}
 
 TSoundManager::TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread)
-    : device_(std::move(device)), mutex_(std::make_unique<TMutex>()) {
+    : device_(std::move(device)), mutex_(std::make_unique<TMutex>()), serviceMutex_(std::make_unique<TMutex>()) {
   gSoundManager = this;
   if (startThread) {
     thread_ = std::make_unique<TSoundThread>();
@@ -176,20 +178,30 @@ size_t TSoundManager::GetPlayingCount() {
 }
 
 void TSoundManager::Update() {
-  TScopedLock lock(*mutex_);
-  for (auto it = playing_.begin(); it != playing_.end();) {
-    const std::shared_ptr<TSoundInstance>& instance = *it;
-    if (!instance) {
+  TScopedLock pass(*serviceMutex_);
+  std::vector<std::shared_ptr<TSoundInstance>> due;
+  {
+    TScopedLock lock(*mutex_);
+    for (auto it = playing_.begin(); it != playing_.end();) {
+      const std::shared_ptr<TSoundInstance>& instance = *it;
+      if (!instance) {
+        ++it;
+        continue;
+      }
+      if (instance->IsDonePlaying()) {
+        it = playing_.erase(it);
+        continue;
+      }
+      instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
+      due.push_back(instance);
       ++it;
-      continue;
     }
-    if (instance->IsDonePlaying()) {
-      it = playing_.erase(it);
-      continue;
-    }
-    instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
+  }
+  // Refills decode outside the manager's lock, so Play and the volume
+  // setters on the main thread never wait for them; the copies keep an
+  // instance killed meanwhile alive until its service is over.
+  for (const std::shared_ptr<TSoundInstance>& instance : due) {
     instance->Service();
-    ++it;
   }
   updates_.fetch_add(1);
 }

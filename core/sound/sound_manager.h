@@ -94,8 +94,9 @@ class TSoundManager {
   void AddInstance(const std::shared_ptr<TSoundInstance>& instance);
   size_t GetPlayingCount();
 
-  // One service pass under the manager's mutex (the sound thread's work):
-  // drops done instances, sets volumes (advancing fades), refills streams.
+  // One service pass (the sound thread's work): under the manager's mutex
+  // drops done instances and sets volumes (advancing fades); then refills
+  // streams outside it.
   void Update();
 
   // Queues a record for the main thread: with a threshold (milliseconds of
@@ -128,6 +129,9 @@ class TSoundManager {
   std::map<int32_t, float> groupVolumes_;
   std::set<std::shared_ptr<TSoundInstance>> playing_;
   std::unique_ptr<TMutex> mutex_;
+  // Held through a whole service pass: passes never overlap (the refills
+  // share one scratch block). The main thread's calls never take it.
+  std::unique_ptr<TMutex> serviceMutex_;
   std::atomic<uint64_t> updates_{0};
 };
 

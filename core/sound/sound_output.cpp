@@ -18,7 +18,7 @@ std::atomic<TSoundDevice*> gSoundDevice{nullptr};
 
 // Every fill lands here before it is copied into a buffer, so the buffer
 // (and with it the mixer) is locked only for the copy, never while decoding.
-// Fills run one at a time on the sound thread, under the manager's lock.
+// Fills run one at a time: the manager's service passes do not overlap.
 uint8_t* FillScratch() {
   static const std::unique_ptr<uint8_t[]> scratch(new uint8_t[kSoundStreamBufferBytes]);
   return scratch.get();
@@ -156,8 +156,8 @@ double TSoundInstanceData::QueuedDuration() const {
   return total;
 }
 
-bool TSoundInstanceData::Service() {
-  TScopedLock lock(lock_);
+int TSoundInstanceData::ChooseHalfToFill(bool& answer) {
+  answer = true;
   if (!buffer_) {
     // Nothing is heard without a device, but a sound that does not loop
     // still ends once its play time has passed its length, so the manager's
@@ -165,10 +165,12 @@ bool TSoundInstanceData::Service() {
     if (!done_ && !looping_ && clock_->GetTime() >= QueuedDuration() * 1000.0) {
       done_ = true;
     }
-    return false;
+    answer = false;
+    return 0;
   }
   if (!playing_ && !startPending_) {
-    return false;
+    answer = false;
+    return 0;
   }
   if (startPending_ && primed_) {
     // A resume: the buffer goes on from where it stopped with what it
@@ -176,7 +178,7 @@ bool TSoundInstanceData::Service() {
     // the cursor is in and play the stream out of order.
     startPending_ = false;
     StartBuffer();
-    return true;
+    return 0;
   }
 
   uint32_t play = 0;
@@ -198,21 +200,57 @@ bool TSoundInstanceData::Service() {
       startPending_ = false;
       StartBuffer();
     }
-    return true;
+    return 0;
   }
   if (dataEnded_ && silentHalf_ != 0 && half != silentHalf_) {
     // The cursor has entered the silent half: everything has been heard.
     done_ = true;
     StopBuffer();
-    return false;
+    answer = false;
+    return 0;
   }
+  return half;
+}
 
-  lastFilledHalf_ = half;
+void TSoundInstanceData::RewindSpooler() {
+  position_ = 0;
+  dataEnded_ = QueuedDuration() <= 0.0;
+}
+
+bool TSoundInstanceData::Service() {
+  int half = 0;
+  uint64_t generation = 0;
+  {
+    TScopedLock lock(lock_);
+    bool answer = true;
+    half = ChooseHalfToFill(answer);
+    if (half == 0) {
+      return answer;
+    }
+    lastFilledHalf_ = half;
+    filling_ = true;
+    generation = generation_;
+  }
+  // Decoding a half (1.5 s of sound) takes long: it runs under no lock, so
+  // the main thread's calls (play, volume, pause, kill) never wait for it.
+  // While filling_ is set the spooler is this thread's alone; only the
+  // filled half is copied in under the lock.
   uint8_t* scratch = FillScratch();
   const TFillResult fill = Fill(kSoundStreamHalfBytes, scratch, looping_);
+
+  TScopedLock lock(lock_);
+  filling_ = false;
+  if (generation != generation_) {
+    // Rewound meanwhile: what was decoded belongs to the stream before.
+    RewindSpooler();
+    return true;
+  }
   dataEnded_ = !fill.more;
   if (fill.written == 0) {
     silentHalf_ = half;
+  }
+  if (!buffer_) {
+    return false;
   }
   void* part1 = nullptr;
   uint32_t count1 = 0;
@@ -275,8 +313,11 @@ void TSoundInstanceData::Play(bool rewind, float fadeIn) {
       StopBuffer();
       buffer_->SetCurrentPosition(0);
     }
-    position_ = 0;
-    dataEnded_ = QueuedDuration() <= 0.0;
+    // A fill under way owns the spooler; it rewinds it when it is back.
+    ++generation_;
+    if (!filling_) {
+      RewindSpooler();
+    }
     lastFilledHalf_ = 2;
     silentHalf_ = 0;
     primed_ = false;

@@ -122,6 +122,12 @@ class TSoundInstanceData : public TSoundSpooler {
   int32_t GetAttenuation() const;
 
  private:
+  // The half a service should refill now, or 0 with the service's answer
+  // when there is none (the buffer started, or the stream ended). Under
+  // the lock.
+  int ChooseHalfToFill(bool& answer);
+  // The front source from its start again. Not while a fill is under way.
+  void RewindSpooler();
   // Starts the buffer looping, logging a failure.
   void StartBuffer();
   void StopBuffer();
@@ -141,6 +147,10 @@ class TSoundInstanceData : public TSoundSpooler {
   bool done_ = false;
   bool looping_;
   bool dataEnded_ = false;
+  // A service is decoding outside the lock; the spooler is its own.
+  bool filling_ = false;
+  // Counts rewinds, so a fill that comes back after one is dropped.
+  uint64_t generation_ = 0;
   int32_t attenuation_ = 0;
   std::shared_ptr<TClock> clock_;
 };
