@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/services/engine_services.h"
 #include "core/sound/sound_instance.h"
 #include "core/sound/sound_output.h"
+#include "platform/host/audio/audio_output.h"
 
 namespace RE50 {
 
@@ -29,13 +31,13 @@ void TSoundThread::Run(const std::atomic<bool>* stopFlag) {
   }
 }
 
-TSoundManager::TSoundManager() : TSoundManager(std::make_unique<TSoundManagerData>(), true) {}
+TSoundManager::TSoundManager() : TSoundManager(std::make_unique<TSoundManagerData>(), true, OpenSystemSoundDevice) {}
 
-TSoundManager::TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread)
-    : TSoundManager(std::make_unique<TSoundManagerData>(std::move(device)), startThread) {}
+TSoundManager::TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread, TDeviceOpener reopen)
+    : TSoundManager(std::make_unique<TSoundManagerData>(std::move(device)), startThread, std::move(reopen)) {}
 
-TSoundManager::TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread)
-    : device_(std::move(device)), mutex_(std::make_unique<TMutex>()), serviceMutex_(std::make_unique<TMutex>()) {
+TSoundManager::TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread, TDeviceOpener reopen)
+    : device_(std::move(device)), reopen_(std::move(reopen)), mutex_(std::make_unique<TMutex>()), serviceMutex_(std::make_unique<TMutex>()) {
   gSoundManager = this;
   if (startThread) {
     thread_ = std::make_unique<TSoundThread>();
@@ -177,8 +179,34 @@ size_t TSoundManager::GetPlayingCount() {
   return playing_.size();
 }
 
+void TSoundManager::ReplaceRemovedDevice() {
+  LogWrite("Sound: the audio device was removed; the default device is opened again.");
+  std::unique_ptr<TSoundDevice> next = reopen_ ? reopen_() : nullptr;
+  TScopedLock lock(*mutex_);
+  for (auto it = playing_.begin(); it != playing_.end();) {
+    const std::shared_ptr<TSoundInstance>& instance = *it;
+    if (instance && instance->IsLooping()) {
+      instance->GetData().MoveToDevice(next.get());
+      ++it;
+      continue;
+    }
+    if (instance) {
+      instance->Kill(0.0f);
+      instance->GetData().MoveToDevice(nullptr);
+    }
+    it = playing_.erase(it);
+  }
+  // The old device goes first: it clears the process-wide pointer that the
+  // new one then sets.
+  device_.reset();
+  device_ = std::make_unique<TSoundManagerData>(std::move(next));
+}
+
 void TSoundManager::Update() {
   TScopedLock pass(*serviceMutex_);
+  if (TSoundDevice* device = GetDevice(); device != nullptr && device->IsRemoved()) {
+    ReplaceRemovedDevice();
+  }
   std::vector<std::shared_ptr<TSoundInstance>> due;
   {
     TScopedLock lock(*mutex_);

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,9 +54,13 @@ class TSoundManager {
   // Opens the system's audio output, becomes the instance and starts the
   // service thread at normal priority.
   TSoundManager();
+  // Opens a device to replace one that was removed (null: none).
+  using TDeviceOpener = std::function<std::unique_ptr<TSoundDevice>()>;
+
   // The given device (null: none, the game runs silent). Without the
   // thread, Update runs only when called, which tests use to step exactly.
-  TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread);
+  // A removed device is replaced by what reopen gives (none without it).
+  TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread, TDeviceOpener reopen = {});
   // Stops and joins the thread, kills every instance, frees the device.
   virtual ~TSoundManager();
   TSoundManager(const TSoundManager&) = delete;
@@ -94,7 +99,8 @@ class TSoundManager {
   void AddInstance(const std::shared_ptr<TSoundInstance>& instance);
   size_t GetPlayingCount();
 
-  // One service pass (the sound thread's work): under the manager's mutex
+  // One service pass (the sound thread's work): a removed device is
+  // replaced first (ReplaceRemovedDevice); under the manager's mutex
   // drops done instances and sets volumes (advancing fades); then refills
   // streams outside it.
   void Update();
@@ -117,11 +123,17 @@ class TSoundManager {
     uint32_t threshold;
   };
 
-  TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread);
+  TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread, TDeviceOpener reopen);
   void ApplyVolumes();
+  // The output went away: sounds that do not loop end at once and give back
+  // their buffers (nothing would ever play them out), looping ones (music)
+  // move to the reopened device and go on from where their streams were, or
+  // wait silent when none opens.
+  void ReplaceRemovedDevice();
 
   std::deque<TNotification> notifications_;
   std::unique_ptr<TSoundManagerData> device_;
+  TDeviceOpener reopen_;
   std::atomic<bool> muted_{false};
   std::unique_ptr<TSoundThread> thread_;
   std::atomic<float> masterVolume_{1.0f};

@@ -111,10 +111,9 @@ TSoundSpooler::TFillResult TSoundSpooler::Fill(uint32_t count, uint8_t* destinat
 TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock, std::shared_ptr<TSoundDataSource> source,
                                        std::shared_ptr<TSound> sound, bool loop)
     : looping_(loop), clock_(std::move(clock)) {
-  TSoundFormat format;
   if (source) {
-    format.rate = static_cast<uint32_t>(source->GetRate());
-    format.channels = static_cast<uint32_t>(source->GetChannels());
+    format_.rate = static_cast<uint32_t>(source->GetRate());
+    format_.channels = static_cast<uint32_t>(source->GetChannels());
     entries_.push_back({std::move(sound), std::move(source)});
   } else {
     dataEnded_ = true;
@@ -124,10 +123,31 @@ TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock, std::share
     LogWrite("Warning: No DirectSound handle found. No sound device on system?");
     return;
   }
-  buffer_ = device->CreateBuffer(format, kSoundStreamBufferBytes);
+  buffer_ = device->CreateBuffer(format_, kSoundStreamBufferBytes);
   if (!buffer_) {
     LogDxError(DxResult::kInvalidArg, "soundinstancedata", __LINE__);
   }
+}
+
+void TSoundInstanceData::MoveToDevice(TSoundDevice* device) {
+  TScopedLock lock(lock_);
+  const bool wasPlaying = playing_ || startPending_;
+  buffer_.reset();
+  playing_ = false;
+  startPending_ = false;
+  lastFilledHalf_ = 2;
+  silentHalf_ = 0;
+  primed_ = false;
+  if (device == nullptr) {
+    return;
+  }
+  buffer_ = device->CreateBuffer(format_, kSoundStreamBufferBytes);
+  if (!buffer_) {
+    LogDxError(DxResult::kInvalidArg, "soundinstancedata", __LINE__);
+    return;
+  }
+  buffer_->SetVolume(attenuation_);
+  startPending_ = wasPlaying && !done_;
 }
 
 TSoundInstanceData::~TSoundInstanceData() {

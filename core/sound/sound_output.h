@@ -115,6 +115,11 @@ class TSoundInstanceData : public TSoundSpooler {
   void RunClock(bool run);
   uint32_t GetClockTime() const;
 
+  // The device went away: a new buffer on the given device (none when
+  // null), written from where the stream is and started at the next
+  // service when the old one played.
+  void MoveToDevice(TSoundDevice* device);
+
   bool IsDone() const;
   bool HasBuffer() const { return buffer_ != nullptr; }
   // What the tests look at.
@@ -139,6 +144,7 @@ class TSoundInstanceData : public TSoundSpooler {
   int lastFilledHalf_ = 2;
   int silentHalf_ = 0;
   std::shared_ptr<TSoundBuffer> buffer_;
+  TSoundFormat format_;
   bool startPending_ = false;
   // Half 1 holds stream data since the last rewind, so a resume restarts the
   // buffer with its contents as they are.

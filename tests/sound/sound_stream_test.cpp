@@ -154,6 +154,54 @@ TEST_F(SoundTest, AResumeGoesOnWithWhatTheBufferHolds) {
   EXPECT_TRUE(heard_ == expected);
 }
 
+// The output removed while sounds play (a headset unplugged): a sound that
+// does not loop ends at once and gives its buffer back; the music goes on,
+// from where its stream was, on the device opened in its place.
+TEST_F(SoundTest, ARemovedDeviceEndsSoundsAndMovesMusicToTheReopenedOne) {
+  folder_.WriteTone("music.ogg", 44100, 2, 10 * 44100);
+  folder_.WriteTone("speech.ogg", 44100, 1, 8 * 44100);
+  TSoundDevice* reopened = nullptr;
+  int opened = 0;
+  manager_.reset();
+  auto first = std::make_unique<TSoundDevice>();
+  device_ = first.get();
+  manager_ = std::make_unique<TSoundManager>(std::move(first), false, [&] {
+    ++opened;
+    auto next = std::make_unique<TSoundDevice>();
+    reopened = next.get();
+    return next;
+  });
+  std::shared_ptr<TSoundInstance> music = Start(Sound("music.ogg"), true);
+  std::shared_ptr<TSoundInstance> speech = Start(Sound("speech.ogg"));
+  for (int i = 0; i < 10; ++i) {
+    Step();
+  }
+  ASSERT_EQ(manager_->GetPlayingCount(), 2u);
+  ASSERT_FALSE(speech->IsDonePlaying());
+
+  device_->MarkRemoved();
+  manager_->Update();
+  EXPECT_EQ(opened, 1);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(manager_->GetDevice(), reopened);
+  EXPECT_EQ(GetSoundDevice(), reopened);
+  EXPECT_TRUE(speech->IsDonePlaying());
+  EXPECT_FALSE(speech->GetData().HasBuffer()) << "its 512 KB given back";
+  EXPECT_EQ(manager_->GetPlayingCount(), 1u);
+  EXPECT_FALSE(music->IsDonePlaying());
+  EXPECT_TRUE(music->GetData().HasBuffer());
+
+  device_ = reopened;
+  heard_.clear();
+  for (int i = 0; i < 20; ++i) {
+    Step();
+  }
+  EXPECT_TRUE(music->GetData().IsPlaying());
+  EXPECT_NE(heard_, TSamples(heard_.size(), 0)) << "the music is heard on the new device";
+  EXPECT_EQ(opened, 1) << "the new device is not removed";
+  EXPECT_EQ(folder_.CountInLog("Sound: the audio device was removed"), 1);
+}
+
 // A source that claims data but gives none, or has none.
 class TEmptySource : public TSoundDataSource {
  public:
