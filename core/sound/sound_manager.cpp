@@ -58,6 +58,7 @@ TSoundManager::~TSoundManager() {
     playing_.clear();
   }
   device_.reset();
+  retired_.clear();
   mutex_.reset();
   gSoundManager = nullptr;
 }
@@ -196,9 +197,9 @@ void TSoundManager::ReplaceRemovedDevice() {
     }
     it = playing_.erase(it);
   }
-  // The old device goes first: it clears the process-wide pointer that the
-  // new one then sets.
-  device_.reset();
+  // The old device is kept, not freed: the main thread may have read the
+  // process-wide pointer for a new instance's buffer just before it changes.
+  retired_.push_back(std::move(device_));
   device_ = std::make_unique<TSoundManagerData>(std::move(next));
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "core/base/engine_string.h"
 #include "core/threads/mutex.h"
@@ -133,6 +134,8 @@ class TSoundManager {
 
   std::deque<TNotification> notifications_;
   std::unique_ptr<TSoundManagerData> device_;
+  // Devices that were removed, kept until the manager goes.
+  std::vector<std::unique_ptr<TSoundManagerData>> retired_;
   TDeviceOpener reopen_;
   std::atomic<bool> muted_{false};
   std::unique_ptr<TSoundThread> thread_;
