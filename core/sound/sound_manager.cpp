@@ -16,6 +16,9 @@ TSoundManager* gSoundManager = nullptr;
 
 // How often the sound thread services the manager.
 constexpr uint32_t kServicePeriodMs = 30;
+// Service passes between tries to open a device after a removed one could
+// not be replaced: about three seconds.
+constexpr uint32_t kReopenPeriod = 100;
 
 }  // namespace
 
@@ -180,9 +183,14 @@ size_t TSoundManager::GetPlayingCount() {
   return playing_.size();
 }
 
-void TSoundManager::ReplaceRemovedDevice() {
-  LogWrite("Sound: the audio device was removed; the default device is opened again.");
+void TSoundManager::ReplaceDevice(bool removed) {
   std::unique_ptr<TSoundDevice> next = reopen_ ? reopen_() : nullptr;
+  if (!removed && !next) {
+    return;
+  }
+  // A new device opening after a wait finds the sounds that do not loop
+  // without buffers, ending by their clocks; only the music moves to it.
+  awaitingDevice_ = !next;
   TScopedLock lock(*mutex_);
   for (auto it = playing_.begin(); it != playing_.end();) {
     const std::shared_ptr<TSoundInstance>& instance = *it;
@@ -191,11 +199,13 @@ void TSoundManager::ReplaceRemovedDevice() {
       ++it;
       continue;
     }
-    if (instance) {
+    if (instance && removed) {
       instance->Kill(0.0f);
       instance->GetData().MoveToDevice(nullptr);
+      it = playing_.erase(it);
+      continue;
     }
-    it = playing_.erase(it);
+    ++it;
   }
   // The old device is kept, not freed: the main thread may have read the
   // process-wide pointer for a new instance's buffer just before it changes.
@@ -205,8 +215,15 @@ void TSoundManager::ReplaceRemovedDevice() {
 
 void TSoundManager::Update() {
   TScopedLock pass(*serviceMutex_);
-  if (TSoundDevice* device = GetDevice(); device != nullptr && device->IsRemoved()) {
-    ReplaceRemovedDevice();
+  TSoundDevice* device = GetDevice();
+  if (device != nullptr && device->IsRemoved()) {
+    LogWrite("Sound: the audio device was removed; the default device is opened again.");
+    servicesWithoutDevice_ = 0;
+    ReplaceDevice(true);
+  } else if (device == nullptr && awaitingDevice_ && ++servicesWithoutDevice_ >= kReopenPeriod) {
+    // A sound server restarting may take a while to come back.
+    servicesWithoutDevice_ = 0;
+    ReplaceDevice(false);
   }
   std::vector<std::shared_ptr<TSoundInstance>> due;
   {

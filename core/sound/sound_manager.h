@@ -101,7 +101,7 @@ class TSoundManager {
   size_t GetPlayingCount();
 
   // One service pass (the sound thread's work): a removed device is
-  // replaced first (ReplaceRemovedDevice); under the manager's mutex
+  // replaced first (ReplaceDevice); under the manager's mutex
   // drops done instances and sets volumes (advancing fades); then refills
   // streams outside it.
   void Update();
@@ -126,17 +126,21 @@ class TSoundManager {
 
   TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread, TDeviceOpener reopen);
   void ApplyVolumes();
-  // The output went away: sounds that do not loop end at once and give back
-  // their buffers (nothing would ever play them out), looping ones (music)
-  // move to the reopened device and go on from where their streams were, or
-  // wait silent when none opens.
-  void ReplaceRemovedDevice();
+  // Opens a device in place of the current one. When the output went away
+  // (removed), sounds that do not loop end at once and give back their
+  // buffers (nothing would ever play them out); looping ones (music) move to
+  // the new device and go on from where their streams were, or wait silent
+  // when none opens, and opening is tried again every few seconds.
+  void ReplaceDevice(bool removed);
 
   std::deque<TNotification> notifications_;
   std::unique_ptr<TSoundManagerData> device_;
   // Devices that were removed, kept until the manager goes.
   std::vector<std::unique_ptr<TSoundManagerData>> retired_;
   TDeviceOpener reopen_;
+  // A removed device could not be replaced yet (sound thread only).
+  bool awaitingDevice_ = false;
+  uint32_t servicesWithoutDevice_ = 0;
   std::atomic<bool> muted_{false};
   std::unique_ptr<TSoundThread> thread_;
   std::atomic<float> masterVolume_{1.0f};

@@ -131,13 +131,15 @@ TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock, std::share
 
 void TSoundInstanceData::MoveToDevice(TSoundDevice* device) {
   TScopedLock lock(lock_);
-  const bool wasPlaying = playing_ || startPending_;
+  const bool wasPlaying = playing_ || startPending_ || parkedPlaying_;
   buffer_.reset();
   playing_ = false;
   startPending_ = false;
   lastFilledHalf_ = 2;
   silentHalf_ = 0;
   primed_ = false;
+  // Without a device it waits for the next one, playing or not as it was.
+  parkedPlaying_ = device == nullptr && wasPlaying && !done_;
   if (device == nullptr) {
     return;
   }
@@ -374,6 +376,7 @@ void TSoundInstanceData::SetPaused(bool pause, float fade) {
     fade_ = std::make_unique<TSoundFade>(fade, 1.0f, 0.0f, false, true);
   } else {
     startPending_ = false;
+    parkedPlaying_ = false;
     if (buffer_ && playing_) {
       StopBuffer();
     }

@@ -153,6 +153,8 @@ class TSoundInstanceData : public TSoundSpooler {
   bool done_ = false;
   bool looping_;
   bool dataEnded_ = false;
+  // Playing when its device went away with none to take its place.
+  bool parkedPlaying_ = false;
   // A service is decoding outside the lock; the spooler is its own.
   bool filling_ = false;
   // Counts rewinds, so a fill that comes back after one is dropped.

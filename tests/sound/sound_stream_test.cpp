@@ -154,23 +154,35 @@ TEST_F(SoundTest, AResumeGoesOnWithWhatTheBufferHolds) {
   EXPECT_TRUE(heard_ == expected);
 }
 
+// A new manager on a new manual device that opens manual devices in place
+// of a removed one, counting the tries; the first try fails when asked. The
+// last device opened is kept in reopened.
+class SoundRemovalTest : public SoundTest {
+ protected:
+  void UseReopeningManager(bool firstTryFails) {
+    manager_.reset();
+    auto first = std::make_unique<TSoundDevice>();
+    device_ = first.get();
+    manager_ = std::make_unique<TSoundManager>(std::move(first), false,
+                                               [this, firstTryFails]() -> std::unique_ptr<TSoundDevice> {
+                                                 if (++tries == 1 && firstTryFails) return nullptr;
+                                                 auto next = std::make_unique<TSoundDevice>();
+                                                 reopened = next.get();
+                                                 return next;
+                                               });
+  }
+
+  int tries = 0;
+  TSoundDevice* reopened = nullptr;
+};
+
 // The output removed while sounds play (a headset unplugged): a sound that
 // does not loop ends at once and gives its buffer back; the music goes on,
 // from where its stream was, on the device opened in its place.
-TEST_F(SoundTest, ARemovedDeviceEndsSoundsAndMovesMusicToTheReopenedOne) {
+TEST_F(SoundRemovalTest, ARemovedDeviceEndsSoundsAndMovesMusicToTheReopenedOne) {
   folder_.WriteTone("music.ogg", 44100, 2, 10 * 44100);
   folder_.WriteTone("speech.ogg", 44100, 1, 8 * 44100);
-  TSoundDevice* reopened = nullptr;
-  int opened = 0;
-  manager_.reset();
-  auto first = std::make_unique<TSoundDevice>();
-  device_ = first.get();
-  manager_ = std::make_unique<TSoundManager>(std::move(first), false, [&] {
-    ++opened;
-    auto next = std::make_unique<TSoundDevice>();
-    reopened = next.get();
-    return next;
-  });
+  UseReopeningManager(false);
   std::shared_ptr<TSoundInstance> music = Start(Sound("music.ogg"), true);
   std::shared_ptr<TSoundInstance> speech = Start(Sound("speech.ogg"));
   for (int i = 0; i < 10; ++i) {
@@ -181,7 +193,7 @@ TEST_F(SoundTest, ARemovedDeviceEndsSoundsAndMovesMusicToTheReopenedOne) {
 
   device_->MarkRemoved();
   manager_->Update();
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(tries, 1);
   ASSERT_NE(reopened, nullptr);
   EXPECT_EQ(manager_->GetDevice(), reopened);
   EXPECT_EQ(GetSoundDevice(), reopened);
@@ -198,8 +210,42 @@ TEST_F(SoundTest, ARemovedDeviceEndsSoundsAndMovesMusicToTheReopenedOne) {
   }
   EXPECT_TRUE(music->GetData().IsPlaying());
   EXPECT_NE(heard_, TSamples(heard_.size(), 0)) << "the music is heard on the new device";
-  EXPECT_EQ(opened, 1) << "the new device is not removed";
+  EXPECT_EQ(tries, 1) << "the new device is not removed";
   EXPECT_EQ(folder_.CountInLog("Sound: the audio device was removed"), 1);
+}
+
+// A sound server restarting is not back at once: the music waits silent
+// and the default device is tried again every hundred services.
+TEST_F(SoundRemovalTest, MusicWaitsForADeviceWhenNoneOpensAtOnce) {
+  folder_.WriteTone("music.ogg", 44100, 2, 10 * 44100);
+  UseReopeningManager(true);
+  std::shared_ptr<TSoundInstance> music = Start(Sound("music.ogg"), true);
+  Step();
+  device_->MarkRemoved();
+  manager_->Update();
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(manager_->GetDevice(), nullptr);
+  EXPECT_FALSE(music->GetData().HasBuffer());
+  EXPECT_FALSE(music->IsDonePlaying());
+  for (int i = 0; i < 99; ++i) {
+    manager_->Update();
+  }
+  EXPECT_EQ(tries, 1);
+  manager_->Update();
+  EXPECT_EQ(tries, 2);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(manager_->GetDevice(), reopened);
+  device_ = reopened;
+  heard_.clear();
+  for (int i = 0; i < 5; ++i) {
+    Step();
+  }
+  EXPECT_TRUE(music->GetData().IsPlaying());
+  EXPECT_NE(heard_, TSamples(heard_.size(), 0));
+  for (int i = 0; i < 200; ++i) {
+    Step();
+  }
+  EXPECT_EQ(tries, 2) << "no more tries once a device plays";
 }
 
 // A source that claims data but gives none, or has none.
