@@ -14,20 +14,18 @@ namespace RE50 {
 
 namespace {
 
-// What a slot without a bone (or a bone the skeleton lacks) skins with.
-const TSkinBone kIdentityBone{};
-
-// Calls visit(bone, weight) for the vertex's influences of nonzero weight;
-// a zero weight is skipped rather than ending the list, so influences
-// (0, 1) still pull the vertex to the second bone. Weights are used as
-// stored, not renormalised.
+// Calls visit(bone, weight) for the vertex's influences up to the first
+// zero weight: files written by other tools end a vertex's list with it and
+// may leave anything in the pairs behind. The no-bone slot skins with the
+// bind shape. Weights are used as stored, not renormalised.
 template <typename Visit>
-inline void ForEachInfluence(const TSkinVertex& influences, const std::vector<TSkinBone>& bones, Visit visit) {
+inline void ForEachInfluence(const TSkinVertex& influences, const std::vector<TSkinBone>& bones,
+                             const TSkinBone& bindShape, Visit visit) {
   for (int k = 0; k < TSkinVertex::kMaxInfluences; ++k) {
     const float weight = influences.weights[k];
-    if (weight == 0.0f) continue;
+    if (weight == 0.0f) break;
     const uint16_t slot = influences.slots[k];
-    visit(slot == TSkinVertex::kNoBone ? kIdentityBone : bones[slot], weight);
+    visit(slot == TSkinVertex::kNoBone ? bindShape : bones[slot], weight);
   }
 }
 
@@ -39,8 +37,10 @@ void LogRefusedSkin(const TString& name, const TString& why) {
 
 TSkinMesh::TSkinMesh(const TString& skinName, const std::shared_ptr<TMeshImpl>& inner,
                      std::vector<TSkinVertex> skinVertices, const std::vector<TMat4>& inverseBindMatrices,
-                     const std::vector<TString>& boneNames)
+                     const std::vector<TString>& boneNames, const TMat4& bindShape)
     : TMesh(skinName), m_inner(inner), m_skinVertices(std::move(skinVertices)), m_boneNames(boneNames) {
+  m_bindShape.skinning = bindShape;
+  m_bindShape.normal = bindShape.Inverse().Transposed();
   m_bones.resize(inverseBindMatrices.size());
   for (size_t i = 0; i < inverseBindMatrices.size(); ++i) m_bones[i].inverseBind = inverseBindMatrices[i];
   SetLoadState(kAssetLoaded);
@@ -49,7 +49,7 @@ TSkinMesh::TSkinMesh(const TString& skinName, const std::shared_ptr<TMeshImpl>& 
 std::shared_ptr<TSkinMesh> TSkinMesh::Make(const TString& skinName, const std::shared_ptr<TMeshImpl>& inner,
                                            std::vector<TSkinVertex> skinVertices,
                                            const std::vector<TMat4>& inverseBindMatrices,
-                                           const std::vector<TString>& boneNames) {
+                                           const std::vector<TString>& boneNames, const TMat4& bindShape) {
   if (!inner) {
     LogRefusedSkin(skinName, "it has no mesh");
     return nullptr;
@@ -72,7 +72,7 @@ std::shared_ptr<TSkinMesh> TSkinMesh::Make(const TString& skinName, const std::s
   }
   skinVertices.resize(static_cast<size_t>(inner->GetVertexCount()));
   return std::shared_ptr<TSkinMesh>(
-      new TSkinMesh(skinName, inner, std::move(skinVertices), inverseBindMatrices, boneNames));
+      new TSkinMesh(skinName, inner, std::move(skinVertices), inverseBindMatrices, boneNames, bindShape));
 }
 
 std::shared_ptr<TSkinMesh> TSkinMesh::Create(const TString& baseName, const RuZadidIzu::Skin& message) {
@@ -193,7 +193,7 @@ void TSkinMesh::SkinLitVertices() {
     const TVec3 normal(in.nx, in.ny, in.nz);
     TVec3 skinnedPosition;
     TVec3 skinnedNormal;
-    ForEachInfluence(influences, m_bones, [&](const TSkinBone& bone, float weight) {
+    ForEachInfluence(influences, m_bones, m_bindShape, [&](const TSkinBone& bone, float weight) {
       skinnedPosition += ThroughBoneMatrix(bone.skinning, position) * weight;
       TVec3 boneNormal = ThroughBoneMatrix(bone.normal, normal);
       boneNormal.Normalize();
@@ -217,7 +217,7 @@ void TSkinMesh::SkinColorVertices() {
     const TSkinVertex& influences = m_skinVertices[i];
     const TVec3 position(in.x, in.y, in.z);
     TVec3 skinnedPosition;
-    ForEachInfluence(influences, m_bones, [&](const TSkinBone& bone, float weight) {
+    ForEachInfluence(influences, m_bones, m_bindShape, [&](const TSkinBone& bone, float weight) {
       skinnedPosition += ThroughBoneMatrix(bone.skinning, position) * weight;
     });
     TMeshColorVertex& out = m_skinnedColored[i];
@@ -244,11 +244,8 @@ void TSkinMesh::SaveTo(RuZadidIzu::Skin* message) const {
   message->set_name(name.CStr());
   for (const TSkinVertex& vertex : m_skinVertices) {
     RuZadidIzu::Skin::VertexSkinData* data = message->add_vertex_skin_data();
-    // Up to the last nonzero weight: a zero weight before it is kept, so
-    // the later influences survive the round trip.
-    int used = TSkinVertex::kMaxInfluences;
-    while (used > 0 && vertex.weights[used - 1] == 0.0f) --used;
-    for (int k = 0; k < used; ++k) {
+    // Up to the first zero weight, where skinning stops as well.
+    for (int k = 0; k < TSkinVertex::kMaxInfluences && vertex.weights[k] != 0.0f; ++k) {
       data->add_bone_indices(vertex.slots[k]);
       data->add_weights(vertex.weights[k]);
     }

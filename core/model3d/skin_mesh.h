@@ -16,9 +16,9 @@ namespace RE50 {
 
 class TSkeleton;
 
-// Up to four weighted influences of skin bones on one vertex. A slot is an
-// index into the skin's bones; kNoBone stands for no bone and weighs the
-// bind-pose position unchanged.
+// Up to four weighted influences of skin bones on one vertex, ending at the
+// first zero weight. A slot is an index into the skin's bones; kNoBone
+// stands for no bone and weighs the position through the skin's bind shape.
 struct TSkinVertex {
   static constexpr uint16_t kNoBone = 0xFFFF;
   static constexpr int kMaxInfluences = 4;
@@ -46,11 +46,13 @@ class TSkinMesh : public TMesh {
   // bone indices, a slot past the inverse bind matrices, fewer bone names
   // than matrices, or no inner mesh. The influence list is fitted to the
   // inner mesh's vertex count: missing entries get the default record,
-  // extra ones are dropped.
+  // extra ones are dropped. The bind shape places the inner mesh's
+  // positions in the skin's bind pose for the no-bone slot (the bones carry
+  // it in their inverse bind matrices).
   static std::shared_ptr<TSkinMesh> Make(const TString& name, const std::shared_ptr<TMeshImpl>& inner,
                                          std::vector<TSkinVertex> skinVertices,
                                          const std::vector<TMat4>& inverseBindMatrices,
-                                         const std::vector<TString>& boneNames);
+                                         const std::vector<TString>& boneNames, const TMat4& bindShape = TMat4());
   // From a Skin message, registered as baseName<name> (its inner mesh as
   // baseName<mesh name>).
   static std::shared_ptr<TSkinMesh> Create(const TString& baseName, const RuZadidIzu::Skin& message);
@@ -88,7 +90,8 @@ class TSkinMesh : public TMesh {
   static constexpr uint32_t kUnbound = 0xFFFFFFFFu;
 
   TSkinMesh(const TString& name, const std::shared_ptr<TMeshImpl>& inner, std::vector<TSkinVertex> skinVertices,
-            const std::vector<TMat4>& inverseBindMatrices, const std::vector<TString>& boneNames);
+            const std::vector<TMat4>& inverseBindMatrices, const std::vector<TString>& boneNames,
+            const TMat4& bindShape);
   void EnsureSkinnedVertices();
   // The cache entry for the skeleton, rebuilt when it does not fit this
   // skeleton (another skeleton of the same name with other bones).
@@ -103,6 +106,8 @@ class TSkinMesh : public TMesh {
   std::vector<TMeshColorVertex> m_skinnedColored;
   bool m_hasSkinned = false;
   std::vector<TSkinBone> m_bones;
+  // What the no-bone slot skins with: the bind shape and its normal matrix.
+  TSkinBone m_bindShape;
   // Skin bones by skeleton name: the skeleton bone index of each bone name.
   std::map<TString, std::vector<uint32_t>> m_bindings;
   std::vector<TString> m_boneNames;

@@ -11,6 +11,13 @@ namespace {
 
 constexpr size_t kFirstOutlineSize = 50;
 
+// The band lies on the silhouette, where the surface turns away from the
+// eye: the surface just inside it is nearer than the silhouette line itself,
+// so at the line's own depth the inner half of the band is hidden and the
+// rest fights the surface for each pixel. The band takes the depth of its
+// points pulled this fraction of the way to the eye.
+constexpr float kInkDepthPull = 0.02f;
+
 std::vector<TColorVertex> gOutline;
 std::vector<float> gFacing;
 
@@ -60,8 +67,15 @@ bool TSilhouette::WriteQuad(int32_t k, const TVec3& a, const TVec3& b) {
     const float y = h.y / h.w;
     return TVec3((x + 1.0f) * 0.5f * m_width, (1.0f - y) * 0.5f * m_height, h.z / h.w);
   };
-  const TVec3 sa = toScreen(ha);
-  const TVec3 sb = toScreen(hb);
+  // Along the ray to the eye a point keeps its place on the screen; only its
+  // depth changes.
+  auto pulledDepth = [this](const TVec3& point, const TVec3& screen) {
+    const TVec4 pulled =
+        TMat4::TransformVec4(TVec4(m_eye + (point - m_eye) * (1.0f - kInkDepthPull), 1.0f), m_transform);
+    return pulled.w > 0.0f ? TVec3(screen.x, screen.y, pulled.z / pulled.w) : screen;
+  };
+  const TVec3 sa = pulledDepth(a, toScreen(ha));
+  const TVec3 sb = pulledDepth(b, toScreen(hb));
   TVec3 direction(sb.x - sa.x, sb.y - sa.y, 0.0f);
   direction.Normalize();
   const TVec3 offset = TVec3(-direction.y, direction.x, 0.0f) * (m_lineWidth * 0.5f);
@@ -88,10 +102,10 @@ TColorVertex* TSilhouette::BuildOutline(const TLitVertex* vertices, int32_t vert
   if (vertexTotal > gFacing.size()) {
     gFacing.resize(vertexTotal * 3 / 2);
   }
-  const TVec3 eye =
+  m_eye =
       TMat4::TransformPoint(TVec3(0, 0, 0), TMat4::Multiply(CurrentWorldMatrix(), CurrentViewMatrix()).Inverse());
   for (size_t i = 0; i < vertexTotal; ++i) {
-    const TVec3 ray = PositionOf(vertices[i]) - eye;
+    const TVec3 ray = PositionOf(vertices[i]) - m_eye;
     const float distance = ray.Length();
     // A vertex at the eye looks along no ray; it counts as on the line.
     gFacing[i] = distance > 0.0f ? ray.Dot(NormalOf(vertices[i])) / distance : 0.0f;

@@ -40,6 +40,7 @@ class TSilhouette {
 
   float m_lineWidth;
   TMat4 m_transform;  // world x view x projection
+  TVec3 m_eye;        // the camera in the mesh's space
   uint32_t m_color;
   float m_width;
   float m_height;

@@ -1,8 +1,12 @@
 #include "core/sound/sound_manager.h"
 
+#include <vector>
+
+#include "core/log/log.h"
 #include "core/services/engine_services.h"
 #include "core/sound/sound_instance.h"
 #include "core/sound/sound_output.h"
+#include "platform/host/audio/audio_output.h"
 
 namespace RE50 {
 
@@ -12,6 +16,9 @@ TSoundManager* gSoundManager = nullptr;
 
 // How often the sound thread services the manager.
 constexpr uint32_t kServicePeriodMs = 30;
+// Service passes between tries to open a device after a removed one could
+// not be replaced: about three seconds.
+constexpr uint32_t kReopenPeriod = 100;
 
 }  // namespace
 
@@ -27,13 +34,13 @@ void TSoundThread::Run(const std::atomic<bool>* stopFlag) {
   }
 }
 
-TSoundManager::TSoundManager() : TSoundManager(std::make_unique<TSoundManagerData>(), true) {}
+TSoundManager::TSoundManager() : TSoundManager(std::make_unique<TSoundManagerData>(), true, OpenSystemSoundDevice) {}
 
-TSoundManager::TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread)
-    : TSoundManager(std::make_unique<TSoundManagerData>(std::move(device)), startThread) {}
+TSoundManager::TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread, TDeviceOpener reopen)
+    : TSoundManager(std::make_unique<TSoundManagerData>(std::move(device)), startThread, std::move(reopen)) {}
 
-TSoundManager::TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread)
-    : device_(std::move(device)), mutex_(std::make_unique<TMutex>()) {
+TSoundManager::TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread, TDeviceOpener reopen)
+    : device_(std::move(device)), reopen_(std::move(reopen)), mutex_(std::make_unique<TMutex>()), serviceMutex_(std::make_unique<TMutex>()) {
   gSoundManager = this;
   if (startThread) {
     thread_ = std::make_unique<TSoundThread>();
@@ -54,6 +61,7 @@ TSoundManager::~TSoundManager() {
     playing_.clear();
   }
   device_.reset();
+  retired_.clear();
   mutex_.reset();
   gSoundManager = nullptr;
 }
@@ -175,21 +183,71 @@ size_t TSoundManager::GetPlayingCount() {
   return playing_.size();
 }
 
-void TSoundManager::Update() {
+void TSoundManager::ReplaceDevice(bool removed) {
+  std::unique_ptr<TSoundDevice> next = reopen_ ? reopen_() : nullptr;
+  if (!removed && !next) {
+    return;
+  }
+  // A new device opening after a wait finds the sounds that do not loop
+  // without buffers, ending by their clocks; only the music moves to it.
+  awaitingDevice_ = !next;
   TScopedLock lock(*mutex_);
   for (auto it = playing_.begin(); it != playing_.end();) {
     const std::shared_ptr<TSoundInstance>& instance = *it;
-    if (!instance) {
+    if (instance && instance->IsLooping()) {
+      instance->GetData().MoveToDevice(next.get());
       ++it;
       continue;
     }
-    if (instance->IsDonePlaying()) {
+    if (instance && removed) {
+      instance->Kill(0.0f);
+      instance->GetData().MoveToDevice(nullptr);
       it = playing_.erase(it);
       continue;
     }
-    instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
-    instance->Service();
     ++it;
+  }
+  // The old device is kept, not freed: the main thread may have read the
+  // process-wide pointer for a new instance's buffer just before it changes.
+  retired_.push_back(std::move(device_));
+  device_ = std::make_unique<TSoundManagerData>(std::move(next));
+}
+
+void TSoundManager::Update() {
+  TScopedLock pass(*serviceMutex_);
+  TSoundDevice* device = GetDevice();
+  if (device != nullptr && device->IsRemoved()) {
+    LogWrite("Sound: the audio device was removed; the default device is opened again.");
+    servicesWithoutDevice_ = 0;
+    ReplaceDevice(true);
+  } else if (device == nullptr && awaitingDevice_ && ++servicesWithoutDevice_ >= kReopenPeriod) {
+    // A sound server restarting may take a while to come back.
+    servicesWithoutDevice_ = 0;
+    ReplaceDevice(false);
+  }
+  std::vector<std::shared_ptr<TSoundInstance>> due;
+  {
+    TScopedLock lock(*mutex_);
+    for (auto it = playing_.begin(); it != playing_.end();) {
+      const std::shared_ptr<TSoundInstance>& instance = *it;
+      if (!instance) {
+        ++it;
+        continue;
+      }
+      if (instance->IsDonePlaying()) {
+        it = playing_.erase(it);
+        continue;
+      }
+      instance->SetVolume(GetEffectiveVolume(instance->GetGroup()));
+      due.push_back(instance);
+      ++it;
+    }
+  }
+  // Refills decode outside the manager's lock, so Play and the volume
+  // setters on the main thread never wait for them; the copies keep an
+  // instance killed meanwhile alive until its service is over.
+  for (const std::shared_ptr<TSoundInstance>& instance : due) {
+    instance->Service();
   }
   updates_.fetch_add(1);
 }

@@ -2,9 +2,11 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "core/base/engine_string.h"
 #include "core/threads/mutex.h"
@@ -53,9 +55,13 @@ class TSoundManager {
   // Opens the system's audio output, becomes the instance and starts the
   // service thread at normal priority.
   TSoundManager();
+  // Opens a device to replace one that was removed (null: none).
+  using TDeviceOpener = std::function<std::unique_ptr<TSoundDevice>()>;
+
   // The given device (null: none, the game runs silent). Without the
   // thread, Update runs only when called, which tests use to step exactly.
-  TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread);
+  // A removed device is replaced by what reopen gives (none without it).
+  TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread, TDeviceOpener reopen = {});
   // Stops and joins the thread, kills every instance, frees the device.
   virtual ~TSoundManager();
   TSoundManager(const TSoundManager&) = delete;
@@ -94,8 +100,10 @@ class TSoundManager {
   void AddInstance(const std::shared_ptr<TSoundInstance>& instance);
   size_t GetPlayingCount();
 
-  // One service pass under the manager's mutex (the sound thread's work):
-  // drops done instances, sets volumes (advancing fades), refills streams.
+  // One service pass (the sound thread's work): a removed device is
+  // replaced first (ReplaceDevice); under the manager's mutex
+  // drops done instances and sets volumes (advancing fades); then refills
+  // streams outside it.
   void Update();
 
   // Queues a record for the main thread: with a threshold (milliseconds of
@@ -116,11 +124,23 @@ class TSoundManager {
     uint32_t threshold;
   };
 
-  TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread);
+  TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread, TDeviceOpener reopen);
   void ApplyVolumes();
+  // Opens a device in place of the current one. When the output went away
+  // (removed), sounds that do not loop end at once and give back their
+  // buffers (nothing would ever play them out); looping ones (music) move to
+  // the new device and go on from where their streams were, or wait silent
+  // when none opens, and opening is tried again every few seconds.
+  void ReplaceDevice(bool removed);
 
   std::deque<TNotification> notifications_;
   std::unique_ptr<TSoundManagerData> device_;
+  // Devices that were removed, kept until the manager goes.
+  std::vector<std::unique_ptr<TSoundManagerData>> retired_;
+  TDeviceOpener reopen_;
+  // A removed device could not be replaced yet (sound thread only).
+  bool awaitingDevice_ = false;
+  uint32_t servicesWithoutDevice_ = 0;
   std::atomic<bool> muted_{false};
   std::unique_ptr<TSoundThread> thread_;
   std::atomic<float> masterVolume_{1.0f};
@@ -128,6 +148,9 @@ class TSoundManager {
   std::map<int32_t, float> groupVolumes_;
   std::set<std::shared_ptr<TSoundInstance>> playing_;
   std::unique_ptr<TMutex> mutex_;
+  // Held through a whole service pass: passes never overlap (the refills
+  // share one scratch block). The main thread's calls never take it.
+  std::unique_ptr<TMutex> serviceMutex_;
   std::atomic<uint64_t> updates_{0};
 };
 

@@ -18,7 +18,7 @@ std::atomic<TSoundDevice*> gSoundDevice{nullptr};
 
 // Every fill lands here before it is copied into a buffer, so the buffer
 // (and with it the mixer) is locked only for the copy, never while decoding.
-// Fills run one at a time on the sound thread, under the manager's lock.
+// Fills run one at a time: the manager's service passes do not overlap.
 uint8_t* FillScratch() {
   static const std::unique_ptr<uint8_t[]> scratch(new uint8_t[kSoundStreamBufferBytes]);
   return scratch.get();
@@ -111,10 +111,9 @@ TSoundSpooler::TFillResult TSoundSpooler::Fill(uint32_t count, uint8_t* destinat
 TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock, std::shared_ptr<TSoundDataSource> source,
                                        std::shared_ptr<TSound> sound, bool loop)
     : looping_(loop), clock_(std::move(clock)) {
-  TSoundFormat format;
   if (source) {
-    format.rate = static_cast<uint32_t>(source->GetRate());
-    format.channels = static_cast<uint32_t>(source->GetChannels());
+    format_.rate = static_cast<uint32_t>(source->GetRate());
+    format_.channels = static_cast<uint32_t>(source->GetChannels());
     entries_.push_back({std::move(sound), std::move(source)});
   } else {
     dataEnded_ = true;
@@ -124,10 +123,33 @@ TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock, std::share
     LogWrite("Warning: No DirectSound handle found. No sound device on system?");
     return;
   }
-  buffer_ = device->CreateBuffer(format, kSoundStreamBufferBytes);
+  buffer_ = device->CreateBuffer(format_, kSoundStreamBufferBytes);
   if (!buffer_) {
     LogDxError(DxResult::kInvalidArg, "soundinstancedata", __LINE__);
   }
+}
+
+void TSoundInstanceData::MoveToDevice(TSoundDevice* device) {
+  TScopedLock lock(lock_);
+  const bool wasPlaying = playing_ || startPending_ || parkedPlaying_;
+  buffer_.reset();
+  playing_ = false;
+  startPending_ = false;
+  lastFilledHalf_ = 2;
+  silentHalf_ = 0;
+  primed_ = false;
+  // Without a device it waits for the next one, playing or not as it was.
+  parkedPlaying_ = device == nullptr && wasPlaying && !done_;
+  if (device == nullptr) {
+    return;
+  }
+  buffer_ = device->CreateBuffer(format_, kSoundStreamBufferBytes);
+  if (!buffer_) {
+    LogDxError(DxResult::kInvalidArg, "soundinstancedata", __LINE__);
+    return;
+  }
+  buffer_->SetVolume(attenuation_);
+  startPending_ = wasPlaying && !done_;
 }
 
 TSoundInstanceData::~TSoundInstanceData() {
@@ -156,8 +178,8 @@ double TSoundInstanceData::QueuedDuration() const {
   return total;
 }
 
-bool TSoundInstanceData::Service() {
-  TScopedLock lock(lock_);
+int TSoundInstanceData::ChooseHalfToFill(bool& answer) {
+  answer = true;
   if (!buffer_) {
     // Nothing is heard without a device, but a sound that does not loop
     // still ends once its play time has passed its length, so the manager's
@@ -165,10 +187,12 @@ bool TSoundInstanceData::Service() {
     if (!done_ && !looping_ && clock_->GetTime() >= QueuedDuration() * 1000.0) {
       done_ = true;
     }
-    return false;
+    answer = false;
+    return 0;
   }
   if (!playing_ && !startPending_) {
-    return false;
+    answer = false;
+    return 0;
   }
   if (startPending_ && primed_) {
     // A resume: the buffer goes on from where it stopped with what it
@@ -176,19 +200,20 @@ bool TSoundInstanceData::Service() {
     // the cursor is in and play the stream out of order.
     startPending_ = false;
     StartBuffer();
-    return true;
+    return 0;
   }
 
   uint32_t play = 0;
   uint32_t write = 0;
   buffer_->GetCursors(&play, &write);
+  // The half to write is the one the play cursor is not in. The write cursor
+  // runs a frame ahead and wraps to 0 while the last frame of half 2 is still
+  // unheard, so it cannot tell the halves apart.
   int half;
   if (startPending_) {
     half = 1;
-  } else if (write < kSoundStreamHalfBytes) {
+  } else if (play < kSoundStreamHalfBytes) {
     half = 2;
-  } else if (play <= kSoundStreamHalfBytes) {
-    return true;
   } else {
     half = 1;
   }
@@ -197,21 +222,57 @@ bool TSoundInstanceData::Service() {
       startPending_ = false;
       StartBuffer();
     }
-    return true;
+    return 0;
   }
   if (dataEnded_ && silentHalf_ != 0 && half != silentHalf_) {
     // The cursor has entered the silent half: everything has been heard.
     done_ = true;
     StopBuffer();
-    return false;
+    answer = false;
+    return 0;
   }
+  return half;
+}
 
-  lastFilledHalf_ = half;
+void TSoundInstanceData::RewindSpooler() {
+  position_ = 0;
+  dataEnded_ = QueuedDuration() <= 0.0;
+}
+
+bool TSoundInstanceData::Service() {
+  int half = 0;
+  uint64_t generation = 0;
+  {
+    TScopedLock lock(lock_);
+    bool answer = true;
+    half = ChooseHalfToFill(answer);
+    if (half == 0) {
+      return answer;
+    }
+    lastFilledHalf_ = half;
+    filling_ = true;
+    generation = generation_;
+  }
+  // Decoding a half (1.5 s of sound) takes long: it runs under no lock, so
+  // the main thread's calls (play, volume, pause, kill) never wait for it.
+  // While filling_ is set the spooler is this thread's alone; only the
+  // filled half is copied in under the lock.
   uint8_t* scratch = FillScratch();
   const TFillResult fill = Fill(kSoundStreamHalfBytes, scratch, looping_);
+
+  TScopedLock lock(lock_);
+  filling_ = false;
+  if (generation != generation_) {
+    // Rewound meanwhile: what was decoded belongs to the stream before.
+    RewindSpooler();
+    return true;
+  }
   dataEnded_ = !fill.more;
   if (fill.written == 0) {
     silentHalf_ = half;
+  }
+  if (!buffer_) {
+    return false;
   }
   void* part1 = nullptr;
   uint32_t count1 = 0;
@@ -274,8 +335,11 @@ void TSoundInstanceData::Play(bool rewind, float fadeIn) {
       StopBuffer();
       buffer_->SetCurrentPosition(0);
     }
-    position_ = 0;
-    dataEnded_ = QueuedDuration() <= 0.0;
+    // A fill under way owns the spooler; it rewinds it when it is back.
+    ++generation_;
+    if (!filling_) {
+      RewindSpooler();
+    }
     lastFilledHalf_ = 2;
     silentHalf_ = 0;
     primed_ = false;
@@ -312,6 +376,7 @@ void TSoundInstanceData::SetPaused(bool pause, float fade) {
     fade_ = std::make_unique<TSoundFade>(fade, 1.0f, 0.0f, false, true);
   } else {
     startPending_ = false;
+    parkedPlaying_ = false;
     if (buffer_ && playing_) {
       StopBuffer();
     }

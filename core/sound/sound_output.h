@@ -115,6 +115,11 @@ class TSoundInstanceData : public TSoundSpooler {
   void RunClock(bool run);
   uint32_t GetClockTime() const;
 
+  // The device went away: a new buffer on the given device (none when
+  // null), written from where the stream is and started at the next
+  // service when the old one played.
+  void MoveToDevice(TSoundDevice* device);
+
   bool IsDone() const;
   bool HasBuffer() const { return buffer_ != nullptr; }
   // What the tests look at.
@@ -122,6 +127,12 @@ class TSoundInstanceData : public TSoundSpooler {
   int32_t GetAttenuation() const;
 
  private:
+  // The half a service should refill now, or 0 with the service's answer
+  // when there is none (the buffer started, or the stream ended). Under
+  // the lock.
+  int ChooseHalfToFill(bool& answer);
+  // The front source from its start again. Not while a fill is under way.
+  void RewindSpooler();
   // Starts the buffer looping, logging a failure.
   void StartBuffer();
   void StopBuffer();
@@ -133,6 +144,7 @@ class TSoundInstanceData : public TSoundSpooler {
   int lastFilledHalf_ = 2;
   int silentHalf_ = 0;
   std::shared_ptr<TSoundBuffer> buffer_;
+  TSoundFormat format_;
   bool startPending_ = false;
   // Half 1 holds stream data since the last rewind, so a resume restarts the
   // buffer with its contents as they are.
@@ -141,6 +153,12 @@ class TSoundInstanceData : public TSoundSpooler {
   bool done_ = false;
   bool looping_;
   bool dataEnded_ = false;
+  // Playing when its device went away with none to take its place.
+  bool parkedPlaying_ = false;
+  // A service is decoding outside the lock; the spooler is its own.
+  bool filling_ = false;
+  // Counts rewinds, so a fill that comes back after one is dropped.
+  uint64_t generation_ = 0;
   int32_t attenuation_ = 0;
   std::shared_ptr<TClock> clock_;
 };

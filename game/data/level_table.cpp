@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include "core/log/log.h"
 #include "game/data/data_file.h"
 
 using RE50::TString;
@@ -30,6 +31,21 @@ void ReadLevelLists(const TiXmlElement& element, TLevelDefinition& level) {
       level.tokenOdds.push_back(AttributeInt(*token, "odds"));
     }
   }
+}
+
+// Why a level cannot play as written, or nothing. The mask is read 15
+// values a row whatever the grid says, so a wider grid would slide every row
+// after the first.
+TString LevelRefusal(const TLevelDefinition& level) {
+  if (level.gridw > kLevelGridSize || level.gridh > kLevelGridSize) {
+    return TString::Format("level '%s' has a %dx%d grid; the board has %d columns and rows at the most",
+                           level.name.CStr(), level.gridw, level.gridh, kLevelGridSize);
+  }
+  if (level.time > kMaxLevelSeconds) {
+    return TString::Format("level '%s' has time %d; %d seconds at the most", level.name.CStr(), level.time,
+                           kMaxLevelSeconds);
+  }
+  return TString();
 }
 
 std::unique_ptr<TLevelDefinition> ReadLevel(const TiXmlElement& element, const TString& name) {
@@ -83,15 +99,15 @@ TLevelTable* TLevelTable::Create(const TString& fileName) {
   return table.get();
 }
 
-std::unique_ptr<TLevelDefinition> TLevelTable::GetLevel(const TString& name) const {
+std::unique_ptr<TLevelDefinition> TLevelTable::GetLevel(const TString& name, TString* refusal) const {
   const auto found = m_levels.find(name);
   if (found != m_levels.end()) {
     return std::make_unique<TLevelDefinition>(found->second);
   }
-  return Load(name);
+  return Load(name, refusal);
 }
 
-std::unique_ptr<TLevelDefinition> TLevelTable::Load(const TString& name) const {
+std::unique_ptr<TLevelDefinition> TLevelTable::Load(const TString& name, TString* refusal) const {
   TiXmlDocument document;
   const TiXmlElement* levels = LoadDataRoot(document, m_fileName, "levels");
   if (levels == nullptr) {
@@ -100,9 +116,19 @@ std::unique_ptr<TLevelDefinition> TLevelTable::Load(const TString& name) const {
   // Every child counts, whatever its tag; the first of that name wins.
   for (const TiXmlElement* element = levels->FirstChildElement(); element != nullptr;
        element = element->NextSiblingElement()) {
-    if (AttributeText(*element, "name") == name) {
-      return ReadLevel(*element, name);
+    if (AttributeText(*element, "name") != name) {
+      continue;
     }
+    std::unique_ptr<TLevelDefinition> level = ReadLevel(*element, name);
+    const TString fault = LevelRefusal(*level);
+    if (fault.IsEmpty()) {
+      return level;
+    }
+    RE50::LogFormat("ERROR: game data %s: %s; the level is not played", m_fileName, fault);
+    if (refusal != nullptr) {
+      *refusal = fault;
+    }
+    return nullptr;
   }
   return nullptr;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,6 +9,10 @@
 
 // The board's slots: 15 columns of 15 rows at the most.
 inline constexpr int32_t kLevelGridSize = 15;
+
+// The longest time limit a level may give, in seconds: the level screen
+// counts it down in milliseconds of 32 bits.
+inline constexpr int32_t kMaxLevelSeconds = INT32_MAX / 1000;
 
 // Bits of a level's cell codes, added together; 0 is a slot outside the
 // board (a hole).
@@ -57,10 +62,11 @@ class TLevelTable {
 
   // A copy of the cached level of that name, else the level read from the
   // file; null when there is none. The caller owns the answer.
-  std::unique_ptr<TLevelDefinition> GetLevel(const RE50::TString& name) const;
+  std::unique_ptr<TLevelDefinition> GetLevel(const RE50::TString& name, RE50::TString* refusal = nullptr) const;
   // Reads the whole file and builds the first level of that name; null when
-  // the file cannot be read or has no such level.
-  std::unique_ptr<TLevelDefinition> Load(const RE50::TString& name) const;
+  // the file cannot be read or has no such level, and null (logged, the
+  // reason in refusal when given) for a level that cannot play as written.
+  std::unique_ptr<TLevelDefinition> Load(const RE50::TString& name, RE50::TString* refusal = nullptr) const;
   // The names of the file's levels in file order (for the data check).
   std::vector<RE50::TString> LevelNames() const;
 

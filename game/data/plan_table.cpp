@@ -1,5 +1,6 @@
 #include "game/data/plan_table.h"
 
+#include "core/log/log.h"
 #include "core/ui/string_table.h"
 #include "game/data/token_table.h"
 
@@ -192,9 +193,15 @@ bool TPlanTable::Read(const TString& fileName, const RE50::TStringTable* strings
        element = element->NextSiblingElement()) {
     auto plan = std::make_unique<TPlanDefinition>();
     const TString id = AttributeText(*element, "id");
-    // An entry without an id stays in the list (its "PLAN" keeps the
-    // places of the progress file) but holds nothing.
-    if (id.NotEmpty()) {
+    // Progress is stored by id, so a second plan of one id would be read
+    // into the first on every load: it is refused, and like an entry without
+    // an id it stays in the list (its "PLAN" keeps the places of the
+    // progress file) but holds nothing.
+    if (id.NotEmpty() && FindPlan(id) != nullptr) {
+      const TString refusal = TString::Format("plan id '%s' is used by two plans; the second is not read", id.CStr());
+      RE50::LogFormat("ERROR: game data %s: %s", fileName, refusal);
+      m_refusals.push_back(refusal);
+    } else if (id.NotEmpty()) {
       ReadPlan(*element, id, strings, *plan);
     }
     m_plans.push_back(std::move(plan));

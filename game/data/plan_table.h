@@ -96,8 +96,11 @@ class TPlanTable {
   // leaves the table empty (logged).
   static TPlanTable* Load(const RE50::TString& fileName, const RE50::TStringTable* strings);
 
-  // Appends the plans of the file; false when it has none to give.
+  // Appends the plans of the file; false when it has none to give. A plan
+  // whose id an earlier plan has is refused (logged, kept as an empty entry).
   bool Read(const RE50::TString& fileName, const RE50::TStringTable* strings);
+  // Why plans of the file were refused, one text each.
+  const std::vector<RE50::TString>& Refusals() const { return m_refusals; }
 
   // The first plan of that name; null for none and for the empty name,
   // which an entry without an id carries but no player's choice means.
@@ -120,6 +123,7 @@ class TPlanTable {
 
  private:
   std::vector<std::unique_ptr<TPlanDefinition>> m_plans;
+  std::vector<RE50::TString> m_refusals;
 };
 
 // The table made by TPlanTable::Load, or null.

@@ -49,14 +49,22 @@ void TPlayerData::Write(TString& text) const {
   text = TString::FromBytes(printer.CStr(), printer.Size());
 }
 
-void TPlayerData::Read(const TString& text) {
+bool TPlayerData::Read(const TString& text) {
   TiXmlDocument document("playerdata");
-  if (text.NotEmpty() &&
-      !RE50::ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()), TIXML_DEFAULT_ENCODING)) {
-    // A text cut short parses up to the break; half a record would mix
-    // with the rest, so none of it is taken.
-    RE50::LogFormat("ERROR: player data could not be read (%s); read as empty", TString(document.ErrorDesc()));
-    document.Clear();
+  const bool damaged =
+      text.NotEmpty() &&
+      !RE50::ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()), TIXML_DEFAULT_ENCODING);
+  if (damaged) {
+    // TinyXML keeps every element it read before the break, and those are
+    // this player's own. What the text no longer holds must not come from
+    // whoever was loaded before: it starts from nothing.
+    RE50::LogFormat("ERROR: player data could not be read (%s); what was read of it is kept",
+                    TString(document.ErrorDesc()));
+    m_lives = 0;
+    m_relaxed = false;
+    if (TPlanTable* table = GetPlanTable()) {
+      table->ResetAllProgress();
+    }
   }
   m_levelsPlayed = 0;
   m_partsPurchased = 0;
@@ -75,6 +83,7 @@ void TPlayerData::Read(const TString& text) {
       table->ReadProgress(*plans);
     }
   }
+  return !damaged;
 }
 
 void TPlayerData::SetLives(int32_t lives) { m_lives = lives >= 100 ? kMaxLives : lives; }

@@ -23,6 +23,7 @@ inline constexpr const char* kPrefSoundLevel = "soundlevel";
 inline constexpr const char* kPrefMusicLevel = "musiclevel";
 inline constexpr const char* kPrefSoundOff = "soundoff";
 inline constexpr const char* kPrefPlayerData = "playerdata";
+inline constexpr const char* kPrefDamagedPlayerData = "damagedplayerdata";
 inline constexpr const char* kPrefCurrentPlan = "currentplan";
 inline constexpr const char* kPrefCurrentLevel = "currentlevel";
 inline constexpr const char* kPrefTips = "Tips";
@@ -31,7 +32,7 @@ inline constexpr const char* kPrefUserGameState = "userGameState";
 // "userGameState" of a player who has seen the ending.
 inline constexpr int32_t kUserGameOver = 4;
 
-inline constexpr std::array<TPreferenceKey, 12> kPreferenceKeys = {{
+inline constexpr std::array<TPreferenceKey, 13> kPreferenceKeys = {{
     {kPrefCurrentUser, false, true, -1, ""},
     {kPrefFullScreen, false, true, 1, ""},
     {kPrefLetterbox, false, true, 0, ""},
@@ -40,6 +41,7 @@ inline constexpr std::array<TPreferenceKey, 12> kPreferenceKeys = {{
     {kPrefMusicLevel, true, true, 750, ""},
     {kPrefSoundOff, true, true, 0, ""},
     {kPrefPlayerData, true, false, 0, ""},
+    {kPrefDamagedPlayerData, true, false, 0, ""},
     {kPrefCurrentPlan, true, false, 0, ""},
     {kPrefCurrentLevel, true, false, 0, ""},
     {kPrefTips, true, false, 0, ""},
@@ -61,11 +63,15 @@ class TPlayerData {
   void Write(RE50::TString& text) const;
   // Reads such a text. The four counters start from 0; lives, the relaxed
   // flag and the plans' progress change only where the text says. A text
-  // that does not parse is read as an empty one (and logged), never half.
-  void Read(const RE50::TString& text);
+  // that does not parse (cut short, damaged) is logged and answers false:
+  // what it still holds is taken, everything else starts from zero and
+  // every plan from a fresh progress.
+  bool Read(const RE50::TString& text);
   // The text form kept as the current user's "playerdata" through the game
   // session (the global record while no user is chosen); nothing without a
-  // session. Defined with the session (game/session).
+  // session. Defined with the session (game/session). Load keeps a text
+  // that does not read under the user's "damagedplayerdata" before a save
+  // can write over it.
   void Save() const;
   void Load();
 

@@ -1,6 +1,8 @@
 #include "game/level/gamescreen.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/files/name_map.h"
@@ -175,7 +177,10 @@ void TGamescreen::PostChildrenInit(const RE50::TWindowStyle& style) {
   score = 0;
   TPlanDefinition* plan = CurrentPlan();
   if (plan != nullptr) score = plan->GetScore();
-  timeLimit = timeLeft = level->time * 1000;
+  // The level table refuses times past 32-bit milliseconds; the product is
+  // formed in 64 bits all the same, so no level can make it wrap.
+  timeLimit = timeLeft =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{level->time} * 1000, INT32_MIN, INT32_MAX));
   freezeLeft = 0;
   stillTime = 0;
   if (RE50::TAnimTask* task = GetAnimTask(); task != nullptr && task->GetClock()) {

@@ -331,6 +331,10 @@ void TGameSession::SetPlayerDataXml(const TString& xml) {
   prefs_->SetValue(kPlayerDataKey, xml, kCurrent, true);
 }
 
+void TGameSession::KeepDamagedPlayerDataXml(const TString& xml) {
+  prefs_->SetValue(kPrefDamagedPlayerData, xml, kCurrent, true);
+}
+
 TString TGameSession::GetCurrentPlan() {
   return prefs_->GetValue(kCurrentPlanKey, "", kCurrent);
 }

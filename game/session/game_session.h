@@ -86,6 +86,9 @@ class TGameSession {
   // --- the current user's values (the global record while none is chosen) ---
   RE50::TString GetPlayerDataXml();
   void SetPlayerDataXml(const RE50::TString& xml);
+  // A "playerdata" text that did not read, kept beside it so that the next
+  // save does not leave the player's record unrecoverable.
+  void KeepDamagedPlayerDataXml(const RE50::TString& xml);
   RE50::TString GetCurrentPlan();
   void SetCurrentPlan(const RE50::TString& plan);
   RE50::TString GetCurrentLevel();

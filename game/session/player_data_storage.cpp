@@ -15,6 +15,9 @@ void TPlayerData::Save() const {
 
 void TPlayerData::Load() {
   if (TGameSession* session = GetGameSession()) {
-    Read(session->GetPlayerDataXml());
+    const RE50::TString text = session->GetPlayerDataXml();
+    if (!Read(text)) {
+      session->KeepDamagedPlayerDataXml(text);
+    }
   }
 }

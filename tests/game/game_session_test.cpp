@@ -114,6 +114,31 @@ TEST_F(GameSessionTest, PlayerDataIsKeptPerPlayerThroughTheSession) {
   });
 }
 
+// A player's stored text cut short: choosing him takes his own lives, not
+// those of the player before, and the damaged text survives the next save.
+TEST_F(GameSessionTest, CutPlayerDataIsReadAsFarAsItGoesAndKeptAside) {
+  RunInGame([&](TGameSession& session) {
+    TPlayerData* player = CreatePlayerData();
+    Run("CreateNewUser('Ann')");
+    const TString cut("<player version=\"1\" lives=\"80\" relaxed=\"0\" wins=\"2\" /><plans><PLAN ID=\"lair\" st");
+    session.SetPlayerDataXml(cut);
+    Run("CreateNewUser('Bob')");
+    player->SetLives(8);
+    player->SetRelaxed(true);
+    player->Save();
+    Run("SetCurrentUser(0)");
+    EXPECT_EQ(player->GetLives(), 80);
+    EXPECT_FALSE(player->IsRelaxed());
+    EXPECT_EQ(player->GetWins(), 2);
+    EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", 0), cut);
+    EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", 1), TString(""));
+    player->Save();
+    EXPECT_NE(session.GetPlayerDataXml().FindString("lives=\"80\""), -1) << session.GetPlayerDataXml().CStr();
+    EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", 0), cut) << "kept past the save";
+    DestroyPlayerData();
+  });
+}
+
 TEST_F(GameSessionTest, VolumesFollowThePlayerAndReachTheFlashFile) {
   RunInGame([](TGameSession& session) {
     Run("CreateNewUser('Ann')");

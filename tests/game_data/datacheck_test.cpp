@@ -99,6 +99,19 @@ TEST_F(DataCheckTest, BrokenCopiesAnswerOneNamingEachFault) {
        {"upgrade 'freezeray' has a wild var1 'eight'", "upgrade 'clock' has a wild var1 '-15'"}},
       {"unknown token type", {{"data/tokens.xml", "type=\"brick\"", "type=\"Brick\""}}, {"token 'brick' has an unknown type"}},
       {"no token file", {{"data/tokens.xml", nullptr, nullptr}}, {"data/tokens.xml has no token kinds"}},
+      {"grid wider than the mask's rows",
+       {{"data/leveldata.xml", "gridw=\"8\" gridh=\"8\" blocksize=\"50\" time=\"180\"",
+         "gridw=\"16\" gridh=\"8\" blocksize=\"50\" time=\"180\""}},
+       {"data/leveldata.xml: level 'lair1' has a 16x8 grid"}},
+      {"time past 32-bit milliseconds",
+       {{"data/leveldata.xml", "time=\"240\"", "time=\"3000000\""}},
+       {"data/leveldata.xml: level 'lair2' has time 3000000"}},
+      {"two plans of one id",
+       {{"data/plandata.xml", "<plan id=\"plan2\"", "<plan id=\"plan1\""}},
+       {"data/plandata.xml: plan id 'plan1' is used by two plans"}},
+      {"unreadable upgrade file",
+       {{"data/upgradedata.xml", "<upgrades", "<upgrades <"}},
+       {"data/upgradedata.xml has no upgrades"}},
   };
   for (const Case& c : cases) {
     const std::filesystem::path copy = Path("copy");
@@ -118,6 +131,9 @@ TEST_F(DataCheckTest, BrokenCopiesAnswerOneNamingEachFault) {
     }
     const TRun run = RunDataCheck(copy.string());
     EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
+    if (std::string(c.what) == "unreadable upgrade file") {
+      EXPECT_FALSE(Contains(run.output, "lists the unknown upgrade")) << "the file is the fault\n" << run.output;
+    }
     for (const char* fault : c.faults) {
       EXPECT_TRUE(Contains(run.output, std::string("FAILED: ") + fault)) << c.what << ": " << fault << "\n"
                                                                          << run.output;

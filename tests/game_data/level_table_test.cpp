@@ -42,8 +42,8 @@ TEST_F(LevelTableTest, MasksFillTheGridRowByRowAndRepeat) {
       {"non-numbers read 0", "gridw='3' gridh='1' mask='x,-2,9y'", {{0, -2, 9}}},
       {"gridw 0", "gridw='0' gridh='3' mask='1'", {}},
       {"no mask", "gridw='3' gridh='3'", {}},
-      {"grid wider than the board", "gridw='40' gridh='1' mask='1'",
-       {std::vector<int32_t>(kLevelGridSize, 1)}},
+      {"the widest and tallest grid", "gridw='15' gridh='15' mask='1'",
+       TGrid(kLevelGridSize, std::vector<int32_t>(kLevelGridSize, 1))},
   };
   for (const Case& c : cases) {
     WriteAsset("data/leveldata.xml", "<levels><level name='a' " + c.attributes + "/></levels>");
@@ -103,6 +103,38 @@ TEST_F(LevelTableTest, AttributesListsAndTheFirstOfARepeatedName) {
   EXPECT_TRUE(other->tokenNames.empty());
   // Each lookup reads the file again and gives the caller its own record.
   EXPECT_NE(table->GetLevel("other").get(), other.get());
+}
+
+// The mask is read 15 values a row, and the level screen counts the time
+// down in 32-bit milliseconds: levels past either are not played at all.
+TEST_F(LevelTableTest, GridsPastFifteenAndHugeTimesAreRefused) {
+  const struct {
+    const char* attributes;
+    const char* fault;  // null: read
+  } cases[] = {
+      {"gridw='16' gridh='8' time='60'", "level 'a' has a 16x8 grid"},
+      {"gridw='8' gridh='16' time='60'", "level 'a' has a 8x16 grid"},
+      {"gridw='40' gridh='1' time='60'", "level 'a' has a 40x1 grid"},
+      {"gridw='8' gridh='8' time='3000000'", "level 'a' has time 3000000"},
+      {"gridw='8' gridh='8' time='99999999999'", "level 'a' has time 2147483647"},
+      {"gridw='15' gridh='15' time='2147483'", nullptr},
+  };
+  for (const auto& c : cases) {
+    WriteAsset("data/leveldata.xml", std::string("<levels><level name='a' mask='1' ") + c.attributes + "/></levels>");
+    TLevelTable table("data/leveldata.xml");
+    TString refusal;
+    std::unique_ptr<TLevelDefinition> level = table.GetLevel("a", &refusal);
+    if (c.fault == nullptr) {
+      EXPECT_NE(level, nullptr) << c.attributes;
+      EXPECT_TRUE(refusal.IsEmpty()) << c.attributes;
+      continue;
+    }
+    EXPECT_EQ(level, nullptr) << c.attributes;
+    EXPECT_NE(std::string(refusal.CStr()).find(c.fault), std::string::npos) << refusal.CStr();
+    EXPECT_NE(LogText().find(std::string("ERROR: game data data/leveldata.xml: ") + c.fault), std::string::npos)
+        << LogText();
+    EXPECT_EQ(table.GetLevel("a"), nullptr) << "also without asking why";
+  }
 }
 
 TEST_F(LevelTableTest, NoLevelForUnknownNamesAndUnreadableFiles) {

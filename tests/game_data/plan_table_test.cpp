@@ -176,6 +176,39 @@ TEST_F(PlanTableWithStrings, ProgressAccessorsStatesAndResets) {
   EXPECT_TRUE(m_table->AllPlansComplete());
 }
 
+// Progress is stored by plan id: a second plan of one id is refused, so the
+// first one's progress is never read into it, nor its own into the first.
+TEST_F(PlanTableTest, ASecondPlanOfOneIdIsRefused) {
+  WriteAsset("data/plandata.xml",
+             "<plans><plan id='lair' lives='5'><levels><level>a</level></levels></plan>"
+             "<plan id='lair' lives='7'><levels><level>b</level></levels></plan>"
+             "<plan id='keep'/></plans>");
+  TPlanTable* table = TPlanTable::Load("data/plandata.xml", nullptr);
+  ASSERT_EQ(table->Size(), 3);
+  EXPECT_EQ(table->At(0)->lives, 5);
+  EXPECT_TRUE(table->At(1)->name.IsEmpty());
+  EXPECT_TRUE(table->At(1)->levels.empty());
+  EXPECT_EQ(table->At(2)->name, TString("keep"));
+  ASSERT_EQ(table->Refusals().size(), 1u);
+  EXPECT_STREQ(table->Refusals()[0].CStr(), "plan id 'lair' is used by two plans; the second is not read");
+  EXPECT_NE(LogText().find("ERROR: game data data/plandata.xml: plan id 'lair' is used by two plans"),
+            std::string::npos);
+
+  TiXmlDocument document;
+  document.Parse("<plans><PLAN ID='lair' state='1' score='40'/><PLAN ID='lair' state='2' score='70'/></plans>");
+  table->ReadProgress(*document.FirstChildElement("plans"));
+  EXPECT_EQ(table->FindPlan("lair"), table->At(0));
+  TString written;
+  TiXmlElement plans("plans");
+  table->WriteProgress(plans);
+  int lairs = 0;
+  for (const TiXmlElement* plan = plans.FirstChildElement("PLAN"); plan != nullptr;
+       plan = plan->NextSiblingElement("PLAN")) {
+    lairs += std::string(plan->Attribute("ID")) == "lair" ? 1 : 0;
+  }
+  EXPECT_EQ(lairs, 1) << "one progress record per id";
+}
+
 TEST_F(PlanTableTest, WithoutAFileThereAreNoPlansAndAllAreComplete) {
   TPlanTable* table = TPlanTable::Load("data/plandata.xml", nullptr);
   EXPECT_EQ(table->Size(), 0);

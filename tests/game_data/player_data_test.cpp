@@ -115,24 +115,56 @@ TEST_F(PlayerDataTest, SetLivesKeepsBelowOneHundred) {
   EXPECT_EQ(m_player->GetLives(), 30);
 }
 
-TEST_F(PlayerDataTest, EmptyOrBrokenTextZeroesTheCountersOnly) {
-  const char* texts[] = {"", "<player lives='80' wins='3'/><plans><PLAN ID='first' state='2'", "<plans>"};
-  for (const char* text : texts) {
+// A new player's empty text: his lives and progress are set by whoever
+// made him, so only the counters start again.
+TEST_F(PlayerDataTest, EmptyTextZeroesTheCountersOnly) {
+  m_player->SetLives(8);
+  m_player->SetRelaxed(true);
+  m_player->AddLevelPlayed();
+  m_player->AddPartPurchased();
+  m_player->AddWin();
+  m_player->AddLevelLoss();
+  m_plans->FindPlan("first")->SetState(1);
+  EXPECT_TRUE(m_player->Read(""));
+  EXPECT_EQ(m_player->GetLives(), 8);
+  EXPECT_TRUE(m_player->IsRelaxed());
+  EXPECT_EQ(m_player->GetLevelsPlayed(), 0);
+  EXPECT_EQ(m_player->GetPartsPurchased(), 0);
+  EXPECT_TRUE(m_player->HasNoWins());
+  EXPECT_EQ(m_player->GetLevelLosses(), 0);
+  EXPECT_EQ(m_plans->CurrentPlanName(), TString("first"));
+}
+
+// A text cut short is this player's own as far as it goes; nothing of the
+// player loaded before (lives 8, relaxed, plan "second" current) remains.
+TEST_F(PlayerDataTest, CutTextIsTakenAsFarAsItGoes) {
+  const struct {
+    const char* text;
+    int32_t lives;
+    bool relaxed;
+    int32_t wins;
+    const char* currentPlan;
+  } cases[] = {
+      {"<player lives='80' wins='3'/><plans><PLAN ID='first' state='1'/><PLAN ID='second' sta", 80, false, 3,
+       "first"},
+      {"<player lives='80' relaxed='1'/><pla", 80, true, 0, ""},
+      {"<player lives='80' relaxed='1' wins='2'/><plans><PLAN ID='first' state='1'>", 80, true, 2, "first"},
+      {"<plans>", 0, false, 0, ""},
+      {"<playe", 0, false, 0, ""},
+  };
+  for (const auto& c : cases) {
     m_player->SetLives(8);
     m_player->SetRelaxed(true);
-    m_player->AddLevelPlayed();
-    m_player->AddPartPurchased();
     m_player->AddWin();
-    m_player->AddLevelLoss();
-    m_plans->FindPlan("first")->SetState(1);
-    m_player->Read(text);
-    EXPECT_EQ(m_player->GetLives(), 8) << text;
-    EXPECT_TRUE(m_player->IsRelaxed()) << text;
-    EXPECT_EQ(m_player->GetLevelsPlayed(), 0) << text;
-    EXPECT_EQ(m_player->GetPartsPurchased(), 0) << text;
-    EXPECT_TRUE(m_player->HasNoWins()) << text;
-    EXPECT_EQ(m_player->GetLevelLosses(), 0) << text;
-    EXPECT_EQ(m_plans->CurrentPlanName(), TString("first")) << text;
+    m_plans->ResetAllProgress();
+    m_plans->FindPlan("second")->SetState(1);
+    m_plans->FindPlan("second")->SetScore(900);
+    EXPECT_FALSE(m_player->Read(c.text)) << c.text;
+    EXPECT_EQ(m_player->GetLives(), c.lives) << c.text;
+    EXPECT_EQ(m_player->IsRelaxed(), c.relaxed) << c.text;
+    EXPECT_EQ(m_player->GetWins(), c.wins) << c.text;
+    EXPECT_EQ(m_plans->CurrentPlanName(), TString(c.currentPlan)) << c.text;
+    EXPECT_EQ(m_plans->FindPlan("second")->GetScore(), 0) << c.text;
   }
   EXPECT_NE(LogText().find("ERROR: player data could not be read"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 
 #include "core/model3d/bone_matrix.h"
 #include "core/model3d/collada/collada_importer.h"
+#include "core/model3d/skeleton.h"
 #include "core/model3d/skin_mesh.h"
 #include "tests/model3d/collada_fixture.h"
 #include "tests/model3d/geometry_fixture.h"
@@ -189,6 +190,34 @@ TEST_F(GeometryTest, SkinInfluencesAreSortedKeptAndRenormalised) {
     EXPECT_EQ(vertices[1].slots[0], TSkinVertex::kNoBone);
     EXPECT_EQ(vertices[1].weights[0], 1.0f);
   }
+}
+
+// COLLADA's joint -1 is the bind shape itself: a position weighted on it,
+// and one given no influence, sit where the bind shape puts them.
+TEST_F(GeometryTest, JointMinusOneAndUninfluencedPositionsTakeTheBindShape) {
+  TSkinSpec spec;
+  spec.joints = 1;
+  spec.binds = 1;
+  spec.bindShape = "1.1 0 0 0  0 1 0 0  0 0 1 0.5  0 0 0 1";
+  spec.weights = "1";
+  spec.weightCount = 1;
+  spec.count = 3;
+  spec.vcount = "1 1 0";
+  spec.v = "0 0 -1 0";
+  TColladaImport import(SkinFile(spec));
+  const auto skins = SkinsOf(import);
+  ASSERT_EQ(skins.size(), 1u);
+  std::shared_ptr<TSkeleton> skeleton = TSkeleton::Make("rig", {TBone("j0", "root", -1, TMat4())});
+  ASSERT_TRUE(skeleton);
+  skins[0]->Skin(*skeleton);
+  const TMeshColorVertex* colored = skins[0]->GetColorVertices();
+  const TMeshVertex* lit = skins[0]->GetLitVertices();
+  ASSERT_TRUE(colored != nullptr || lit != nullptr);
+  auto at = [&](int i) { return lit ? TVec3(lit[i].x, lit[i].y, lit[i].z) : TVec3(colored[i].x, colored[i].y, colored[i].z); };
+  // Positions (0, 0, 0), (1, 0, 0) and (0, 1, 0), each drawn by three vertices.
+  for (int w : {0, 3, 6}) ExpectNear(at(w), TVec3(0, 0, 0.5f));
+  for (int w : {1, 4, 7}) ExpectNear(at(w), TVec3(1.1f, 0, 0.5f));
+  for (int w : {2, 5, 8}) ExpectNear(at(w), TVec3(0, 1, 0.5f));
 }
 
 TEST_F(GeometryTest, TheUnitScalesTheBindShapeAndTheBindPoses) {

@@ -77,6 +77,39 @@ TEST_F(ModelViewerTool, TheSampleRigIsDrawnToonShadedAndInked) {
   EXPECT_GT(toon, 5000);
 }
 
+// The straight rig, its left side: the ink band is three pixels wide and
+// centred on the silhouette, so half of it lies over the surface, which it
+// must not lose to the surface's own depth.
+TEST_F(ModelViewerTool, TheInkBandIsWholeOverTheSurface) {
+  std::string output;
+  ASSERT_EQ(RunViewer("--sample sample --screenshot first.png --frames 1", output), 0) << output;
+  ASSERT_EQ(RunViewer("sample/rig.l3d --time 0 --frames 3 --screenshot still.png", output), 0) << output;
+  TDecodedImage shot;
+  ASSERT_TRUE(LoadPng("::still.png", shot));
+  ASSERT_EQ(shot.pixels.size(), 640u * 480u);
+  auto at = [&](uint32_t x, uint32_t y) { return shot.pixels[y * 640u + x] & 0xFFFFFFu; };
+  const uint32_t background = at(0, 0);
+  auto leftEdge = [&](uint32_t y) {
+    uint32_t x = 0;
+    while (x < 640 && at(x, y) == background) ++x;
+    return x;
+  };
+  int rows = 0;
+  for (uint32_t y = 8; y + 8 < 480; y += 4) {
+    const uint32_t x = leftEdge(y);
+    if (x + 12 >= 640) continue;
+    // Only rows along the tube's straight side, not its ends.
+    if (leftEdge(y - 8) != x || leftEdge(y + 8) != x) continue;
+    ++rows;
+    uint32_t ink = 0;
+    while (ink < 12 && at(x + ink, y) == 0) ++ink;
+    EXPECT_GE(ink, 3u) << "row " << y << " at x " << x;
+    EXPECT_LE(ink, 4u) << "row " << y << " at x " << x;
+    for (uint32_t inside = x + 5; inside < x + 12; ++inside) EXPECT_NE(at(inside, y), 0u) << "row " << y;
+  }
+  EXPECT_GT(rows, 20);
+}
+
 TEST_F(ModelViewerTool, TheConvertedColladaRigBendsAsTheColladaFileDoes) {
   std::string output;
   ASSERT_EQ(RunProgram(DAE2L3D_PATH, "--sample .", output), 0) << output;

@@ -56,11 +56,11 @@ TEST(SkinningTest, VerticesFollowTheirWeightedBones) {
       {"0.5 and 0.5 end at the average", Influences({{0, 0.5f}, {1, 0.5f}}), {1.5f, 1.5f, 1}, {0, 0, 1}},
       // Not renormalised: half the transformed position.
       {"0.5 and 0.0 give half", Influences({{0, 0.5f}, {1, 0.0f}}), {1, 0.5f, 0.5f}, {0, 0, 1}},
-      // A zero weight is skipped, not the end of the list: (0, 1) is bone b
-      // alone, not a vertex collapsed to the origin.
-      {"a zero weight before a bone is skipped", Influences({{0, 0.0f}, {1, 1.0f}}), {1, 2, 1}, {0, 0, 1}},
-      {"pairs after a zero weight still pull", Influences({{0, 1.0f}, {1, 0.0f}, {1, 0.5f}, {0, 0.5f}}),
-       {3.5f, 2.5f, 2}, {0, 0, 1}},
+      // The first zero weight ends the list; what stands behind it is not
+      // read, whatever it holds.
+      {"pairs after a zero weight are ignored", Influences({{0, 1.0f}, {1, 0.0f}, {1, 0.5f}, {0, 0.5f}}),
+       {2, 1, 1}, {0, 0, 1}},
+      {"a first weight of zero ends the list at once", Influences({{0, 0.0f}, {1, 1.0f}}), {0, 0, 0}, {0, 0, 0}},
       {"the no-bone slot is the identity", Influences({{TSkinVertex::kNoBone, 1.0f}}), start, {0, 0, 1}},
       {"the default record stays in the bind pose", TSkinVertex(), start, {0, 0, 1}},
   };
@@ -76,6 +76,38 @@ TEST(SkinningTest, VerticesFollowTheirWeightedBones) {
     ExpectNear(TVec3(out.x, out.y, out.z), c.position);
     ExpectNear(TVec3(out.nx, out.ny, out.nz), c.normal);
   }
+}
+
+// The no-bone slot stands for the bind shape: a vertex it influences, or one
+// given no influence at all, sits where the bind shape puts it.
+TEST(SkinningTest, TheNoBoneSlotSkinsWithTheBindShape) {
+  const TMat4 bindShape = TMat4::Multiply(Translation(TVec3(0, 0, 2)), QuarterTurnZ(TVec3(0, 0, 0)));
+  const struct {
+    const char* what;
+    TSkinVertex influences;
+    TVec3 position;
+  } cases[] = {
+      {"the no-bone slot alone", Influences({{TSkinVertex::kNoBone, 1.0f}}), {0, 1, 2}},
+      {"no influence given", TSkinVertex(), {0, 1, 2}},
+      {"half the bind shape, half bone a", Influences({{TSkinVertex::kNoBone, 0.5f}, {0, 0.5f}}), {1, 0.5f, 1}},
+  };
+  std::shared_ptr<TSkeleton> skeleton = RootsSkeleton("rig", {{"a", Translation(TVec3(1, 0, 0))}, {"b", TMat4()}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TMeshVertex> vertices{{1, 0, 0, 1, 0, 0, 0, 0}};
+    std::shared_ptr<TSkinMesh> skin = TSkinMesh::Make("skin", TMeshImpl::Make("inner", vertices, {0, 0, 0}, 4),
+                                                      {c.influences}, {TMat4(), TMat4()}, {"a", "b"}, bindShape);
+    ASSERT_TRUE(skin);
+    skin->Skin(*skeleton);
+    const TMeshVertex& out = skin->GetLitVertices()[0];
+    ExpectNear(TVec3(out.x, out.y, out.z), c.position);
+  }
+  std::vector<TMeshVertex> vertices{{1, 0, 0, 1, 0, 0, 0, 0}};
+  std::shared_ptr<TSkinMesh> skin = TSkinMesh::Make("skin", TMeshImpl::Make("inner", vertices, {0, 0, 0}, 4),
+                                                    {TSkinVertex()}, {TMat4(), TMat4()}, {"a", "b"}, bindShape);
+  skin->Skin(*skeleton);
+  ExpectNear(TVec3(skin->GetLitVertices()[0].nx, skin->GetLitVertices()[0].ny, skin->GetLitVertices()[0].nz),
+             TVec3(0, 1, 0));
 }
 
 TEST(SkinningTest, ABoneAtItsInverseBindLeavesTheVertexAndNormalisesItsNormal) {
@@ -280,19 +312,24 @@ TEST_F(GeometryTest, SkinsSaveTheirBindPoseAndReadBack) {
   ExpectNear(again->GetSkinBones()[1].inverseBind, Translation(TVec3(0, -1, 0)));
 }
 
-TEST_F(GeometryTest, AZeroWeightBeforeABoneSurvivesSaving) {
-  std::shared_ptr<TSkinMesh> skin = OneVertexSkin(TVec3(1, 1, 1), TVec3(0, 0, 1), Influences({{0, 0.0f}, {1, 1.0f}}));
+// The pairs behind the first zero weight are not written: a reader that
+// stops there, as other tools' do, sees what the skin skins with.
+TEST_F(GeometryTest, SavingStopsAtTheFirstZeroWeight) {
+  std::shared_ptr<TSkinMesh> skin =
+      OneVertexSkin(TVec3(1, 1, 1), TVec3(0, 0, 1), Influences({{0, 1.0f}, {1, 0.0f}, {1, 0.5f}}));
   ASSERT_TRUE(skin);
   RuZadidIzu::Skin saved;
   skin->SaveTo(&saved);
-  ASSERT_EQ(saved.vertex_skin_data(0).weights_size(), 2);
+  ASSERT_EQ(saved.vertex_skin_data(0).weights_size(), 1);
+  EXPECT_EQ(saved.vertex_skin_data(0).bone_indices_size(), 1);
+  EXPECT_EQ(saved.vertex_skin_data(0).bone_indices(0), 0u);
   std::shared_ptr<TSkinMesh> again = TSkinMesh::Create("again", saved);
   ASSERT_TRUE(again);
   std::shared_ptr<TSkeleton> skeleton =
-      RootsSkeleton("rig", {{"a", Translation(TVec3(1, 0, 0))}, {"b", Translation(TVec3(0, 1, 0))}});
+      RootsSkeleton("rig", {{"a", Translation(TVec3(1, 0, 0))}, {"b", Translation(TVec3(0, 5, 0))}});
   again->Skin(*skeleton);
   const TMeshVertex& out = again->GetLitVertices()[0];
-  ExpectNear(TVec3(out.x, out.y, out.z), TVec3(1, 2, 1));
+  ExpectNear(TVec3(out.x, out.y, out.z), TVec3(2, 1, 1));
 }
 
 TEST_F(GeometryTest, BindingFollowsBoneNamesAcrossSameNamedSkeletons) {

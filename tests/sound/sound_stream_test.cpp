@@ -52,6 +52,34 @@ TEST_F(SoundTest, StreamsHalfByHalfAndEndsWhenTheCursorEntersTheSilentHalf) {
   }
 }
 
+// A service that finds the cursor on the last frame of a half: the half the
+// cursor is in keeps its last frame until it has been heard.
+TEST_F(SoundTest, AServiceOnTheLastFrameOfAHalfLeavesThatHalfAlone) {
+  folder_.WriteTone("music.ogg", 44100, 2, 4 * 44100);
+  const TSamples source = Decoded("music.ogg");
+  for (const uint32_t lastFrame : {65535u, 131071u}) {
+    SCOPED_TRACE(lastFrame);
+    heard_.clear();
+    std::shared_ptr<TSoundInstance> instance = Start(Sound("music.ogg"));
+    // Services with the cursor in half 1, then in half 2, then on the frame.
+    Step(1000);
+    if (lastFrame > 65536) {
+      Step(65536);
+    }
+    Step(lastFrame - static_cast<uint32_t>(FramesHeard()));
+    ASSERT_EQ(FramesHeard(), lastFrame);
+    while (FramesHeard() < 4 * 44100) {
+      Step();
+    }
+    for (size_t frame = 0; frame < 4 * 44100; ++frame) {
+      ASSERT_TRUE(heard_[2 * frame] == source[2 * frame] && heard_[2 * frame + 1] == source[2 * frame + 1])
+          << "first wrong frame " << frame;
+    }
+    instance->Kill(0.0f);
+    Step();
+  }
+}
+
 TEST_F(SoundTest, ALoopingSoundRepeatsWithoutAGap) {
   folder_.WriteTone("loop.ogg", 44100, 2, 22050);
   const TSamples source = Decoded("loop.ogg");
@@ -124,6 +152,100 @@ TEST_F(SoundTest, AResumeGoesOnWithWhatTheBufferHolds) {
   expected.insert(expected.end(), rest.begin(), rest.end());
   ASSERT_EQ(expected.size(), heard_.size());
   EXPECT_TRUE(heard_ == expected);
+}
+
+// A new manager on a new manual device that opens manual devices in place
+// of a removed one, counting the tries; the first try fails when asked. The
+// last device opened is kept in reopened.
+class SoundRemovalTest : public SoundTest {
+ protected:
+  void UseReopeningManager(bool firstTryFails) {
+    manager_.reset();
+    auto first = std::make_unique<TSoundDevice>();
+    device_ = first.get();
+    manager_ = std::make_unique<TSoundManager>(std::move(first), false,
+                                               [this, firstTryFails]() -> std::unique_ptr<TSoundDevice> {
+                                                 if (++tries == 1 && firstTryFails) return nullptr;
+                                                 auto next = std::make_unique<TSoundDevice>();
+                                                 reopened = next.get();
+                                                 return next;
+                                               });
+  }
+
+  int tries = 0;
+  TSoundDevice* reopened = nullptr;
+};
+
+// The output removed while sounds play (a headset unplugged): a sound that
+// does not loop ends at once and gives its buffer back; the music goes on,
+// from where its stream was, on the device opened in its place.
+TEST_F(SoundRemovalTest, ARemovedDeviceEndsSoundsAndMovesMusicToTheReopenedOne) {
+  folder_.WriteTone("music.ogg", 44100, 2, 10 * 44100);
+  folder_.WriteTone("speech.ogg", 44100, 1, 8 * 44100);
+  UseReopeningManager(false);
+  std::shared_ptr<TSoundInstance> music = Start(Sound("music.ogg"), true);
+  std::shared_ptr<TSoundInstance> speech = Start(Sound("speech.ogg"));
+  for (int i = 0; i < 10; ++i) {
+    Step();
+  }
+  ASSERT_EQ(manager_->GetPlayingCount(), 2u);
+  ASSERT_FALSE(speech->IsDonePlaying());
+
+  device_->MarkRemoved();
+  manager_->Update();
+  EXPECT_EQ(tries, 1);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(manager_->GetDevice(), reopened);
+  EXPECT_EQ(GetSoundDevice(), reopened);
+  EXPECT_TRUE(speech->IsDonePlaying());
+  EXPECT_FALSE(speech->GetData().HasBuffer()) << "its 512 KB given back";
+  EXPECT_EQ(manager_->GetPlayingCount(), 1u);
+  EXPECT_FALSE(music->IsDonePlaying());
+  EXPECT_TRUE(music->GetData().HasBuffer());
+
+  device_ = reopened;
+  heard_.clear();
+  for (int i = 0; i < 20; ++i) {
+    Step();
+  }
+  EXPECT_TRUE(music->GetData().IsPlaying());
+  EXPECT_NE(heard_, TSamples(heard_.size(), 0)) << "the music is heard on the new device";
+  EXPECT_EQ(tries, 1) << "the new device is not removed";
+  EXPECT_EQ(folder_.CountInLog("Sound: the audio device was removed"), 1);
+}
+
+// A sound server restarting is not back at once: the music waits silent
+// and the default device is tried again every hundred services.
+TEST_F(SoundRemovalTest, MusicWaitsForADeviceWhenNoneOpensAtOnce) {
+  folder_.WriteTone("music.ogg", 44100, 2, 10 * 44100);
+  UseReopeningManager(true);
+  std::shared_ptr<TSoundInstance> music = Start(Sound("music.ogg"), true);
+  Step();
+  device_->MarkRemoved();
+  manager_->Update();
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(manager_->GetDevice(), nullptr);
+  EXPECT_FALSE(music->GetData().HasBuffer());
+  EXPECT_FALSE(music->IsDonePlaying());
+  for (int i = 0; i < 99; ++i) {
+    manager_->Update();
+  }
+  EXPECT_EQ(tries, 1);
+  manager_->Update();
+  EXPECT_EQ(tries, 2);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(manager_->GetDevice(), reopened);
+  device_ = reopened;
+  heard_.clear();
+  for (int i = 0; i < 5; ++i) {
+    Step();
+  }
+  EXPECT_TRUE(music->GetData().IsPlaying());
+  EXPECT_NE(heard_, TSamples(heard_.size(), 0));
+  for (int i = 0; i < 200; ++i) {
+    Step();
+  }
+  EXPECT_EQ(tries, 2) << "no more tries once a device plays";
 }
 
 // A source that claims data but gives none, or has none.

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/assets/asset_manager.h"
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound.h"
+#include "core/sound/sound_data_source.h"
 #include "core/sound/sound_instance.h"
 #include "core/sound/sound_manager.h"
 #include "core/sound/sound_output.h"
@@ -108,6 +112,89 @@ TEST_F(SoundThreadTest, SoundsLoadOnTheLoaderThroughTheAssetManager) {
   EXPECT_FALSE(TSound::Get("sfx/none.ogg", false));
   EXPECT_FALSE(TSound::Get("", false));
   EXPECT_EQ(manager.GetPlayingCount(), 0u);
+}
+
+// Ten seconds of stereo silence whose reads, once armed, wait at a gate until
+// it opens (or five seconds pass, so a lock held across the read cannot hang
+// the test for ever).
+class TGatedSource : public TSoundDataSource {
+ public:
+  int32_t Read(void* buffer, uint32_t, uint32_t count) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (armed_) {
+      reading_ = true;
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
+      passed_ = true;
+    }
+    std::memset(buffer, 0, count);
+    return static_cast<int32_t>(count);
+  }
+  int64_t GetLength() const override { return 10 * 176400; }
+  int32_t GetRate() const override { return 44100; }
+  int32_t GetChannels() const override { return 2; }
+  double GetDuration() const override { return 10.0; }
+
+  void Arm() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    armed_ = true;
+  }
+  void WaitUntilReading() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return reading_; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool Passed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return passed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool armed_ = false;
+  bool reading_ = false;
+  bool open_ = false;
+  bool passed_ = false;
+};
+
+class TGatedBuilder : public TSoundDataSourceBuilder {
+ public:
+  std::shared_ptr<TSoundDataSource> Build(const TString&, bool) override { return source; }
+  std::shared_ptr<TGatedSource> source = std::make_shared<TGatedSource>();
+};
+
+// A refill decodes a half (1.5 s of sound) at a time: the main thread's
+// volume change and a new sound must not wait for it.
+TEST_F(SoundThreadTest, MainThreadCallsDoNotWaitForARefillBeingDecoded) {
+  static TGatedBuilder builder;
+  RegisterSoundDataSourceBuilder("gate", &builder);
+  folder_.WriteBytes("stream.gate", "gated");
+  folder_.WriteTone("click.ogg", 44100, 1, 4410);
+  auto owned = std::make_unique<TSoundDevice>();
+  TSoundDevice* device = owned.get();
+  TSoundManager manager(std::move(owned), false);
+  std::shared_ptr<TSoundInstance> stream = TSound::Get("stream.gate", false)->Play(true, 0.0f);
+  ASSERT_TRUE(stream);
+  manager.Update();  // half 1, started
+  manager.Update();  // half 2
+  device->Advance(70000);
+  builder.source->Arm();
+  std::thread soundThread([&] { manager.Update(); });  // half 1 again, held at the gate
+  builder.source->WaitUntilReading();
+  manager.SetGroupVolume(0, 0.5f);
+  std::shared_ptr<TSoundInstance> click = TSound::Get("click.ogg?inmemory", false)->Play(false, 0.0f);
+  const bool waited = builder.source->Passed();
+  builder.source->Open();
+  soundThread.join();
+  EXPECT_FALSE(waited) << "the main thread waited for the refill";
+  EXPECT_TRUE(click);
+  EXPECT_EQ(manager.GetPlayingCount(), 2u);
+  manager.KillGroup(-1);
 }
 
 TEST(SoundNameTest, ReadsGroupAndInMemoryAfterTheQuestionMark) {

@@ -102,6 +102,9 @@ void CheckVar1Texts(TFaultList& faults) {
 
 void PrintUpgrades(const TUpgradeTable& upgrades, const RE50::TStringTable* strings, TFaultList& faults) {
   std::printf("upgrades: %zu\n", upgrades.All().size());
+  if (upgrades.All().empty()) {
+    faults.Add("%s has no upgrades (missing, unreadable or without <upgrades>)", kUpgradeFile);
+  }
   for (const auto& [id, upgrade] : upgrades.All()) {
     std::printf("  %-12s charge %-12s var1 %-6g cursor %s (%d, %d)%s%s  \"%s\"\n", Text(id), Text(upgrade.chargetype),
                 static_cast<double>(upgrade.var1), Text(upgrade.cursor), upgrade.cursorX, upgrade.cursorY,
@@ -158,7 +161,8 @@ void CheckLevelUpgrades(const TLevelDefinition& level, const TTokenTable& tokens
     std::printf(" %s/%s %d%s", Text(id), Text(tokenName), level.upgradeOdds[i],
                 i + 1 < level.upgradeNames.size() ? "," : "");
     const TUpgradeDefinition* upgrade = upgrades.Find(id);
-    if (upgrade == nullptr) {
+    // Without any upgrade the file itself is the fault, named once.
+    if (upgrade == nullptr && !upgrades.All().empty()) {
       faults.Add("level '%s' lists the unknown upgrade '%s'", Text(level.name), Text(id));
     }
     const TTokenDefinition* token = tokens.At(tokens.IndexOf(tokenName));
@@ -218,8 +222,12 @@ void PrintLevels(const TLevelTable& levels, const TTokenTable& tokens, const TUp
       std::printf("level %s: repeated; the first one counts\n", Text(name));
       continue;
     }
-    if (std::unique_ptr<TLevelDefinition> level = levels.GetLevel(name)) {
+    TString refusal;
+    if (std::unique_ptr<TLevelDefinition> level = levels.GetLevel(name, &refusal)) {
       PrintLevel(*level, tokens, upgrades, faults);
+    } else if (refusal.NotEmpty()) {
+      std::printf("level %s: refused\n", Text(name));
+      faults.Add("%s: %s", kLevelFile, Text(refusal));
     }
   }
   std::printf("  (cells: . no slot, else 1 slot + 2 coloured + 4 frozen + 8 empty, in hex)\n");
@@ -243,6 +251,12 @@ void PrintPlans(const TPlanTable& plans, const TLevelTable& levels, const RE50::
   if (plans.Size() == 0) {
     faults.Add("%s has no plans (missing, unreadable or without <plans>)", kPlanFile);
   }
+  for (const TString& refusal : plans.Refusals()) {
+    faults.Add("%s: %s", kPlanFile, Text(refusal));
+  }
+  // A level the file has but the table refuses is named with its fault.
+  const std::vector<TString> levelNames = levels.LevelNames();
+  const std::set<TString> written(levelNames.begin(), levelNames.end());
   for (int32_t i = 0; i < plans.Size(); ++i) {
     const TPlanDefinition& plan = *plans.At(i);
     const TString name = plan.name.NotEmpty() ? plan.name : TString::Format("#%d (no id)", i + 1);
@@ -254,7 +268,7 @@ void PrintPlans(const TPlanTable& plans, const TLevelTable& levels, const RE50::
     std::printf("  levels:");
     for (const TString& level : plan.levels) {
       std::printf(" %s", Text(level));
-      if (!levels.GetLevel(level)) {
+      if (written.count(level) == 0) {
         faults.Add("plan %s names the level '%s', which %s does not have", Text(name), Text(level), kLevelFile);
       }
     }

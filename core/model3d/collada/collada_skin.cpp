@@ -210,7 +210,8 @@ bool TColladaImporter::BuildSkinMesh(const TString& controllerId, const TSkinInp
                                                     Text(static_cast<int64_t>(p)), Text(joint), Text(weightIndex)));
           return false;
         }
-        // -1, the bind shape itself, becomes the no-bone slot.
+        // -1, the bind shape itself, becomes the no-bone slot, which the
+        // skin weighs through the bind shape.
         influences.push_back({inputs.weights->ValueAt(weightIndex, 0), static_cast<uint16_t>(joint)});
       }
       const TSkinVertex vertex = SkinVertexOf(influences);
@@ -226,7 +227,7 @@ bool TColladaImporter::BuildSkinMesh(const TString& controllerId, const TSkinInp
   // Matrices past the joints name no joint any slot can reach.
   inverseBinds.resize(jointCount);
   const std::shared_ptr<TSkinMesh> skin =
-      TSkinMesh::Make(controllerId, source, std::move(skinVertices), inverseBinds, jointNames);
+      TSkinMesh::Make(controllerId, source, std::move(skinVertices), inverseBinds, jointNames, inputs.bindShape);
   if (!skin) return false;
   if (TAssetManager* manager = GetAssetManager()) manager->RegisterUnderFreeName(controllerId, skin, "_");
   m_controllerInstances[controllerId].push_back(TColladaMeshInstance{skin, record.material, TString(), TString()});

@@ -48,6 +48,12 @@ class TSdlSoundDevice : public TSoundDevice {
 
   const char* GetDriverName() const override { return driver_; }
 
+  // SDL stops a device it has lost (the same disconnection that posts
+  // SDL_AUDIODEVICEREMOVED); its callback is not called again.
+  bool IsRemoved() const override {
+    return TSoundDevice::IsRemoved() || (id_ != 0 && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED);
+  }
+
  private:
   static void Callback(void* self, Uint8* stream, int bytes) {
     const uint32_t frames = static_cast<uint32_t>(bytes) / (2 * kSoundOutputChannels);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -131,12 +132,19 @@ class TSoundDevice {
   // silent and unlockable until restored.
   void LoseBuffers();
 
+  // Whether the output behind the device has gone (a headset unplugged, the
+  // sound server restarted): it takes no more frames, and the device must
+  // be replaced. MarkRemoved makes a manual device report it.
+  virtual bool IsRemoved() const { return removed_.load(); }
+  void MarkRemoved() { removed_.store(true); }
+
   // The name of the system driver behind the device; "manual" for none.
   virtual const char* GetDriverName() const { return "manual"; }
 
  private:
   std::shared_ptr<TSoundMixCore> core_;
   std::vector<float> mix_;
+  std::atomic<bool> removed_{false};
 };
 
 }  // namespace RE50
