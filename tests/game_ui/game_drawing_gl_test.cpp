@@ -164,5 +164,34 @@ TEST_F(GameDrawingTest, AStillPictureStandsWithItsTopLeftCornerAtTheSpritesPlace
   }
 }
 
+TEST_F(GameDrawingTest, TheGamesPointerIsDrawnAtTheMouse) {
+  Stage({"cursor/animatedcustomcursor.xml", "cursor/animatedcustomcursor.png", "cursor/blank.png"});
+  TCustomCursor* cursor = nullptr;
+  TFrame before({});
+  TFrame after({});
+  Play("MakeDialog{ name='title' }", [&](TWindowManager& manager, int update) {
+    if (cursor == nullptr) {
+      // As the title menu makes it.
+      cursor = new TCustomCursor();
+      SetCustomCursor(cursor);
+      manager.AddOverlayWindow(cursor);
+      cursor->SetCursorImage("", TPoint(0, 0));
+      return false;
+    }
+    if (update < 10) return false;
+    before = Draw(manager);
+    MoveMouse(manager, 400, 300);
+    after = Draw(manager);
+    manager.RemoveOverlayWindow(cursor);
+    delete cursor;
+    return true;
+  });
+  ASSERT_FALSE(before.Empty());
+  ASSERT_FALSE(after.Empty());
+  EXPECT_GT(after.ChangedIn(before, TRect(380, 280, 440, 340)), 100) << "no pointer at the mouse";
+  EXPECT_EQ(after.ChangedIn(before, TRect(0, 0, kScreenWidth, 250)), 0);
+  EXPECT_EQ(after.ChangedIn(before, TRect(0, 360, kScreenWidth, kScreenHeight)), 0);
+}
+
 }  // namespace
 }  // namespace RE50
