@@ -314,6 +314,14 @@ void TAnimSprite::SetPosition(int32_t x, int32_t y) {
   TWindow::SetPosition(x + styleOffset.x - spriteOffset.x, y + styleOffset.y - spriteOffset.y);
 }
 
+void TAnimSprite::SetRestingPosition(int32_t x, int32_t y) {
+  for (auto& [key, entry] : animations) {
+    entry.x = x;
+    entry.y = y;
+  }
+  SetPosition(x, y);
+}
+
 void TAnimSprite::CentreOn(int32_t x, int32_t y) {
   styleOffset = TPoint(x - size.x / 2 + spriteOffset.x - position.x, y - size.y / 2 + spriteOffset.y - position.y);
   SetPosition(position.x, position.y);

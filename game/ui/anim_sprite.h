@@ -69,6 +69,9 @@ class TAnimSprite : public RE50::TWindow {
   bool IsShown() const { return shown; }
   void SetStyleOffset(int32_t x, int32_t y) { styleOffset = RE50::TPoint(x, y); }
   void SetPosition(int32_t x, int32_t y);
+  // Moves the sprite and makes the place every animation starts at, so that
+  // a restart or a follow-up does not take it back to its entry's place.
+  void SetRestingPosition(int32_t x, int32_t y);
   // Moves the style offset so that the middle of the shown picture stands at
   // the point of the parent, whatever the picture's origin.
   void CentreOn(int32_t x, int32_t y);

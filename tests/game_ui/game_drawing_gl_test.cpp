@@ -193,5 +193,41 @@ TEST_F(GameDrawingTest, TheGamesPointerIsDrawnAtTheMouse) {
   EXPECT_EQ(after.ChangedIn(before, TRect(0, 360, kScreenWidth, kScreenHeight)), 0);
 }
 
+TEST_F(GameDrawingTest, TheMapMarkerStaysWhereItWasPutWhileItsAnimationPlaysOn) {
+  Stage({"images/map/marker.xml", "images/map/marker.png"});
+  TFrame early({});
+  TFrame late({});
+  uint32_t placedAt = 0;
+  Play("MakeDialog{ AnimSprite{ name='vxm', x=0, y=0, animations={"
+       " {key='hover', texture='images/map/marker.xml', animation='main', default='1'} } } }",
+       [&](TWindowManager& manager, int) {
+         auto* marker = CastToAnimSprite(Find(manager, "vxm"));
+         if (marker == nullptr || !marker->GetShownSprite()) return false;
+         if (early.Empty()) early = Draw(manager);
+         // Past the end of the animation's first round.
+         if (GetTimer() - placedAt < 1500) return false;
+         late = Draw(manager);
+         return true;
+       },
+       [&](TWindowManager& manager) {
+         // Where the map puts it as it opens, before the marker's first tick.
+         if (auto* marker = CastToAnimSprite(Find(manager, "vxm"))) marker->SetRestingPosition(300, 200);
+         placedAt = GetTimer();
+       });
+  for (const TFrame* frame : {&early, &late}) {
+    ASSERT_FALSE(frame->Empty());
+    int32_t atPlan = 0;
+    int32_t atCorner = 0;
+    for (int32_t y = 0; y < 64; ++y) {
+      for (int32_t x = 0; x < 64; ++x) {
+        atPlan += frame->At(300 + x, 200 + y) != 0 ? 1 : 0;
+        atCorner += frame->At(x, y) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(atPlan, 400) << (frame == &early ? "first frame" : "after a round");
+    EXPECT_EQ(atCorner, 0) << (frame == &early ? "first frame" : "after a round");
+  }
+}
+
 }  // namespace
 }  // namespace RE50
