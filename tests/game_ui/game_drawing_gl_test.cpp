@@ -229,5 +229,32 @@ TEST_F(GameDrawingTest, TheMapMarkerStaysWhereItWasPutWhileItsAnimationPlaysOn) 
   }
 }
 
+TEST_F(GameDrawingTest, TheOptionsSliderRailRunsTheWholeLengthUnderTheKnob) {
+  Stage({"images/menu/rail_cap.png", "images/menu/rail_mid.png", "images/menu/thumb_normal.png",
+         "images/menu/thumb_hover.png"});
+  TFrame frame({});
+  TRect rect;
+  // The options screen's slider.
+  Play("MakeDialog{ Slider{ name='sfx', x=330, y=338, w=300, h=24, railtop='images/menu/rail_cap.png',"
+       " railmid='images/menu/rail_mid.png', railbot='images/menu/rail_cap.png',"
+       " sliderimage='images/menu/thumb_normal.png', sliderrollimage='images/menu/thumb_hover.png' } }",
+       [&](TWindowManager& manager, int) {
+         TWindow* slider = Find(manager, "sfx");
+         if (slider == nullptr) return false;
+         rect = slider->GetScreenRect();
+         frame = Draw(manager);
+         return true;
+       });
+  ASSERT_FALSE(frame.Empty());
+  ASSERT_EQ(rect.Width(), 300);
+  // Along the rail's middle line every column is lit: rail or knob.
+  const int32_t middle = (rect.top + rect.bottom) / 2;
+  int32_t dark = 0;
+  for (int32_t x = rect.left + 2; x < rect.right - 2; ++x) {
+    dark += frame.At(x, middle) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(dark, 0);
+}
+
 }  // namespace
 }  // namespace RE50
