@@ -223,7 +223,7 @@ void TAnimSprite::SetAnimation(const TString& textureName, const TString& animat
     pendingAsset.reset();
     root->RemoveAllChildren();
     animated = true;
-    SetShown(true);
+    ShowAgain();
     auto sprite = TAnimatedSprite::Create(kSpriteLayer);
     sprite->SetClock(clock);
     sprite->SetDrawable(texture);
@@ -235,7 +235,7 @@ void TAnimSprite::SetAnimation(const TString& textureName, const TString& animat
     std::shared_ptr<TTexture> still = assets.GetTexture(textureName);
     if (still) {
       root->RemoveAllChildren();
-      SetShown(true);
+      ShowAgain();
       auto sprite = TSprite::Create(kSpriteLayer, still);
       // A still picture has no registration point of its own: its origin is
       // its top-left corner, so the screens place it by its corner as they
@@ -248,6 +248,15 @@ void TAnimSprite::SetAnimation(const TString& textureName, const TString& animat
     }
   }
   UpdateBounds();
+}
+
+void TAnimSprite::ShowAgain() {
+  // Only a sprite that hid itself (a texture that was missing) shows itself
+  // again: one its parent hid, as a state window hides every child but one,
+  // stays hidden.
+  if (!shown) {
+    SetShown(true);
+  }
 }
 
 void TAnimSprite::CheckPendingLoad() {

@@ -96,6 +96,7 @@ class TAnimSprite : public RE50::TWindow {
 
  private:
   void StartCurrent();
+  void ShowAgain();
   void Show(const std::shared_ptr<RE50::TSprite>& sprite, const RE50::TRect& bounds);
   void RequestTextureLoad(const TAnimEntry& entry);
 

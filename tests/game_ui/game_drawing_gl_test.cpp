@@ -164,6 +164,26 @@ TEST_F(GameDrawingTest, AStillPictureStandsWithItsTopLeftCornerAtTheSpritesPlace
   }
 }
 
+TEST_F(GameDrawingTest, AStateWindowShowsOnlyTheChildOfItsState) {
+  WriteQuarters("quarters.png", 40, 30);
+  TFrame frame({});
+  // The map's plan button: a locked plan shows only its lock, not the open
+  // plan's button behind it.
+  Play("MakeDialog{ StateWindow{ name='plan', x=100, y=50, w=40, h=30, default='hidden',"
+       " AnimButton{ name='on', animations={ {key='normal', texture='quarters.png'} } },"
+       " Window{ name='hidden', w=40, h=30 } } }",
+       [&](TWindowManager& manager, int update) {
+         TWindow* plan = Find(manager, "plan");
+         auto* open = plan != nullptr ? CastToAnimSprite(plan->FindChild("on")) : nullptr;
+         if (open == nullptr || update < 20) return false;
+         frame = Draw(manager);
+         return true;
+       });
+  ASSERT_FALSE(frame.Empty());
+  EXPECT_EQ(frame.At(101, 51), 0u);
+  EXPECT_EQ(frame.At(138, 78), 0u);
+}
+
 TEST_F(GameDrawingTest, TheGamesPointerIsDrawnAtTheMouse) {
   Stage({"cursor/animatedcustomcursor.xml", "cursor/animatedcustomcursor.png", "cursor/blank.png"});
   TCustomCursor* cursor = nullptr;
