@@ -185,8 +185,9 @@ void TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX,
   }
   TZtMiniVecDraw& drawer = TZtMiniVecDraw::Instance();
   const TMiniVecFont& font = *run.font;
-  const bool highlighted = run.linkId.NotEmpty() && run.linkId == highlightedLink_;
-  const TColor glyphColor = highlighted ? run.linkColor : run.color;
+  // A link shows in its own colour (the font's when the link names none),
+  // not only while the pointer is over it.
+  const TColor glyphColor = run.linkId.NotEmpty() ? run.linkColor : run.color;
   // Bold widens the strokes by a share of the size, but never by less than
   // half a pixel: the drawer's pen strokes thinner than that leave stray
   // coverage along the baseline at small sizes.

@@ -284,8 +284,13 @@ class TRichText::TLayout {
       const float em = run.font->GetAscent() + run.font->GetDescent();
       run.scale = em > 0.0f ? TMiniVecFont::LineGap() * static_cast<float>(run.size) * 4.0f / em : 0.0f;
       if (run.italic != previousItalic_) {
-        run.italicShift =
-            run.scale / 3.0f * (previousItalic_ != 0 ? run.font->GetAscent() : run.font->GetDescent());
+        // The slant leans a glyph's foot left by a third of the descent and
+        // its head right by a third of its height. Into italic the pen clears
+        // the foot; out of it, the lean at half the ascent: clearing the
+        // whole head of the tallest glyph left a gap wider than a space at
+        // the baseline after every italic run.
+        run.italicShift = run.scale / 3.0f *
+                          (previousItalic_ != 0 ? run.font->GetAscent() / 2.0f : run.font->GetDescent());
         pen_ += run.italicShift;
       }
     }

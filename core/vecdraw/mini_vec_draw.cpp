@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "core/base/engine_string.h"
 #include "core/log/log.h"
@@ -682,7 +683,11 @@ void TZtMiniVecDraw::RunCalibration() {
   if (debug) {
     LogWrite("TEXT CALIBRATION pass 1");
   }
-  int32_t winner = -1;
+  // The successful cells of the best brightness; every bias is then set
+  // to the middle of the range they span. The first of them lies on the
+  // edge of the range, where a run's end falls exactly on a pixel boundary
+  // and the driver may round it either way from one run to the next.
+  std::vector<int32_t> winners;
   uint32_t bestSum = 0;
   int32_t blank = 0;
   uint32_t* pixels = nullptr;
@@ -722,16 +727,34 @@ void TZtMiniVecDraw::RunCalibration() {
                                  rowBias_));
       }
       const uint32_t sum = value[1] + value[5];
-      if (winner < 0 || sum > bestSum) {
-        winner = cell;
+      if (winners.empty() || sum > bestSum) {
+        winners.clear();
         bestSum = sum;
+      }
+      if (sum == bestSum) {
+        winners.push_back(cell);
       }
     }
     texture->Unlock();
   }
 
-  if (winner >= 0) {
-    setBiases(winner);
+  if (!winners.empty()) {
+    float low[3] = {0.0f, 0.0f, 0.0f};
+    float high[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < winners.size(); ++i) {
+      setBiases(winners[i]);
+      const float biases[3] = {startBias_, endBias_, rowBias_};
+      for (int32_t axis = 0; axis < 3; ++axis) {
+        low[axis] = i == 0 ? biases[axis] : std::min(low[axis], biases[axis]);
+        high[axis] = i == 0 ? biases[axis] : std::max(high[axis], biases[axis]);
+      }
+    }
+    startBias_ = (low[0] + high[0]) / 2.0f;
+    endBias_ = (low[1] + high[1]) / 2.0f;
+    rowBias_ = (low[2] + high[2]) / 2.0f;
+    if (debug) {
+      LogWrite(TString::Format("TEXT CALIBRATION CHOSEN: %f %f %f", startBias_, endBias_, rowBias_));
+    }
     return;
   }
   startBias_ = -0.75f;

@@ -186,5 +186,6 @@ void TCustomCursor::Draw() {
   }
   sprite->GetDrawSpec().transform.rows[2] = RE50::TVec3(position.x, position.y, 1.0f);
   RE50::T2dDrawScope scope;
-  sprite->Draw(RE50::TDrawSpec(), 0);
+  // The root holds no picture of its own: the pointer is its child.
+  sprite->Draw(RE50::TDrawSpec(), -1);
 }

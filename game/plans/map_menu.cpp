@@ -163,7 +163,8 @@ void TMapMenu::ShowSelectedPlan(const TString& name) {
     if (auto found = planPositions.find(name); found != planPositions.end()) {
       selected = true;
       if (TAnimSprite* marker = CastToAnimSprite(FindChild("vxm"))) {
-        marker->SetPosition(found->second.x, found->second.y);
+        // Its animations restart at their entries' places: they move with it.
+        marker->SetRestingPosition(found->second.x, found->second.y);
         marker->SetVisible(true);
       }
     }

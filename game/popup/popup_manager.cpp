@@ -408,7 +408,7 @@ void TPopupManager::LayOutBody(const TPopupRequest& request) {
       centreY = frameH - imageH / 2;
       areaH -= imageH;
     }
-    picture->SetStyleOffset(centreX, centreY);
+    picture->CentreOn(centreX, centreY);
   }
   if (bodyWindow != nullptr) {
     bodyWindow->SetPosition(areaX, areaY);
@@ -429,9 +429,14 @@ void TPopupManager::PlaceArrow(const TPopupRequest& request) {
   }
   static constexpr const char* kArrowAnimations[] = {"DoAnimLeft", "DoAnimRight", "DoAnimUp", "DoAnimDown"};
   if (request.arrow >= kPopupArrowLeft && request.arrow <= kPopupArrowDown) {
-    arrow->SetDefaultAnimation(kArrowAnimations[request.arrow - 1], true);
-    arrow->SetStyleOffset(request.arrowx, request.arrowy);
+    const TString name = kArrowAnimations[request.arrow - 1];
+    arrow->SetDefaultAnimation(name, true);
     arrow->SetShown(true);
+    // Shown at once, so that its middle can stand at the given point.
+    if (const TAnimEntry* entry = arrow->FindAnimation(name)) {
+      arrow->SetAnimation(entry->texture, entry->animation);
+    }
+    arrow->CentreOn(request.arrowx, request.arrowy);
   } else {
     arrow->SetShown(false);
   }

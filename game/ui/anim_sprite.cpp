@@ -189,7 +189,9 @@ void TAnimSprite::Show(const std::shared_ptr<TSprite>& sprite, const TRect& boun
   size = TPoint(bounds.Width(), bounds.Height());
   spriteOffset = TPoint(-bounds.left, -bounds.top);
   TWindow::SetSize(size.x, size.y);
-  sprite->GetDrawSpec() = TDrawSpec(TVec2(static_cast<float>(spriteOffset.x), static_cast<float>(spriteOffset.y)));
+  TDrawSpec placed(TVec2(static_cast<float>(spriteOffset.x), static_cast<float>(spriteOffset.y)));
+  placed.flags = sprite->GetDrawSpec().flags & kDrawOffset;
+  sprite->GetDrawSpec() = placed;
   shownSprite = sprite;
   root->AddChild(sprite, false);
 }
@@ -221,7 +223,7 @@ void TAnimSprite::SetAnimation(const TString& textureName, const TString& animat
     pendingAsset.reset();
     root->RemoveAllChildren();
     animated = true;
-    SetShown(true);
+    ShowAgain();
     auto sprite = TAnimatedSprite::Create(kSpriteLayer);
     sprite->SetClock(clock);
     sprite->SetDrawable(texture);
@@ -233,8 +235,12 @@ void TAnimSprite::SetAnimation(const TString& textureName, const TString& animat
     std::shared_ptr<TTexture> still = assets.GetTexture(textureName);
     if (still) {
       root->RemoveAllChildren();
-      SetShown(true);
+      ShowAgain();
       auto sprite = TSprite::Create(kSpriteLayer, still);
+      // A still picture has no registration point of its own: its origin is
+      // its top-left corner, so the screens place it by its corner as they
+      // place a bitmap (centred, every picture stood half its size up-left).
+      sprite->GetDrawSpec().flags = kDrawOffset;
       Show(sprite, sprite->GetBounds(TDrawSpec(), 0));
       PlayFrameSound();
     } else {
@@ -242,6 +248,15 @@ void TAnimSprite::SetAnimation(const TString& textureName, const TString& animat
     }
   }
   UpdateBounds();
+}
+
+void TAnimSprite::ShowAgain() {
+  // Only a sprite that hid itself (a texture that was missing) shows itself
+  // again: one its parent hid, as a state window hides every child but one,
+  // stays hidden.
+  if (!shown) {
+    SetShown(true);
+  }
 }
 
 void TAnimSprite::CheckPendingLoad() {
@@ -306,6 +321,19 @@ void TAnimSprite::SetShown(bool s) {
 void TAnimSprite::SetPosition(int32_t x, int32_t y) {
   position = TPoint(x, y);
   TWindow::SetPosition(x + styleOffset.x - spriteOffset.x, y + styleOffset.y - spriteOffset.y);
+}
+
+void TAnimSprite::SetRestingPosition(int32_t x, int32_t y) {
+  for (auto& [key, entry] : animations) {
+    entry.x = x;
+    entry.y = y;
+  }
+  SetPosition(x, y);
+}
+
+void TAnimSprite::CentreOn(int32_t x, int32_t y) {
+  styleOffset = TPoint(x - size.x / 2 + spriteOffset.x - position.x, y - size.y / 2 + spriteOffset.y - position.y);
+  SetPosition(position.x, position.y);
 }
 
 void TAnimSprite::UpdateBounds() {

@@ -69,6 +69,12 @@ class TAnimSprite : public RE50::TWindow {
   bool IsShown() const { return shown; }
   void SetStyleOffset(int32_t x, int32_t y) { styleOffset = RE50::TPoint(x, y); }
   void SetPosition(int32_t x, int32_t y);
+  // Moves the sprite and makes the place every animation starts at, so that
+  // a restart or a follow-up does not take it back to its entry's place.
+  void SetRestingPosition(int32_t x, int32_t y);
+  // Moves the style offset so that the middle of the shown picture stands at
+  // the point of the parent, whatever the picture's origin.
+  void CentreOn(int32_t x, int32_t y);
   bool HitTestSprite(const RE50::TPoint& point, int32_t alphaThreshold, int32_t depth);
   void PreloadTextures();
   void PreloadAnimation(const RE50::TString& name);
@@ -90,6 +96,7 @@ class TAnimSprite : public RE50::TWindow {
 
  private:
   void StartCurrent();
+  void ShowAgain();
   void Show(const std::shared_ptr<RE50::TSprite>& sprite, const RE50::TRect& bounds);
   void RequestTextureLoad(const TAnimEntry& entry);
 

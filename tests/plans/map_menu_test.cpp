@@ -38,15 +38,18 @@ class MapMenuTest : public PlansTest {
   }
 
   // The map in a dialog of its own, as a screen script makes it.
-  TMapMenu* BuildMap(const std::string& plansList =
-                         "{ {plan='lair', posX=100.9, posY=-20.7, button='btn-lair'}, 'not a table',"
-                         "  {plan='moon', posX=300, posY=200, button='btn-moon'},"
-                         "  {plan='volcano', posX=500, posY=50, button='btn-volcano'},"
-                         "  {plan='nowhere', posX=1, posY=1, button='btn-nowhere'} }") {
+  static constexpr const char* kPlans =
+      "{ {plan='lair', posX=100.9, posY=-20.7, button='btn-lair'}, 'not a table',"
+      "  {plan='moon', posX=300, posY=200, button='btn-moon'},"
+      "  {plan='volcano', posX=500, posY=50, button='btn-volcano'},"
+      "  {plan='nowhere', posX=1, posY=1, button='btn-nowhere'} }";
+  // The marker's style fields may add its animations.
+  TMapMenu* BuildMap(const std::string& plansList = kPlans, const std::string& markerFields = "") {
     Build("PlansList = " + plansList +
           " MakeDialog{ MapMenu{ name='map', x=0, y=0, w=800, h=600, " + PlanButton("btn-lair") +
           PlanButton("btn-moon") + PlanButton("btn-volcano") + PlanButton("btn-nowhere") +
-          " AnimSprite{ name='vxm', x=5, y=6 }, Window{ name='start', x=700, y=500, w=80, h=40 } } }");
+          " AnimSprite{ name='vxm', x=5, y=6, " + markerFields +
+          " }, Window{ name='start', x=700, y=500, w=80, h=40 } } }");
     map = WindowCast<TMapMenu>(Screen().FindChild("map"));
     EXPECT_NE(map, nullptr);
     return map;
@@ -146,6 +149,33 @@ TEST_F(MapMenuTest, ButtonsShowThePlansStatesAndTheFirstOpenPlanIsSelected) {
   Run("SelectPlan('')");
   EXPECT_TRUE(Hidden(Start()));
   EXPECT_STREQ(Session().GetCurrentPlan().CStr(), "");
+}
+
+// A marker whose animation plays once and starts again: every start applies
+// the place of the animation's entry.
+class MapMarkerTest : public MapMenuTest {
+ protected:
+  void BeforeEngine() override {
+    MapMenuTest::BeforeEngine();
+    WritePng(AssetsFolder() / "marker.png", 40, 10, [](int32_t, int32_t) { return 0xffffffffu; });
+    WriteFile(AssetsFolder() / "marker.xml",
+              "<anim name='marker'><img name='marker.png' w='40' h='10'/><framelist>"
+              "<frame x='0' y='0' w='20' h='10'/><frame x='20' y='0' w='20' h='10'/></framelist>"
+              "<timeline name='main' frametime='50'><keyframe frame='1'/><keyframe frame='2'/></timeline></anim>");
+  }
+};
+
+TEST_F(MapMarkerTest, TheMarkerStandsAtTheSelectedPlanFromItsFirstTickAndAfterEveryRestart) {
+  BuildMap(kPlans, "animations={ {key='hover', texture='marker.xml', animation='main', default='1'} }");
+  EXPECT_EQ(Xy(Marker()->GetSpritePosition()), "100,-20");
+  Step(10);
+  ASSERT_NE(Marker()->GetShownSprite(), nullptr);
+  EXPECT_EQ(Xy(Marker()->GetSpritePosition()), "100,-20") << "the first start";
+  Step(600);
+  EXPECT_EQ(Xy(Marker()->GetSpritePosition()), "100,-20") << "after restarts";
+  Run("SelectPlan('volcano')");
+  Step(600);
+  EXPECT_EQ(Xy(Marker()->GetSpritePosition()), "500,50");
 }
 
 TEST_F(MapMenuTest, NoOpenPlanSelectsNothing) {

@@ -47,6 +47,34 @@ struct TPixels {
   int32_t white = 0;
 };
 
+// The text drawn at (8, 8) on black into a render target of the display's
+// size, saved under the name; its pixels row by row (empty when the target
+// could not be drawn).
+std::vector<uint32_t> DrawOnBlack(const TRichText& text, const char* saveAs, bool& saved) {
+  std::vector<uint32_t> pixels;
+  std::shared_ptr<TTexture> target = TTexture::CreateTarget(kWidth, kHeight, true, kTextureRenderTarget);
+  TRenderer& renderer = TRenderer::Instance();
+  if (!target || !renderer.BeginRenderTarget(target)) {
+    return pixels;
+  }
+  renderer.FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
+  if (renderer.Begin2d()) {
+    text.Draw(TVec2(8.0f, 8.0f), kHeight, 1.0f, 1.0f, true);
+    renderer.End2d();
+  }
+  renderer.EndRenderTarget();
+  uint32_t* locked = nullptr;
+  int32_t pitch = 0;
+  if (target->Lock(locked, pitch, 1)) {
+    for (int32_t y = 0; y < kHeight; ++y) {
+      pixels.insert(pixels.end(), locked + y * pitch, locked + y * pitch + kWidth);
+    }
+    target->Unlock();
+  }
+  saved = target->Save(saveAs, 1.0f);
+  return pixels;
+}
+
 TPixels Count(const std::vector<uint32_t>& pixels) {
   TPixels out;
   for (uint32_t pixel : pixels) {
@@ -94,26 +122,7 @@ TEST_F(EngineTest, MarkedUpSampleFromTheStringsFileDrawnWithOpenGL) {
                                                   text.Lines()[0]->height + 10));
       }
     }
-    std::shared_ptr<TTexture> target = TTexture::CreateTarget(kWidth, kHeight, true, kTextureRenderTarget);
-    TRenderer& renderer = TRenderer::Instance();
-    if (!target || !renderer.BeginRenderTarget(target)) {
-      return;
-    }
-    renderer.FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
-    if (renderer.Begin2d()) {
-      text.Draw(TVec2(8.0f, 8.0f), kHeight, 1.0f, 1.0f, true);
-      renderer.End2d();
-    }
-    renderer.EndRenderTarget();
-    uint32_t* locked = nullptr;
-    int32_t pitch = 0;
-    if (target->Lock(locked, pitch, 1)) {
-      for (int32_t y = 0; y < kHeight; ++y) {
-        pixels.insert(pixels.end(), locked + y * pitch, locked + y * pitch + kWidth);
-      }
-      target->Unlock();
-    }
-    saved = target->Save("user:rich_text_sample.png", 1.0f);
+    pixels = DrawOnBlack(text, "user:rich_text_sample.png", saved);
   };
   GameRecord().quitAfterUpdates = 2;
   LoadSettings();
@@ -136,6 +145,64 @@ TEST_F(EngineTest, MarkedUpSampleFromTheStringsFileDrawnWithOpenGL) {
   EXPECT_GT(counted.white, 500);
   EXPECT_GT(counted.red, 200);    // the outline
   EXPECT_GT(counted.green, 200);  // the link drawn in its own colour
+}
+
+// The blank columns between the clusters of lit pixels on one pixel row,
+// from left to right.
+std::vector<int32_t> Gaps(const std::vector<uint32_t>& pixels, int32_t y) {
+  std::vector<int32_t> gaps;
+  int32_t lastLit = -1;
+  for (int32_t x = 0; x < kWidth; ++x) {
+    if ((pixels[static_cast<size_t>(y * kWidth + x)] & 0xFFu) < 0x40u) {
+      continue;
+    }
+    if (lastLit >= 0 && x > lastLit + 1) {
+      gaps.push_back(x - lastLit - 1);
+    }
+    lastLit = x;
+  }
+  return gaps;
+}
+
+// A link shows its own colour without the pointer over it; upright glyphs
+// after slanted ones stand as far from them, halfway up, as upright glyphs
+// stand from each other.
+TEST_F(EngineTest, LinksShowTheirColourAndUprightTextFollowsItalicWithoutAGap) {
+  std::vector<uint32_t> link;
+  std::vector<uint32_t> slanted;
+  bool saved = false;
+  int32_t baseline = 0;
+  int32_t lineTop = 0;
+  GameRecord().onUpdate = [&] {
+    if (GameRecord().updates != 1) {
+      return;
+    }
+    TRichText linkText("<a id='go' color='00ff00'>Go on</a>", kWidth - 20, kHeight, 0, "", 28, TColor(1, 1, 1, 1));
+    link = DrawOnBlack(linkText, "user:link.png", saved);
+    TRichText mixed("<i>lll</i>lll", kWidth - 20, kHeight, 0, "", 40, TColor(1, 1, 1, 1));
+    slanted = DrawOnBlack(mixed, "user:italic.png", saved);
+    if (!mixed.Lines().empty()) {
+      baseline = 8 + mixed.Lines()[0]->baseline / 4;
+      lineTop = 8;
+    }
+  };
+  GameRecord().quitAfterUpdates = 2;
+  LoadSettings();
+  ASSERT_EQ(EngineMain("", 1, &TextGameInit, &RecordEvent, &RecordDraw, &RecordUpdate, &RecordShutdown, true), 0);
+  ASSERT_EQ(link.size(), static_cast<size_t>(kWidth * kHeight));
+  const TPixels counted = Count(link);
+  EXPECT_GT(counted.green, 200);
+  EXPECT_EQ(counted.white, 0);
+
+  ASSERT_EQ(slanted.size(), static_cast<size_t>(kWidth * kHeight));
+  ASSERT_GT(baseline, lineTop);
+  // Halfway up the stems of "l".
+  const std::vector<int32_t> gaps = Gaps(slanted, (baseline + lineTop + 8) / 2);
+  ASSERT_EQ(gaps.size(), 5u) << ::testing::PrintToString(gaps);
+  // Between upright stems, and from the last slanted one to the first upright one.
+  const int32_t upright = gaps[3];
+  EXPECT_LE(gaps[2], upright + 2) << ::testing::PrintToString(gaps);
+  EXPECT_GE(gaps[2], upright - 2) << ::testing::PrintToString(gaps);
 }
 
 }  // namespace

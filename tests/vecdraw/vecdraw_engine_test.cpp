@@ -31,6 +31,20 @@ bool TextGameInit(const char* commandLine) {
   return RecordInit(commandLine);
 }
 
+// The top-left width x height pixels of a render target, row by row.
+std::vector<uint32_t> ReadTarget(TTexture& target, int32_t width, int32_t height) {
+  std::vector<uint32_t> pixels;
+  uint32_t* locked = nullptr;
+  int32_t pitch = 0;
+  if (target.Lock(locked, pitch, 1)) {
+    for (int32_t y = 0; y < height; ++y) {
+      pixels.insert(pixels.end(), locked + y * pitch, locked + y * pitch + width);
+    }
+    target.Unlock();
+  }
+  return pixels;
+}
+
 // What one band of the sample shows.
 struct TBand {
   int32_t lit = 0;    // pixels that are not black
@@ -101,14 +115,7 @@ TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
       renderer.End2d();
     }
     renderer.EndRenderTarget();
-    uint32_t* locked = nullptr;
-    int32_t pitch = 0;
-    if (target->Lock(locked, pitch, 1)) {
-      for (int32_t y = 0; y < 4 * kBand; ++y) {
-        pixels.insert(pixels.end(), locked + y * pitch, locked + y * pitch + kWidth);
-      }
-      target->Unlock();
-    }
+    pixels = ReadTarget(*target, kWidth, 4 * kBand);
     saved = target->Save("user:text_sample.png", 1.0f);
 
     // With the measured biases every run's line lights exactly its pixels:
@@ -125,12 +132,7 @@ TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
         renderer.End2d();
       }
       renderer.EndRenderTarget();
-      if (square->Lock(locked, pitch, 1)) {
-        for (int32_t y = 0; y < 32; ++y) {
-          squarePixels.insert(squarePixels.end(), locked + y * pitch, locked + y * pitch + 32);
-        }
-        square->Unlock();
-      }
+      squarePixels = ReadTarget(*square, 32, 32);
     }
     // A new display mode resets the device: the drawer measures again.
     GetEngine()->SetDisplay(kWidth + 40, 240, false, false, 0);
@@ -174,6 +176,94 @@ TEST_F(EngineTest, TextSampleDrawnThroughTheEnginesStartUp) {
   EXPECT_GT(italic.lit, plain.lit * 4 / 5);
   EXPECT_LT(italic.lit, plain.lit * 5 / 4);
   EXPECT_GT(italic.right, plain.right);
+}
+
+// Straight stems at the sizes the game's texts use, each glyph at every
+// quarter-pixel phase, drawn with the biases the drawer measured on the
+// device: every row from the glyph's top to its foot has a lit pixel. With
+// biases at the edge of the working range, rows of runs that end exactly on
+// a pixel boundary went missing and the stems of "l" and "h" broke apart.
+TEST_F(EngineTest, StemsStayWholeAtEverySizeAndPhase) {
+  // Cells of 20 x 21 pixels: the whole target lies inside the 320 x 240
+  // display, which clips every drawing.
+  constexpr int32_t kCellWidth = 20;
+  constexpr int32_t kCellHeight = 21;
+  constexpr const char* kGlyphs[] = {"l", "h", "n", "k"};
+  constexpr int32_t kSizes = 11;  // 11 to 21 pixels to the em
+  constexpr int32_t kColumns = 4 * 4;  // four glyphs at four phases
+  constexpr int32_t kTargetWidth = kColumns * kCellWidth;
+  constexpr int32_t kTargetHeight = kSizes * kCellHeight;
+  std::vector<uint32_t> pixels;
+  float biases[3] = {0.0f, 0.0f, 0.0f};
+  GameRecord().onUpdate = [&] {
+    if (GameRecord().updates != 1) {
+      return;
+    }
+    TMiniVecFont font;
+    if (!font.LoadFile(kDefaultFontName)) {
+      return;
+    }
+    std::shared_ptr<TTexture> target = TTexture::CreateTarget(kTargetWidth, kTargetHeight, true, kTextureRenderTarget);
+    TRenderer& renderer = TRenderer::Instance();
+    if (!target || !renderer.BeginRenderTarget(target)) {
+      return;
+    }
+    renderer.FillRect(TRect(0, 0, kTargetWidth, kTargetHeight), TColor(0, 0, 0, 1), nullptr);
+    TZtMiniVecDraw& drawer = TZtMiniVecDraw::Instance();
+    biases[0] = drawer.StartBias();
+    biases[1] = drawer.EndBias();
+    biases[2] = drawer.RowBias();
+    if (renderer.Begin2d()) {
+      drawer.PackColor(1, TColor(1, 1, 1, 1), 1.0f);
+      drawer.SetEffect(0.0f, 0.0f, nullptr);
+      for (int32_t row = 0; row < kSizes; ++row) {
+        drawer.scaleX = drawer.scaleY = static_cast<float>(11 + row) / 4.0f;
+        for (int32_t column = 0; column < kColumns; ++column) {
+          const int32_t phase = column % 4;
+          DrawTextLine(drawer, font, kGlyphs[column / 4], 4 * (column * kCellWidth + 4) + phase,
+                       4 * (row * kCellHeight + 18));
+        }
+      }
+      drawer.Flush();
+      renderer.End2d();
+    }
+    renderer.EndRenderTarget();
+    pixels = ReadTarget(*target, kTargetWidth, kTargetHeight);
+    target->Save("user:stems.png", 1.0f);
+  };
+  GameRecord().quitAfterUpdates = 2;
+  LoadSettings();
+  ASSERT_EQ(EngineMain("", 1, &TextGameInit, &RecordEvent, &RecordDraw, &RecordUpdate,
+                       &RecordShutdown, true),
+            0);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kTargetWidth * kTargetHeight));
+  std::vector<std::string> broken;
+  for (int32_t row = 0; row < kSizes; ++row) {
+    for (int32_t column = 0; column < kColumns; ++column) {
+      // The ink of each row of the cell. A row that lost a run holds less
+      // than three quarters of the ink of both rows around it: a straight
+      // stem keeps its ink from row to row.
+      std::vector<uint32_t> ink;
+      for (int32_t y = row * kCellHeight; y < (row + 1) * kCellHeight; ++y) {
+        uint32_t sum = 0;
+        for (int32_t x = column * kCellWidth; x < (column + 1) * kCellWidth; ++x) {
+          sum += pixels[static_cast<size_t>(y * kTargetWidth + x)] & 0xFFu;
+        }
+        ink.push_back(sum);
+      }
+      bool whole = std::count_if(ink.begin(), ink.end(), [](uint32_t sum) { return sum > 0; }) > 4;
+      for (size_t y = 1; y + 1 < ink.size(); ++y) {
+        const uint32_t around = std::min(ink[y - 1], ink[y + 1]);
+        whole = whole && !(around > 0 && ink[y] * 4 < around * 3);
+      }
+      if (!whole) {
+        broken.push_back(std::string(kGlyphs[column / 4]) + " at size " + std::to_string(11 + row) + " phase " +
+                         std::to_string(column % 4));
+      }
+    }
+  }
+  EXPECT_TRUE(broken.empty()) << ::testing::PrintToString(broken) << " with biases " << biases[0] << " "
+                              << biases[1] << " " << biases[2];
 }
 
 }  // namespace
