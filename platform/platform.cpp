@@ -125,7 +125,11 @@ TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool all
   const TString name = TSingleInstance::NameFromPath(path);
   gWindowClassName = name + "_WNDCLASS";
   if (!allowMultipleInstances) {
-    if (host_->instanceGuard.Acquire(TSingleInstance::DefaultFolder(), name) ==
+    // The lock is no file of the player's: it goes to the session's runtime
+    // folder, else beside the game's data, never loose in the home folder.
+    TString dataFolder = GetSpecialFolder(26, GetConfig("gamename", "Lumeris Application"));
+    RemoveTrailingSlash(dataFolder);
+    if (host_->instanceGuard.Acquire(TSingleInstance::LockFolder(dataFolder), name) ==
         TSingleInstance::TResult::Second) {
       TSingleInstance::AskToRaise(name);
       std::exit(0);

@@ -215,6 +215,10 @@ bool TPlatform::GetViewportScale(float& scale) const {
 void TPlatform::OnConfigChanged(const TString& key, const TString& value) {
   if (key == "memorymax") {
     SetLogDirectory(TString::Format("__MEMORYMAX__=%d", value.ToInt()));
+  } else if (key == "fps") {
+    if (hooks_.setRendererOption) {
+      hooks_.setRendererOption(key, value);
+    }
   } else if (key == "viewportscale") {
     viewportScale = value.ToFloat();
   } else if (key == "collectspecs") {

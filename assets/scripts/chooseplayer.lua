@@ -2,6 +2,7 @@
 -- button each ("button0" to "button5" for player slots 0 to 5), and buttons
 -- to make a new player, remove the chosen one and take the choice.
 ReadFile("scripts/menukit.lua")
+ReadFile("scripts/ask.lua")
 
 local kShown = 6
 
@@ -30,10 +31,11 @@ function NewPlayer()
   end
 end
 
--- With no player button on there is nothing to remove.
+-- With no player button on there is nothing to remove; a player and his
+-- progress go only once the question is answered yes.
 function DeleteSelectedPlayer()
   local slot = GetCurrentSelectedUser()
-  if slot < 0 then
+  if slot < 0 or Ask("deleteplayer") ~= 1 then
     return
   end
   DeleteUser(slot)

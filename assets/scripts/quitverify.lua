@@ -1,3 +1,19 @@
--- Run when the player closes the window. Until the popups can ask for a
--- confirmation, closing quits.
-QuitGame()
+-- Run when the player closes the window. During a level or on the plan
+-- screen the game asks first (the "quitconfirm" popup: button 1 quits,
+-- button 2 goes on playing); anywhere else closing quits at once. A second
+-- close while the question is up asks nothing more.
+ReadFile("scripts/ask.lua")
+
+if gAskingToQuit then
+  return
+end
+if ScreenShows("gamescreen") or ScreenShows("planmetamenu") then
+  gAskingToQuit = true
+  local answer = Ask("quitconfirm")
+  gAskingToQuit = false
+  if answer == 1 then
+    QuitGame()
+  end
+else
+  QuitGame()
+end

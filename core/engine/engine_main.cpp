@@ -203,6 +203,8 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
   // The platform goes with the engine: its exit code is read first.
   const int32_t exitCode = platform->ExitCode();
   DestroyEngine();
+  // Conditions logged once are counted to the end, the sound thread's too.
+  LogRepeatSummary();
   google::protobuf::ShutdownProtobufLibrary();
   return exitCode;
 }

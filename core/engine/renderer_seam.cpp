@@ -4,6 +4,7 @@
 #include "core/assets/loader.h"
 #include "core/engine/engine.h"
 #include "core/render/renderer.h"
+#include "core/settings/settings.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
 #include "platform/renderer/renderer_platform.h"
@@ -29,6 +30,8 @@ void CreateRenderer() {
     return;
   }
   ConnectRendererToPlatform(*engine->GetPlatform());
+  // The command line may still change it (the platform passes "fps" on).
+  renderer.SetOption("fps", IsEnabled("fps") ? "1" : "0");
   // The back end holds the loader still while the device is lost or reset,
   // so that no texture is made for a device that is going away.
   TRendererHostHooks& host = renderer.BackEnd().Hooks();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,8 @@ struct TLogState {
   int32_t memoryLimit = 0;
   int32_t memoryInUse = 0;
   int32_t peakMemory = 0;
+  // LogOnce's messages with how often each came.
+  std::map<std::string, uint64_t> repeats;
 };
 
 TLogState& LogState() {
@@ -95,6 +98,7 @@ void SetLogDirectory(const TString& text) {
   }
   std::lock_guard<std::mutex> guard(state.lock);
   state.writePosition = 0;
+  state.repeats.clear();
   if (text.IsEmpty()) {
     state.path.clear();
     return;
@@ -140,6 +144,32 @@ void LogWrite(const TString& message) {
     }
   }
   close(fd);
+}
+
+void LogOnce(const TString& message) {
+  {
+    TLogState& state = LogState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (++state.repeats[message.CStr()] > 1) {
+      return;
+    }
+  }
+  LogWrite(message);
+}
+
+void LogRepeatSummary() {
+  std::map<std::string, uint64_t> repeats;
+  {
+    TLogState& state = LogState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    repeats.swap(state.repeats);
+  }
+  for (const auto& [message, count] : repeats) {
+    if (count > 1) {
+      LogWrite(TString::Format("%s (logged once; it came %llu times)", message.c_str(),
+                               static_cast<unsigned long long>(count)));
+    }
+  }
 }
 
 int32_t GetLogCounter() {

@@ -28,6 +28,14 @@ void LogFormat(const TString& format, const Values&... values) {
   LogWrite(FormatValues(format, values...));
 }
 
+// For a condition that may come again and again (every sound started without
+// a device): the first time writes the message as LogWrite does, later times
+// only count. LogRepeatSummary writes, once for each such message that came
+// more than once, how often it came; the engine calls it at shutdown. A new
+// log (SetLogDirectory) starts the counts again.
+void LogOnce(const TString& message);
+void LogRepeatSummary();
+
 int32_t GetLogCounter();
 int32_t GetSecondLogCounter();
 // The limit last given as "__MEMORYMAX__=<n>"; nothing in the engine acts on it.

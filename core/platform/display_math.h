@@ -18,6 +18,12 @@ TPoint LetterboxDeviceSize(int32_t gameWidth, int32_t gameHeight, int32_t deskto
 TPoint LetterboxOffset(int32_t deviceWidth, int32_t deviceHeight, int32_t gameWidth,
                        int32_t gameHeight);
 
+// Where a picture of the given size is shown in an area of another size:
+// as large as fits with its shape kept, centred, the rest left for bars
+// (left, top, right, bottom in area pixels). A picture or area without size
+// fills the area.
+TRect FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t areaWidth, int32_t areaHeight);
+
 // The multisample levels the engine speaks of (0, 2, 4, 6) as sample counts;
 // any other level means no multisampling.
 int32_t MapMultisampleLevel(int32_t level);

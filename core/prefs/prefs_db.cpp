@@ -85,6 +85,10 @@ int32_t TPrefsDB::GetCurrentUser() {
 
 int32_t TPrefsDB::GetUserCount() { return storage_->UserCount(); }
 
+TString TPrefsDB::MovedAsideTo() const { return storage_->MovedAsideTo(); }
+
+bool TPrefsDB::KeepsChanges() const { return storage_->KeepsChanges(); }
+
 TString TPrefsDB::GetValue(const TString& key, const TString& defaultValue, int32_t user) {
   if (user < kCurrentUser || user >= TPrefsStorage::kUserLimit) return defaultValue;
   if (user == kInstallGlobals) return ReadValue(kInstallGlobals, key, defaultValue, nullptr);

@@ -44,6 +44,11 @@ public:
   // Removes user 0 <= user < GetUserCount(); later users move down by one.
   void DeleteUser(int32_t user);
 
+  // What opening the file had to do (TPrefsStorage): where a damaged file
+  // was kept (empty: nowhere), and whether changes reach the disk.
+  TString MovedAsideTo() const;
+  bool KeepsChanges() const;
+
 private:
   // Reads from the global table (kInstallGlobals) or a user's; found tells
   // whether the key has a row there.

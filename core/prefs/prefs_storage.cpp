@@ -1,6 +1,11 @@
 #include "core/prefs/prefs_storage.h"
 
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <system_error>
@@ -156,6 +161,23 @@ bool IsPassingTrouble(int error) {
   }
 }
 
+// Every commit makes a journal beside the file: a folder that takes no new
+// file (read-only, full of inodes, immutable) keeps no change, though the
+// file itself opens for writing.
+bool FolderTakesFiles(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  std::string probe = (folder.empty() ? std::string(".") : folder) + "/.prefsdb-probe-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    LogFormat("ERROR: Preferences folder %s cannot be written (%s); changes will not be kept",
+              folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
 }  // namespace
 
 TPrefsStorage::TPrefsStorage() = default;
@@ -175,6 +197,8 @@ bool TPrefsStorage::Open(const TString& path) {
   Close();
   record_ = TRecord();
   pending_.clear();
+  movedAsideTo_ = TString();
+  keepsChanges_ = false;
   if (path.IsEmpty()) {
     LogWrite("ERROR: No folder for the preferences database; preferences last for this run only");
     OpenInMemory();
@@ -192,6 +216,7 @@ bool TPrefsStorage::Open(const TString& path) {
     OpenInMemory();
     return false;
   }
+  keepsChanges_ = sqlite3_db_readonly(db_, "main") != 1 && FolderTakesFiles(file);
   return true;
 }
 
@@ -274,6 +299,7 @@ bool TPrefsStorage::MoveAside(const std::string& path) {
     return false;
   }
   LogFormat("ERROR: Preferences database %s moved aside to %s; starting a new one", path.c_str(), aside.c_str());
+  movedAsideTo_ = TString(aside.c_str());
   // A journal left beside the old file would otherwise be played into the
   // new one.
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {

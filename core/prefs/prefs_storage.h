@@ -72,6 +72,13 @@ public:
   // which case they wait for the next commit.
   bool Commit();
 
+  // What the last Open had to do, for telling the player: where a damaged
+  // file was moved (empty: none was), and whether changes reach the disk
+  // at all (false: in memory, a read-only file or a folder that cannot be
+  // written).
+  const TString& MovedAsideTo() const { return movedAsideTo_; }
+  bool KeepsChanges() const { return keepsChanges_; }
+
 private:
   using TTable = std::map<TString, TBytes>;
   struct TRecord {
@@ -108,6 +115,8 @@ private:
 
   sqlite3* db_ = nullptr;
   std::vector<sqlite3_stmt*> statements_;
+  TString movedAsideTo_;
+  bool keepsChanges_ = false;
   TString installKey_;
   TRecord record_;
   std::vector<TChange> pending_;

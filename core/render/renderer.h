@@ -69,7 +69,8 @@ struct TRendererData {
   bool in3d = false;
   bool inDraw = false;
   bool inRenderTarget = false;
-  bool fpsReport = true;
+  // The "fps:" lines are for developers: off unless the setting "fps" asks.
+  bool fpsReport = false;
   bool viewIsIdentity = false;
   bool worldIsIdentity = false;
   bool projectionIs2d = false;

@@ -120,7 +120,7 @@ TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock> clock, std::share
   }
   TSoundDevice* device = GetSoundDevice();
   if (device == nullptr) {
-    LogWrite("Warning: No DirectSound handle found. No sound device on system?");
+    LogOnce("Warning: No DirectSound handle found. No sound device on system?");
     return;
   }
   buffer_ = device->CreateBuffer(format_, kSoundStreamBufferBytes);

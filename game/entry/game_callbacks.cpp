@@ -6,6 +6,7 @@
 #include "core/engine/engine.h"
 #include "core/services/engine_services.h"
 #include "core/ui/lua_console.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/string_table.h"
 #include "core/gamestate/game_state.h"
 #include "core/platform/event.h"
@@ -136,6 +137,20 @@ int LuaGetCurrentUserName(lua_State* L) {
   return 1;
 }
 
+// Lua ScreenShows(name): whether a window of that name is in any modal
+// window of the stack (the screen under a pause or popup dialog counts).
+int LuaScreenShows(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  bool shows = false;
+  if (RE50::TWindowManager* manager = Manager()) {
+    for (RE50::TModalWindow* modal : manager->ModalStack()) {
+      shows = shows || (modal != nullptr && modal->FindChild(name) != nullptr);
+    }
+  }
+  lua_pushboolean(L, shows ? 1 : 0);
+  return 1;
+}
+
 // The entry's own functions for the first screens, until the title screen's
 // class exists.
 void BindEntryLua() {
@@ -149,6 +164,8 @@ void BindEntryLua() {
   lua_setglobal(L, "PlayMusic");
   lua_pushcfunction(L, &LuaGetCurrentUserName);
   lua_setglobal(L, "GetCurrentUserName");
+  lua_pushcfunction(L, &LuaScreenShows);
+  lua_setglobal(L, "ScreenShows");
 }
 
 void LoadDataFiles() {

@@ -71,6 +71,8 @@ void TPopupManager::Load(const TString& fileName) {
   gPopupManager->definitions_ = ReadPopupDefinitions(fileName);
   if (lua_State* L = RootLuaState("ShowPopup")) {
     gPopupManager->lua_.Bind(L, "ShowPopup", gPopupManager, &TPopupManager::QueueDefinitionFromLua);
+    gPopupManager->lua_.Bind(L, "AskPopup", gPopupManager, &TPopupManager::AskFromLua);
+    gPopupManager->lua_.Bind(L, "PopupAnswer", gPopupManager, &TPopupManager::AnswerFromLua);
   }
 }
 
@@ -86,6 +88,31 @@ void TPopupManager::QueueDefinitionFromLua(const TString& id) {
   ShowPopupById(id, false);
 }
 
+int32_t TPopupManager::AskFromLua(const TString& id) {
+  const TPopupRequest* definition = FindPopup(id);
+  if (definition == nullptr) {
+    return 0;
+  }
+  TPopupRequest request = *definition;
+  request.result = std::make_shared<int32_t>(kPopupQueued);
+  const int32_t ticket = ++lastTicket_;
+  questions_[ticket] = request.result;
+  Enqueue(request, true);
+  return ticket;
+}
+
+int32_t TPopupManager::AnswerFromLua(int32_t ticket) {
+  const auto found = questions_.find(ticket);
+  if (found == questions_.end()) {
+    return -1;
+  }
+  const int32_t answer = *found->second;
+  if (answer > kPopupShown) {
+    questions_.erase(found);
+  }
+  return answer;
+}
+
 // --- requests ---
 
 void TPopupManager::Enqueue(const TPopupRequest& request, bool urgent) {
@@ -93,7 +120,10 @@ void TPopupManager::Enqueue(const TPopupRequest& request, bool urgent) {
     *request.result = kPopupQueued;
   }
   if (urgent) {
-    queue_.push_front(request);
+    // The popup on screen stays the front until it has closed: an urgent
+    // request comes right after it.
+    const bool frontOnScreen = showing_ && popup_ != nullptr && !queue_.empty();
+    queue_.insert(frontOnScreen ? queue_.begin() + 1 : queue_.begin(), request);
   } else {
     queue_.push_back(request);
   }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "core/base/engine_string.h"
 #include "core/lua/owned_binding.h"
@@ -100,6 +101,13 @@ class TPopupManager {
   void QueueDefinition(const RE50::TString& id, bool urgent);
   // Lua ShowPopup(id): ShowPopupById, not urgent.
   void QueueDefinitionFromLua(const RE50::TString& id);
+  // Lua AskPopup(id): queues the definition as a question, urgent, and
+  // answers its ticket (0 for an unknown id). Lua PopupAnswer(ticket): the
+  // question's result (kPopupQueued, kPopupShown, then 2 to 4 for the button
+  // that closed it; -1 for an unknown ticket). A ticket is forgotten once
+  // its answer was read.
+  int32_t AskFromLua(const RE50::TString& id);
+  int32_t AnswerFromLua(int32_t ticket);
   // Opens the dialog when needed and lays the front request out; false
   // when the dialog has no window for it.
   bool OpenFront(uint32_t now);
@@ -134,6 +142,8 @@ class TPopupManager {
   int32_t buttonTop_ = 0;
   int32_t buttonPitch_ = 0;
   TObserver observer_;
+  std::map<int32_t, std::shared_ptr<int32_t>> questions_;
+  int32_t lastTicket_ = 0;
   RE50::TLuaBindingSet lua_;
 };
 

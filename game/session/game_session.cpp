@@ -11,6 +11,7 @@
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
 #include "core/ui/window_manager.h"
 #include "game/audio/root_lua_state.h"
@@ -102,6 +103,29 @@ TGameSession::TGameSession(lua_State* L) {
 }
 
 TGameSession::~TGameSession() = default;
+
+// --- the store ---
+
+TString TGameSession::TakeStorageNotice() {
+  if (storageNoticeTaken_ || !prefs_) {
+    return TString();
+  }
+  storageNoticeTaken_ = true;
+  RE50::TStringTable* strings = RE50::GetStringTable();
+  if (strings == nullptr) {
+    return TString();
+  }
+  TString notice;
+  const TString aside = prefs_->MovedAsideTo();
+  if (aside.NotEmpty()) {
+    notice = strings->Format("store-keptaside", RE50::EscapeRichText(aside));
+  }
+  if (!prefs_->KeepsChanges()) {
+    const TString folder = RE50::GetConfig("userdata", "");
+    notice += (notice.NotEmpty() ? TString(" ") : TString()) + strings->Format("store-notsaved", RE50::EscapeRichText(folder));
+  }
+  return notice;
+}
 
 // --- display ---
 

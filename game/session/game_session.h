@@ -113,6 +113,11 @@ class TGameSession {
   RE50::TString GetZTGameModeName(int32_t index);
   RE50::TString GetZTMedalName(int32_t index);
 
+  // What the player must hear about the store, once: that a damaged store
+  // was kept aside (and where) or that progress cannot be saved; the text
+  // to show, "" when there is nothing to tell or it was told already.
+  RE50::TString TakeStorageNotice();
+
   // Closes every modal window above the bottom screen.
   void QuitToMainMenu();
 
@@ -131,6 +136,7 @@ class TGameSession {
   std::unique_ptr<RE50::TPrefsDB> prefs_;
   std::unique_ptr<RE50::TZtHiscores> hiscores_;
   int32_t gameMode_ = 0;
+  bool storageNoticeTaken_ = false;
 };
 
 // Deletes the session there is and makes a new one on the root window

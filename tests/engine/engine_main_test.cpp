@@ -17,6 +17,7 @@
 #include "core/files/name_map.h"
 #include "core/gamestate/game_state.h"
 #include "core/log/log.h"
+#include "core/render/renderer.h"
 #include "core/render/texture.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_data_source.h"
@@ -202,6 +203,31 @@ TEST_F(EngineTest, CommandLineSwitchesBecomeSettings) {
   ASSERT_EQ(seen.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(seen[i].value, expected[i]) << seen[i].key;
+  }
+}
+
+TEST_F(EngineTest, TheFrameRateIsLoggedOnlyWhenTheSettingAsks) {
+  struct TCase {
+    const char* commandLine;
+    const char* settingsFile;
+    bool reported;
+  } const cases[] = {
+      {"", nullptr, false},
+      {"options=fps=1", nullptr, true},
+      {"options=fps=0", "<fps>1</fps>", false},
+      {"", "<fps>1</fps>", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.commandLine + std::string(" ") + (c.settingsFile != nullptr ? c.settingsFile : ""));
+    WriteFile(AssetsFolder() / "settings.xml",
+              std::string("<settings>") + (c.settingsFile != nullptr ? c.settingsFile : "") + "</settings>");
+    SetConfig("fps", "");
+    LoadSettings();
+    bool reported = !c.reported;
+    GameRecord() = TGameRecord();
+    GameRecord().onUpdate = [&reported] { reported = TRenderer::Instance().Data().fpsReport; };
+    EXPECT_EQ(RunEngine(c.commandLine), 0);
+    EXPECT_EQ(reported, c.reported);
   }
 }
 

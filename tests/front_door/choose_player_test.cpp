@@ -5,6 +5,7 @@
 #include "core/ui/button.h"
 #include "core/ui/text_widget.h"
 #include "game/menus/choose_player.h"
+#include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
 #include "game/ui/custom_text_edit.h"
 #include "tests/front_door/front_door_fixture.h"
@@ -80,9 +81,19 @@ TEST_F(ChoosePlayerTest, TheLowestButtonOnIsTheSelectedPlayerAndNoneIsMinusOne) 
     SetOn(k, false);
   }
   ClickOn("delete");
+  Frames(30);
   EXPECT_EQ(Session().GetNumUsers(), 5);
+  EXPECT_EQ(GetPopupManager()->QueueSize(), 0u) << "nobody to remove: no question";
+  // A chosen player goes only when the question is answered yes.
   SetOn(1, true);
   ClickOn("delete");
+  AnswerPopup("CHOOSE_DELETE_CONFIRM", 2);
+  Frames(5);
+  EXPECT_EQ(Session().GetNumUsers(), 5) << "cancelled";
+  EXPECT_TRUE(Session().IsNameInUse("Bob"));
+  ClickOn("delete");
+  AnswerPopup("CHOOSE_DELETE_CONFIRM", 1);
+  Frames(5);
   EXPECT_EQ(Session().GetNumUsers(), 4);
   EXPECT_FALSE(Session().IsNameInUse("Bob"));
 }

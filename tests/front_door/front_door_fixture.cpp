@@ -63,16 +63,23 @@ void FrontDoorTest::OpenTitle() {
 }
 
 void FrontDoorTest::CloseTitleTip() {
+  AnswerPopup("TIP_MAINSCREEN", 1);
+}
+
+void FrontDoorTest::AnswerPopup(const std::string& msg, int button) {
   TPopupManager* popups = GetPopupManager();
   ASSERT_NE(popups, nullptr);
   ASSERT_TRUE(FramesUntil([popups] { return popups->GetState() == TPopupManager::kShown && popups->GetPopupWindow() != nullptr; }))
-      << "a new player's title tip\n" << LogText();
-  ASSERT_EQ(std::string(popups->Front()->msg.CStr()), "TIP_MAINSCREEN");
-  TWindow* button = popups->GetPopupWindow()->FindChild("button-1");
-  ASSERT_NE(button, nullptr);
-  const TRect rect = button->GetScreenRect();
+      << "no popup for " << msg << "\n" << LogText();
+  ASSERT_EQ(std::string(popups->Front()->msg.CStr()), msg);
+  TWindow* pressed = popups->GetPopupWindow()->FindChild(("button-" + std::to_string(button)).c_str());
+  ASSERT_NE(pressed, nullptr);
+  ASSERT_TRUE(pressed->IsActive()) << "button " << button << " of " << msg;
+  const TRect rect = pressed->GetScreenRect();
+  const size_t waiting = popups->QueueSize() - 1;
   Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-  ASSERT_TRUE(FramesUntil([popups] { return !popups->IsShowing() && popups->QueueSize() == 0; })) << LogText();
+  ASSERT_TRUE(FramesUntil([popups, waiting] { return !popups->IsShowing() && popups->QueueSize() == waiting; }))
+      << LogText();
 }
 
 void FrontDoorTest::Frames(int count, uint32_t stepMs) {

@@ -30,6 +30,10 @@ class FrontDoorTest : public WidgetTest {
   // Frames until the title's first-visit tip is up, then closes it with its
   // button as a player would.
   void CloseTitleTip();
+  // Frames until a popup with that body text (its label, or "#" and the
+  // text) is fully shown, then presses its button (1 to 3) as a player
+  // would and frames until it has closed.
+  void AnswerPopup(const std::string& msg, int button);
   // Frames (each one moves engine time by the step first).
   void Frames(int count, uint32_t stepMs = 20);
   // Until the condition holds, at most the count of frames; false then.

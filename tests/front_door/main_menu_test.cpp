@@ -1,17 +1,110 @@
 // The title menu as the game opens it: "scripts/mainloop.lua" shows
 // "scripts/mainmenu.lua" through the game's window types.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/settings/settings.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
 #include "game/hud/custom_cursor.h"
 #include "game/menus/main_menu.h"
+#include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
 #include "tests/front_door/front_door_fixture.h"
 
 namespace RE50 {
 namespace {
 
-using MainMenuTest = FrontDoorTest;
+class MainMenuTest : public FrontDoorTest {
+ protected:
+  // A while of frames at the title: no popup about the store comes up.
+  void ExpectNoStoreNotice() {
+    for (int i = 0; i < 60; ++i) {
+      Frames(1);
+      const TPopupManager* popups = GetPopupManager();
+      const TPopupRequest* front = popups != nullptr ? popups->Front() : nullptr;
+      ASSERT_TRUE(front == nullptr || front->title != TString("store-title")) << "told twice";
+    }
+  }
+};
+
+// A folder no new file can be made in, even by root (immutable), undone
+// at the end of the scope; Made() is false where the system does not let
+// the test do it.
+class TUnwritableFolder {
+ public:
+  explicit TUnwritableFolder(std::filesystem::path folder) : folder_(std::move(folder)) { made_ = Set(true); }
+  ~TUnwritableFolder() {
+    if (made_) Set(false);
+  }
+  TUnwritableFolder(const TUnwritableFolder&) = delete;
+  TUnwritableFolder& operator=(const TUnwritableFolder&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  bool Set(bool on) {
+    if (::geteuid() != 0) {
+      return ::chmod(folder_.c_str(), on ? 0500 : 0700) == 0;
+    }
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+
+  std::filesystem::path folder_;
+  bool made_ = false;
+};
+
+std::filesystem::path PlayerFolder() {
+  return std::filesystem::path(GetConfig("userdata", "").CStr());
+}
+
+TEST_F(MainMenuTest, ADamagedStoreIsKeptAsideAndThePlayerToldOnceAtTheTitle) {
+  const std::filesystem::path store = PlayerFolder() / "prefsdb.dat";
+  WriteFile(store, std::string(4096, 'x'));
+  StartGame();
+  const std::string aside = store.string() + ".bad";
+  AnswerPopup("#The saved games could not be read. The damaged file was kept as " + aside +
+                  " and a new one was started.",
+              1);
+  EXPECT_EQ(ReadFile(aside), std::string(4096, 'x'));
+  CloseTitleTip();
+  // The title made again: nothing more to tell.
+  Run("SwapToModal('scripts/mainmenu.lua')");
+  ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
+  ExpectNoStoreNotice();
+}
+
+TEST_F(MainMenuTest, AFolderThatCannotBeWrittenIsToldOnceAtTheTitle) {
+  std::filesystem::create_directories(PlayerFolder());
+  TUnwritableFolder locked(PlayerFolder());
+  if (!locked.Made()) {
+    GTEST_SKIP() << "the system does not let the test lock a folder";
+  }
+  StartGame();
+  AnswerPopup("#The folder " + PlayerFolder().string() + " cannot be written: progress made now cannot be saved.", 1);
+  CloseTitleTip();
+  Session().CreateNewUser("Ann");
+  Run("SwapToModal('scripts/mainmenu.lua')");
+  ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
+  ExpectNoStoreNotice();
+}
+
+TEST_F(MainMenuTest, AHealthyStoreTellsNothing) {
+  OpenTitle();  // the first popup is the title tip
+  ExpectNoStoreNotice();
+}
 
 TEST_F(MainMenuTest, WithoutPlayersTheNameAndChangePlayerAreHidden) {
   OpenTitle();

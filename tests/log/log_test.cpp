@@ -103,6 +103,29 @@ TEST_F(LogTest, ANewDirectoryDeletesTheOldLogAndStartsAtZero) {
   EXPECT_EQ(lines[0].substr(kPrefixLength), "this run");
 }
 
+TEST_F(LogTest, ARepeatedConditionIsLoggedOnceAndCountedAtTheEnd) {
+  for (int i = 0; i < 150; ++i) {
+    LogOnce("Warning: no device");
+    if (i == 0) {
+      LogOnce("ERROR: other");
+    }
+  }
+  LogWrite("plain");
+  LogWrite("plain");
+  LogRepeatSummary();
+  std::vector<std::string> messages;
+  for (const std::string& line : SplitLines(Contents())) {
+    messages.push_back(line.substr(kPrefixLength));
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"Warning: no device", "ERROR: other", "plain", "plain",
+                                                "Warning: no device (logged once; it came 150 times)"}));
+  // The counts went with the summary, and a new log starts them again.
+  LogRepeatSummary();
+  SetLogDirectory(m_folder.c_str());
+  LogOnce("Warning: no device");
+  EXPECT_EQ(SplitLines(Contents()).size(), 1u);
+}
+
 TEST_F(LogTest, TheMemoryLimitTextSetsTheLimitAndLeavesThePath) {
   const TString path = GetLogPath();
   struct Case {

@@ -52,6 +52,28 @@ TEST(Letterbox, OffsetIsZeroWhenTheGameIsLargerInEitherDirection) {
   EXPECT_EQ(LetterboxOffset(801, 601, 800, 600).x, 0);  // halves truncate
 }
 
+TEST(Letterbox, ThePictureFillsTheScreenWithItsShapeKept) {
+  struct TCase {
+    int32_t pictureWidth, pictureHeight, areaWidth, areaHeight;
+    TRect shown;
+  } const cases[] = {
+      {800, 600, 800, 600, {0, 0, 800, 600}},        // the game's own size
+      {800, 600, 1280, 1024, {0, 32, 1280, 992}},    // 5:4: bars above and below
+      {800, 600, 1920, 1080, {240, 0, 1680, 1080}},  // 16:9: bars left and right
+      {800, 600, 1024, 768, {0, 0, 1024, 768}},
+      {800, 600, 640, 480, {0, 0, 640, 480}},        // smaller: shrunk
+      {800, 640, 1280, 1024, {0, 0, 1280, 1024}},    // a letterboxed device fills it
+      {800, 600, 1366, 768, {171, 0, 1195, 768}},
+      {800, 600, 0, 0, {0, 0, 0, 0}},
+      {0, 0, 1280, 1024, {0, 0, 1280, 1024}},
+      {10000, 1, 1, 1000, {0, 499, 1, 500}},         // never thinner than a pixel
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(FitPicture(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight), c.shown)
+        << c.pictureWidth << "x" << c.pictureHeight << " in " << c.areaWidth << "x" << c.areaHeight;
+  }
+}
+
 TEST(MultisampleLevel, OnlyTheEngineLevelsMap) {
   const int32_t levels[][2] = {{0, 0}, {2, 2}, {4, 4}, {6, 6}, {1, 0}, {3, 0}, {8, 0}, {-2, 0}};
   for (const auto& level : levels) {

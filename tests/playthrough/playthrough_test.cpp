@@ -5,6 +5,7 @@
 // player clicking the board), execution and comic to the ending and back to
 // the title; another player who leaves the board alone loses levels until
 // the game over, where the game offers relaxed play.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,13 +20,16 @@
 #include "core/services/engine_services.h"
 #include "core/services/manual_timer.h"
 #include "core/settings/settings.h"
+#include "core/ui/window.h"
 #include "game/data/plan_table.h"
 #include "game/data/player_data.h"
 #include "game/entry/game_callbacks.h"
+#include "game/popup/popup_manager.h"
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/playthrough/screen_player.h"
+#include "tests/support/program_input.h"
 
 namespace RE50 {
 namespace {
@@ -55,12 +59,14 @@ struct TRun {
   bool relaxed = false;
   int32_t levelLosses = -1;
   std::vector<int32_t> planStates;
+  uint32_t endMs = 0;
 };
 TRun gRun;
 
 void Finish(const std::string& failure) {
   gRun.finished = true;
   gRun.failure = failure;
+  gRun.endMs = gRun.timer->Now();
   if (TGameSession* session = GetGameSession()) {
     gRun.gameState = session->GetUserGameState();
   }
@@ -113,7 +119,8 @@ class PlayThroughTest : public EngineTest {
 
   // Runs the program until the condition holds (or engine time passes the
   // cap); the program's exit code.
-  int32_t RunGame(TScreenPlayer::TPolicy policy, std::function<bool()> done, uint32_t capMs) {
+  int32_t RunGame(TScreenPlayer::TPolicy policy, std::function<bool()> done, uint32_t capMs,
+                  TGameUpdateCallback update = &PlayUpdate) {
     gRun = TRun();
     gRun.timer = std::make_unique<TManualTimer>(1000);
     gRun.playsLevels = policy.playLevels;
@@ -123,7 +130,7 @@ class PlayThroughTest : public EngineTest {
     LoadSettingsXml();
     SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
     SetDefaultSettings();
-    return EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &PlayUpdate, &OnGameShutdown, true);
+    return EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, update, &OnGameShutdown, true);
   }
 
   std::string Log() const {
@@ -139,6 +146,26 @@ class PlayThroughTest : public EngineTest {
     for (const std::string& plan : journal.executed) text += "executed " + plan + "\n";
     for (const std::string& comic : journal.comics) text += "comic " + comic + "\n";
     return text;
+  }
+  // A whole game's log still holds the run's start-up lines: it never
+  // wrapped, the frame rate is not reported unless asked for, and a
+  // condition met again and again (every sound without a sound device) is
+  // one line and its count at the end.
+  void ExpectQuietLog() {
+    const std::string log = Log();
+    EXPECT_EQ(log.find("LOG WRAP AROUND"), std::string::npos) << log.size() << " bytes";
+    EXPECT_NE(log.find(": Vxm, version"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_LT(log.find(": Vxm, version"), 40u) << "the first line";
+    EXPECT_EQ(log.find(": fps: "), std::string::npos);
+    const std::string warning = "Warning: No DirectSound handle found. No sound device on system?";
+    size_t lines = 0;
+    for (size_t at = log.find(warning + "\n"); at != std::string::npos; at = log.find(warning + "\n", at + 1)) {
+      ++lines;
+    }
+    EXPECT_LE(lines, 1u);
+    if (lines == 1) {
+      EXPECT_NE(log.find(warning + " (logged once; it came "), std::string::npos) << "its count at the end";
+    }
   }
   void ExpectCleanLog() {
     const std::string log = Log();
@@ -182,7 +209,9 @@ TEST_F(PlayThroughTest, ANewPlayerPlaysEveryPlanToTheEndingAndBackToTheTitle) {
                                            "comics/ending.jpg", "comics/thanks.jpg"};
   EXPECT_EQ(journal.comics, comics) << Story();
   EXPECT_EQ(gRun.gameState, 4);
+  EXPECT_GT(gRun.endMs, 40u * 60 * 1000) << "a whole game is long";
   ExpectCleanLog();
+  ExpectQuietLog();
 }
 
 TEST_F(PlayThroughTest, LevelsLostToAGameOverBringTheRelaxOfferAndAcceptingItRelaxesThePlayer) {
@@ -208,6 +237,101 @@ TEST_F(PlayThroughTest, LevelsLostToAGameOverBringTheRelaxOfferAndAcceptingItRel
   EXPECT_EQ(journal.relaxOffers, 1);
   EXPECT_TRUE(gRun.relaxed);
   EXPECT_EQ(gRun.levelLosses, 0);
+  ExpectCleanLog();
+}
+
+// Closing the window on the plan screen and during a level: the game asks
+// first. Cancelled, the game goes on; answered yes, the program ends.
+struct TQuitRun {
+  int phase = 0;
+  uint32_t phaseSince = 0;
+  std::string failure;
+  int questions = 0;
+};
+TQuitRun gQuit;
+
+void NextPhase(uint32_t now) {
+  ++gQuit.phase;
+  gQuit.phaseSince = now;
+}
+
+// The quit question fully shown: its button pressed as a player does.
+bool AnswerQuitQuestion(int button) {
+  TPopupManager* popups = GetPopupManager();
+  if (popups == nullptr || popups->GetState() != TPopupManager::kShown || popups->GetPopupWindow() == nullptr ||
+      popups->Front() == nullptr || popups->Front()->msg != TString("quitconfirm")) {
+    return false;
+  }
+  ++gQuit.questions;
+  ClickWindow(popups->GetPopupWindow()->FindChild(("button-" + std::to_string(button)).c_str()));
+  return true;
+}
+
+void CloseTheWindow() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+void QuitUpdate(float) {
+  for (int i = 0; i < kFramesPerLoop && !gRun.finished; ++i) {
+    gRun.timer->Advance(kFrameMs);
+    OnGameUpdate(static_cast<float>(kFrameMs) / 1000.0f);
+    const uint32_t now = gRun.timer->Now();
+    const uint32_t age = now - gQuit.phaseSince;
+    TPopupManager* popups = GetPopupManager();
+    const bool popupUp = popups != nullptr && (popups->IsShowing() || popups->QueueSize() > 0);
+    switch (gQuit.phase) {
+      case 0:  // to the plan screen; closing once it stands
+        gRun.player->Act(now);
+        if (gRun.player->Screen() == "planscreen" && gRun.player->ScreenAge(now) > 2000 && !popupUp) {
+          CloseTheWindow();
+          NextPhase(now);
+        }
+        break;
+      case 1:  // the question; cancelled
+      case 4:  // the question during the level; answered yes
+        if (AnswerQuitQuestion(gQuit.phase == 1 ? 2 : 1)) {
+          NextPhase(now);
+        } else if (age > 20000) {
+          Finish("no quit question on " + gRun.player->Screen());
+        }
+        break;
+      case 2:  // the game goes on
+        if (age > 3000) {
+          if (popupUp) {
+            Finish("the question stayed");
+          }
+          NextPhase(now);
+        }
+        break;
+      case 3:  // on to a level; closing while it runs
+        gRun.player->Act(now);
+        if (gRun.player->Screen() == "gamescreen" && gRun.player->ScreenAge(now) > 3000 && !popupUp) {
+          CloseTheWindow();
+          NextPhase(now);
+        }
+        break;
+      case 5:  // the program ends by itself
+        if (age > 20000) {
+          Finish("the program did not end after the answer");
+        }
+        break;
+    }
+    if (now > gRun.capMs) {
+      Finish("engine time ran out in phase " + std::to_string(gQuit.phase) + ": " + gRun.player->Describe());
+    }
+  }
+}
+
+TEST_F(PlayThroughTest, ClosingOnThePlanScreenOrDuringALevelAsksFirst) {
+  gQuit = TQuitRun();
+  const int32_t code = RunGame({}, [] { return false; }, 3600 * 1000, &QuitUpdate);
+  EXPECT_EQ(gRun.failure, "");
+  EXPECT_FALSE(gRun.finished) << "the program ended by the answer, not by the test";
+  EXPECT_EQ(gQuit.phase, 5);
+  EXPECT_EQ(gQuit.questions, 2);
+  EXPECT_EQ(code, 0);
   ExpectCleanLog();
 }
 

@@ -82,6 +82,25 @@ TEST_F(PopupTest, TwoQueuedPopupsShareOneDialogAndOpen300MsApart) {
   EXPECT_FALSE(Popups().IsDialogOpen());
 }
 
+TEST_F(PopupTest, AnUrgentRequestWaitsForThePopupOnScreen) {
+  auto first = std::make_shared<int32_t>(-1);
+  auto urgent = std::make_shared<int32_t>(-1);
+  Popups().Enqueue(Request("#one", first), false);
+  Popups().Enqueue(Request("#later"), false);
+  ShowNext();
+  Popups().Enqueue(Request("#urgent", urgent), true);
+  EXPECT_EQ(ShownMsg(), "#one");
+  CloseWith(2);
+  EXPECT_EQ(*first, kPopupButton2) << "the answer goes to the popup that was shown";
+  EXPECT_EQ(*urgent, kPopupQueued);
+  ShowNext();
+  EXPECT_EQ(ShownMsg(), "#urgent") << "before the one queued earlier";
+  CloseWith(1);
+  EXPECT_EQ(*urgent, kPopupButton1);
+  ShowNext();
+  EXPECT_EQ(ShownMsg(), "#later");
+}
+
 TEST_F(PopupTest, ClosingDuringTheFadeInIsIgnored) {
   Popups().Enqueue(Request("#one"), false);
   Step(10);
@@ -132,6 +151,22 @@ class PopupChainTest : public PopupTest {
     Run(300);
   }
 };
+
+TEST_F(PopupChainTest, AskPopupAnswersWithTheButtonThatClosedIt) {
+  Lua("gTicket = AskPopup('z')");
+  Lua("gUnknown = AskPopup('no-such-popup')");
+  Lua("gBefore = PopupAnswer(gTicket)");
+  ShowNext();
+  EXPECT_EQ(ShownMsg(), "#z");
+  Lua("gShown = PopupAnswer(gTicket)");
+  CloseWith(2);
+  Lua("gAnswer = PopupAnswer(gTicket) gAgain = PopupAnswer(gTicket)");
+  Lua("gSeen = table.concat({ gUnknown, gBefore, gShown, gAnswer, gAgain }, ' ')");
+  // Unknown id: no ticket; queued, shown, closed with button 2; then the
+  // ticket is forgotten.
+  EXPECT_EQ(LuaGlobalText("gSeen"), "0 0 1 3 -1");
+}
+
 
 TEST_F(PopupChainTest, AChainGoesOnBeforeOtherPopupsBackAndEnds) {
   Popups().ShowPopupById("a", false);

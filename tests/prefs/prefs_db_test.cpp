@@ -476,13 +476,19 @@ TEST_F(PrefsDBTest, DamagedOrForeignFilesAreMovedAsideAndAFreshOneStarted) {
   for (size_t i = 0; i < std::size(contents); ++i) {
     SCOPED_TRACE(i);
     WriteFile(DatabasePath(), contents[i]);
+    // Kept, not deleted: ".bad", then ".bad2" and so on; the store says
+    // where, for the player.
+    const fs::path aside = dir_ / (i == 0 ? std::string("prefsdb.dat.bad") : "prefsdb.dat.bad" + std::to_string(i + 1));
     {
       auto db = Open();
       db->SetValue("volume", "8", kGlobals, true);
+      EXPECT_EQ(std::string(db->MovedAsideTo().CStr()), aside.string());
+      EXPECT_TRUE(db->KeepsChanges());
     }
-    EXPECT_EQ(Open()->GetValue("volume", "", kGlobals), TString("8"));
-    // Kept, not deleted: ".bad", then ".bad2" and so on.
-    const fs::path aside = dir_ / (i == 0 ? std::string("prefsdb.dat.bad") : "prefsdb.dat.bad" + std::to_string(i + 1));
+    auto reopened = Open();
+    EXPECT_EQ(reopened->GetValue("volume", "", kGlobals), TString("8"));
+    EXPECT_EQ(reopened->MovedAsideTo(), TString()) << "nothing to tell the next time";
+    reopened.reset();
     EXPECT_EQ(ReadFile(aside), contents[i]);
     fs::remove(DatabasePath());
   }
@@ -607,6 +613,7 @@ TEST_F(PrefsDBTest, WithoutAUsableFolderValuesLastForTheRun) {
     SCOPED_TRACE(folder);
     UseUserFolder(folder);
     auto db = Open();
+    EXPECT_FALSE(db->KeepsChanges());
     db->SetInt("curuser", 1, kGlobals, true);
     db->SetValue("volume", "6", kCurrent, true);
     EXPECT_EQ(db->GetValue("volume", "", 1), TString("6"));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/settings/settings.h"
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound_output.h"
@@ -324,7 +325,12 @@ TEST_F(SilentSoundTest, InstancesThatDoNotLoopStillEnd) {
     effects.push_back(sound->Play(false, 0.0f));
   }
   std::shared_ptr<TSoundInstance> loop = sound->Play(true, 0.0f);
-  EXPECT_EQ(folder_.CountInLog("Warning: No DirectSound handle found. No sound device on system?"), 4);
+  // Said once, however many sounds start; the count comes at the end.
+  EXPECT_EQ(folder_.CountInLog("Warning: No DirectSound handle found. No sound device on system?"), 1);
+  LogRepeatSummary();
+  EXPECT_EQ(folder_.CountInLog("Warning: No DirectSound handle found. No sound device on system? "
+                               "(logged once; it came 4 times)"),
+            1);
   effects[1]->SetPaused(true, 0.0f);
 
   timer_.Advance(999);

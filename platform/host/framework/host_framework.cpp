@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/platform/display_math.h"
+
 namespace RE50 {
 
 namespace {
@@ -138,8 +140,9 @@ void THostFramework::MapToBackBuffer(int32_t& x, int32_t& y) {
   TPoint window;
   TPoint buffer;
   if (WindowAndBufferSizes(window, buffer)) {
-    x = static_cast<int32_t>(static_cast<int64_t>(x) * buffer.x / window.x);
-    y = static_cast<int32_t>(static_cast<int64_t>(y) * buffer.y / window.y);
+    const TRect shown = FitPicture(buffer.x, buffer.y, window.x, window.y);
+    x = static_cast<int32_t>(static_cast<int64_t>(x - shown.left) * buffer.x / (shown.right - shown.left));
+    y = static_cast<int32_t>(static_cast<int64_t>(y - shown.top) * buffer.y / (shown.bottom - shown.top));
   }
 }
 
@@ -147,8 +150,9 @@ void THostFramework::MapToWindow(int32_t& x, int32_t& y) {
   TPoint window;
   TPoint buffer;
   if (WindowAndBufferSizes(window, buffer)) {
-    x = static_cast<int32_t>(static_cast<int64_t>(x) * window.x / buffer.x);
-    y = static_cast<int32_t>(static_cast<int64_t>(y) * window.y / buffer.y);
+    const TRect shown = FitPicture(buffer.x, buffer.y, window.x, window.y);
+    x = shown.left + static_cast<int32_t>(static_cast<int64_t>(x) * (shown.right - shown.left) / buffer.x);
+    y = shown.top + static_cast<int32_t>(static_cast<int64_t>(y) * (shown.bottom - shown.top) / buffer.y);
   }
 }
 
@@ -161,9 +165,13 @@ TPoint THostFramework::CursorPosition() {
   return point;
 }
 
-bool THostFramework::ApplyToWindowAndBuffer(const TDeviceSettings& settings) {
+bool THostFramework::ApplyToWindowAndBuffer(TDeviceSettings& settings) {
   if (!window_.SetMode(settings.width, settings.height, !settings.windowed)) {
-    return false;
+    if (settings.windowed || window_.IsFullScreen()) {
+      return false;
+    }
+    // The display could not be covered: the window it fell back to serves.
+    settings.windowed = true;
   }
   if (!device_.MakeBackBuffer(settings.width, settings.height, settings.samples)) {
     return false;
@@ -334,7 +342,8 @@ void THostFramework::FrameStep() {
     callbacks_.frameRender(time, elapsed);
   }
   const TPoint drawable = window_.DrawableSize();
-  if (!device_.Present(drawable.x, drawable.y)) {
+  const TBackBufferDesc& buffer = device_.BackBuffer();
+  if (!device_.Present(drawable.x, drawable.y, FitPicture(buffer.width, buffer.height, drawable.x, drawable.y))) {
     SetDeviceLost();
     return;
   }

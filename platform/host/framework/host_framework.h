@@ -149,7 +149,9 @@ class THostFramework {
   bool WindowAndBufferSizes(TPoint& window, TPoint& buffer);
   bool ResetDevice();
   void DestroyDevice();
-  bool ApplyToWindowAndBuffer(const TDeviceSettings& settings);
+  // Settings asking for full screen come back windowed when the window
+  // fell back to a window.
+  bool ApplyToWindowAndBuffer(TDeviceSettings& settings);
   int32_t FailLoop(int32_t code);
   bool HasRealDisplay();
   static bool NamesADisplay();

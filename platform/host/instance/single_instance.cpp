@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <string>
 
 namespace RE50 {
 
@@ -46,40 +49,77 @@ TSingleInstance::~TSingleInstance() {
   Release();
 }
 
-TString TSingleInstance::DefaultFolder() {
-  for (const char* variable : {"XDG_RUNTIME_DIR", "HOME"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] != '\0') {
-      return TString(value);
-    }
+TString TSingleInstance::LockFolder(const TString& dataFolder) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat info {};
+  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) {
+    return TString(runtime);
   }
-  return TString("/tmp");
+  return dataFolder;
 }
 
 TString TSingleInstance::NameFromPath(const TString& path) {
-  TString name = path;
-  name.ToLower();
-  name.Replace("/", "", kAll);
-  if (name.ByteLength() > kMaxNameBytes) {
-    name = TString::Format("%s%016llx", name.Substring(-64).CStr(),
-                           static_cast<unsigned long long>(Fnv1a(path.CStr())));
+  const char* bytes = path.CStr();
+  std::string name;
+  bool whole = true;
+  for (const char* c = bytes; *c != '\0'; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte == '/') {
+      continue;
+    }
+    if (std::isalnum(byte) != 0 && byte < 0x80) {
+      name += static_cast<char>(std::tolower(byte));
+    } else if (byte == '.' || byte == '-' || byte == '_') {
+      name += static_cast<char>(byte);
+    } else {
+      whole = false;
+    }
   }
-  return name;
+  if (name.size() > static_cast<size_t>(kMaxNameBytes)) {
+    name.erase(0, name.size() - 64);
+    whole = false;
+  }
+  if (!whole) {
+    char hash[24];
+    std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(Fnv1a(bytes)));
+    name += hash;
+  }
+  return TString(name.c_str());
 }
 
 TSingleInstance::TResult TSingleInstance::Acquire(const TString& folder, const TString& name) {
   Release();
+  if (folder.IsEmpty()) {
+    return TResult::Failed;
+  }
   const TString path = folder + "/" + name + "_MUTEX";
-  const int fd = open(path.CStr(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // A holder removes the file as it ends: a lock taken on a file that was
+  // removed meanwhile guards nothing, so it is taken again on the new one.
+  int fd = -1;
+  for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
+    const int candidate = open(path.CStr(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (candidate < 0) {
+      return TResult::Failed;
+    }
+    if (flock(candidate, LOCK_EX | LOCK_NB) != 0) {
+      const bool busy = errno == EWOULDBLOCK;
+      close(candidate);
+      return busy ? TResult::Second : TResult::Failed;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (fstat(candidate, &held) == 0 && stat(path.CStr(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd = candidate;
+    } else {
+      close(candidate);
+    }
+  }
   if (fd < 0) {
     return TResult::Failed;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    close(fd);
-    return busy ? TResult::Second : TResult::Failed;
-  }
   lockFd_ = fd;
+  path_ = path;
   // Listening is a courtesy for later starts: without it they still exit.
   const int listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listenFd >= 0) {
@@ -101,8 +141,12 @@ void TSingleInstance::Release() {
     listenFd_ = -1;
   }
   if (lockFd_ >= 0) {
+    // Removed while still held, so that no later start finds the file
+    // between the two steps and takes a lock on a name that is going away.
+    unlink(path_.CStr());
     close(lockFd_);  // closing drops the flock
     lockFd_ = -1;
+    path_ = TString();
   }
 }
 

@@ -215,13 +215,13 @@ void TGlDevice::BindBackBuffer() {
   }
 }
 
-bool TGlDevice::Present(int32_t windowWidth, int32_t windowHeight) {
+bool TGlDevice::Present(int32_t windowWidth, int32_t windowHeight, const TRect& shown) {
   if (context_ == nullptr || frameBuffer_ == 0) {
     return false;
   }
   const int32_t w = backBuffer_.width;
   const int32_t h = backBuffer_.height;
-  const bool scaled = w != windowWidth || h != windowHeight;
+  const bool scaled = w != shown.right - shown.left || h != shown.bottom - shown.top;
   GLuint source = frameBuffer_;
   // A multisampled buffer resolves only at its own size: resolve first,
   // then scale.
@@ -233,10 +233,25 @@ bool TGlDevice::Present(int32_t windowWidth, int32_t windowHeight) {
   }
   gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, source);
   gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  // The blit and the clear obey the scissor test the last draw may have left on.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  if (shown.left > 0 || shown.top > 0 || shown.right < windowWidth || shown.bottom < windowHeight) {
+    // The bars: black, whatever the window held before.
+    GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  }
   // The renderer draws with the origin at the top left (the first row in
   // memory is the top of the picture); the window's first row is its bottom.
-  gl_->blitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
-                       scaled ? GL_LINEAR : GL_NEAREST);
+  gl_->blitFramebuffer(0, 0, w, h, shown.left, windowHeight - shown.top, shown.right,
+                       windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+  if (scissor == GL_TRUE) {
+    glEnable(GL_SCISSOR_TEST);
+  }
   SDL_GL_SwapWindow(window_);
   gl_->bindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
   const GLenum error = glGetError();

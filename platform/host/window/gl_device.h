@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/math_types.h"
 #include "platform/host/framework/device_types.h"
 
 namespace RE50 {
@@ -29,8 +30,10 @@ class TGlDevice {
   const TBackBufferDesc& BackBuffer() const { return backBuffer_; }
   // Makes the back buffer the target of drawing.
   void BindBackBuffer();
-  // Shows the back buffer on the window; false when the device reports an error.
-  bool Present(int32_t windowWidth, int32_t windowHeight);
+  // Shows the back buffer on the window, scaled into the rectangle `shown`
+  // (window pixels, top-left origin); the rest of the window is black.
+  // False when the device reports an error.
+  bool Present(int32_t windowWidth, int32_t windowHeight, const TRect& shown);
   // 0 presents at once, 1 waits for the vertical retrace.
   void SetSwapInterval(int interval);
 

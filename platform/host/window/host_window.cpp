@@ -47,20 +47,55 @@ bool THostWindow::SetMode(int32_t width, int32_t height, bool fullScreen) {
     return false;
   }
   if (fullScreen) {
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-      KeepSdlError();
-      return false;
+    if (CoverDisplay()) {
+      fullScreen_ = true;
+      return true;
     }
-  } else {
-    if (fullScreen_ && SDL_SetWindowFullscreen(window_, 0) != 0) {
-      KeepSdlError();
-      return false;
-    }
+    // No way to the whole display: the game's own size in a window.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    fullScreen_ = false;
     SDL_SetWindowSize(window_, width, height);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    return false;
   }
-  fullScreen_ = fullScreen;
+  if (fullScreen_) {
+    if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+      KeepSdlError();
+      return false;
+    }
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+  }
+  SDL_SetWindowSize(window_, width, height);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  fullScreen_ = false;
   return true;
+}
+
+bool THostWindow::CoverDisplay() {
+  int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect bounds;
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+    KeepSdlError();
+    return false;
+  }
+  // A window manager takes the full-screen request; without one (a bare X
+  // server, Xvfb) nobody does, and SDL would report the display's size for
+  // a window that kept its own. So the window is first made to cover the
+  // display by itself: no frame, at the display's origin, at its size.
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  SDL_PumpEvents();
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const bool covered = w == bounds.w && h == bounds.h;
+  const bool requested = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  if (!requested) {
+    KeepSdlError();
+  }
+  return covered || requested;
 }
 
 TPoint THostWindow::DrawableSize() const {

@@ -27,7 +27,9 @@ class THostWindow {
   uint32_t Id() const;
 
   void SetTitle(const char* title);
-  // Windowed at width by height, or full screen on the desktop's own mode.
+  // Windowed at width by height, or covering the whole display in its own
+  // mode. A full screen that cannot be had gives a window of width by
+  // height instead, and false.
   bool SetMode(int32_t width, int32_t height, bool fullScreen);
   bool IsFullScreen() const { return fullScreen_; }
   // The drawable size in pixels.
@@ -57,6 +59,9 @@ class THostWindow {
   const char* LastError() const { return error_.c_str(); }
 
  private:
+  // Makes the window cover its display; false when neither SDL's
+  // full-screen request nor a frameless window at the display's size took.
+  bool CoverDisplay();
   // A copy of SDL's reason: its own text changes with the next failing call.
   void KeepSdlError() { error_ = SDL_GetError(); }
 
