@@ -183,6 +183,12 @@ TEST_F(ScriptTest, LibraryHelpers) {
       {"SetDefaultStyle({ parent = { parent = { deep = 'found' } } }) gR = GetTag({}, 'deep')", "found"},
       {"SetDefaultStyle({ parent = {} }) gR = tostring(GetTag({}, 'deep'))", "nil"},
       {"SetDefaultStyle({}) gR = GetTag({ own = 'mine' }, 'own')", "mine"},
+      // A style appended while it is already the default is its own parent:
+      // the walk ends instead of looping.
+      {"local s = { w = 1 } SetDefaultStyle(s) AppendStyle(s)() gR = tostring(GetTag({}, 'missing'))", "nil"},
+      {"local a, b = {}, { found = 'b' } a.parent = b b.parent = a SetDefaultStyle({ parent = a }) "
+       "gR = GetTag({}, 'found') .. tostring(GetTag({}, 'missing'))",
+       "bnil"},
       {"gR = tostring(kModalClosed) .. ',' .. kLowMemoryWarning .. ',' .. kPushButtonAlignment", "6,13,5"},
       {"gR = tostring(Facebook_IsVersionTwo()) .. GetGlobalIntPreference() .. FB_GetTopModalWindow()", "false0"},
       // Each closure keeps its own arguments, holes included.
