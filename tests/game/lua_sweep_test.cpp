@@ -2,7 +2,8 @@
 // arguments, nil and each wrong type: the program's own start-up over the
 // staged assets fills the root script's state (window scripting, the screen
 // library's helpers, the session, sounds, popups, the game state) and a
-// particle system fills its own. Each call must end in a Lua error or a
+// particle system fills its own. The screen library's own Lua functions are
+// swept too. Each call must end in a Lua error or a
 // quiet return: never a crash (the sanitizers watch), a hang or a change to
 // the player's saved files.
 #include <gtest/gtest.h>
@@ -130,6 +131,23 @@ std::vector<std::string> EngineFunctions(lua_State* L, int table) {
   return names;
 }
 
+// The names of the Lua functions in the table at the index that the chunk
+// of that name defined: the screen library's helpers.
+std::vector<std::string> ChunkFunctions(lua_State* L, int table, const char* chunk) {
+  std::vector<std::string> names;
+  lua_pushnil(L);
+  while (lua_next(L, table) != 0) {
+    if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1) && !lua_iscfunction(L, -1)) {
+      const std::string name = lua_tostring(L, -2);
+      lua_Debug info{};
+      lua_pushvalue(L, -1);
+      if (lua_getinfo(L, ">S", &info) != 0 && std::string(info.source) == chunk) names.push_back(name);
+    }
+    lua_pop(L, 1);
+  }
+  return names;
+}
+
 // Pushes the function at the dotted path in the table at the index.
 void PushPath(lua_State* L, int table, const std::string& path) {
   const size_t dot = path.find('.');
@@ -149,9 +167,9 @@ struct TSweep {
   std::vector<std::string> swept;
   std::vector<std::string> writes;
 
-  void Run(lua_State* L, int table, const std::set<std::string>& skip) {
+  void Run(lua_State* L, int table, const std::vector<std::string>& functions, const std::set<std::string>& skip) {
     table = table < 0 && table > LUA_REGISTRYINDEX ? lua_gettop(L) + table + 1 : table;
-    for (const std::string& name : EngineFunctions(L, table)) {
+    for (const std::string& name : functions) {
       if (skip.count(name) != 0) continue;
       swept.push_back(name);
       for (const TVariant& variant : Variants()) {
@@ -194,13 +212,14 @@ bool SweepInit(const char* commandLine) {
   lua_State* L = manager->GetScript()->GetMainState();
   // The program's end and the console's echo are left out: ending the run
   // here would end the sweep.
-  gSweep.Run(L, LUA_GLOBALSINDEX, {"QuitGame"});
+  gSweep.Run(L, LUA_GLOBALSINDEX, EngineFunctions(L, LUA_GLOBALSINDEX), {"QuitGame"});
+  gSweep.Run(L, LUA_GLOBALSINDEX, ChunkFunctions(L, LUA_GLOBALSINDEX, "gScreenInit"), {});
 
   RE50::TLuaParticleSystem particles;
   particles.Register();
   lua_State* P = particles.GetScript()->GetState();
   particles.PushGlobals(P);
-  gSweep.Run(P, -1, {});
+  gSweep.Run(P, -1, EngineFunctions(P, lua_gettop(P)), {});
   lua_pop(P, 1);
   RE50::PostQuit(0);
   return result;
@@ -223,7 +242,8 @@ TEST_F(LuaSweepTest, EveryRegisteredFunctionTakesWrongArgumentsSafely) {
             0);
   // The sweep reached the functions of every part that registers some.
   for (const char* name : {"FillRect", "CreateNamedMessage", "GenericCreate", "DeleteUser", "SetRelaxed",
-                           "PlaySound", "ShowPopup", "GetState", "_SetState", "CreateParticles", "RandomRange"}) {
+                           "PlaySound", "ShowPopup", "GetState", "_SetState", "CreateParticles", "RandomRange",
+                           "GetTag", "MakeDialog", "AppendStyle"}) {
     EXPECT_NE(std::find(gSweep.swept.begin(), gSweep.swept.end(), name), gSweep.swept.end()) << name;
   }
   EXPECT_EQ(gSweep.writes, std::vector<std::string>{}) << "calls that changed the player's files";
