@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -30,7 +30,6 @@ struct TTransferState {
   size_t maxBodyBytes = 0;
   bool tooLarge = false;
   TClock::time_point deadline;
-  bool timedOut = false;
   std::string body;
 };
 
