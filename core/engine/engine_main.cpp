@@ -166,7 +166,9 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
     SetConfig("cheatcode", SwitchValue(line, "--cheat", 1));
   }
   for (const auto& [key, value] : ParseOptionPairs(line)) {
-    SetConfig(key, value);
+    if (!SetConfig(key, value)) {
+      LogWrite(TString::Format("ERROR: the command line may not set \"%s\"; ignored", key.CStr()));
+    }
   }
   if (IsPortalHostMode()) {
     CreateQwixHandler();

@@ -1,6 +1,9 @@
 #include "core/gamestate/metrics_handler.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -34,6 +37,28 @@ bool IsSingleFileName(std::string_view name) {
   }
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\\') == std::string_view::npos;
+}
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lowered;
+}
+
+// Records are appended to the file, so it must be a text file of the
+// metrics' own: never one of the player's scores, preferences or the
+// engine's other files.
+bool IsMetricsFileName(std::string_view name) {
+  if (name.starts_with('/')) {
+    name.remove_prefix(1);
+  }
+  const std::string lowered = Lowered(name);
+  static constexpr std::string_view kSuffixes[] = {".txt", ".csv"};
+  static constexpr std::string_view kEngineFiles[] = {"logfile.txt", "hiscoreserver.txt", "install.txt"};
+  const bool textFile = std::any_of(std::begin(kSuffixes), std::end(kSuffixes), [&](std::string_view suffix) {
+    return lowered.size() > suffix.size() && lowered.ends_with(suffix);
+  });
+  return textFile && std::find(std::begin(kEngineFiles), std::end(kEngineFiles), lowered) == std::end(kEngineFiles);
 }
 
 }  // namespace
@@ -122,7 +147,7 @@ void TMetricsRecordFile::SetDataFolder(const TString& folder) {
 }
 
 bool TMetricsRecordFile::SetOutputName(const TString& name) {
-  if (!IsSingleFileName(name.CStr())) {
+  if (!IsSingleFileName(name.CStr()) || !IsMetricsFileName(name.CStr())) {
     return false;
   }
   outputName = StartsWith(name, "/") ? name : TString("/") + name;
@@ -197,7 +222,8 @@ bool TMetricsGameStateHandler::HandleEvent(const char* keyText, const char* valu
   }
   if (key.Equals("outputfile")) {
     if (!file.SetOutputName(value)) {
-      LogFormat("ERROR: metrics: \"outputfile\" must be one file name, not %s; ignored", value);
+      LogFormat("ERROR: metrics: \"outputfile\" must be one .txt or .csv file name of its own, not %s; ignored",
+                value);
       return false;
     }
     file.ReadPlayTime();

@@ -98,7 +98,8 @@ class TMetricsRecordFile {
   // The data folder: the output and play-time paths follow it.
   void SetDataFolder(const TString& folder);
   // A file name below the data folder (one leading "/" allowed); false, and
-  // nothing changes, for anything that is not a single file name.
+  // nothing changes, for anything that is not a single file name ending in
+  // ".txt" or ".csv", or that names a file the engine keeps there itself.
   bool SetOutputName(const TString& name);
   // From the play-time file; a missing or short file leaves the value.
   void ReadPlayTime();

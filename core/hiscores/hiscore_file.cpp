@@ -123,8 +123,8 @@ bool MoveAside() {
 
 }  // namespace
 
-// Quoted values holding "<" or ">" (which TinyXML never writes) count as too
-// deep, so the count cannot be fooled.
+// Only elements count: quoted attribute values are skipped whole, as the
+// parser reads them, so a name such as "=>Bob" in a value is plain text.
 bool XmlNestingWithin(const char* text, int limit) {
   int depth = 0;
   for (const char* at = text; *at != '\0'; ++at) {
@@ -147,8 +147,6 @@ bool XmlNestingWithin(const char* text, int limit) {
         if (quote != 0) {
           if (*end == quote) {
             quote = 0;
-          } else if (*end == '<' || *end == '>') {
-            return false;
           }
         } else if (*end == '"' || *end == '\'') {
           quote = *end;

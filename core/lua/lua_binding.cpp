@@ -199,6 +199,56 @@ TString LuaToString(lua_State* L, int index) {
   return TString::FromBytes(text, length);
 }
 
+TLuaInteger LuaToExactInteger(lua_State* L, int index) {
+  TLuaInteger result;
+  if (lua_type(L, index) != LUA_TNUMBER) return result;
+  const double number = lua_tonumber(L, index);
+  if (std::trunc(number) != number || number < std::numeric_limits<int32_t>::min() ||
+      number > std::numeric_limits<int32_t>::max()) {
+    return result;
+  }
+  result.valid = true;
+  result.value = static_cast<int32_t>(number);
+  return result;
+}
+
+TLuaFlag LuaToFlag(lua_State* L, int index) {
+  TLuaFlag result;
+  switch (lua_type(L, index)) {
+    case LUA_TNONE:
+    case LUA_TNIL:
+      break;
+    case LUA_TBOOLEAN:
+      result.given = true;
+      result.valid = true;
+      result.value = lua_toboolean(L, index) != 0;
+      break;
+    case LUA_TNUMBER: {
+      result.given = true;
+      const TLuaInteger number = LuaToExactInteger(L, index);
+      result.valid = number.valid;
+      result.value = number.value != 0;
+      break;
+    }
+    default:
+      result.given = true;
+      break;
+  }
+  return result;
+}
+
+TLuaText LuaToText(lua_State* L, int index) {
+  TLuaText result;
+  if (lua_type(L, index) != LUA_TSTRING) return result;
+  result.valid = true;
+  result.value = LuaToString(L, index);
+  return result;
+}
+
+void ReportLuaArgument(const char* function, const char* what) {
+  LogWrite(TString::Format("ERROR: %s needs %s; nothing is done", function, what));
+}
+
 void GetLuaGlobal(lua_State* L, const char* name) {
   lua_pushstring(L, name);
   lua_rawget(L, LUA_GLOBALSINDEX);

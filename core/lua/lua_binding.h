@@ -31,6 +31,34 @@ double LuaToNumber(lua_State* L, int index);
 // The same clamping for a double already read.
 int32_t ClampToInt(double value);
 
+// Arguments taken strictly, for bound functions where a wrong type read as
+// "" or 0 would act on the wrong thing (a deletion, a slot, an index, a
+// flag). A parameter of one of these types is filled by the trampoline;
+// the function checks `valid` and otherwise does nothing and says so
+// (ReportLuaArgument).
+// A Lua number holding an exact integer in the 32-bit range.
+struct TLuaInteger {
+  bool valid = false;
+  int32_t value = 0;
+};
+// A boolean, or a number holding an exact integer (non-zero is true).
+// `given` is false for nil and a missing argument.
+struct TLuaFlag {
+  bool valid = false;
+  bool given = false;
+  bool value = false;
+};
+// A Lua string; a number is not taken for one.
+struct TLuaText {
+  bool valid = false;
+  TString value;
+};
+TLuaInteger LuaToExactInteger(lua_State* L, int index);
+TLuaFlag LuaToFlag(lua_State* L, int index);
+TLuaText LuaToText(lua_State* L, int index);
+// Logs "ERROR: <function> needs <what>; nothing is done".
+void ReportLuaArgument(const char* function, const char* what);
+
 // Pushes t[key] for the table at tableIndex; metamethods run protected (a
 // failing __index gives nil) and anything that is not a table gives nil.
 // True when the pushed value is not nil.
@@ -148,6 +176,12 @@ TPlain<T> Get(lua_State* L, int index) {
     return LuaToInt(L, index);
   } else if constexpr (std::is_same_v<U, TString>) {
     return LuaToString(L, index);
+  } else if constexpr (std::is_same_v<U, TLuaInteger>) {
+    return LuaToExactInteger(L, index);
+  } else if constexpr (std::is_same_v<U, TLuaFlag>) {
+    return LuaToFlag(L, index);
+  } else if constexpr (std::is_same_v<U, TLuaText>) {
+    return LuaToText(L, index);
   } else {
     static_assert(sizeof(U) == 0, "no Lua conversion for this parameter type");
   }

@@ -48,7 +48,8 @@ void UnwindParkedFiber(TLuaFiber* record) {
 }
 
 int CollectFiber(lua_State* L) {
-  auto* record = static_cast<TLuaFiber*>(lua_touserdata(L, 1));
+  // Only ever a fiber record: the finalizer may be reached by hand.
+  auto* record = static_cast<TLuaFiber*>(luaL_checkudata(L, 1, kFiberMetaName));
   // A state closed from inside one of its own coroutines must not unmap the
   // stack it is running on; that stack is leaked instead.
   if (record->fiber && record->fiber->IsActive()) (void)record->fiber.release();
@@ -221,6 +222,8 @@ lua_State* NewLuaCoroutine(lua_State* L, int cStackBytes) {
   if (luaL_newmetatable(L, kFiberMetaName)) {
     lua_pushcfunction(L, GuardedLuaFunction<CollectFiber>);
     lua_setfield(L, -2, "__gc");
+    lua_pushliteral(L, "fiber");
+    lua_setfield(L, -2, "__metatable");
   }
   lua_setmetatable(L, -2);
   lua_createtable(L, 1, 0);

@@ -62,7 +62,12 @@ TString ExpectedCheatCode(const TString& computerId, const TString& encryptionKe
   return TString(digest.substr(0, kCheatCodeLength).c_str());
 }
 
-void SetConfig(const TString& key, const TString& value) {
+bool IsCheckedSettingKey(const TString& key) { return key.Equals("cheatmode"); }
+
+bool SetConfig(const TString& key, const TString& value) {
+  if (IsCheckedSettingKey(key)) {
+    return false;
+  }
   TSettingsStore& store = Store();
   TConfigChangedHook hook;
   {
@@ -77,6 +82,7 @@ void SetConfig(const TString& key, const TString& value) {
   if (hook) {
     hook(key, value);
   }
+  return true;
 }
 
 TString GetConfig(const TString& key, const TString& defaultValue) {

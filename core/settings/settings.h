@@ -14,7 +14,12 @@ namespace RE50 {
 // Stores value under key, replacing an earlier value. Writing "encryptionkey",
 // "cheatcode" or "computerid" re-evaluates "cheatmode" (UpdateCheatMode).
 // Then the config-changed hook, when one is set, is told of the write.
-void SetConfig(const TString& key, const TString& value);
+// "cheatmode" itself is never written here (IsCheckedSettingKey): only the
+// cheat-code check sets it, so no file or command line can open the console.
+// Such a write changes nothing and answers false.
+bool SetConfig(const TString& key, const TString& value);
+// True for the keys that only the engine's own checks write ("cheatmode").
+bool IsCheckedSettingKey(const TString& key);
 // The stored value, or defaultValue when the key is absent. Never inserts.
 TString GetConfig(const TString& key, const TString& defaultValue);
 TString GetConfig(const TString& key);
@@ -31,7 +36,8 @@ TString ExpectedCheatCode(const TString& computerId, const TString& encryptionKe
 
 // Fills the store from a settings document: each child element of the root
 // element, in document order, becomes a setting named after the element whose
-// value is the element's text ("" when its first child is not text).
+// value is the element's text ("" when its first child is not text); an
+// element of a checked key (IsCheckedSettingKey) is skipped.
 // Attributes, comments and deeper elements are ignored. Runs UpdateCheatMode
 // first. A document with a parse error changes nothing and answers false.
 bool ApplySettingsDocument(const TiXmlDocument& document);

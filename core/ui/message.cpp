@@ -19,12 +19,12 @@ struct TMessageBox {
   TMessage* message;
 };
 
+// Also reachable by a script calling the finalizer by hand, so the argument
+// is checked to be a message userdata before its pointer is trusted.
 int FreeMessage(lua_State* L) {
-  auto* box = static_cast<TMessageBox*>(lua_touserdata(L, 1));
-  if (box != nullptr) {
-    delete box->message;
-    box->message = nullptr;
-  }
+  auto* box = static_cast<TMessageBox*>(luaL_checkudata(L, 1, kMessageMetatable));
+  delete box->message;
+  box->message = nullptr;
   return 0;
 }
 
@@ -51,6 +51,9 @@ void RegisterMessageMetatable(lua_State* L) {
   lua_setfield(L, -2, "__gc");
   lua_pushcfunction(L, IndexMessage);
   lua_setfield(L, -2, "__index");
+  // Scripts see this text in place of the metatable and cannot change it.
+  lua_pushliteral(L, "message");
+  lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
 }
 

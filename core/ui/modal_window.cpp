@@ -66,6 +66,9 @@ TModalWindow::~TModalWindow() {
   hotKeys.clear();
   cover.clear();
   focusChild = nullptr;
+  if (TWindowManager* manager = TWindowManager::Instance()) {
+    manager->TrackFocusKeeper(this, false);
+  }
 }
 
 bool TModalWindow::OnAttached() {
@@ -205,6 +208,9 @@ void TModalWindow::SetCovered(TWindow* window, bool covers) {
 void TModalWindow::SetFocusChild(TWindow* child) {
   focusChild = child;
   TWindowManager* manager = TWindowManager::Instance();
+  if (manager != nullptr) {
+    manager->TrackFocusKeeper(this, child != nullptr);
+  }
   if (child != nullptr && manager != nullptr && manager->GetFocus() == this) {
     manager->SetFocus(child);
   }

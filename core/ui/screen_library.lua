@@ -164,6 +164,11 @@ function DistributeY(n)
   return t
 end
 
+-- The walk up a style's "parent" chain stops after as many parents as the
+-- engine's own style lookup follows: a chain that loops back on itself
+-- (AppendStyle of the style already in use) must not hang the game.
+kMaxStyleParents = 64
+
 function GetTag(t, key, inherited)
   if t == nil then
     return nil
@@ -175,8 +180,16 @@ function GetTag(t, key, inherited)
   if not inherited then
     return GetTag(gCurrentDefaultStyle, key, true)
   end
-  if t.parent then
-    return GetTag(t.parent, key, true)
+  local style = t.parent
+  for _ = 1, kMaxStyleParents do
+    if not style then
+      return nil
+    end
+    value = style[key]
+    if value ~= nil and value ~= false then
+      return value
+    end
+    style = style.parent
   end
   return nil
 end

@@ -604,6 +604,14 @@ void TWindowManager::RemoveFromCaptureLists(TWindow* window) {
   }
 }
 
+void TWindowManager::TrackFocusKeeper(TModalWindow* modal, bool keeps) {
+  if (keeps) {
+    focusKeepers.insert(modal);
+  } else {
+    focusKeepers.erase(modal);
+  }
+}
+
 void TWindowManager::OnWindowDestroyed(TWindow* window) {
   if (focus == window) {
     SetFocus(nullptr);
@@ -612,16 +620,26 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
     script->ForgetWindow(window);
   }
   RemoveFromCaptureLists(window);
-  for (TWindow* w = GetTopModal(); w != nullptr; w = w->GetParent()) {
-    TModalWindow* modal = WindowCast<TModalWindow>(w);
-    if (modal == nullptr) {
-      break;
-    }
+  const auto forget = [window](TModalWindow* modal) {
     if (modal->GetFocusChild() == window) {
       modal->SetFocusChild(nullptr);
     }
     if (modal->IsCoveredBy(window)) {
       modal->SetCovered(window, false);
+    }
+  };
+  for (TWindow* w = GetTopModal(); w != nullptr; w = w->GetParent()) {
+    TModalWindow* modal = WindowCast<TModalWindow>(w);
+    if (modal == nullptr) {
+      break;
+    }
+    forget(modal);
+  }
+  // Modal windows off the stack remember focus children too.
+  // (Clearing one takes it out of the set, so the walk goes over a copy.)
+  for (TModalWindow* keeper : std::vector<TModalWindow*>(focusKeepers.begin(), focusKeepers.end())) {
+    if (keeper->GetFocusChild() == window) {
+      keeper->SetFocusChild(nullptr);
     }
   }
   // Nothing the manager holds may point at a deleted window: a window

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <set>
 #include <vector>
 
 #include "core/base/engine_lists.h"
@@ -123,6 +124,10 @@ class TWindowManager {
   // Pops and deletes every window the manager holds and empties its lists.
   void DestroyAll();
   void RemoveFromCaptureLists(TWindow* window);
+  // Modal windows that remember a focus child, on the stack or not (an
+  // overlay, one filled before it is pushed): a dying window is forgotten
+  // by each. A modal window leaves the set as it goes.
+  void TrackFocusKeeper(TModalWindow* modal, bool keeps);
 
   // Fields the engine reads directly.
   TScreen* screen = nullptr;
@@ -148,6 +153,7 @@ class TWindowManager {
   bool redraw = true;
   TWindowScript* script = nullptr;
   std::deque<TMessage*> messages;
+  std::set<TModalWindow*> focusKeepers;
 };
 
 }  // namespace RE50

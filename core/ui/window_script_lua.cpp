@@ -117,6 +117,10 @@ void SetPosition(TString name, int32_t x, int32_t y) {
 }
 
 int FillRect(lua_State* L) {
+  // Raw access to anything but a table is undefined in a Lua built without
+  // API checks, so the types are settled before any entry is read.
+  if (!lua_istable(L, 1)) return PushLuaArgError(L, 1, "table expected");
+  if (!lua_istable(L, 2)) return PushLuaArgError(L, 2, "table expected");
   int32_t edges[4] = {0, 0, 0, 0};
   float colour[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {

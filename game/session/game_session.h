@@ -125,8 +125,22 @@ class TGameSession {
   RE50::TZtHiscores* GetHiscores() { return hiscores_.get(); }
 
  private:
-  // The Lua functions of the screen scripts (game_session_lua.cpp).
+  // The Lua functions of the screen scripts (game_session_lua.cpp), with
+  // the Lua faces of those that take their arguments strictly.
   void BindLua(lua_State* L);
+  void LuaSetCurrentGameMode(RE50::TLuaInteger mode);
+  void LuaCreateNewUser(RE50::TLuaText name);
+  void LuaSetCurrentUser(RE50::TLuaInteger slot);
+  void LuaChangeCurrentUserName(RE50::TLuaText name);
+  void LuaDeleteUser(RE50::TLuaInteger slot);
+  void LuaSetRelaxed(RE50::TLuaFlag relaxed);
+  void LuaLogHighScore(RE50::TLuaInteger score, RE50::TLuaFlag medal1, RE50::TLuaFlag medal2);
+  RE50::TString LuaGetMedalName(RE50::TLuaInteger index);
+  int32_t LuaGetMedalType(RE50::TLuaInteger index);
+  RE50::TString LuaGetMedalGameMode(RE50::TLuaInteger index);
+  RE50::TString LuaGetMedalGameData(RE50::TLuaInteger index);
+  RE50::TString LuaGetZTGameModeName(RE50::TLuaInteger index);
+  RE50::TString LuaGetZTMedalName(RE50::TLuaInteger index);
   void SetMasterFromMute(int32_t soundOff);
   void StartFresh();
 

@@ -8,6 +8,7 @@
 
 #include "core/files/file.h"
 #include "core/log/log.h"
+#include "core/settings/settings.h"
 #include "platform/host/http/http_library.h"
 #include "platform/host/http/http_transfer.h"
 
@@ -53,6 +54,13 @@ bool WriteOutputFile(const std::string& name, const std::string& body) {
   return written;
 }
 
+// The whole request's time limit: the setting "httptimeout" in seconds
+// when it holds a positive number, else the transfer layer's default.
+int32_t RequestSeconds() {
+  const int32_t configured = GetConfig("httptimeout", "0").ToInt();
+  return configured > 0 ? configured : GetHttpLimits().requestSeconds;
+}
+
 // The request's status once the transfer has ended. Connection failures,
 // error replies and oversized replies say so in the log; a reply that broke
 // off does not, and a released request is nobody's concern any more.
@@ -65,9 +73,20 @@ int32_t StatusOf(const THttpTransferResult& result, const THttpRequest& request)
                 result.curlCode);
       return kHttpFailed;
     case EHttpOutcome::HttpError:
+      if (result.redirectRefused) {
+        // Only the scheme and host: the rest may carry form fields.
+        LogWrite(TString::Format("ERROR: the server sent the request on to %s, which is neither https nor this "
+                                 "computer, or leaves https; the request failed",
+                                 result.refusedTarget.c_str()));
+        return kHttpFailed;
+      }
       LogFormat("ERROR: the server answered HTTP status %d; the request failed", static_cast<int32_t>(result.httpCode));
       return kHttpFailed;
     case EHttpOutcome::TransferFailed:
+      if (result.timedOut) {
+        LogFormat("ERROR: the server's reply took longer than %d seconds; the request failed", RequestSeconds());
+        return kHttpFailed;
+      }
       if (result.tooLarge) {
         LogFormat("ERROR: the server's reply is larger than %d bytes; the request failed",
                   static_cast<int32_t>(GetHttpLimits().maxBodyBytes));
@@ -91,6 +110,7 @@ void THttpRequest::RunRequest() {
   transfer.post = post;
   transfer.body = body;
   transfer.headers = RequestHeaders(*this, secure);
+  transfer.requestSeconds = RequestSeconds();
   THttpTransferResult outcome = RunHttpTransfer(transfer, released);
 
   int32_t finalStatus = StatusOf(outcome, *this);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -229,6 +230,25 @@ TEST_F(EngineTest, TheFrameRateIsLoggedOnlyWhenTheSettingAsks) {
     EXPECT_EQ(RunEngine(c.commandLine), 0);
     EXPECT_EQ(reported, c.reported);
   }
+}
+
+// Cheat mode follows the cheat code made for this computer alone: neither the
+// settings file nor the command line's options may switch it on.
+TEST_F(EngineTest, CheatModeIsNeverTakenFromTheSettingsFileOrTheCommandLine) {
+  WriteFile(AssetsFolder() / "settings.xml", "<settings><cheatmode>1</cheatmode><plainkey>G</plainkey></settings>");
+  LoadSettings();
+  EXPECT_EQ(GetConfig("cheatmode", "-"), TString("0"));
+  EXPECT_EQ(GetConfig("plainkey", "-"), TString("G"));
+  std::string cheatMode;
+  GameRecord().onInit = [&] { cheatMode = GetConfig("cheatmode", "-").CStr(); };
+  GameRecord().initResult = false;
+  RunEngine("options=cheatmode=1&volume=3");
+  EXPECT_EQ(cheatMode, "0");
+  const std::vector<std::string> log = LogMessages();
+  const auto logged = [&](const std::string& text) {
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("ERROR: the command line may not set \"cheatmode\"; ignored"));
 }
 
 TEST_F(EngineTest, MemoryLimitsReplaceTheSettingsFileButNotTheCommandLine) {

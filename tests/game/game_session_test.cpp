@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -83,6 +84,45 @@ TEST_F(GameSessionTest, PlayersAreMadeSelectedAndDeletedFromLua) {
   EXPECT_EQ(std::filesystem::status(store).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
       << "the players' store is theirs alone";
+}
+
+// A wrong Lua type is never read as 0, "" or false where that acts on the
+// wrong thing: nothing happens and the log says why.
+TEST_F(GameSessionTest, WrongArgumentTypesDeleteSelectAndSetNothing) {
+  RunInGame([&](TGameSession& session) {
+    TPlayerData* player = CreatePlayerData();
+    Run("CreateNewUser('Ann') CreateNewUser('Bob') SetRelaxed(true)");
+    ASSERT_TRUE(player->IsRelaxed());
+    const std::string store = ReadUserFile("user:prefsdb.dat");
+    const char* calls[] = {
+        "DeleteUser()", "DeleteUser(nil)", "DeleteUser('not a slot')", "DeleteUser('0')", "DeleteUser(true)",
+        "DeleteUser({})", "DeleteUser(0.5)", "DeleteUser(2^40)", "SetCurrentUser('0')", "SetCurrentUser()",
+        "SetRelaxed()", "SetRelaxed('x')", "SetRelaxed({})", "SetRelaxed(0.5)", "CreateNewUser()",
+        "CreateNewUser(5)", "CreateNewUser({})", "ChangeCurrentUserName()", "ChangeCurrentUserName(7)",
+        "LogHighScore()", "LogHighScore('900')", "LogHighScore(900, 'yes')", "LogHighScore(1.5)",
+        "SetCurrentGameMode()", "SetCurrentGameMode('1')",
+    };
+    for (const char* call : calls) {
+      Run(call);
+      EXPECT_EQ(Lua("GetNumUsers()"), "2") << call;
+      EXPECT_EQ(session.GetCurrentUser(), 1) << call;
+      EXPECT_EQ(session.GetUserName(1), TString("Bob")) << call;
+      EXPECT_TRUE(player->IsRelaxed()) << call;
+      EXPECT_EQ(Lua("NumEarnedMedals()"), "0") << call;
+      EXPECT_EQ(session.GetGameMode(), 0) << call;
+      EXPECT_EQ(ReadUserFile("user:prefsdb.dat"), store) << call;
+    }
+    EXPECT_EQ(Lua("GetMedalName('0')"), "");
+    const std::vector<std::string> log = LogMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(), "ERROR: DeleteUser needs a slot number; nothing is done"), log.end());
+    // The right types still work: booleans and whole numbers for the flag.
+    Run("SetRelaxed(false)");
+    EXPECT_FALSE(player->IsRelaxed());
+    Run("SetRelaxed(1) LogHighScore(900)");
+    EXPECT_TRUE(player->IsRelaxed());
+    Run("DeleteUser(1)");
+    EXPECT_EQ(Lua("GetNumUsers()"), "1");
+  });
 }
 
 // Each player keeps his own progress: a new one starts with three lives,

@@ -253,6 +253,9 @@ TEST_F(MetricsTest, OnlyTheFirstFolderAndSingleFileNamesAreTaken) {
   const std::vector<TCase> cases = {
       {"stats.txt", "/stats.txt"}, {"/other.csv", "/other.csv"}, {"../escape.txt", ""}, {"a/b.txt", ""},
       {"..", ""},                  {"/", ""},                    {"", ""},              {"a\\b", ""},
+      // The player's and the engine's own files, and anything but text.
+      {"hiscore.dat", ""},         {"prefsdb.dat", ""},          {"/time.dat", ""},     {"LogFile.txt", ""},
+      {"hiscoreserver.txt", ""},   {"flashvolume.xml", ""},      {".txt", ""},          {"Stats.CSV", "/Stats.CSV"},
   };
   std::string expected = folder + "/metrics.txt";
   for (const TCase& test : cases) {
@@ -264,7 +267,7 @@ TEST_F(MetricsTest, OnlyTheFirstFolderAndSingleFileNamesAreTaken) {
   }
   const Lines log = LogMessages();
   EXPECT_GE(IndexOfPrefix(log, "ERROR: metrics: a later \"userdatadir\" (/tmp) is ignored"), 0);
-  EXPECT_GE(IndexOfPrefix(log, "ERROR: metrics: \"outputfile\" must be one file name, not ../escape.txt"), 0);
+  EXPECT_GE(IndexOfPrefix(log, "ERROR: metrics: \"outputfile\" must be one .txt or .csv file name of its own, not ../escape.txt"), 0);
   EXPECT_EQ(std::string(handler->RecordFile().PlayTimePath().CStr()), folder + "/time.dat");
 }
 

@@ -192,6 +192,9 @@ TEST_F(PortalTest, RecordsThatAreNoHostMessageAreSkipped) {
   ASSERT_EQ(send(host_, otherMessage, sizeof(otherMessage), 0), 12);
   unsigned char longRecord[16] = {0x00, 0x04, 0, 0, 7};
   ASSERT_EQ(send(host_, longRecord, sizeof(longRecord), 0), 16);
+  // An empty record reads as 0 bytes, as the end of the stream does: the
+  // reader goes on all the same.
+  ASSERT_EQ(send(host_, shortRecord, 0, 0), 0);
   HostSends(8);
   EXPECT_TRUE(Sound().IsMuteHeld(TMuteHold::Portal)) << "no 7 was taken from the others";
   EXPECT_TRUE(Service().QueryRestartMode()) << "8 arrived";

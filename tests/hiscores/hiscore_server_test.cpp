@@ -176,6 +176,27 @@ TEST_F(HiscoreServerTest, ScoresWithoutAValidCategorySendNoTable) {
   EXPECT_EQ(poll.message, "Score request failed because game mode is not valid");
 }
 
+// A ">" or "<" inside a quoted value is text, not nesting: one player named
+// "=>Bob" must not cost the whole online table.
+TEST_F(HiscoreServerTest, AngleBracketsInValuesAreText) {
+  StartServer();
+  auto hiscores = Make();
+  server_.Queue(R"(<hiscore><scores>)"
+                R"(<score name="=>Bob" score="900" rank="1" guid="g1" note="a>b&lt;c"/>)"
+                R"(<score name="&lt;Amy>" score="800" rank="2" guid="g2" data='x>"y'/>)"
+                R"(</scores></hiscore>)");
+  hiscores->RequestScores(-1);
+  EXPECT_EQ(Poll(*hiscores).result, TZtHiscores::kPollDone);
+  ASSERT_EQ(hiscores->GetScoreTable(false), 2);
+  TString name;
+  int32_t rank = 0;
+  EXPECT_TRUE(hiscores->GetScoreEntry(false, 0, &rank, &name, nullptr, nullptr, nullptr));
+  EXPECT_STREQ(name.CStr(), "=>Bob");
+  EXPECT_TRUE(hiscores->GetScoreEntry(false, 1, &rank, &name, nullptr, nullptr, nullptr));
+  EXPECT_STREQ(name.CStr(), "<Amy>");
+  EXPECT_FALSE(Contains(Log(), "deep"));
+}
+
 // What each reply that is not accepted shows, for every kind of request.
 TEST_F(HiscoreServerTest, RejectedRepliesShowTheirText) {
   StartServer();

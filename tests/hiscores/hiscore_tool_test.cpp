@@ -27,8 +27,15 @@ class HiscoreToolTest : public ::testing::Test {
   // Runs the tool on the test's folder (a path of our own making, so it is
   // safe in the shell's command) and answers what it printed.
   std::string Run(const std::string& arguments, const std::string& key = "c2VjcmV0") {
-    const std::string command =
-        std::string(RE50_HISCORE_TOOL) + " --folder " + folder_.string() + " --key " + key + " " + arguments + " 2>&1";
+    return RunCommand(std::string(RE50_HISCORE_TOOL) + " --folder " + folder_.string() + " --key " + key + " " +
+                      arguments + " 2>&1");
+  }
+  // The same with the text (no quotes of its own) on the tool's input.
+  std::string RunWithInput(const std::string& input, const std::string& arguments) {
+    return RunCommand("printf '" + input + "' | " + RE50_HISCORE_TOOL + " --folder " + folder_.string() +
+                      " --key c2VjcmV0 " + arguments + " 2>&1");
+  }
+  static std::string RunCommand(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -80,7 +87,13 @@ TEST_F(HiscoreToolTest, ASubmittedScoreQualifies) {
   Run("--user ann --mode classic log 500");
   Run("--user ann --mode classic log 700");
   Run("--user ann --mode classic medal gold 0");
-  EXPECT_EQ(Run("--user ann --mode classic submit --server " + server.Url() + " --account annie --password pw"),
+  // The password never stands on the command line.
+  EXPECT_NE(Run("--user ann --mode classic submit --server " + server.Url() + " --account annie --password pw")
+                .find("a password on the command line is visible to every user"),
+            std::string::npos);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(RunWithInput("pw\n", "--user ann --mode classic submit --server " + server.Url() +
+                                      " --account annie --password-stdin"),
             "qualified\n");
   const std::vector<RE50::THiscoreRequest> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -93,6 +106,13 @@ TEST_F(HiscoreToolTest, ASubmittedScoreQualifies) {
   // Medals alone: every medal of the user's list goes again.
   EXPECT_EQ(Run("--user ann --mode classic submit --medals-only"), "success\n");
   EXPECT_EQ(server.Requests().back().Text("field.action"), "medals");
+  // The environment's password.
+  setenv("HISCORE_TOOL_PASSWORD", "from-env", 1);
+  EXPECT_EQ(Run("--user ann --mode classic submit --account annie"), "qualified\n");
+  unsetenv("HISCORE_TOOL_PASSWORD");
+  EXPECT_NE(server.Requests().back().Text("document").find("name=\"annie\" password=\"from-env\""),
+            std::string::npos)
+      << server.Requests().back().Text("document");
   EXPECT_EQ(Run("--user bob --mode classic submit"), "nothing to submit\n");
   server.Queue("<hiscore><message>Closed for the night</message></hiscore>");
   EXPECT_EQ(Run("--user ann --mode classic submit"), "failed: Closed for the night\n");

@@ -15,6 +15,13 @@ Paths:
   /stall          200 announcing 1 MiB, sends 4 bytes, then sends nothing
   /redirect/<n>   302 to /redirect/<n-1>; /redirect/0 answers like /echo
   /small          200 "ok"
+  /goto/<code>/<url>  that redirect code to the URL (percent-encoded), which
+                  may name another scheme or host
+  /endless/<code> that status with a body that never ends (chunks, 100 a
+                  second, until the client goes)
+  /trickle        200 with a body of one byte a second that never ends
+  any request in proxy form (a target starting with "http://"): 200
+                  "proxied <target>", as a proxy that answered itself
   /go/hiscore     a hiscore server (with --hiscore-dir DIR --hiscore-key KEY):
                   decodes the form, checks its field names and their order,
                   deciphers the "score" and "medals" documents with the key
@@ -188,11 +195,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # them back the same way gives the bytes that were sent.
         self.reply(200, ("\n".join(lines) + "\n").encode("latin-1") + body)
 
+    def endless(self, code, pause):
+        """Sends chunks for ever; ends when the client goes."""
+        self.request_body()
+        self.send_response(code)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"1\r\nx\r\n")
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            self.close_connection = True
+
     def handle_any(self):
+        if self.path.startswith("http://"):
+            self.request_body()
+            self.reply(200, ("proxied " + self.path).encode("latin-1"))
+            return
         parts = self.path.split("?", 1)[0].strip("/").split("/")
         name = parts[0]
         argument = parts[1] if len(parts) > 1 else ""
-        if name == "echo":
+        if name == "goto":
+            self.request_body()
+            self.send_response(int(argument))
+            self.send_header("Location", urllib.parse.unquote(parts[2] if len(parts) > 2 else ""))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif name == "endless":
+            self.endless(int(argument), 0.01)
+        elif name == "trickle":
+            self.endless(200, 1.0)
+        elif name == "echo":
             self.echo()
         elif self.path.split("?", 1)[0] == "/go/hiscore" and self.hiscore is not None:
             self.reply(200, self.hiscore.handle(self.request_body()), "text/xml")

@@ -354,6 +354,29 @@ TEST_F(ManagerTest, TheModalWindowHandsTheFocusToItsFocusChild) {
   EXPECT_EQ(Manager().Draw(), false);
 }
 
+// A modal window off the stack (an overlay, or one filled before it is
+// pushed) forgets a focus child that is destroyed, also one taken out of it
+// first: a later click must not hand the focus to the freed window.
+TEST_F(ManagerTest, ModalWindowsOffTheStackForgetADestroyedFocusChild) {
+  auto* overlay = new TRecModal("overlay", TRect(0, 0, 200, 200));
+  ASSERT_TRUE(Manager().AddOverlayWindow(overlay));
+  auto* unpushed = new TRecModal("unpushed", TRect(0, 0, 200, 200));
+  for (TModalWindow* modal : {static_cast<TModalWindow*>(overlay), static_cast<TModalWindow*>(unpushed)}) {
+    auto* edit = AddRec(modal, "edit", TRect(0, 0, 50, 20));
+    modal->SetFocusChild(edit);
+    modal->RemoveChild(edit);
+    Manager().SafeDestroyWindow(edit);
+  }
+  Manager().DestroyPendingWindows();
+  EXPECT_EQ(overlay->GetFocusChild(), nullptr);
+  EXPECT_EQ(unpushed->GetFocusChild(), nullptr);
+  Click(10, 10);
+  Manager().PushModal(unpushed);
+  Manager().SetFocus(unpushed);
+  EXPECT_EQ(Manager().GetFocus(), unpushed);
+  Click(10, 10);
+}
+
 // --- messages ---
 
 TEST_F(ManagerTest, MessagesArriveInOrderWithThoseTheyCause) {

@@ -183,6 +183,12 @@ TEST_F(ScriptTest, LibraryHelpers) {
       {"SetDefaultStyle({ parent = { parent = { deep = 'found' } } }) gR = GetTag({}, 'deep')", "found"},
       {"SetDefaultStyle({ parent = {} }) gR = tostring(GetTag({}, 'deep'))", "nil"},
       {"SetDefaultStyle({}) gR = GetTag({ own = 'mine' }, 'own')", "mine"},
+      // A style appended while it is already the default is its own parent:
+      // the walk ends instead of looping.
+      {"local s = { w = 1 } SetDefaultStyle(s) AppendStyle(s)() gR = tostring(GetTag({}, 'missing'))", "nil"},
+      {"local a, b = {}, { found = 'b' } a.parent = b b.parent = a SetDefaultStyle({ parent = a }) "
+       "gR = GetTag({}, 'found') .. tostring(GetTag({}, 'missing'))",
+       "bnil"},
       {"gR = tostring(kModalClosed) .. ',' .. kLowMemoryWarning .. ',' .. kPushButtonAlignment", "6,13,5"},
       {"gR = tostring(Facebook_IsVersionTwo()) .. GetGlobalIntPreference() .. FB_GetTopModalWindow()", "false0"},
       // Each closure keeps its own arguments, holes included.
@@ -400,6 +406,32 @@ TEST_F(ScriptTest, WindowsFoundUpTheModalChainAndTheModalFunctions) {
   EXPECT_EQ(Global("gDepth"), "1");
 }
 
+// Raw table reads on a value that is no table, or a finalizer called by
+// hand with a foreign userdata, would crash a Lua built without API checks
+// beyond pcall's reach: each must be an ordinary Lua error.
+TEST_F(ScriptTest, WrongValuesForFillRectAndTheMessageFinalizerAreLuaErrors) {
+  for (const char* call : {"FillRect()", "FillRect(nil, nil)", "FillRect(1, 'x')", "FillRect({}, 5)",
+                           "FillRect(function() end, {})", "FillRect(newproxy(false), {})"}) {
+    Do(std::string("gOk, gError = pcall(function() ") + call + " end) gError = tostring(gError)");
+    EXPECT_EQ(Global("gOk"), "false") << call;
+    EXPECT_NE(Global("gError").find("table expected"), std::string::npos) << call << ": " << Global("gError");
+  }
+  Do("gOk = pcall(FillRect, {0, 0, 10, 10}, {1})");
+  EXPECT_EQ(Global("gOk"), "true") << "missing entries are 0";
+
+  Do("gMeta = getmetatable(CreateNamedMessage(1, 'x')) gSet = pcall(setmetatable, CreateNamedMessage(1, 'y'), {})");
+  EXPECT_EQ(Global("gMeta"), "message") << "the engine's metatable stays hidden";
+  EXPECT_EQ(Global("gSet"), "false");
+  lua_State* main = Main();
+  luaL_getmetatable(main, kMessageMetatable);
+  lua_getfield(main, -1, "__gc");
+  lua_getglobal(main, "newproxy");
+  lua_pushboolean(main, 0);
+  ASSERT_EQ(lua_pcall(main, 1, 1, 0), 0);
+  EXPECT_NE(lua_pcall(main, 1, 0, 0), 0) << "a foreign userdata is refused";
+  lua_pop(main, 2);
+}
+
 TEST_F(ScriptTest, AScriptBuildingUnderAWindowThatGoesDoesNotUseIt) {
   Start("MakeDialog{ Rec{ name='holder', w=10, h=10, function() WaitForMessage() end, Rec{ name='late' } },"
         "  Rec{ name='next', w=3, h=3 } } gDone = true");
@@ -523,11 +555,17 @@ class ConsoleTest : public ScriptTest {
     for (char c : text) Event(kEventChar, static_cast<uint8_t>(c));
   }
   std::string ConsoleText() { return console_.GetWindow()->Text().GetText().CStr(); }
+  // Cheat mode as a player gets it: the code made for this computer and key.
+  static void EnterCheatCode(bool right) {
+    SetConfig("computerid", "console-test-computer");
+    SetConfig("encryptionkey", "console-test-key");
+    SetConfig("cheatcode", right ? ExpectedCheatCode("console-test-computer", "console-test-key") : TString("0"));
+  }
   TLuaConsole console_;
 };
 
 TEST_F(ConsoleTest, WithoutCheatModeTheConsoleIsNeverMadeAndF4GoesOn) {
-  SetConfig("cheatmode", "0");
+  EnterCheatCode(false);
   console_.OpenLuaConsoleWindow(kScreenWidth, kScreenHeight);
   EXPECT_EQ(console_.GetWindow(), nullptr);
   auto* focus = AddRec(&Screen(), "focus");
@@ -538,7 +576,7 @@ TEST_F(ConsoleTest, WithoutCheatModeTheConsoleIsNeverMadeAndF4GoesOn) {
 }
 
 TEST_F(ConsoleTest, F4ShowsTheConsoleAndATypedLineRunsAndEchoes) {
-  SetConfig("cheatmode", "1");
+  EnterCheatCode(true);
   console_.OpenLuaConsoleWindow(kScreenWidth, kScreenHeight);
   ASSERT_NE(console_.GetWindow(), nullptr);
   ASSERT_NE(console_.GetEditField(), nullptr);
@@ -582,8 +620,22 @@ TEST_F(ConsoleTest, F4ShowsTheConsoleAndATypedLineRunsAndEchoes) {
   EXPECT_EQ(Manager().GetFocus(), nullptr);
 }
 
+TEST_F(ConsoleTest, OnlyTheCheatCodeOpensItAndItsStateLoadsNoNativeCode) {
+  EXPECT_FALSE(SetConfig("cheatmode", "1"));
+  console_.OpenLuaConsoleWindow(kScreenWidth, kScreenHeight);
+  EXPECT_EQ(console_.GetWindow(), nullptr) << "cheat mode written directly";
+
+  EnterCheatCode(true);
+  console_.OpenLuaConsoleWindow(kScreenWidth, kScreenHeight);
+  ASSERT_NE(console_.GetWindow(), nullptr);
+  Event(kEventKeyDown, FunctionKeyCode(4));
+  Type("print(type(package), type(package.loadlib), #package.cpath, #package.loaders)");
+  Event(kEventChar, 13);
+  EXPECT_TRUE(ConsoleText().ends_with("\ntable nil 0 2")) << ConsoleText();
+}
+
 TEST_F(ConsoleTest, TheNewestOutputStaysInView) {
-  SetConfig("cheatmode", "1");
+  EnterCheatCode(true);
   console_.OpenLuaConsoleWindow(400, 60);
   for (int i = 0; i < 20; ++i) Do("print('line " + std::to_string(i) + "')");
   TRichText& text = console_.GetWindow()->Text();

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "core/files/name_map.h"
 #include "core/log/log.h"
+#include "core/settings/settings.h"
 #include "platform/host/http/http_library.h"
 #include "platform/http/simple_http.h"
 #include "tests/support/http_test_server.h"
@@ -138,6 +141,14 @@ class HttpTest : public ::testing::Test {
     return http.GetResult() != nullptr ? http.GetResult() : "<null>";
   }
 
+  // A form with a password field, posted to its end.
+  static std::string PostPassword(const std::string& url) {
+    TSimpleHttp http;
+    http.Begin(url.c_str(), true, "");
+    http.AddField("password", "secret");
+    return Fetch(http);
+  }
+
   static THttpTestServer* server_;
   fs::path root_;
 };
@@ -259,6 +270,81 @@ TEST_F(HttpTest, RedirectsAreFollowedUpToFive) {
   EXPECT_NE(Fetch(http).find("target: /redirect/0\n"), std::string::npos);
 }
 
+// The target as one path segment of the test server's /goto.
+std::string Goto(int code, const std::string& target) {
+  std::string encoded;
+  for (unsigned char c : target) {
+    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+      encoded += static_cast<char>(c);
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      encoded += escape;
+    }
+  }
+  return "/goto/" + std::to_string(code) + "/" + encoded;
+}
+
+// A form with a password must not leave this computer in clear through a
+// redirect: each hop is checked, 307 repeats the POST, 302 fetches.
+TEST_F(HttpTest, RedirectsAreCheckedOnEveryHop) {
+  const struct {
+    std::string path;
+    std::string expected;  // a line of the echo, or "<status n>"
+  } cases[] = {
+      {Goto(307, "http://192.0.2.1/echo"), "<status 2>"},
+      {Goto(308, "http://example.invalid/echo"), "<status 2>"},
+      {Goto(307, "ftp://127.0.0.1/file"), "<status 2>"},
+      {Goto(307, Url("/echo")), "method: POST\n"},
+      {Goto(307, "http://localhost:" + std::to_string(server_->Port()) + "/echo"), "body:\npassword=secret"},
+      {Goto(302, Url("/echo")), "method: GET\n"},
+      {Goto(303, "/echo"), "method: GET\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string reply = PostPassword(Url(c.path));
+    EXPECT_NE(reply.find(c.expected), std::string::npos) << c.path << ": " << reply;
+  }
+  EXPECT_NE(Log().find("ERROR: the server sent the request on to http://192.0.2.1, which is neither https nor this "
+                       "computer, or leaves https; the request failed"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Log().find("secret"), std::string::npos);
+}
+
+// A proxy from the environment never sees plain http, which only goes to
+// this computer.
+TEST_F(HttpTest, PlainHttpToThisComputerNeverGoesThroughAProxy) {
+  const std::string proxy = Url("");
+  setenv("http_proxy", proxy.c_str(), 1);
+  unsetenv("no_proxy");
+  for (const std::string& url : {Url("/echo"), "http://localhost:" + std::to_string(server_->Port()) + "/echo"}) {
+    const std::string reply = PostPassword(url);
+    EXPECT_EQ(reply.rfind("method: POST", 0), 0u) << url << ": " << reply;
+  }
+  unsetenv("http_proxy");
+  setenv("no_proxy", "127.0.0.1", 1);
+}
+
+// An error page that never ends, and a reply of one byte a second, end the
+// request: the first at once, the second at the request's time limit.
+TEST_F(HttpTest, NeverEndingRepliesEndTheRequest) {
+  TSimpleHttp http;
+  http.Begin(Url("/endless/500").c_str(), false, "");
+  auto started = Clock::now();
+  EXPECT_EQ(Fetch(http), "<status 2>");
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+  EXPECT_NE(Log().find("ERROR: the server answered HTTP status 500; the request failed"), std::string::npos);
+
+  SetConfig("httptimeout", "2");
+  http.Begin(Url("/trickle").c_str(), false, "");
+  started = Clock::now();
+  EXPECT_EQ(Fetch(http), "<status 2>");
+  SetConfig("httptimeout", "");
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+  EXPECT_NE(Log().find("ERROR: the server's reply took longer than 2 seconds; the request failed"), std::string::npos)
+      << Log();
+}
+
 TEST_F(HttpTest, TheOutputFileGetsTheBodyAndAnErrorPageNothing) {
   TSimpleHttp http;
   http.Begin(Url("/large/100").c_str(), false, "user:downloads/body.bin");
@@ -371,6 +457,26 @@ TEST_F(HttpsTest, ASelfSignedCertificateIsRefused) {
   }
   EXPECT_NE(Log().find("Error creating connection (HTTPS) 60"), std::string::npos) << Log();
   EXPECT_NE(Log().find("HTTP: a request asked to accept a certificate made for another name"), std::string::npos);
+}
+
+// A request sent over TLS never goes on in clear, not even to this computer.
+TEST_F(HttpsTest, ARedirectNeverLeavesTls) {
+  TrustTheTestCertificate();
+  THttpTestServer plain;
+  ASSERT_TRUE(plain.Start());
+  const struct {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {Goto(307, plain.Url("/echo")), "<status 2>"},
+      {Goto(302, plain.Url("/echo")), "<status 2>"},
+      {Goto(307, Url("/echo")), "method: POST\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string reply = PostPassword(Url(c.path));
+    EXPECT_NE(reply.find(c.expected), std::string::npos) << c.path << ": " << reply;
+  }
+  EXPECT_NE(Log().find("ERROR: the server sent the request on to http://127.0.0.1"), std::string::npos) << Log();
 }
 
 TEST_F(HttpsTest, ATrustedCertificateIsAcceptedAlsoWithAnUpperCaseScheme) {

@@ -6,13 +6,16 @@
 //   hiscore_tool [options] medals               prints the user's medals
 //   hiscore_tool [options] delete USER          removes a user's scores, medals
 //   hiscore_tool [options] submit [--server URL] [--account NAME]
-//                [--password PASSWORD] [--medals-only]
+//                [--password-stdin] [--medals-only]
 //                                               submits the user's best score
 //                                               and medals; prints "qualified",
 //                                               "success" or "failed: <text>"
 //
 // --server writes the URL into the folder's "hiscoreserver.txt", where the
-// game reads it too. Without --password the submission is anonymous; a
+// game reads it too. The account's password comes from the first line of
+// standard input (--password-stdin) or from the environment variable
+// HISCORE_TOOL_PASSWORD, never from the command line, where every user of
+// the computer could read it; without one the submission is anonymous. A
 // password is never printed.
 //
 // Options: --user NAME (default "player"), --mode MODE (default none),
@@ -56,7 +59,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: hiscore_tool [--user NAME] [--mode MODE] [--folder DIR] [--game NAME] [--key KEY]\n"
                "                    log SCORE [--best] | list | medal NAME KIND | medals | delete USER |\n"
-               "                    submit [--server URL] [--account NAME] [--password PASSWORD] [--medals-only]\n");
+               "                    submit [--server URL] [--account NAME] [--password-stdin] [--medals-only]\n"
+               "The password comes from standard input (--password-stdin) or HISCORE_TOOL_PASSWORD.\n");
   return 2;
 }
 
@@ -150,9 +154,28 @@ void PrintMedals(const TZtHiscores& hiscores) {
 struct TSubmitOptions {
   std::string server;
   std::string account;
-  std::string password;
+  bool passwordFromInput = false;
   bool medalsOnly = false;
 };
+
+constexpr const char* kPasswordVariable = "HISCORE_TOOL_PASSWORD";
+
+// The first line of standard input, or the environment's variable, or empty.
+std::string ReadPassword(const TSubmitOptions& options) {
+  if (options.passwordFromInput) {
+    char line[1024] = {};
+    if (std::fgets(line, sizeof(line), stdin) == nullptr) {
+      return std::string();
+    }
+    std::string password = line;
+    while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
+      password.pop_back();
+    }
+    return password;
+  }
+  const char* variable = std::getenv(kPasswordVariable);
+  return variable != nullptr ? variable : "";
+}
 
 // The words after "submit"; false on one the verb does not know.
 bool ParseSubmit(const std::vector<std::string>& command, TSubmitOptions& options) {
@@ -165,8 +188,13 @@ bool ParseSubmit(const std::vector<std::string>& command, TSubmitOptions& option
       value = &options.server;
     } else if (command[i] == "--account") {
       value = &options.account;
+    } else if (command[i] == "--password-stdin") {
+      options.passwordFromInput = true;
+      continue;
     } else if (command[i] == "--password") {
-      value = &options.password;
+      std::fprintf(stderr, "hiscore_tool: a password on the command line is visible to every user; use "
+                           "--password-stdin or %s\n", kPasswordVariable);
+      return false;
     } else if (command[i] == "--medals-only") {
       options.medalsOnly = true;
       continue;
@@ -184,7 +212,8 @@ int Submit(TZtHiscores& hiscores, const TSubmitOptions& options, const std::stri
   const int32_t flags = options.medalsOnly ? TZtHiscores::kSubmitMedals
                                            : TZtHiscores::kSubmitScore | TZtHiscores::kSubmitMedals;
   const std::string account = options.account.empty() ? user : options.account;
-  if (!hiscores.SubmitForUser(account.c_str(), options.password.c_str(), false, flags)) {
+  const std::string password = ReadPassword(options);
+  if (!hiscores.SubmitForUser(account.c_str(), password.c_str(), false, flags)) {
     std::printf("nothing to submit\n");
     return 1;
   }

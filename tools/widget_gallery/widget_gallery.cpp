@@ -153,7 +153,10 @@ bool BuildScreen() {
 bool GalleryInit(const char*) {
   GetEngine()->SetDisplay(DisplayWidth(), DisplayHeight(), false, false, 0);
   if (gOptions.cheat) {
-    SetConfig("cheatmode", "1");
+    // The gallery's own computer and key, and the code made for them.
+    SetConfig("computerid", "widget-gallery");
+    SetConfig("encryptionkey", "widget-gallery");
+    SetConfig("cheatcode", ExpectedCheatCode("widget-gallery", "widget-gallery"));
   }
   if (!BuildScreen()) {
     return false;

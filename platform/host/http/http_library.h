@@ -36,6 +36,9 @@ struct THttpLimits {
   int32_t connectTimeoutSeconds = 15;
   // A transfer slower than 1 byte per second for this long is cut.
   int32_t stallSeconds = 30;
+  // The whole request, redirects included, ends after this long however
+  // the server trickles its bytes, unless the caller gives its own time.
+  int32_t requestSeconds = 60;
   // A reply body larger than this fails instead of filling memory.
   size_t maxBodyBytes = 16u << 20;
   // Empty: the system's certificate store. Set only by tests.

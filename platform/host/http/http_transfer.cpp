@@ -2,6 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/host/http/http_library.h"
@@ -14,11 +19,17 @@ constexpr long kMaxRedirects = 5;
 // longest a released or shut-down request goes on.
 constexpr int kPollMilliseconds = 50;
 
+// Hosts that never go through a proxy: this computer.
+constexpr const char* kNoProxyHosts = "localhost,127.0.0.0/8,::1";
+
+using TClock = std::chrono::steady_clock;
+
 struct TTransferState {
   const std::atomic<bool>* abort = nullptr;
   CURL* easy = nullptr;
   size_t maxBodyBytes = 0;
   bool tooLarge = false;
+  TClock::time_point deadline;
   std::string body;
 };
 
@@ -27,16 +38,17 @@ bool ShouldStop(const TTransferState& state) {
 }
 
 bool IsSuccessCode(long code) { return code >= 200 && code < 300; }
+bool IsRedirectCode(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<TTransferState*>(user);
   const size_t bytes = size * count;
   long code = 0;
   curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
-  // An error page is read and dropped, so that the connection stays usable;
-  // it is never taken for the body.
+  // An error page or a redirect's page is never taken for the body, and
+  // never read on: it could run for ever.
   if (!IsSuccessCode(code)) {
-    return bytes;
+    return CURL_WRITEFUNC_ERROR;
   }
   if (bytes > state->maxBodyBytes - state->body.size()) {
     state->tooLarge = true;
@@ -60,15 +72,96 @@ struct TListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-void SetOptions(CURL* easy, const THttpTransfer& transfer, const THttpLimits& limits, curl_slist* headers,
-                TTransferState* state) {
-  curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
+struct TUrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TCurlTextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+
+// The URL's scheme and host as libcurl itself reads them (lower case, an
+// IPv6 host in brackets); false when it cannot be read.
+bool SchemeAndHost(const std::string& url, std::string& scheme, std::string& host) {
+  std::unique_ptr<CURLU, TUrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return false;
+  }
+  char* part = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
+  std::unique_ptr<char, TCurlTextDeleter> schemeText(part);
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
+  std::unique_ptr<char, TCurlTextDeleter> hostText(part);
+  scheme = schemeText.get();
+  host = hostText.get();
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  return true;
+}
+
+bool IsLoopbackName(const std::string& host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  // libcurl has already brought an IPv4 address to four decimal parts.
+  unsigned parts[4];
+  char end = 0;
+  return std::sscanf(host.c_str(), "%3u.%3u.%3u.%3u%c", &parts[0], &parts[1], &parts[2], &parts[3], &end) == 4 &&
+         parts[0] == 127 && parts[1] <= 255 && parts[2] <= 255 && parts[3] <= 255;
+}
+
+// Whether a redirect from one URL to the next may be followed: https, or
+// plain http to this computer; never from https down to http.
+bool IsRedirectAllowed(const std::string& from, const std::string& to, std::string& target) {
+  std::string fromScheme;
+  std::string fromHost;
+  std::string scheme;
+  std::string host;
+  if (!SchemeAndHost(to, scheme, host)) {
+    target = "an unreadable URL";
+    return false;
+  }
+  target = scheme + "://" + host;
+  const bool fromSecure = SchemeAndHost(from, fromScheme, fromHost) && fromScheme == "https";
+  if (scheme == "https") return true;
+  return scheme == "http" && !fromSecure && IsLoopbackName(host);
+}
+
+// The proxy list of the environment's no_proxy with this computer added.
+std::string NoProxyList() {
+  std::string list = kNoProxyHosts;
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      list += ',';
+      list += value;
+      break;
+    }
+  }
+  return list;
+}
+
+void SetHopOptions(CURL* easy, const std::string& url, bool post, const std::string& body) {
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  std::string scheme;
+  std::string host;
+  // Plain http is for this computer alone: no proxy may see it.
+  const bool plain = SchemeAndHost(url, scheme, host) && scheme == "http";
+  curl_easy_setopt(easy, CURLOPT_PROXY, plain ? "" : nullptr);
+  if (post) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+}
+
+void SetOptions(CURL* easy, const THttpLimits& limits, curl_slist* headers, TTransferState* state,
+                const std::string& noProxy) {
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "ztlib");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Redirects are followed here, one checked hop at a time.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!limits.certificateAuthorityFile.empty()) {
@@ -78,11 +171,6 @@ void SetOptions(CURL* easy, const THttpTransfer& transfer, const THttpLimits& li
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallSeconds));
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-  if (transfer.post) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.c_str());
-  }
   if (headers != nullptr) {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   }
@@ -96,7 +184,7 @@ void SetOptions(CURL* easy, const THttpTransfer& transfer, const THttpLimits& li
 // Drives the one transfer through a multi handle, so that the abort flag is
 // seen within kPollMilliseconds even while the server sends nothing (the
 // progress callback alone may wait a second between calls).
-CURLcode Drive(CURL* easy, const TTransferState& state, bool& aborted) {
+CURLcode Drive(CURL* easy, TTransferState& state, bool& aborted) {
   std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
   if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
     return CURLE_OUT_OF_MEMORY;
@@ -118,6 +206,10 @@ CURLcode Drive(CURL* easy, const TTransferState& state, bool& aborted) {
     if (ShouldStop(state)) {
       aborted = true;
       result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (TClock::now() >= state.deadline) {
+      result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
     if (curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
@@ -153,19 +245,55 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
   state.abort = &abort;
   state.easy = easy.get();
   state.maxBodyBytes = limits.maxBodyBytes;
-  SetOptions(easy.get(), transfer, limits, headers.get(), &state);
+  const int32_t seconds = transfer.requestSeconds > 0 ? transfer.requestSeconds : limits.requestSeconds;
+  state.deadline = TClock::now() + std::chrono::seconds(seconds);
+  const std::string noProxy = NoProxyList();
+  SetOptions(easy.get(), limits, headers.get(), &state, noProxy);
 
+  std::string url = transfer.url;
+  bool post = transfer.post;
   bool aborted = false;
-  const CURLcode code = Drive(easy.get(), state, aborted);
+  CURLcode code = CURLE_OK;
+  for (long hop = 0;; ++hop) {
+    SetHopOptions(easy.get(), url, post, transfer.body);
+    state.body.clear();
+    code = Drive(easy.get(), state, aborted);
+    result.httpCode = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.httpCode);
+    if (aborted || !IsRedirectCode(result.httpCode) || (code != CURLE_OK && code != CURLE_WRITE_ERROR)) {
+      break;
+    }
+    char* location = nullptr;
+    curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
+    if (location == nullptr) {
+      break;
+    }
+    if (hop >= kMaxRedirects) {
+      code = CURLE_TOO_MANY_REDIRECTS;
+      break;
+    }
+    std::string next = location;
+    if (!IsRedirectAllowed(url, next, result.refusedTarget)) {
+      result.redirectRefused = true;
+      break;
+    }
+    result.refusedTarget.clear();
+    // As browsers do: 307 and 308 repeat the request, the others fetch.
+    if (result.httpCode != 307 && result.httpCode != 308) {
+      post = false;
+    }
+    url = std::move(next);
+  }
   result.curlCode = code;
-  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.httpCode);
   result.tooLarge = state.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+  result.timedOut = code == CURLE_OPERATION_TIMEDOUT && TClock::now() >= state.deadline;
+  const bool stoppedReading = code == CURLE_WRITE_ERROR && !state.tooLarge && !IsSuccessCode(result.httpCode);
   if (aborted || code == CURLE_ABORTED_BY_CALLBACK) {
     result.outcome = EHttpOutcome::Aborted;
   } else if (code == CURLE_OK && IsSuccessCode(result.httpCode)) {
     result.outcome = EHttpOutcome::Complete;
     result.body = std::move(state.body);
-  } else if (code == CURLE_OK) {
+  } else if (code == CURLE_OK || stoppedReading || result.redirectRefused) {
     result.outcome = EHttpOutcome::HttpError;
   } else if (result.httpCode == 0) {
     result.outcome = EHttpOutcome::ConnectionFailed;

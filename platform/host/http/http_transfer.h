@@ -9,9 +9,16 @@ namespace RE50 {
 //
 // Every transfer: agent "ztlib"; the proxy the environment names
 // (http_proxy, https_proxy, no_proxy) in place of the system's
-// preconfigured one; http and https only, also across redirects, of which
-// at most 5 are followed; peers verified against the system's certificate
-// store (VERIFYPEER 1, VERIFYHOST 2); the limits of GetHttpLimits.
+// preconfigured one, but never for this computer (localhost, 127.0.0.0/8,
+// ::1) and never for plain http; http and https only; peers verified
+// against the system's certificate store (VERIFYPEER 1, VERIFYHOST 2); the
+// limits of GetHttpLimits.
+//
+// At most 5 redirects are followed, each checked before it is: the new URL
+// must be https, or plain http to this computer, and a request that went
+// over https never goes on over plain http. 307 and 308 repeat the request
+// with its body; 301, 302 and 303 turn a POST into a GET. A reply outside
+// 2xx is not read further than its first bytes.
 struct THttpTransfer {
   std::string url;
   bool post = false;
@@ -20,6 +27,8 @@ struct THttpTransfer {
   std::string body;
   // Whole header lines, "Name: value".
   std::vector<std::string> headers;
+  // The whole request's time limit in seconds; 0: the limits' default.
+  int32_t requestSeconds = 0;
 };
 
 enum class EHttpOutcome {
@@ -36,6 +45,12 @@ struct THttpTransferResult {
   int curlCode = 0;
   long httpCode = 0;
   bool tooLarge = false;
+  // The request ran out of its whole time.
+  bool timedOut = false;
+  // A redirect was refused; the scheme and host it pointed to (the rest of
+  // the URL may carry form fields and is not kept).
+  bool redirectRefused = false;
+  std::string refusedTarget;
   // The body of a 2xx reply; an error page is never kept.
   std::string body;
 };

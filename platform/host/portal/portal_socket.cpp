@@ -1,6 +1,7 @@
 #include "platform/host/portal/portal_socket.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,6 +101,18 @@ std::vector<int32_t> TPortalSocket::TakeNumbers() {
   return taken;
 }
 
+bool TPortalSocket::IsStreamEnded() const {
+  // A hung-up or shut-down socket says so at once; one that merely
+  // delivered an empty record does not.
+  pollfd entry{descriptor_, POLLIN | POLLRDHUP, 0};
+  while (poll(&entry, 1, 0) < 0) {
+    if (errno != EINTR) {
+      return true;
+    }
+  }
+  return (entry.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void TPortalSocket::Read() {
   bool strayLogged = false;
   for (;;) {
@@ -109,9 +122,10 @@ void TPortalSocket::Read() {
     if (received < 0 && errno == EINTR) {
       continue;
     }
-    if (received <= 0) {
+    if (received < 0 || (received == 0 && IsStreamEnded())) {
       return;  // end of the stream (the host closed its end, or Close) or a failure
     }
+    // An empty record also reads as 0 bytes: it is a stray like any other.
     if (static_cast<size_t>(received) != kRecordBytes || ReadWord(record) != kMessage) {
       if (!strayLogged) {
         LogWrite(TString::Format("Portal: ignored a record of %d bytes that is no host message",

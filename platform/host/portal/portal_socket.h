@@ -47,6 +47,9 @@ class TPortalSocket {
 
  private:
   void Read();
+  // After a read of 0 bytes: true at the end of the stream, false when an
+  // empty record was all it was.
+  bool IsStreamEnded() const;
 
   int descriptor_ = -1;
   std::function<void()> wake_;
