@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tools/animgen/sheet_description.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace fs = std::filesystem;
 
@@ -56,11 +57,19 @@ std::string DepPath(const fs::path& path) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: re50_animgen DESCRIPTION OUT.svg OUT.xml [DEPFILE]\n"
+    "Makes an animation sheet from a text description: every frame drawn in SVG into OUT.svg\n"
+    "(the build draws it to PNG) and the animation definition OUT.xml. DEPFILE, when given,\n"
+    "lists the included .animpart files for the build. The description's statements, one a\n"
+    "line: size W H, reg X Y, set KEY VALUE (then ${KEY} below), include FILE.animpart,\n"
+    "defs ... end, frame NAME [reg X Y] [alpha A] ... end, timeline NAME [loop] ... end with\n"
+    "one 'FRAME MS' a line (MS may be 'pause'), '#' comments. Without a timeline the frames\n"
+    "play once, 50 ms each, as \"main\". tools/animgen/sheet_description.h has it in full.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: re50_animgen DESCRIPTION OUT.svg OUT.xml [DEPFILE]\n");
-    return 2;
-  }
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
+  if (argc != 4 && argc != 5) return RE50::PrintUsage(kUsage, false);
   const fs::path description = argv[1];
   const fs::path svgPath = argv[2];
   const fs::path xmlPath = argv[3];

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tools/artgen/art_table.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace fs = std::filesystem;
 
@@ -35,11 +36,17 @@ bool WriteWhole(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: re50_artgen TABLE OUTFOLDER\n"
+    "Draws a family of pictures from a table of SVG templates: writes OUTFOLDER/NAME.svg for\n"
+    "every picture and OUTFOLDER/pictures.txt, which the build draws to PNG (a name ending in\n"
+    ".jpg becomes a JPEG still). Statements: set NAME [TEXT], template NAME W H ... end,\n"
+    "item OUT TEMPLATE KEY=VALUE ...; ${NAME} is replaced innermost first and a value a|b|c\n"
+    "makes one picture for each choice. tools/artgen/art_table.h has it in full.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: re50_artgen TABLE OUTFOLDER\n");
-    return 2;
-  }
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
+  if (argc != 3) return RE50::PrintUsage(kUsage, false);
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "re50_artgen: cannot read %s\n", argv[1]);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/tool_usage/tool_usage.h"
+
 namespace {
 
 constexpr int kPWords = 18;
@@ -107,11 +109,14 @@ void WriteArray(FILE* out, const uint32_t* words, int count) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: re50_pi_tables OUTPUT\n"
+    "Writes the cipher's initial tables (P-array and S-boxes: the fractional digits of pi,\n"
+    "computed exactly) as C++ array bodies into OUTPUT. The build runs it.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output file>\n", argv[0]);
-    return 2;
-  }
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
+  if (argc != 2) return RE50::PrintUsage(kUsage, false);
   const TFixed pi = ComputePi(kTableWords + kGuardWords);
   // 3.243F6A88...: a wrong integer part or first word means broken arithmetic.
   if (pi[0] != 3 || pi[1] != 0x243F6A88u) {

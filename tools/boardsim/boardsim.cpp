@@ -18,11 +18,12 @@
 #include "tools/boardsim/board_printer.h"
 #include "tools/boardsim/board_window.h"
 #include "tools/boardsim/play_report.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
+int Usage(bool asked = false) {
+  return RE50::PrintUsage(
                "usage: boardsim [--assets DIR] (--level NAME | --fixture FILE) [--seed N] [--dump]\n"
                "                [--swap X,Y:X,Y | --ms N | --message NAME[=VALUE] | --arm ID | --click X,Y]...\n"
                "                [--overlay] [--window] [--screenshot FILE]\n"
@@ -51,7 +52,8 @@ void Usage() {
                "                  ray and goggles at once); prints the upgrades used; then checks that two\n"
                "                  rounds of each plan's levels pay its parts. Answers 1 when a level is\n"
                "                  won by no seed or a plan is not paid\n"
-               "The actions run in the order given; each step's messages, sounds and tips are printed.\n");
+               "The actions run in the order given; each step's messages, sounds and tips are printed.\n",
+               asked);
 }
 
 RE50::TString InFolder(const char* name) { return RE50::TString("::") + name; }
@@ -59,6 +61,7 @@ RE50::TString InFolder(const char* name) { return RE50::TString("::") + name; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return Usage(true);
   std::string assets = "assets";
   std::string levelName;
   std::string fixture;
@@ -119,18 +122,15 @@ int main(int argc, char** argv) {
       window = true;
       screenshot = std::filesystem::absolute(argv[++i]).string();
     } else {
-      Usage();
-      return 2;
+      return Usage();
     }
   }
   if (play && (!fixture.empty() || window || overlay || !actions.empty())) {
-    Usage();
-    return 2;
+    return Usage();
   }
   const bool onlyActions = levelName.empty() && fixture.empty() && !actions.empty();
   if (!play && levelName.empty() == fixture.empty() && !onlyActions) {
-    Usage();
-    return 2;
+    return Usage();
   }
 
   std::string fixtureText;

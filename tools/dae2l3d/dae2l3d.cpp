@@ -17,12 +17,20 @@
 #include "core/files/atomic_file.h"
 #include "tools/dae2l3d/dae_converter.h"
 #include "tools/dae2l3d/dae_sample.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: dae2l3d IN.dae OUT.l3d\n       dae2l3d --sample DIR\n");
-  return 2;
+int Usage(bool asked = false) {
+  return RE50::PrintUsage(
+      "usage: dae2l3d IN.dae OUT.l3d\n"
+      "       dae2l3d --sample DIR\n"
+      "Imports a COLLADA file's geometry, skins, skeletons and animations as the engine does and\n"
+      "writes them as an L3D model file (a geometry with several primitive elements gives meshes\n"
+      "named by its id, then the id with \"_\" appended). Exit code 1 for a file that is no\n"
+      "COLLADA document, 3 when parts of it could not be imported (the reasons are printed).\n"
+      "--sample DIR writes the tests' box.dae and rig.dae there.\n",
+      asked);
 }
 
 bool Write(const std::string& target, const std::string& bytes) {
@@ -81,6 +89,7 @@ int Convert(const char* input, const char* output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return Usage(true);
   int exitCode = 0;
   if (argc == 3 && std::string(argv[1]) == "--sample") {
     exitCode = WriteSample(argv[2]);

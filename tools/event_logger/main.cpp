@@ -9,6 +9,7 @@
 #include "core/settings/settings.h"
 #include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
@@ -49,7 +50,13 @@ bool OnEvent(RE50::TEvent* event) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: event_logger [--fullscreen] [--letterbox]\n"
+    "Opens the game's window and prints every platform event as the game's event callback\n"
+    "receives it; closing the window ends the program.\n";
+
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
   bool fullScreen = false;
   bool letterbox = false;
   for (int i = 1; i < argc; ++i) {

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_usage/tool_usage.h"
+
 namespace {
 
 constexpr uint32_t kMessage = 0x0400;
@@ -49,9 +51,13 @@ void PutWord(unsigned char* bytes, uint32_t word) {
   }
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: fake_portal_host [--run MS] [NUMBER@MS ...] -- PROGRAM [ARGUMENT ...]\n");
-  return 2;
+int Usage(bool asked = false) {
+  return RE50::PrintUsage(
+      "usage: fake_portal_host [--run MS] [NUMBER@MS ...] -- PROGRAM [ARGUMENT ...]\n"
+      "Plays a game portal's host for the program started after \"--\": prints every command the\n"
+      "program sends over the portal link and sends it each NUMBER at MS milliseconds after the\n"
+      "start. --run MS ends the program after that long (default 10000).\n",
+      asked);
 }
 
 }  // namespace
@@ -61,6 +67,10 @@ int main(int argc, char** argv) {
   std::vector<TScheduled> schedule;
   int first = 1;
   for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first) {
+    // Only our own switches: a --help after "--" belongs to the program.
+    if (std::strcmp(argv[first], "--help") == 0 || std::strcmp(argv[first], "-h") == 0) {
+      return Usage(true);
+    }
     if (std::strcmp(argv[first], "--run") == 0 && first + 1 < argc) {
       runMs = std::atoll(argv[++first]);
       continue;

@@ -24,6 +24,7 @@
 #include "game/data/upgrade_table.h"
 #include "tools/game_datacheck/content_check.h"
 #include "tools/game_datacheck/fault_list.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
@@ -284,16 +285,19 @@ void PrintPlans(const TPlanTable& plans, const TLevelTable& levels, const RE50::
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: game_datacheck [--content] DIR\n"
+    "Reads an asset folder's game data as the game does, prints the tables (each level's mask\n"
+    "as a 15x15 map, each plan's levels and parts) and answers 1, listing each fault, for data\n"
+    "that cannot play.\n"
+    "  DIR: an asset folder holding data/ and strings.xml\n"
+    "  --content: the whole content check of a staged folder: every file, animation, sound and\n"
+    "             music id, tip and label the data and the game name, and the authoring traps\n";
+
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
   const bool content = argc == 3 && std::string(argv[1]) == "--content";
-  if (argc != 2 && !content) {
-    std::fprintf(stderr,
-                 "usage: game_datacheck [--content] DIR\n"
-                 "  DIR: an asset folder holding data/ and strings.xml\n"
-                 "  --content: the whole content check of a staged folder: every file, animation, sound and\n"
-                 "             music id, tip and label the data and the game name, and the authoring traps\n");
-    return 2;
-  }
+  if (argc != 2 && !content) return RE50::PrintUsage(kUsage, false);
   const char* folder = argv[argc - 1];
   std::error_code error;
   std::filesystem::current_path(folder, error);

@@ -37,6 +37,7 @@
 #include "core/hiscores/hiscores.h"
 #include "core/settings/settings.h"
 #include "platform/host/http/http_library.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
@@ -55,13 +56,18 @@ struct TOptions {
   std::vector<std::string> command;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: hiscore_tool [--user NAME] [--mode MODE] [--folder DIR] [--game NAME] [--key KEY]\n"
-               "                    log SCORE [--best] | list | medal NAME KIND | medals | delete USER |\n"
-               "                    submit [--server URL] [--account NAME] [--password-stdin] [--medals-only]\n"
-               "The password comes from standard input (--password-stdin) or HISCORE_TOOL_PASSWORD.\n");
-  return 2;
+int Usage(bool asked = false) {
+  return RE50::PrintUsage(
+      "usage: hiscore_tool [--user NAME] [--mode MODE] [--folder DIR] [--game NAME] [--key KEY]\n"
+      "                    log SCORE [--best] | list | medal NAME KIND | medals | delete USER |\n"
+      "                    submit [--server URL] [--account NAME] [--password-stdin] [--medals-only]\n"
+      "Reads and changes a player's hiscore file (hiscore.dat in the game's data folder, or in\n"
+      "--folder) for a game mode, and submits the user's best score and medals to a hiscore\n"
+      "server, printing \"qualified\", \"success\" or why it failed. --server also writes the URL\n"
+      "into the folder's hiscoreserver.txt, where the game reads it. The password comes from\n"
+      "standard input (--password-stdin) or HISCORE_TOOL_PASSWORD, never the command line.\n"
+      "--key chooses the file's key (default: the game's settings.xml).\n",
+      asked);
 }
 
 bool ParseOptions(int argc, char** argv, TOptions& options) {
@@ -263,6 +269,7 @@ int Run(TZtHiscores& hiscores, const std::vector<std::string>& command, const TO
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return Usage(true);
   TOptions options;
   if (!ParseOptions(argc, argv, options)) {
     return Usage();

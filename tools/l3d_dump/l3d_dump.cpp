@@ -21,12 +21,20 @@
 #include "core/model3d/l3d_reader.h"
 #include "tools/l3d_dump/l3d_printer.h"
 #include "tools/l3d_dump/l3d_samples.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: l3d_dump FILE\n       l3d_dump --sample DIR\n       l3d_dump --pose SECONDS FILE\n");
-  return 2;
+int Usage(bool asked = false) {
+  return RE50::PrintUsage(
+      "usage: l3d_dump FILE\n"
+      "       l3d_dump --pose SECONDS FILE\n"
+      "       l3d_dump --sample DIR\n"
+      "Prints every object of an L3D model file, or why it is refused (exit code 1).\n"
+      "--pose SECONDS also prints each skeleton's bone matrices that far into the file's\n"
+      "animations and each skin's first skinned positions. --sample DIR writes two small\n"
+      "sample models there.\n",
+      asked);
 }
 
 bool WriteSample(const std::filesystem::path& folder, const char* name, const RuZadidIzu::L3dFile& file) {
@@ -99,6 +107,7 @@ int Dump(const char* fileArgument, const float* poseSeconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return Usage(true);
   int exitCode;
   if (argc == 3 && std::strcmp(argv[1], "--sample") == 0) {
     exitCode = WriteSamples(argv[2]);

@@ -30,6 +30,7 @@
 #include "platform/renderer/renderer_impl.h"
 #include "tools/demo_support/demo_renderer.h"
 #include "tools/l3d_dump/l3d_samples.h"
+#include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
 
@@ -101,16 +102,23 @@ void DrawScene(TGfxDevice& device, TScene& scene, double seconds) {
   renderer.EndDraw(false);
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: %s [--sample DIR] [FILE.l3d|FILE.dae] [--screenshot FILE.png] [--frames N] [--time SECONDS]\n",
-               kProgram);
-  return 2;
+int Usage(bool asked = false) {
+  return PrintUsage(
+      "usage: model_viewer [--sample DIR] [FILE.l3d|FILE.dae] [--screenshot FILE.png] [--frames N]\n"
+      "                    [--time SECONDS]\n"
+      "Draws a model file's first model through its effects (toon-shaded and inked in the sample),\n"
+      "playing its first animation, in a window.\n"
+      "  --sample DIR        first writes a sample rig with its ramp and texture there (and shows\n"
+      "                      it when no file is given)\n"
+      "  --screenshot FILE   saves frame N (--frames, default 60) as a PNG and ends\n"
+      "  --time SECONDS      holds the animation at that time\n",
+      asked);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return Usage(true);
   std::string modelPath;
   std::string sampleFolder;
   std::string screenshot;

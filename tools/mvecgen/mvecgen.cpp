@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/vecdraw/outline.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
@@ -211,12 +212,16 @@ std::vector<uint8_t> ArrayBody(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: re50_mvecgen FONT OUT.mvec [--em UNITS] [--embed OUT.inc]\n"
+    "Makes an \"MVC4\" vector font from an outline font (TrueType or OpenType, read with FreeType).\n"
+    "  --em UNITS     how many of the font's units one em measures (default 16)\n"
+    "  --embed FILE   also writes the font's bytes as a C array body, to compile in\n"
+    "The build runs it on DejaVu Sans to make the default font.\n";
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <font file> <out.mvec> [--em <units>] [--embed <out.inc>]\n",
-                 argv[0]);
-    return 2;
-  }
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
+  if (argc < 3) return RE50::PrintUsage(kUsage, false);
   const std::string input = argv[1];
   const std::string output = argv[2];
   double em = 16.0;

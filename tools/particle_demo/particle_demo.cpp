@@ -21,6 +21,7 @@
 #include "platform/host/framework/host_framework.h"
 #include "platform/renderer/renderer_impl.h"
 #include "tools/demo_support/demo_renderer.h"
+#include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
 
@@ -80,7 +81,15 @@ struct TDemoScene {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: particle_demo [--screenshot FILE.png] [--frames N]\n"
+    "Plays the game's particle effects (assets/fx: a fountain and spark bursts) at 800x600,\n"
+    "advancing them 16 ms a frame.\n"
+    "  --screenshot FILE   saves frame N (--frames, default 60) as a PNG and ends; without it the\n"
+    "                      window stays until it is closed\n";
+
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
   TDemoOptions options = ParseDemoOptions(argc, argv, 60);
   TDemoWorkFolder work("particle_demo");
   if (!work.Ok()) {

@@ -13,6 +13,7 @@
 #include "core/files/atomic_file.h"
 #include "core/files/memory_file.h"
 #include "core/image/image_codecs.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
@@ -30,11 +31,14 @@ uint32_t OnWhite(uint32_t argb) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: re50_png2jpeg IN.png OUT.jpg [QUALITY]\n"
+    "Writes a PNG as a JPEG with the engine's own codecs, transparent pixels laid on white.\n"
+    "QUALITY is 0 to 1 (default 0.85). The build makes the comics' stills with it.\n";
+
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: re50_png2jpeg IN.png OUT.jpg [QUALITY 0..1]\n");
-    return 2;
-  }
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
+  if (argc < 3 || argc > 4) return RE50::PrintUsage(kUsage, false);
   float quality = kDefaultQuality;
   if (argc == 4) {
     char* end = nullptr;

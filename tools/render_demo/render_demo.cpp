@@ -17,6 +17,7 @@
 #include "platform/renderer/pixel_texture.h"
 #include "platform/renderer/renderer_impl.h"
 #include "tools/demo_support/demo_renderer.h"
+#include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
 
@@ -110,7 +111,14 @@ void DrawScene(TGfxDevice& device, float time, const std::shared_ptr<TPixelTextu
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: render_demo [--screenshot FILE.png] [--frames N]\n"
+    "Draws blended, scissored quads through the renderer into a window.\n"
+    "  --screenshot FILE   saves frame N (--frames, default 3) as a PNG and ends; without it the\n"
+    "                      window stays until it is closed\n";
+
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
   TDemoOptions options = ParseDemoOptions(argc, argv, 3);
   THostFramework framework;
   if (!framework.Init() || !framework.CreateWindow("Renderer demo")) {

@@ -9,12 +9,17 @@
 
 #include "tools/sound_synth/sound_recipe.h"
 #include "tools/sound_synth/vorbis_writer.h"
+#include "tools/tool_usage/tool_usage.h"
+
+constexpr const char* kUsage =
+    "usage: re50_sound_synth RECIPE OUTPUT.ogg\n"
+    "Makes a sound effect or a piece of music from a short text recipe (waves, notes and runs\n"
+    "of pitches) and writes it as Ogg Vorbis. tools/sound_synth/sound_recipe.h describes the\n"
+    "recipe. The build runs it on every assets-src/**/*.sound.\n";
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: re50_sound_synth RECIPE OUTPUT.ogg\n");
-    return 2;
-  }
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
+  if (argc != 3) return RE50::PrintUsage(kUsage, false);
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "re50_sound_synth: cannot read %s\n", argv[1]);

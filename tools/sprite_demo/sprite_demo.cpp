@@ -28,6 +28,7 @@
 #include "platform/host/framework/host_framework.h"
 #include "platform/renderer/renderer_impl.h"
 #include "tools/demo_support/demo_renderer.h"
+#include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
 
@@ -154,7 +155,14 @@ struct TDemoScene {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: sprite_demo [--screenshot FILE.png] [--frames N]\n"
+    "Draws a layered sprite tree and a looping animation packed into an atlas by the loader thread.\n"
+    "  --screenshot FILE   saves frame N (--frames, default 10) as a PNG and ends; without it the\n"
+    "                      window stays until it is closed\n";
+
 int main(int argc, char** argv) {
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
   TDemoOptions options = ParseDemoOptions(argc, argv, 10);
   // The demo's own assets folder, in a temporary working folder.
   TDemoWorkFolder work("sprite_demo");

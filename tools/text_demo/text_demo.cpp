@@ -21,6 +21,7 @@
 #include "core/ui/font_manager.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
+#include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
 
@@ -129,27 +130,30 @@ void DemoUpdate(float) {
   PostQuit(0);
 }
 
+constexpr const char* kUsage =
+    "usage: text_demo STRINGS.xml LABEL [ARGUMENT] [--width N] [--size N] [--screenshot FILE.png]\n"
+    "Looks a label up in a strings file, lays its marked-up text out (ARGUMENT fills its %s)\n"
+    "and prints the lines. --width and --size set the box width and the text size in pixels;\n"
+    "--screenshot also draws the text through the engine (needs a display; Xvfb will do).\n"
+    "Sample: text_demo tools/text_demo/sample/strings.xml CREDITS_SAMPLE \"Dr. <Vex>\"\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintUsage(kUsage, true);
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if ((arg == "--width" || arg == "--size" || arg == "--screenshot") && i + 1 < argc) {
       const std::string value = argv[++i];
-      if (arg == "--width") gOptions.width = std::stoi(value);
-      if (arg == "--size") gOptions.size = std::stoi(value);
+      if (arg == "--width") gOptions.width = std::atoi(value.c_str());
+      if (arg == "--size") gOptions.size = std::atoi(value.c_str());
       if (arg == "--screenshot") gOptions.screenshot = value;
     } else {
       positional.push_back(arg);
     }
   }
-  if (positional.size() < 2) {
-    std::fprintf(stderr,
-                 "usage: text_demo STRINGS.xml LABEL [ARGUMENT] [--width N] [--size N] "
-                 "[--screenshot FILE.png]\n");
-    return 2;
-  }
+  if (positional.size() < 2) return PrintUsage(kUsage, false);
   gOptions.stringsPath = positional[0];
   gOptions.label = positional[1];
   gOptions.argument = positional.size() > 2 ? positional[2] : "";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/demo_support/demo_renderer.h"
+#include "tools/tool_usage/tool_usage.h"
 
 namespace {
 
@@ -86,11 +87,14 @@ TPixelFunction Strip(uint32_t colour) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: widget_gallery_images FOLDER\n"
+    "Draws the widget gallery's pictures (buttons, slider pieces, masks) as PNG files into\n"
+    "FOLDER. The build runs it for widget_gallery.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: widget_gallery_images FOLDER\n");
-    return 2;
-  }
+  if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
+  if (argc != 2) return RE50::PrintUsage(kUsage, false);
   gFolder = argv[1];
   std::error_code error;
   std::filesystem::create_directories(gFolder, error);

@@ -60,6 +60,7 @@
 #include "game/ui/game_message.h"
 #include "tools/widget_gallery/game_pages.h"
 #include "tools/widget_gallery/popup_page.h"
+#include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
 
@@ -406,9 +407,23 @@ int RunHeadless() {
   return code;
 }
 
+constexpr const char* kUsage =
+    "usage: widget_gallery [--page gallery|kit|hud|fill|popups | --popups] [--screenshot FILE.png]\n"
+    "                      [--frames N] [--cheat [--console LINE]] [--headless]\n"
+    "Shows widgets made through the window manager from Lua style tables (gallery.lua): texts\n"
+    "with a link, push, toggle, radio and masked buttons, flipped and turned images; clicks are\n"
+    "printed and logged. The game's own windows on the other pages: kit (animated buttons, a\n"
+    "state window, a sort window, a value curve), hud (the level's top bar and the pointer),\n"
+    "fill (fill meters), popups (the popup dialog's tip chain and the level-end dialog).\n"
+    "  --screenshot FILE   saves frame N (--frames, default 10) as a PNG and ends\n"
+    "  --headless          plays a fixed series of clicks or steps and prints what each did\n"
+    "                      (the game's pages still need a display; Xvfb will do)\n"
+    "  --cheat             opens the Lua console (F4); --console LINE runs LINE in it\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintUsage(kUsage, true);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--screenshot" && i + 1 < argc) {
@@ -426,10 +441,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--page" && i + 1 < argc && KnownPage(argv[i + 1])) {
       gOptions.page = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--page gallery|kit|hud|fill|popups | --popups] [--screenshot FILE.png] [--frames N] [--cheat [--console LINE]] "
-                   "[--headless]\n",
-                   kProgram);
-      return 2;
+      return PrintUsage(kUsage, false);
     }
   }
   // The pictures and the screen's tables are in "assets" beside the program.
