@@ -217,12 +217,15 @@ void CheckPicture(const TScreenShot& shot, const std::vector<TShownWindow>& wind
     }
   }
   if (compared >= 20 && matched < kPictureMatch * compared) {
-    faults.push_back(name + " at " + RectText(entry.rect) + ": only " + std::to_string(matched * 100 / compared) +
+    faults.push_back(name + " at " + RectText(entry.rect) + ": fewer than " +
+                     std::to_string(static_cast<int>(kPictureMatch * 100)) +
                      "% of its uncovered opaque pixels show on the screen");
   }
 }
 
-void CheckPointer(const TScreenShot& shot, const TScreenShot& other, std::vector<std::string>& faults) {
+// Pixels around the mouse of `shot` that differ in `other`, taken with the
+// mouse elsewhere.
+int32_t ChangedAroundMouse(const TScreenShot& shot, const TScreenShot& other) {
   int32_t changed = 0;
   for (int32_t y = shot.mouse.y - kPointerBefore; y < shot.mouse.y + kPointerAfter; ++y) {
     for (int32_t x = shot.mouse.x - kPointerBefore; x < shot.mouse.x + kPointerAfter; ++x) {
@@ -231,10 +234,17 @@ void CheckPointer(const TScreenShot& shot, const TScreenShot& other, std::vector
       }
     }
   }
+  return changed;
+}
+
+// The pointer goes with the mouse: around each shot's mouse the other shot
+// differs (something that merely animates there would have to do so at
+// both places).
+void CheckPointer(const TScreenShot& shot, const TScreenShot& other, std::vector<std::string>& faults) {
+  const int32_t changed = std::min(ChangedAroundMouse(shot, other), ChangedAroundMouse(other, shot));
   if (changed < 12) {
-    faults.push_back("no pointer drawn at the mouse (" + std::to_string(shot.mouse.x) + "," +
-                     std::to_string(shot.mouse.y) + "): moving the mouse away changes " + std::to_string(changed) +
-                     " pixels there");
+    faults.push_back("no pointer drawn at the mouse: moving the mouse away changes " +
+                     std::string(changed == 0 ? "no pixel" : "hardly a pixel") + " around it");
   }
 }
 

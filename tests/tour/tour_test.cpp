@@ -401,9 +401,12 @@ std::vector<TStep> TourSteps() {
     add("relax", [] { return LevelReady() && Level()->IsRelaxed(); }, [] { ArmEveryUpgrade("relax"); }, 1500);
     add("", LevelReady, [] { Click(ReadyButton(Top(), "quit")); });
     add("relax-end", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
-    add("", [] { return MapReady() || Shown("planmetamenu"); }, [] {
-      if (!MapReady()) Click(ReadyButton(FindOnTop("planmetamenu"), "back"));
-    });
+    add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
+        [] {
+          if (!MapReady()) {
+            Click(ReadyButton(FindOnTop("planmetamenu"), "back"));
+          }
+        });
   }
   // Back on the title: the hiscores and the submit dialog.
   add("", MapReady, [] { Click(ReadyButton(Top(), "back")); });
@@ -455,7 +458,6 @@ void EndShot(const TScreenShot& pointerGone, const std::vector<TShownWindow>& wi
   SaveShot(tour.first, path);
   tour.thumbnails.push_back(Thumbnail(tour.first));
   for (TScreenFault& fault : CheckScreen(tour.first, pointerGone, tour.firstWindows, windowsThen, tour.assets)) {
-    fault.text = tour.shotName + ": " + fault.text;
     tour.faults.emplace_back(tour.shotsTaken.size(), std::move(fault));
   }
   for (const TShownWindow& entry : tour.firstWindows) {
@@ -680,23 +682,30 @@ TEST_F(ScreenTourTest, EveryScreenANewPlayerMeetsKeepsTheScreenRules) {
                                 << ::testing::PrintToString(tour.shotsTaken);
   // A window off the screen that another shot shows elsewhere was on its
   // way (a board sliding in, held while the level's tips show).
-  std::vector<std::string> faults;
+  // Each broken rule once, with the screens it was seen on.
+  std::vector<std::pair<std::string, std::string>> faults;
   for (const auto& [shot, fault] : tour.faults) {
     const auto& places = tour.placed[fault.path];
     const bool onItsWay = fault.offScreen && std::any_of(places.begin(), places.end(), [&](const auto& place) {
       return place.first != shot && place.second.left != fault.rect.left && place.second.top == fault.rect.top;
     });
-    if (!onItsWay) {
-      faults.push_back(fault.text);
+    if (onItsWay) {
+      continue;
+    }
+    auto same = std::find_if(faults.begin(), faults.end(), [&](const auto& seen) { return seen.first == fault.text; });
+    if (same == faults.end()) {
+      faults.emplace_back(fault.text, tour.shotsTaken[shot]);
+    } else {
+      same->second += ", " + tour.shotsTaken[shot];
     }
   }
   std::string report;
-  for (const std::string& fault : faults) {
-    report += "  " + fault + "\n";
+  for (const auto& [fault, shots] : faults) {
+    report += "  " + fault + "\n      on " + shots + "\n";
   }
   EXPECT_TRUE(faults.empty()) << faults.size() << " broken screen rules (shots in "
-                                   << (tour.output / "shots").string() << "):\n"
-                                   << report;
+                              << (tour.output / "shots").string() << "):\n"
+                              << report;
   std::printf("%zu screens shot; contact sheet %s\n", tour.shotsTaken.size(),
               (tour.output / "contact-sheet.png").string().c_str());
 }
