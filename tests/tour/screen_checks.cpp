@@ -95,6 +95,7 @@ class TTreeWalk {
                                     : parentPath + "/" + window->GetName().CStr();
     entry.rect = rect;
     entry.drawn = rect;
+    entry.clip = clip;
     entry.button = WindowCast<TButton>(window) != nullptr || WindowCast<TAnimButton>(window) != nullptr;
     if (auto* image = WindowCast<TImage>(window)) {
       entry.picture = image->GetTexture() != nullptr;
@@ -291,12 +292,21 @@ void CheckText(const TShownWindow& entry, TText* text, std::vector<std::string>&
   TRect bounds;
   rich->GetBounds(bounds, text->GetDrawScale());
   const int32_t slack = 2;
+  const std::string excerpt = "\"" + shown.substr(0, 40) + (shown.size() > 40 ? "..." : "") + "\"";
   if (bounds.left < -slack || bounds.top < -slack || bounds.right > text->GetWidth() + slack ||
       bounds.bottom > text->GetHeight() + slack) {
-    std::string excerpt = shown.substr(0, 40);
-    faults.push_back("text " + entry.path + " \"" + excerpt + (shown.size() > 40 ? "..." : "") + "\" laid out over " +
-                     RectText(bounds) + ", past its box of " + std::to_string(text->GetWidth()) + "x" +
+    faults.push_back("text " + entry.path + " " + excerpt + " laid out over " + RectText(bounds) +
+                     ", past its box of " + std::to_string(text->GetWidth()) + "x" +
                      std::to_string(text->GetHeight()));
+    return;
+  }
+  // In its box, but the box may run past a window it lies in, which cuts it.
+  const TRect onScreen(entry.rect.left + bounds.left, entry.rect.top + bounds.top, entry.rect.left + bounds.right,
+                       entry.rect.top + bounds.bottom);
+  if (onScreen.left < entry.clip.left - slack || onScreen.top < entry.clip.top - slack ||
+      onScreen.right > entry.clip.right + slack || onScreen.bottom > entry.clip.bottom + slack) {
+    faults.push_back("text " + entry.path + " " + excerpt + " at " + RectText(onScreen) +
+                     " is cut by the windows it lies in, which show only " + RectText(entry.clip));
   }
 }
 

@@ -36,6 +36,7 @@ struct TShownWindow {
   bool button = false;     // takes clicks as a button
   bool covers = false;     // draws over what lies beneath (not a bare container)
   TRect drawn;             // where it draws: the rectangle, a text's letters
+  TRect clip;              // what of it can show: its rectangle within its ancestors'
   bool picture = false;    // an image window: covers with its picture
   std::string source;      // the still picture it shows, as named in the assets; empty for none
   float alpha = 1.0f;

@@ -68,9 +68,6 @@ constexpr uint32_t kSettleMs = 500;
 constexpr int kPointerFrames = 3;
 // A screen that does not come within this much engine time is not reached.
 constexpr uint32_t kStepLimitMs = 120000;
-// Popups shot in a row on one screen; the others are only answered (a new
-// player meets many tips).
-constexpr int kPopupShotsPerScreen = 2;
 // TODO: the map's "Relax" does not start the relax game yet; once it does,
 // set this to true so that the tour plays it too.
 constexpr bool kRelaxStarts = false;
@@ -478,8 +475,8 @@ void EndShot(const TScreenShot& pointerGone, const std::vector<TShownWindow>& wi
   }
 }
 
-// Popups and comics come between the stops: the first few of a screen are
-// shot, each is answered (the relax offer declined) or clicked away.
+// Popups and comics come between the stops: each is shot, then answered
+// (the relax offer declined) or clicked away.
 bool Interrupt(uint32_t now) {
   TTour& tour = *gTour;
   // Named after the stop it comes before (or the last shot).
@@ -514,12 +511,8 @@ bool Interrupt(uint32_t now) {
       tour.popupScreen = screen;
       tour.popupShots = 0;
     }
-    if (tour.popupShots < kPopupShotsPerScreen) {
-      ++tour.popupShots;
-      BeginShot(screen + "-popup" + std::to_string(tour.popupShots), false, answer);
-    } else {
-      answer();
-    }
+    ++tour.popupShots;
+    BeginShot(screen + "-popup" + std::to_string(tour.popupShots), false, answer);
     return true;
   }
   TMoviePlayer* movies = GetMoviePlayer();
