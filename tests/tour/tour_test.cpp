@@ -85,6 +85,10 @@ struct TStep {
   bool keepMouse = false;  // the shot is of what the mouse hovers: no pointer check
 };
 
+// A shot is two reads of the back buffer: the first with the mouse at a
+// place clear of buttons (the shot that is checked and saved), the second
+// with the mouse elsewhere, for the pointer. Each read waits for the
+// pointer to follow the mouse (moved), then for the next draw (want).
 enum class TPhase { kWaiting, kMovedA, kWantA, kMovedB, kWantB };
 
 struct TTour {
@@ -699,6 +703,9 @@ TEST_F(ScreenTourTest, EveryScreenANewPlayerMeetsKeepsTheScreenRules) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " broken screen rules (shots in "
                               << (tour.output / "shots").string() << "):\n"
                               << report;
+  // The scripts behind the screens ran without an error.
+  const fs::path log = fs::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm" / "logfile.txt";
+  EXPECT_FALSE(HasLuaError(ReadFile(log))) << ReadFile(log);
   std::printf("%zu screens shot; contact sheet %s\n", tour.shotsTaken.size(),
               (tour.output / "contact-sheet.png").string().c_str());
 }
