@@ -597,8 +597,10 @@ void Frame() {
   TStep& step = tour.steps.front();
   if (now - tour.stepSince > kStepLimitMs) {
     SaveContactSheet(tour.thumbnails, tour.shotsTaken, tour.output / "contact-sheet.png");
-    Finish(step.shot.empty() ? "the stop after \"" + (tour.shotsTaken.empty() ? "" : tour.shotsTaken.back()) + "\""
-                             : "\"" + step.shot + "\"");
+    TModalWindow* top = Top();
+    Finish((step.shot.empty() ? "the stop after \"" + (tour.shotsTaken.empty() ? "" : tour.shotsTaken.back()) + "\""
+                              : "\"" + step.shot + "\"") +
+           " never came; the top dialog is " + (top != nullptr ? top->GetName().CStr() : "none"));
     return;
   }
   if (!PopupsQuiet() || !step.ready()) {
