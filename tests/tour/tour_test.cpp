@@ -68,8 +68,9 @@ constexpr uint32_t kSettleMs = 500;
 constexpr int kPointerFrames = 3;
 // A screen that does not come within this much engine time is not reached.
 constexpr uint32_t kStepLimitMs = 120000;
-// TODO: the map's "Relax" does not start the relax game yet; once it does,
-// set this to true so that the tour plays it too.
+// TODO: the map's "Relax" does not start the relax game yet (it does with
+// the fix of the map's relax message); then set this to true so that the
+// tour plays it too.
 constexpr bool kRelaxStarts = false;
 
 const char* const kTourName = "Tess";
@@ -217,8 +218,18 @@ TGamescreen* Level() { return WindowCast<TGamescreen>(FindOnTop("gamescreen")); 
 bool LevelReady() {
   TGamescreen* screen = Level();
   TGameboard* board = WindowCast<TGameboard>(FindOnTop("gameboard"));
-  return screen != nullptr && board != nullptr && !screen->HasEnded() && FindOnTop("resume") == nullptr &&
-         (board->Board().GetStatus() & 1) == 0;
+  if (screen == nullptr || board == nullptr || screen->HasEnded() || FindOnTop("resume") != nullptr ||
+      (board->Board().GetStatus() & 1) != 0) {
+    return false;
+  }
+  // Sparkles fly from matches to the counters over the top bar: the level
+  // stands still once they have landed.
+  for (int32_t kind = 0; kind < TGamescreen::kSparkleKinds; ++kind) {
+    if (screen->FlyingSparkles(kind) > 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void Insert(std::vector<TStep> more);
@@ -251,6 +262,12 @@ TStep BuyThenPlay() {
     }
   };
   return step;
+}
+
+// The level under way is the relax game's, which belongs to no plan.
+bool IsRelaxGame() {
+  TGameSession* session = GetGameSession();
+  return session != nullptr && std::string(session->GetCurrentLevel().CStr()).rfind("relax", 0) == 0;
 }
 
 bool LevelEndReady() { return Shown("levelenddialog") && ReadyButton(Top(), "continuebutton") != nullptr; }
@@ -399,7 +416,7 @@ std::vector<TStep> TourSteps() {
       [] {});
   if (kRelaxStarts) {
     add("", MapReady, [] { Click(ReadyButton(Top(), "relax")); });
-    add("relax", [] { return LevelReady() && Level()->IsRelaxed(); }, [] { ArmEveryUpgrade("relax"); }, 1500);
+    add("relax", [] { return LevelReady() && IsRelaxGame(); }, [] { ArmEveryUpgrade("relax"); }, 1500);
     add("", LevelReady, [] { Click(ReadyButton(Top(), "quit")); });
     add("relax-end", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
     add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
