@@ -33,24 +33,7 @@ constexpr uint32_t kSettleMs = 300;
 // How long the player looks at a still board before the next swap.
 constexpr uint32_t kThinkMs = 100;
 
-TModalWindow* Top() {
-  TWindowManager* manager = GetWindowManager(GetEngine());
-  return manager != nullptr ? manager->GetTopModal() : nullptr;
-}
-
-TWindow* FindOnTop(const char* name) {
-  TModalWindow* top = Top();
-  return top != nullptr ? top->FindChild(name) : nullptr;
-}
-
-void TypeText(const std::string& text) {
-  for (unsigned char c : text) {
-    TEvent event;
-    event.type = kEventChar;
-    event.code = c;
-    OnSystemEvent(&event);
-  }
-}
+TModalWindow* Top() { return TopModal(); }
 
 std::string Label(const char* label) {
   TStringTable* strings = GetStringTable();

@@ -1,7 +1,10 @@
 #include "tests/support/program_input.h"
 
+#include "core/engine/engine.h"
 #include "core/platform/event.h"
+#include "core/ui/modal_window.h"
 #include "core/ui/window.h"
+#include "core/ui/window_manager.h"
 #include "game/entry/game_callbacks.h"
 #include "game/ui/anim_button.h"
 
@@ -28,6 +31,25 @@ void ClickWindow(TWindow* window) {
 TWindow* ReadyButton(TWindow* parent, const char* name) {
   auto* button = parent != nullptr ? WindowCast<TAnimButton>(parent->FindChild(name)) : nullptr;
   return button != nullptr && button->GetShownSprite() != nullptr && button->IsActive() ? button : nullptr;
+}
+
+void TypeText(const std::string& text) {
+  for (unsigned char c : text) {
+    TEvent event;
+    event.type = kEventChar;
+    event.code = c;
+    OnSystemEvent(&event);
+  }
+}
+
+TModalWindow* TopModal() {
+  TWindowManager* manager = GetWindowManager(GetEngine());
+  return manager != nullptr ? manager->GetTopModal() : nullptr;
+}
+
+TWindow* FindOnTop(const char* name) {
+  TModalWindow* top = TopModal();
+  return top != nullptr ? top->FindChild(name) : nullptr;
 }
 
 }  // namespace RE50

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace RE50 {
+class TModalWindow;
 class TWindow;
 
 // A player's pointer on the running game, through its event callback: a
@@ -12,5 +14,12 @@ void ClickWindow(TWindow* window);
 // The animated button of that name under the parent once its picture has
 // arrived and it takes clicks; null before.
 TWindow* ReadyButton(TWindow* parent, const char* name);
+// Typed characters, one event each.
+void TypeText(const std::string& text);
+
+// The topmost dialog of the running game, and a window of that name in it;
+// null when there is none.
+TModalWindow* TopModal();
+TWindow* FindOnTop(const char* name);
 
 }  // namespace RE50
