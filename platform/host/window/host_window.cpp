@@ -47,6 +47,17 @@ bool THostWindow::SetMode(int32_t width, int32_t height, bool fullScreen) {
     return false;
   }
   if (fullScreen) {
+    // Full screen on the desktop is a request to the window manager; on a
+    // display without one the window would keep its size and show only part
+    // of the picture. Covering the desktop first gives the same window either
+    // way.
+    if (!fullScreen_) {
+      const TPoint desktop = DesktopSize();
+      if (desktop.x > 0 && desktop.y > 0) {
+        SDL_SetWindowSize(window_, desktop.x, desktop.y);
+        SDL_SetWindowPosition(window_, 0, 0);
+      }
+    }
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
       KeepSdlError();
       return false;
