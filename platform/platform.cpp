@@ -145,6 +145,11 @@ TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool all
 #ifdef RE50_VERSION_TEXT
   version = RE50_VERSION_TEXT;
 #endif
+  // A program built without a version stamp of its own goes by the version
+  // its settings file gives.
+  if (version.IsEmpty()) {
+    version = GetConfig("version", "");
+  }
   internalName = GetConfig("internalname", "LumerisGame");
   gameName = GetConfig("gamename", "Lumeris Application");
 

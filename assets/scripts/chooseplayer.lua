@@ -6,6 +6,21 @@ ReadFile("scripts/ask.lua")
 
 local kShown = 6
 
+-- A name longer than a player's line holds is cut short there (whole UTF-8
+-- characters) with "..." after it.
+local kNameShown = 16
+
+local function ShortName(name)
+  local chars = {}
+  for char in string.gmatch(name, "[%z\1-\127\194-\244][\128-\191]*") do
+    table.insert(chars, char)
+  end
+  if #chars <= kNameShown then
+    return name
+  end
+  return table.concat(chars, "", 1, kNameShown - 1) .. "..."
+end
+
 -- Called by the chooser window with the current slot (-1 for none), the
 -- number of players and the first six names.
 function UpdatePlayerChoices(current, count, names)
@@ -15,7 +30,7 @@ function UpdatePlayerChoices(current, count, names)
     SetWindowVisible(button, name ~= nil)
     SetButtonToggleState(button, name ~= nil and k == current)
     if name ~= nil then
-      SetLabel(button, name)
+      SetLabel(button, ShortName(name))
     end
   end
   SetWindowVisible("new", count < kShown)
@@ -42,12 +57,13 @@ function DeleteSelectedPlayer()
   SetPlayerChoices()
 end
 
+-- The chooser answers "done" to its caller; "Back" answers nothing.
 function TakeChoice()
   local slot = GetCurrentSelectedUser()
   if slot >= 0 then
     SetCurrentUser(slot)
   end
-  CloseWindow()
+  CloseWindow("done")
 end
 
 local function PlayerButton(k)
@@ -55,20 +71,23 @@ local function PlayerButton(k)
     graphics = { "images/menu/player_off.png", "images/menu/player_on.png",
                  "images/menu/player_off_hover.png", "images/menu/player_on_hover.png" },
     command = function() PlaySound("BUTTON-CLICK") end,
-    MenuLabel("#", 320, 44, 22) }
+    MenuLabel("#", 320, 44, 19) }
   return Button(button)
 end
 
+-- Over the title menu, which it dims: the panel holds the players and, in
+-- two rows below them, its four buttons.
 MakeDialog{
   ChoosePlayerWindow{ name = "chooser", x = 0, y = 0, w = 800, h = 600,
-    Bitmap{ name = "background", x = 160, y = 30, image = "images/menu/panel.png", scale = 1.1 },
-    MenuText{ name = "title", x = 160, y = 40, w = 480, h = 50, label = "CHOOSE_TITLE", size = 32, color = kMenuGold,
+    Bitmap{ name = "shade", x = 0, y = 0, image = "images/popup/shade.png" },
+    Bitmap{ name = "background", x = 40, y = 20, image = "images/menu/chooser_panel.png" },
+    MenuText{ name = "title", x = 40, y = 30, w = 720, h = 50, label = "CHOOSE_TITLE", size = 32, color = kMenuGold,
       flags = kHAlignCenter + kVAlignCenter },
-    Window{ name = "players", x = 240, y = 100, w = 320, h = 300,
+    Window{ name = "players", x = 240, y = 90, w = 320, h = 294,
       PlayerButton(0), PlayerButton(1), PlayerButton(2), PlayerButton(3), PlayerButton(4), PlayerButton(5) },
-    MenuButton{ name = "new", x = 30, y = 420, label = "CHOOSE_NEW", command = NewPlayer },
-    MenuButton{ name = "delete", x = 280, y = 420, label = "CHOOSE_DELETE", command = DeleteSelectedPlayer },
-    MenuButton{ name = "done", x = 530, y = 420, label = "CHOOSE_DONE", default = true, command = TakeChoice },
-    MenuButton{ name = "back", x = 280, y = 500, label = "MENU_BACK", cancel = true, command = function() CloseWindow() end },
+    MenuButton{ name = "new", x = 150, y = 400, label = "CHOOSE_NEW", command = NewPlayer },
+    MenuButton{ name = "delete", x = 410, y = 400, label = "CHOOSE_DELETE", command = DeleteSelectedPlayer },
+    MenuButton{ name = "back", x = 150, y = 470, label = "MENU_BACK", cancel = true, command = function() CloseWindow() end },
+    MenuButton{ name = "done", x = 410, y = 470, label = "CHOOSE_DONE", default = true, command = TakeChoice },
   },
 }

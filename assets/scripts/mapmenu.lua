@@ -14,11 +14,14 @@ PlansList = {
 }
 
 -- What the map's buttons ask for; the map itself says "back" when the game
--- is over. The screens take turns in the title menu's dialog. "relax" has
--- set the relax level; the map stays until the level screen can take it.
+-- is over. The screens take turns in the title menu's dialog. "relax" comes
+-- after the map has made the relax level current: the level screen plays
+-- it, then comes back here.
 function SendMapGameMessage(text)
   if text == "start" then
     SwapToModal("scripts/planmenu.lua")
+  elseif text == "relax" then
+    SwapToModal("scripts/level.lua")
   elseif text == "back" then
     SwapToModal("scripts/mainmenu.lua")
   end

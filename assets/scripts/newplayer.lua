@@ -22,7 +22,9 @@ function AcceptName()
   CloseWindow(name)
 end
 
+-- Over the chooser, which it dims.
 MakeDialog{
+  Bitmap{ name = "shade", x = 0, y = 0, image = "images/popup/shade.png" },
   Window{ name = "newplayer", x = 160, y = 150, w = 480, h = 300,
     Bitmap{ name = "background", x = 0, y = 0, image = "images/menu/panel.png" },
     MenuText{ name = "title", x = 0, y = 16, w = 480, h = 40, label = "NEWPLAYER_TITLE", size = 28, color = kMenuGold,

@@ -16,7 +16,7 @@ end
 local remember = false
 
 local function ShowRemember()
-  SetLabel("rememberlabel", GetString(remember and "SUBMIT_REMEMBER_ON" or "SUBMIT_REMEMBER_OFF"))
+  SetButtonToggleState("remember", remember)
 end
 
 -- The window calls it with true once the request is on its way.
@@ -43,12 +43,13 @@ MakeDialog{
       Field("accountedit", 230, 50),
       ScoreLabel("passlabel", 30, 94, 190, 32, "SUBMIT_PASSWORD", 18, gScoreWhite, left),
       Field("passedit", 230, 94, true),
-      Button{ name = "remember", x = 230, y = 134, w = 260, h = 28,
-        command = function()
-          remember = not remember
-          ShowRemember()
-        end,
-        ScoreLabel("rememberlabel", 0, 0, 260, 28, "SUBMIT_REMEMBER_OFF", 16, gScoreGrey, left) },
+      -- A check box with its label to the right; the box keeps its own state.
+      Button{ name = "remember", x = 230, y = 134, type = kToggle,
+        graphics = { "images/menu/check_off.png", "images/menu/check_on.png",
+                     "images/menu/check_off_hover.png", "images/menu/check_on_hover.png" },
+        sound = "BUTTON-CLICK",
+        command = function() remember = GetButtonToggleState("remember") end },
+      ScoreLabel("rememberlabel", 280, 138, 210, 32, "SUBMIT_REMEMBER", 16, gScoreGrey, left),
       ScoreButton("submittoserver", 30, 180, "SUBMIT_SEND", Send),
       ScoreButton("cancel", 270, 180, "SUBMIT_CANCEL", function() CloseWindow("cancel") end) },
     ScoreLabel("submitconnect", 0, 150, 520, 60, "SUBMIT_CONNECTING", 22, gScoreWhite),
@@ -59,6 +60,10 @@ MakeDialog{
 
 assert(loadstring(GetLuaServerSubmitSetupVars(gSubmitMedals == true)))()
 remember = gRemember
+-- Without a name used before, the name to show is the player's own.
+if gNameEdit == "" then
+  gNameEdit = GetCurrentUserName()
+end
 SetLabel("nameedit", gNameEdit)
 SetLabel("accountedit", gAccountEdit)
 SetLabel("passedit", gPassEdit)

@@ -611,6 +611,8 @@ void TGamescreen::LuaSendGameMsg(TString name, TString text) {
 }
 
 TString TGamescreen::LuaLevelExitScreen() {
+  // The plan screen would show a plan that does not exist.
+  if (CurrentPlan() == nullptr) return kMapScreen;
   if (RE50::FileExists(kPlanScreen)) return kPlanScreen;
   RE50::LogWrite(TString::Format("Level screen: %s is missing; the level returns to %s", kPlanScreen, kMapScreen));
   return kMapScreen;

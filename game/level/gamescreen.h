@@ -104,7 +104,8 @@ class TGamescreen : public RE50::TWindow {
   void LuaStopSounds() { StopSounds(); }
   void LuaSendGameMsg(RE50::TString name, RE50::TString text);
   // The screen the level's script goes to after the level-end dialog: the
-  // plan screen, or the map when the plan screen's script is missing.
+  // plan screen; the map after the relax game (a level outside the plans)
+  // or when the plan screen's script is missing.
   RE50::TString LuaLevelExitScreen();
 
   // The state, for the HUD and tests.

@@ -32,6 +32,17 @@ void HideAndDisable(RE50::TWindow* window) {
   }
 }
 
+// The laid-out text stands on one line within its window's width.
+bool FitsOneLine(const RE50::TText& text) {
+  const RE50::TRichText* rich = text.GetRichText();
+  if (rich == nullptr) {
+    return true;
+  }
+  RE50::TRect bounds;
+  text.GetTextBounds(bounds);
+  return rich->LineCount() <= 1 && bounds.Width() <= text.GetWidth();
+}
+
 }  // namespace
 
 TMainMenu::TMainMenu() {
@@ -99,9 +110,19 @@ void TMainMenu::SetWelcomeName() {
   }
   auto* welcome = RE50::WindowCast<RE50::TText>(FindChild("welcome"));
   RE50::TStringTable* strings = RE50::GetStringTable();
-  if (welcome != nullptr && strings != nullptr) {
-    // The name is shown as typed: markup in it is never obeyed.
-    welcome->SetText(strings->Format("welcome", RE50::EscapeRichText(session->GetCurrentUserName())));
+  if (welcome == nullptr || strings == nullptr) {
+    return;
+  }
+  // The name is shown as typed: markup in it is never obeyed. A name too
+  // long for the greeting's line would wrap out of sight: it is cut short,
+  // with "..." after it, until the greeting fits.
+  const TString name = session->GetCurrentUserName();
+  for (int32_t kept = name.Length(); kept >= 0; --kept) {
+    const TString shown = kept == name.Length() ? name : name.Substring(0, kept) + "...";
+    welcome->SetText(strings->Format("welcome", RE50::EscapeRichText(shown)));
+    if (FitsOneLine(*welcome)) {
+      return;
+    }
   }
 }
 

@@ -265,7 +265,8 @@ void TPlanMetaMenu::RefreshPartIcons() {
                            rect.top - costPopup->GetHeight());
   }
   if (auto* name = WindowCast<TText>(costPopup->FindChild("itemname"))) {
-    name->SetText(part->name);
+    // The part's name is a string-table label.
+    name->SetText(TText::ResolveLabel(part->name));
   }
   TWindow* icons = costPopup->FindChild("iconwindow");
   if (icons == nullptr) {

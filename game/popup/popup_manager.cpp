@@ -441,6 +441,7 @@ void TPopupManager::LayOutBody(const TPopupRequest& request) {
     picture->CentreOn(centreX, centreY);
   }
   if (bodyWindow != nullptr) {
+    bodyHome_ = bodyWindow->GetRect();
     bodyWindow->SetPosition(areaX, areaY);
     bodyWindow->SetSize(areaW, areaH);
   }
@@ -493,6 +494,16 @@ void TPopupManager::EndFront(bool followChain) {
   if (!showing_) {
     return;
   }
+  // The popup window serves one request after another: its body goes back
+  // where the script put it, or a body moved aside for one picture would
+  // move again for the next and run out of the panel.
+  if (popup_ != nullptr && DialogAlive() && bodyHome_.Width() > 0) {
+    if (TWindow* body = popup_->FindChild("popupbody")) {
+      body->SetPosition(bodyHome_.left, bodyHome_.top);
+      body->SetSize(bodyHome_.Width(), bodyHome_.Height());
+    }
+  }
+  bodyHome_ = RE50::TRect();
   popup_ = nullptr;
   if (!queue_.empty()) {
     const TPopupRequest front = queue_.front();

@@ -137,6 +137,8 @@ class TPopupManager {
   // stays on the stack holding the new screen.
   uint32_t choiceSerial_ = 0;
   RE50::TWindow* popup_ = nullptr;
+  // Where the script put the shown popup's body, before the layout moved it.
+  RE50::TRect bodyHome_;
   std::map<RE50::TString, TPopupRequest> definitions_;
   std::map<RE50::TString, bool> seenTips_;
   int32_t buttonTop_ = 0;

@@ -27,6 +27,7 @@ void TGameSession::BindLua(lua_State* L) {
   lua_.Bind(L, "ResetCurrentUser", this, &TGameSession::ResetCurrentUser);
   lua_.Bind(L, "SetRelaxed", this, &TGameSession::LuaSetRelaxed);
   lua_.Bind(L, "IsNameInUse", this, &TGameSession::IsNameInUse);
+  lua_.Bind(L, "GetCurrentUserName", this, &TGameSession::GetCurrentUserName);
   lua_.Bind(L, "QuitToMainMenu", this, &TGameSession::QuitToMainMenu);
   lua_.Bind(L, "LogHighScore", this, &TGameSession::LuaLogHighScore);
   lua_.Bind(L, "NumMedalsToSubmit", this, &TGameSession::NumMedalsToSubmit);

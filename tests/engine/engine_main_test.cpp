@@ -129,6 +129,19 @@ TEST_F(EngineTest, StartsUpCallsTheGameAndShutsDownInOrder) {
   EXPECT_FALSE(FindNextIndexedName("", name, true));
 }
 
+// A program without a version stamp of its own (this build) states the
+// version its settings file gives, in the start-up line and the setting.
+TEST_F(EngineTest, TheStartUpLineGivesTheSettingsFilesVersion) {
+  WriteFile(AssetsFolder() / "settings.xml", "<settings><version>0.1</version></settings>");
+  std::string setting;
+  GameRecord().onInit = [&] { setting = GetConfig("version", "").CStr(); };
+
+  EXPECT_EQ(RunEngine(""), 0);
+
+  EXPECT_GE(IndexOf(LogMessages(), std::string(kGameName) + ", version 0.1."), 0);
+  EXPECT_EQ(setting, "0.1");
+}
+
 TEST_F(EngineTest, InitAnsweringFalseGoesStraightToShutdown) {
   GameRecord().initResult = false;
   EXPECT_EQ(RunEngine(""), 0);

@@ -134,6 +134,38 @@ TEST_F(MainMenuTest, SetWelcomeNameGreetsThePlayerByName) {
   EXPECT_NE(shown.find("Al"), std::string::npos);
 }
 
+// The greeting stands on one line in its window; a name too long for it is
+// cut short with "..." rather than wrapped out of sight.
+TEST_F(MainMenuTest, ALongNameIsCutShortInTheGreeting) {
+  OpenTitle();
+  struct TCase {
+    std::string name;
+    bool cut;
+  };
+  const std::vector<TCase> cases = {
+      {"Ann", false},
+      {std::string(16, 'W'), false},
+      {std::string(150, 'W'), true},
+      {std::string(30, 'W') + " " + std::string(30, 'W'), true},
+  };
+  for (const TCase& test : cases) {
+    Session().CreateNewUser(test.name.c_str());
+    Run("SetWelcomeName()");
+    auto* welcome = FindAs<TText>("welcome");
+    const std::string shown = welcome->GetText().CStr();
+    TRect bounds;
+    welcome->GetTextBounds(bounds);
+    EXPECT_EQ(welcome->GetRichText()->LineCount(), 1) << shown;
+    EXPECT_LE(bounds.Width(), welcome->GetWidth()) << shown;
+    if (test.cut) {
+      EXPECT_NE(shown.find(test.name.substr(0, 8) + ""), std::string::npos) << shown;
+      EXPECT_NE(shown.find("...!"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown, "Welcome back, " + test.name + "!");
+    }
+  }
+}
+
 TEST_F(MainMenuTest, TheTitleMusicStartsOnTheFirstTickPastHalfASecond) {
   StartGame();
   // The menu's time runs while it is on top: a new player closes the

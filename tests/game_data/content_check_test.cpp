@@ -104,6 +104,9 @@ constexpr const char* kMusic = R"(<music>
 constexpr const char* kPopups = R"(<popups>
   <popup id="gamescreen" msg="NO_SUCH_LABEL" next="missing-next"/>
   <popup id="firsthint" msg="#A tip in plain words"/>
+  <popup id="tokentip-mechanical" msg="#Machine parts"/>
+  <popup id="tokentip-cions" msg="#Misspelt"/>
+  <popup id="firstchargefull-nothing" msg="#No such upgrade"/>
 </popups>)";
 
 constexpr const char* kScript = R"(-- a screen the check reads
@@ -181,11 +184,9 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
            // tips, with the families expanded over the data
            "tip 'firstshuffle' has no popup",
            "tip 'no-such-tip' has no popup",
-           "tip 'tokentip-mechanical' has no popup",
-           "tip 'upgradetip-clock' has no popup",
-           "tip 'firstchargefull-hammer' has no popup",
-           "tip 'firstmatch-coins' has no popup",
-           "tip 'firstmatch-component-monster' has no popup",
+           // a per-thing tip may stay silent, but not be misspelt
+           "popup 'tokentip-cions' in data/popupdata.xml is a tip the game never asks for",
+           "popup 'firstchargefull-nothing' in data/popupdata.xml is a tip the game never asks for",
            "popup 'gamescreen' links to 'missing-next', which is no popup",
            // labels
            "popup 'gamescreen': the label 'NO_SUCH_LABEL' is not in strings.xml",
@@ -216,6 +217,14 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
            "tip 'gamescreen' has",
            "tip 'firsthint' has",
            "popup 'firsthint'",
+           "popup 'tokentip-mechanical'",
+           // the content chooses which per-thing tips to show
+           "tip 'tokentip-mechanical'",
+           "tip 'upgradetip-clock'",
+           "tip 'firstchargefull-hammer'",
+           "tip 'firstchargefull'",
+           "tip 'firstmatch-coins'",
+           "tip 'firstmatch-component-monster'",
            "'Free text'",
            "'#literal'",
            "token 'chemical'",

@@ -5,6 +5,7 @@
 #include "core/hiscores/hiscores.h"
 #include "core/platform/key_codes.h"
 #include "core/prefs/prefs_db.h"
+#include "core/ui/button.h"
 #include "game/screens/hiscore_screen.h"
 #include "game/screens/score_submit.h"
 #include "tests/game_screens/screens_fixture.h"
@@ -18,6 +19,16 @@ class SubmitTest : public ScreensTest {
     StartScript("gResult = DoModal('scripts/submit.lua')");
     Frame();
     return FindAs<TServerSubmit>("submitdialog");
+  }
+  // Empties the name field as the player does: a click, then Backspace.
+  void ClearName() {
+    ClickOn("nameedit");
+    while (!TextOf("nameedit").empty()) {
+      const size_t length = TextOf("nameedit").size();
+      Char(kKeyBackspace);
+      Frame();
+      if (TextOf("nameedit").size() == length) break;
+    }
   }
   std::string AnonName() {
     return Session().GetPrefs()->GetValue(TServerSubmit::kAnonNameKey, "", TPrefsDB::kCurrentUser).CStr();
@@ -83,6 +94,10 @@ TEST_F(SubmitTest, StoredNamesAreDataAndThePasswordStaysInside) {
 TEST_F(SubmitTest, TheSubmitButtonFollowsBothEdits) {
   Session().LogHighScore(100, false, false);
   ASSERT_NE(OpenDialog(), nullptr);
+  // Without a name used before, the player's own name is offered.
+  EXPECT_EQ(TextOf("nameedit"), "ann");
+  EXPECT_TRUE(Shown("submittoserver"));
+  ClearName();
   EXPECT_FALSE(Shown("submittoserver"));
   TypeInto("nameedit", "vx");
   EXPECT_TRUE(Shown("submittoserver"));
@@ -98,6 +113,7 @@ TEST_F(SubmitTest, TheSubmitButtonFollowsBothEdits) {
 TEST_F(SubmitTest, AnAnonymousNameIsKeptEvenWhenTheRequestFails) {
   Session().LogHighScore(100, false, false);
   ASSERT_NE(OpenDialog(), nullptr);
+  ClearName();
   TypeInto("nameedit", "Henchman");
   Server().Queue("<hiscore><message>Closed for lunch</message></hiscore>");
   ClickOn("submittoserver");
@@ -117,6 +133,24 @@ TEST_F(SubmitTest, AnAnonymousNameIsKeptEvenWhenTheRequestFails) {
   EXPECT_STREQ(ServerSubmitSetupText(false).CStr(),
                "gNameEdit='Henchman'; gAccountEdit=''; gPassEdit=''; gRemember=false; "
                "gMedalsMode=false;gEligibleScore=100");
+}
+
+// "Remember my account" is a check box with its label beside it, ticked
+// as the stored account says and by a click.
+TEST_F(SubmitTest, RememberIsACheckBox) {
+  Session().LogHighScore(100, false, false);
+  ASSERT_NE(OpenDialog(), nullptr);
+  auto* box = FindAs<TButton>("remember");
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->GetToggleState());
+  EXPECT_EQ(TextOf("rememberlabel"), "Remember my account");
+  EXPECT_LT(box->GetScreenRect().right, Find("rememberlabel")->GetScreenRect().left + 1);
+  ClickOn(box);
+  Frame();
+  EXPECT_TRUE(box->GetToggleState());
+  ClickOn(box);
+  Frame();
+  EXPECT_FALSE(box->GetToggleState());
 }
 
 // The screen's last request has been answered; a submission the client

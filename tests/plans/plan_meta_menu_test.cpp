@@ -28,12 +28,13 @@ using namespace RE50;
 
 namespace {
 
-// "ray" costs 2 chemical and 1 mechanical, "claw" 1 coin, "dome" 5 coins.
+// "ray" (named by a label) costs 2 chemical and 1 mechanical, "claw" 1 coin,
+// "dome" 5 coins.
 constexpr const char* kPlanData = R"(<plans>
   <plan id="heist" comicswf="comics/heist.swf" comicpic="comics/heist.png">
     <levels><level>h1</level><level>h2</level><level>h3</level></levels>
     <parts>
-      <part id="ray" name="Death Ray">
+      <part id="ray" name="PART_RAY">
         <costs><cost type="chemical" value="2"/><cost type="mechanical" value="1"/></costs>
         <planart x="10" y="20" disabled="art/off" disabledhover="art/offhover" enabled="art/on"
                  enabledhover="art/onhover" enabledclick="art/onclick" complete="art/done"/>

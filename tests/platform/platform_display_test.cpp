@@ -10,6 +10,10 @@
 #include "platform/device_specs.h"
 #include "tests/platform/platform_fixture.h"
 
+// Last: Xlib defines short macro names.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace RE50 {
 namespace {
 
@@ -96,6 +100,31 @@ TEST_F(PlatformDisplayTest, FullScreenLetterboxFitsTheGameIntoTheDesktopRatio) {
   EXPECT_FALSE(platform_->IsFullscreen());
   EXPECT_FALSE(platform_->SetLetterbox(true) && platform_->IsFullscreen());
   EXPECT_EQ(platform_->deviceWidth, 800) << "a windowed display ignores letterbox";
+}
+
+// The tests' X server has no window manager, which would size a full-screen
+// window: the window itself must cover the desktop, as X sees it.
+TEST_F(PlatformDisplayTest, FullScreenCoversTheDesktopWithoutAWindowManager) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(Framework().Window().Handle(), &info));
+  if (info.subsystem != SDL_SYSWM_X11) {
+    GTEST_SKIP() << "not an X display";
+  }
+  const TPoint desktop = Framework().Window().DesktopSize();
+  platform_->SetDisplayMode(800, 600, true, false, 0);
+  Framework().FrameStep();
+  XSync(info.info.x11.display, False);
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes), 0);
+  Window child;
+  int x = -1;
+  int y = -1;
+  XTranslateCoordinates(info.info.x11.display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(attributes.width, desktop.x);
+  EXPECT_EQ(attributes.height, desktop.y);
 }
 
 TEST_F(PlatformDisplayTest, WindowedSwitchRefusedWhenTheGameDoesNotFit) {

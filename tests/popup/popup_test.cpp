@@ -336,6 +336,22 @@ TEST_F(PopupLayoutTest, APictureTakesItsSpaceFromTheBodyAndTheArrowPoints) {
   EXPECT_FALSE(CastToAnimSprite(Popups().GetPopupWindow()->FindChild("popupimage"))->IsShown());
 }
 
+// One popup window serves one request after another: a body moved aside
+// for a picture stands where the script put it again for the next popup,
+// and the next picture moves it from there, not further.
+TEST_F(PopupLayoutTest, EachPopupLaysItsBodyOutFromWhereTheScriptPutIt) {
+  // Queued together, they share the dialog and its popup window.
+  for (const char* id : {"pic", "plain", "pic", "plain"}) Popups().ShowPopupById(id, false);
+  for (int round = 0; round < 2; ++round) {
+    ShowNext();
+    EXPECT_EQ(Describe(Body()->GetRect()), Describe(TRect(52, 60, 52 + 240, 60 + 90))) << "round " << round;
+    CloseWith(1);
+    ShowNext();
+    EXPECT_EQ(Describe(Body()->GetRect()), Describe(TRect(12, 14, 12 + 280, 14 + 150))) << "round " << round;
+    CloseWith(1);
+  }
+}
+
 TEST_F(PopupLayoutTest, APopupWithoutItsWindowEndsAtOnceAndTheQueueGoesOn) {
   auto slot = std::make_shared<int32_t>(-1);
   TPopupRequest missing = *Popups().FindPopup("missing");

@@ -73,7 +73,6 @@ constexpr const char* kTipIds[] = {"mainscreen",
                                    "firstgameover",
                                    "bonustoken",
                                    "firstcharge",
-                                   "firstchargefull",
                                    "firstmatch",
                                    "firstmatch-relax",
                                    "firstcoloredcell",
@@ -297,28 +296,40 @@ class TContentChecker {
     }
   }
 
-  // A tip id without a popup is skipped without a word.
+  // A tip id without a popup is skipped without a word. The tips the code
+  // asks for by a fixed id must have one. The families it asks for per
+  // upgrade, token and component kind (and the plain "firstchargefull",
+  // which "firstchargefull-<upgrade>" says better) are the content's to
+  // show or leave silent, so that a new player is not met by a tip for every
+  // thing at once; a popup of such a family must name something the data
+  // has, or it is a misspelt tip that never shows.
   void CheckTips() {
     std::set<TString> ids(std::begin(kTipIds), std::end(kTipIds));
-    std::set<TString> levelUpgrades;
-    for (const auto& level : m_levels) {
-      for (const TString& name : level->upgradeNames) {
-        ids.insert(TString("upgradetip-") + name);
-        levelUpgrades.insert(name);
-      }
-      for (const TString& name : level->tokenNames) ids.insert(TString("tokentip-") + name);
-    }
-    for (const TString& id : levelUpgrades) {
-      if (m_tables.upgrades.Find(id)) ids.insert(TString("firstchargefull-") + id);
-    }
-    for (int32_t kind = 0; kind < m_tables.tokens.Size(); ++kind) {
-      const TTokenDefinition& token = *m_tables.tokens.At(kind);
-      if (token.type == kTokenComponent) ids.insert(TString("firstmatch-") + token.name);
-    }
-    for (const char* component : kComponentNames) ids.insert(TString("firstmatch-component-") + component);
     for (const TString& id : ScriptCalls("ShowTip")) ids.insert(id);
     for (const TString& id : ids) {
       if (m_popups.count(id) == 0) m_faults.Add("tip '%s' has no popup in %s", Text(id), kPopupFile);
+    }
+    std::set<TString> asked;
+    for (const auto& level : m_levels) {
+      for (const TString& name : level->upgradeNames) {
+        asked.insert(TString("upgradetip-") + name);
+        if (m_tables.upgrades.Find(name)) asked.insert(TString("firstchargefull-") + name);
+      }
+      for (const TString& name : level->tokenNames) asked.insert(TString("tokentip-") + name);
+    }
+    for (int32_t kind = 0; kind < m_tables.tokens.Size(); ++kind) {
+      const TTokenDefinition& token = *m_tables.tokens.At(kind);
+      if (token.type == kTokenComponent) asked.insert(TString("firstmatch-") + token.name);
+    }
+    for (const char* component : kComponentNames) asked.insert(TString("firstmatch-component-") + component);
+    static constexpr const char* kFamilies[] = {"upgradetip-", "firstchargefull-", "tokentip-", "firstmatch-component-"};
+    for (const auto& [id, popup] : m_popups) {
+      const std::string text = id.CStr();
+      const bool family = std::any_of(std::begin(kFamilies), std::end(kFamilies),
+                                      [&](const char* prefix) { return text.rfind(prefix, 0) == 0; });
+      if (family && asked.count(id) == 0 && ids.count(id) == 0) {
+        m_faults.Add("popup '%s' in %s is a tip the game never asks for", Text(id), kPopupFile);
+      }
     }
   }
 

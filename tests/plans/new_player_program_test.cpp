@@ -1,0 +1,362 @@
+// A new player's first steps in the game as its program runs them (the
+// engine's main loop with the game's own callbacks over the staged assets,
+// the pointer and keys through the game's event callback): "Play", a new
+// player made in the chooser, "Back" to the title; "Play" again to the map,
+// the relax game from the map's "Relax", quitting it, and the map's "Start"
+// opening the briefing of the plan selected, and its first level. What the
+// screens showed on the way is kept and checked after the engine has ended.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/engine/engine_main.h"
+#include "core/files/settings_xml.h"
+#include "core/platform/event.h"
+#include "core/settings/settings.h"
+#include "core/ui/button.h"
+#include "core/ui/image_widget.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/window_manager.h"
+#include "game/data/level_table.h"
+#include "game/entry/game_callbacks.h"
+#include "game/hud/top_bar.h"
+#include "game/level/gamescreen.h"
+#include "game/level/inventory_bar.h"
+#include "game/movie/movie_player.h"
+#include "game/plans/plan_menu.h"
+#include "game/popup/popup_manager.h"
+#include "game/session/default_settings.h"
+#include "game/session/game_session.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/program_input.h"
+
+namespace {
+
+using RE50::TRect;
+using RE50::TWindow;
+
+const TRect kScreen(0, 0, 800, 600);
+
+// What a dialog over another screen looked like.
+struct TDialogLook {
+  bool seen = false;
+  bool dimmed = false;  // a shown picture of the dialog covers the whole screen
+  std::vector<std::string> outside;      // shown buttons not wholly on the screen
+  std::vector<std::string> overlapping;  // pairs of shown buttons that overlap
+};
+
+struct TWalk {
+  int phase = 0;
+  uint32_t started = 0;
+  uint32_t phaseFrames = 0;
+  TDialogLook chooser;
+  TDialogLook newPlayer;
+  TDialogLook chooserWithPlayer;
+  std::string afterBack;  // the screen after "Back" in the chooser opened by "Play"
+  std::vector<std::string> tips;  // every popup text's label as it showed, with the screen under it
+  std::string relaxLevel;
+  std::string relaxPlan;
+  TRect topBar;
+  TRect inventoryBar;
+  std::vector<std::pair<std::string, TRect>> levelSlots;  // every level's slots, as its board places them
+  std::string planAfterRelax;
+  std::string briefedPlan;
+  bool briefingShown = false;
+  int firstLevelTips = 0;  // tips the first level opens with, before the player moves
+  int levelTipsFrom = -1;
+  int quietFrames = 0;
+};
+TWalk gWalk;
+
+RE50::TModalWindow* Top() { return RE50::GetWindowManager(RE50::GetEngine())->GetTopModal(); }
+
+TWindow* OnTop(const char* name) { return Top() != nullptr ? Top()->FindChild(name) : nullptr; }
+
+// Shown within the top dialog.
+bool Shown(const TWindow* window) {
+  for (const TWindow* w = window; w != nullptr && w != Top(); w = w->GetParent()) {
+    if ((w->GetFlags() & RE50::kVisible) == 0) return false;
+  }
+  return window != nullptr;
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+void Walk(TWindow* window, const std::function<void(TWindow*)>& visit) {
+  visit(window);
+  for (TWindow* child : window->GetChildren().Items()) Walk(child, visit);
+}
+
+// The top dialog as the player sees it: its buttons, and whether a picture
+// of it covers the screen (the dimming over the screen below).
+TDialogLook Look() {
+  TDialogLook look;
+  look.seen = true;
+  std::vector<TWindow*> buttons;
+  Walk(Top(), [&](TWindow* window) {
+    if (!Shown(window)) return;
+    if (RE50::WindowCast<RE50::TButton>(window) != nullptr) {
+      buttons.push_back(window);
+    } else if (RE50::WindowCast<RE50::TImage>(window) != nullptr && window->GetScreenRect().ContainsRect(kScreen)) {
+      look.dimmed = true;
+    }
+  });
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const TRect rect = buttons[i]->GetScreenRect();
+    if (!kScreen.ContainsRect(rect)) look.outside.push_back(buttons[i]->GetName().CStr());
+    for (size_t k = i + 1; k < buttons.size(); ++k) {
+      if (Overlap(rect, buttons[k]->GetScreenRect())) {
+        look.overlapping.push_back(std::string(buttons[i]->GetName().CStr()) + "/" + buttons[k]->GetName().CStr());
+      }
+    }
+  }
+  return look;
+}
+
+void TypeText(const std::string& text) {
+  for (unsigned char c : text) {
+    RE50::TEvent event;
+    event.type = RE50::kEventChar;
+    event.code = c;
+    OnSystemEvent(&event);
+  }
+}
+
+std::string ScreenName(RE50::TModalWindow* modal) {
+  for (const char* name : {"mainmenu", "chooser", "map", "gamescreen", "briefing", "levelenddialog"}) {
+    if (modal->FindChild(name) != nullptr) return name;
+  }
+  return modal->GetName().CStr();
+}
+
+std::string ScreenName() { return Top() != nullptr ? ScreenName(Top()) : ""; }
+
+// The screen under the popup dialog (the top screen when there is none).
+std::string ScreenUnderPopups() {
+  for (RE50::TModalWindow* modal : RE50::GetWindowManager(RE50::GetEngine())->ModalStack()) {
+    if (modal->GetName() != RE50::TString("popupdlg")) return ScreenName(modal);
+  }
+  return "";
+}
+
+bool ClickAwayComic() {
+  if (Top() == nullptr || Top()->GetName() != RE50::TString(TMoviePlayer::kScreenName)) return false;
+  if (GetMoviePlayer()->IsShowingPicture()) RE50::ClickAt(400, 300);
+  return true;
+}
+
+void Quit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+
+void Next() {
+  ++gWalk.phase;
+  gWalk.phaseFrames = 0;
+}
+
+// Clicks a ready button of the top screen; false while it is not there.
+bool Press(const char* name) {
+  TWindow* button = OnTop(name);
+  if (button == nullptr || !Shown(button) || !button->IsActive()) return false;
+  RE50::ClickWindow(button);
+  return true;
+}
+
+bool PressAnim(const char* name) {
+  TWindow* button = RE50::ReadyButton(Top(), name);
+  if (button == nullptr) return false;
+  RE50::ClickWindow(button);
+  return true;
+}
+
+void ProgramUpdate(float elapsedSeconds) {
+  OnGameUpdate(elapsedSeconds);
+  if (gWalk.started == 0) gWalk.started = SDL_GetTicks();
+  if (SDL_GetTicks() - gWalk.started > 150000 && gWalk.phase < 100) {
+    ADD_FAILURE() << "stuck in phase " << gWalk.phase << " on " << ScreenName();
+    gWalk.phase = 100;
+    Quit();
+    return;
+  }
+  ++gWalk.phaseFrames;
+  // Tips are read and closed as they come, each noted with its screen.
+  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+    if (popups->GetState() == TPopupManager::kShown && popups->Front() != nullptr) {
+      gWalk.tips.push_back(ScreenUnderPopups() + ": " + popups->Front()->msg.CStr());
+      popups->ClosePopup(1);
+    }
+    return;
+  }
+  // Each screen gets a few frames to settle before the player acts.
+  if (Top() == nullptr || gWalk.phaseFrames < 10) return;
+  switch (gWalk.phase) {
+    case 0:  // the title: "Play"
+      if (OnTop("mainmenu") != nullptr && Press("play")) Next();
+      break;
+    case 1:  // the chooser: a new player
+      if (OnTop("chooser") != nullptr) {
+        gWalk.chooser = Look();
+        if (Press("new")) Next();
+      }
+      break;
+    case 2:  // the name, then OK
+      if (OnTop("namefield") != nullptr) {
+        if (gWalk.phaseFrames == 10) {
+          gWalk.newPlayer = Look();
+          TypeText("Ann");
+        } else if (Press("ok")) {
+          Next();
+        }
+      }
+      break;
+    case 3:  // the chooser with the player: "Back"
+      if (OnTop("chooser") != nullptr && OnTop("namefield") == nullptr && Shown(OnTop("done"))) {
+        gWalk.chooserWithPlayer = Look();
+        if (Press("back")) Next();
+      }
+      break;
+    case 4:  // where "Back" led, once things have settled; "Play" again
+      if (gWalk.phaseFrames == 60) {
+        gWalk.afterBack = ScreenName();
+        if (gWalk.afterBack == "mainmenu" && Press("play")) {
+          Next();
+        } else {
+          gWalk.phase = 100;
+          Quit();
+        }
+      }
+      break;
+    case 5:  // the comics, then the map: "Relax"
+      if (!ClickAwayComic() && OnTop("map") != nullptr && PressAnim("relax")) Next();
+      break;
+    case 6:  // the relax game: noted, then quit
+      if (auto* screen = RE50::WindowCast<TGamescreen>(OnTop("gamescreen"))) {
+        gWalk.relaxLevel = GetGameSession()->GetCurrentLevel().CStr();
+        gWalk.relaxPlan = GetGameSession()->GetCurrentPlan().CStr();
+        Walk(screen, [](TWindow* window) {
+          if (RE50::WindowCast<TWidgetTopBar>(window) != nullptr) gWalk.topBar = window->GetScreenRect();
+          if (RE50::WindowCast<TInventoryBar>(window) != nullptr) gWalk.inventoryBar = window->GetScreenRect();
+        });
+        const TLevelTable* levels = GetLevelTable();
+        for (const RE50::TString& name : levels->LevelNames()) {
+          const std::unique_ptr<TLevelDefinition> level = levels->GetLevel(name);
+          const int32_t half = level->blocksize / 2;
+          const int32_t left = level->x + level->gridx - half;
+          const int32_t top = level->y + level->gridy - half;
+          gWalk.levelSlots.emplace_back(name.CStr(), TRect(left, top, left + level->gridw * level->blocksize,
+                                                           top + level->gridh * level->blocksize));
+        }
+        if (PressAnim("quit")) Next();
+      }
+      break;
+    case 7:  // the level's end: continue
+      if (OnTop("levelenddialog") != nullptr) {
+        PressAnim("continuebutton");
+      } else if (OnTop("map") != nullptr && gWalk.phaseFrames > 30) {
+        gWalk.planAfterRelax = GetGameSession()->GetCurrentPlan().CStr();
+        if (PressAnim("start")) Next();
+      }
+      break;
+    case 8:  // the briefing, on to the plan screen
+      if (RE50::WindowCast<TPlanMenu>(OnTop("briefing")) != nullptr) {
+        gWalk.briefingShown = true;
+        gWalk.briefedPlan = GetGameSession()->GetCurrentPlan().CStr();
+        if (PressAnim("continue")) Next();
+      }
+      break;
+    case 9:  // the plan screen: the first level
+      if (OnTop("planmetamenu") != nullptr && PressAnim("playlevel")) Next();
+      break;
+    case 10:  // the first level: the tips it opens with, then done
+      if (OnTop("gamescreen") != nullptr) {
+        if (gWalk.levelTipsFrom < 0) gWalk.levelTipsFrom = static_cast<int>(gWalk.tips.size());
+        // The popups were quiet for a while after the first of them (the
+        // hint for a player who does not move waits ten seconds more).
+        const int seen = static_cast<int>(gWalk.tips.size()) - gWalk.levelTipsFrom;
+        if (seen != gWalk.firstLevelTips) {
+          gWalk.firstLevelTips = seen;
+          gWalk.quietFrames = 0;
+        } else if (seen > 0 && ++gWalk.quietFrames > 50) {
+          Next();
+          Quit();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+class NewPlayerProgramTest : public RE50::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::copy(RE50_STAGED_ASSETS, AssetsFolder(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+};
+
+void ExpectLooksRight(const TDialogLook& look, const char* what) {
+  EXPECT_TRUE(look.seen) << what;
+  EXPECT_TRUE(look.dimmed) << what << ": the screen under it is not covered";
+  EXPECT_TRUE(look.outside.empty()) << what << ": " << ::testing::PrintToString(look.outside);
+  EXPECT_TRUE(look.overlapping.empty()) << what << ": " << ::testing::PrintToString(look.overlapping);
+}
+
+TEST_F(NewPlayerProgramTest, BackStaysOnTheTitleAndRelaxPlaysTheRelaxGame) {
+  gWalk = TWalk();
+  RE50::LoadSettingsXml();
+  RE50::SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
+  SetDefaultSettings();
+  const int32_t exitCode = RE50::EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &ProgramUpdate,
+                                            &OnGameShutdown, true);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(gWalk.phase, 11);
+
+  // The chooser and the name dialog cover what lies under them, and their
+  // own buttons stand apart on the screen.
+  ExpectLooksRight(gWalk.chooser, "the chooser");
+  ExpectLooksRight(gWalk.newPlayer, "the new-player dialog");
+  ExpectLooksRight(gWalk.chooserWithPlayer, "the chooser with a player");
+  EXPECT_EQ(gWalk.afterBack, "mainmenu") << "Back in the chooser opened by Play";
+
+  // The title's tip stays with the title.
+  for (const std::string& tip : gWalk.tips) {
+    EXPECT_TRUE(tip.find("TIP_MAINSCREEN") == std::string::npos || tip.rfind("mainmenu:", 0) == 0) << tip;
+  }
+
+  EXPECT_EQ(gWalk.relaxLevel, "relax01");
+  EXPECT_EQ(gWalk.relaxPlan, "relax");
+  EXPECT_EQ(gWalk.planAfterRelax, "plan1") << "the map selects a plan again after the relax game";
+  EXPECT_TRUE(gWalk.briefingShown);
+  EXPECT_EQ(gWalk.briefedPlan, "plan1");
+  // A new player meets at most three tips before the first level's play.
+  EXPECT_GE(gWalk.firstLevelTips, 1);
+  EXPECT_LE(gWalk.firstLevelTips, 3) << ::testing::PrintToString(gWalk.tips);
+  EXPECT_EQ(std::count_if(gWalk.tips.begin(), gWalk.tips.end(),
+                          [](const std::string& tip) { return tip.find("TIP_MAINSCREEN") != std::string::npos; }),
+            2)
+      << "the first visit of the title, and of the new player's: " << ::testing::PrintToString(gWalk.tips);
+
+  // Every level's slots lie between the level screen's top bar and the
+  // bottom of the screen, clear of the inventory bar.
+  ASSERT_GT(gWalk.topBar.bottom, 0);
+  ASSERT_GT(gWalk.inventoryBar.Width(), 0);
+  ASSERT_EQ(gWalk.levelSlots.size(), 15u);
+  for (const auto& [name, slots] : gWalk.levelSlots) {
+    EXPECT_TRUE(TRect(0, gWalk.topBar.bottom, 800, 600).ContainsRect(slots)) << name;
+    EXPECT_FALSE(Overlap(slots, gWalk.inventoryBar)) << name;
+  }
+}
+
+}  // namespace
