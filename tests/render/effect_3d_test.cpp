@@ -164,7 +164,10 @@ class OutlineTest : public Effect3dTest {
     TSilhouette::FreeScratchBuffers();
     Effect3dTest::TearDown();
   }
-  static TVec3 Screen(const TVec3& p) { return TVec3((p.x + 1) * 320.0f, (1 - p.y) * 240.0f, p.z); }
+  // Where the band draws a point: its place on the screen, and its depth
+  // pulled 2% of the way to the eye (the origin here), so that the band is
+  // not lost to the surface it outlines.
+  static TVec3 Screen(const TVec3& p) { return TVec3((p.x + 1) * 320.0f, (1 - p.y) * 240.0f, p.z * 0.98f); }
 };
 
 TEST_F(OutlineTest, APlusMinusMinusTriangleGivesOneQuadBetweenTheMidpoints) {
