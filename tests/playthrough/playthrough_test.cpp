@@ -5,7 +5,6 @@
 // player clicking the board), execution and comic to the ending and back to
 // the title; another player who leaves the board alone loses levels until
 // the game over, where the game offers relaxed play.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,12 +264,6 @@ bool AnswerQuitQuestion(int button) {
   ++gQuit.questions;
   ClickWindow(popups->GetPopupWindow()->FindChild(("button-" + std::to_string(button)).c_str()));
   return true;
-}
-
-void CloseTheWindow() {
-  SDL_Event event{};
-  event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
 }
 
 void QuitUpdate(float) {

@@ -1,5 +1,7 @@
 #include "tests/support/program_input.h"
 
+#include <SDL.h>
+
 #include "core/engine/engine.h"
 #include "core/platform/event.h"
 #include "core/ui/modal_window.h"
@@ -50,6 +52,12 @@ TModalWindow* TopModal() {
 TWindow* FindOnTop(const char* name) {
   TModalWindow* top = TopModal();
   return top != nullptr ? top->FindChild(name) : nullptr;
+}
+
+void CloseTheWindow() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
 }
 
 }  // namespace RE50

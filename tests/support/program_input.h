@@ -16,6 +16,8 @@ void ClickWindow(TWindow* window);
 TWindow* ReadyButton(TWindow* parent, const char* name);
 // Typed characters, one event each.
 void TypeText(const std::string& text);
+// Asks the program to close, as the window's close button does.
+void CloseTheWindow();
 
 // The topmost dialog of the running game, and a window of that name in it;
 // null when there is none.

@@ -68,10 +68,6 @@ constexpr uint32_t kSettleMs = 500;
 constexpr int kPointerFrames = 3;
 // A screen that does not come within this much engine time is not reached.
 constexpr uint32_t kStepLimitMs = 120000;
-// TODO: the map's "Relax" does not start the relax game yet (it does with
-// the fix of the map's relax message); then set this to true so that the
-// tour plays it too.
-constexpr bool kRelaxStarts = false;
 
 const char* const kTourName = "Tess";
 
@@ -402,6 +398,8 @@ std::vector<TStep> TourSteps() {
   add("", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); });
   steps.push_back(BuyThenPlay());
   add("level-tower2", LevelReady, [] { ArmEveryUpgrade("level-tower2"); }, 1500);
+  // Closing the window during a level asks first (the question is declined).
+  add("", LevelReady, [] { CloseTheWindow(); });
   add("", LevelReady, [] { Click(ReadyButton(Top(), "quit")); });
   add("levelend-quit", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
   add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
@@ -414,18 +412,17 @@ std::vector<TStep> TourSteps() {
   add("", MapReady, [] { QueueComics(); });
   add("", [] { return MapReady() && !GetMoviePlayer()->IsPlaying() && GetMoviePlayer()->QueueSize() == 0; },
       [] {});
-  if (kRelaxStarts) {
-    add("", MapReady, [] { Click(ReadyButton(Top(), "relax")); });
-    add("relax", [] { return LevelReady() && IsRelaxGame(); }, [] { ArmEveryUpgrade("relax"); }, 1500);
-    add("", LevelReady, [] { Click(ReadyButton(Top(), "quit")); });
-    add("relax-end", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
-    add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
-        [] {
-          if (!MapReady()) {
-            Click(ReadyButton(FindOnTop("planmetamenu"), "back"));
-          }
-        });
-  }
+  // The relax game from the map, with every upgrade armed.
+  add("", MapReady, [] { Click(ReadyButton(Top(), "relax")); });
+  add("relax", [] { return LevelReady() && IsRelaxGame(); }, [] { ArmEveryUpgrade("relax"); }, 1500);
+  add("", LevelReady, [] { Click(ReadyButton(Top(), "quit")); });
+  add("relax-end", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
+  add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
+      [] {
+        if (!MapReady()) {
+          Click(ReadyButton(FindOnTop("planmetamenu"), "back"));
+        }
+      });
   // Back on the title: the hiscores and the submit dialog.
   add("", MapReady, [] { Click(ReadyButton(Top(), "back")); });
   add("", TitleReady, [] { ClickOnTop("hiscores"); });
@@ -521,10 +518,13 @@ bool Interrupt(uint32_t now) {
       return true;
     }
     const TStringTable* strings = GetStringTable();
-    const bool offer = strings != nullptr && popups->Front()->msg == strings->Format("offerrelax");
-    auto answer = [offer] {
+    // The relax offer and the quit question are declined, so the tour goes on.
+    const TString& message = popups->Front()->msg;
+    const bool decline = message == TString("quitconfirm") ||
+                         (strings != nullptr && message == strings->Format("offerrelax"));
+    auto answer = [decline] {
       if (TPopupManager* manager = GetPopupManager(); manager != nullptr && manager->GetPopupWindow() != nullptr) {
-        Click(manager->GetPopupWindow()->FindChild(offer ? "button-2" : "button-1"));
+        Click(manager->GetPopupWindow()->FindChild(decline ? "button-2" : "button-1"));
       }
       gTour->popupSeen = false;
     };
