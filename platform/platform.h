@@ -60,6 +60,12 @@ struct TPlatformHooks {
   std::function<TString()> whyDeviceCannotDraw;
   std::function<void(bool start)> resourceQuery;
   std::function<void()> reportResourceStats;
+  // A frame written down by the renderer and drawn only when it differs
+  // from the picture shown: beginFrame takes what clears the back buffer and
+  // answers false when nothing is written down (the platform clears at
+  // once); endFrame answers whether the back buffer changed.
+  std::function<bool(std::function<void()> clearBackBuffer)> beginFrame;
+  std::function<bool()> endFrame;
   // Asset loading.
   std::function<void()> abortLoads;
   std::function<void()> assetsDeviceReset;
@@ -129,6 +135,8 @@ class TPlatform {
   void PostQuit(int32_t exitCode);
   void OnFrameMove(double time, float elapsedSeconds);
   void OnFrameRender(double time, float elapsedSeconds);
+  // Clears colour, depth and stencil of the whole back buffer.
+  void ClearBackBuffer();
 
   // Display.
   void SetDisplayMode(int32_t width, int32_t height, bool fullScreen, bool useLetterbox,

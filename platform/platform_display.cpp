@@ -368,6 +368,21 @@ void TPlatform::OnDeviceLostHook() {
 }
 
 void TPlatform::OnFrameRender(double, float) {
+  // The renderer may write the frame down and draw it (clear first) only
+  // when it differs from the picture shown.
+  const bool written = hooks_.beginFrame && hooks_.beginFrame([this] { ClearBackBuffer(); });
+  if (!written) {
+    ClearBackBuffer();
+  }
+  if (draw != nullptr) {
+    draw();
+  }
+  if (written && !hooks_.endFrame()) {
+    host_->framework.KeepShownPicture();
+  }
+}
+
+void TPlatform::ClearBackBuffer() {
   const TBackBufferDesc& buffer = host_->framework.Device().BackBuffer();
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
@@ -397,9 +412,6 @@ void TPlatform::OnFrameRender(double, float) {
   glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
   glStencilMask(static_cast<GLuint>(stencilMask));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  if (draw != nullptr) {
-    draw();
-  }
 }
 
 }  // namespace RE50

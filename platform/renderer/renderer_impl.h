@@ -69,6 +69,10 @@ class TRendererImpl {
     ownedDevice_.reset();
   }
   TGfxDevice* GetDevice() const { return device_; }
+  // Logs a device's failing answer with the line that got it (an
+  // out-of-memory answer also frees what the renderer can spare); true
+  // when the result is a failure.
+  bool ReportDeviceError(uint32_t result, int line) const;
   void SetFrontEnd(TRenderer* frontEnd) { front_ = frontEnd; }
   TRendererHostHooks& Hooks() { return hooks_; }
 
@@ -177,7 +181,6 @@ class TRendererImpl {
   void ReleaseCubeMap();
   bool ApplyBlendMode(int32_t mode);
   void ApplyCombiners();
-  bool ReportDeviceError(uint32_t result, int line) const;
   uint32_t SetRS(TGfxRenderState state, uint32_t value);
   uint32_t SetTSS(uint32_t stage, TGfxStageState type, uint32_t value);
   uint32_t SetSS(uint32_t sampler, TGfxSamplerState type, uint32_t value);

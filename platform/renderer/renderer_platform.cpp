@@ -8,6 +8,7 @@
 #include "core/render/renderer.h"
 #include "platform/host/framework/host_framework.h"
 #include "platform/host/gfx/gl_gfx_device.h"
+#include "platform/host/gfx/replay_gfx_device.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
 #include "platform/renderer/system_cursor_texture.h"
@@ -37,8 +38,13 @@ void MakeDevice(TPlatform& platform) {
     return;
   }
   // The device lives from the created event to the destroyed event, like
-  // the GL context it draws with.
-  TRenderer::Instance().BackEnd().AdoptDevice(std::move(device));
+  // the GL context it draws with. Frames reach it through the replaying
+  // device, so a screen at rest is not drawn again.
+  TRenderer::Instance().BackEnd().AdoptDevice(std::make_unique<TReplayGfxDevice>(std::move(device)));
+}
+
+TReplayGfxDevice* ReplayDevice() {
+  return dynamic_cast<TReplayGfxDevice*>(TRenderer::Instance().BackEnd().GetDevice());
 }
 
 }  // namespace
@@ -51,6 +57,9 @@ void ConnectRendererToPlatform(TPlatform& platform) {
     TRendererImpl& impl = TRenderer::Instance().BackEnd();
     if (kind == kDeviceCreated) {
       MakeDevice(platform);
+    }
+    if (TReplayGfxDevice* replay = ReplayDevice()) {
+      replay->Forget();
     }
     impl.OnDeviceEvent(kind);
     if (kind == kDeviceDestroyed) {
@@ -82,6 +91,25 @@ void ConnectRendererToPlatform(TPlatform& platform) {
     TRenderer::Instance().BackEnd().CreateResourceQuery(start);
   };
   hooks.reportResourceStats = [] { TRenderer::Instance().BackEnd().ReportResourceStats(); };
+  hooks.beginFrame = [](std::function<void()> clearBackBuffer) {
+    TReplayGfxDevice* replay = ReplayDevice();
+    if (replay == nullptr) {
+      return false;
+    }
+    replay->BeginFrame(std::move(clearBackBuffer));
+    return true;
+  };
+  hooks.endFrame = [] {
+    TReplayGfxDevice* replay = ReplayDevice();
+    if (replay == nullptr) {
+      return true;
+    }
+    const bool changed = replay->EndFrame();
+    // Errors of the calls played now, reported as if made at once (an
+    // out-of-memory answer frees what the renderer can spare).
+    TRenderer::Instance().BackEnd().ReportDeviceError(replay->LastPlayResult(), __LINE__);
+    return changed;
+  };
 
   // The framework's hot keys as the renderer sets them up: Pause stops time
   // and rendering (Alt+Enter is the platform's; Escape is no hot key).
@@ -118,6 +146,8 @@ void DisconnectRendererFromPlatform(TPlatform& platform) {
   hooks.toggleDebugOverlay = nullptr;
   hooks.resourceQuery = nullptr;
   hooks.reportResourceStats = nullptr;
+  hooks.beginFrame = nullptr;
+  hooks.endFrame = nullptr;
 }
 
 }  // namespace RE50

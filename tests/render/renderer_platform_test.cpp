@@ -6,6 +6,7 @@
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "platform/host/framework/host_framework.h"
+#include "platform/host/gfx/replay_gfx_device.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
 #include "platform/renderer/renderer_platform.h"
@@ -13,6 +14,48 @@
 
 namespace RE50 {
 namespace {
+
+// The renderer on the platform's 320x240 window, ready to draw 2D as the
+// game does; the caller disconnects it.
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+
+void StartRendererOn(TPlatform& platform) {
+  TRenderer& renderer = TRenderer::Instance();
+  ConnectRendererToPlatform(platform);
+  platform.RegisterFrameworkCallbacks();
+  platform.SetDisplayMode(kWidth, kHeight, false, false, 0);
+  renderer.SetOption("width", "320");
+  renderer.SetOption("height", "240");
+  renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
+  renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
+}
+
+// Where the game's draw callback below puts its white 20x20 square.
+float squareLeft = 0.0f;
+
+void DrawSquare() {
+  TRenderer& renderer = TRenderer::Instance();
+  if (!renderer.BeginDraw()) {
+    return;
+  }
+  renderer.Begin2d();
+  const TVec2 corners[4] = {{squareLeft, 10},
+                            {squareLeft + 20, 10},
+                            {squareLeft + 20, 30},
+                            {squareLeft, 30}};
+  const TVec2 uv[2] = {{0, 0}, {1, 1}};
+  TColorVertex quad[4];
+  MakeQuad(quad, corners, uv, 1.0f, TColor(1.0f, 1.0f, 1.0f, 1.0f));
+  TColorVertex triangles[6];
+  int at = 0;
+  for (int corner : {0, 1, 2, 0, 2, 3}) {
+    triangles[at++] = quad[corner];
+  }
+  renderer.DrawVertices(kPrimTriangleList, TVertexSet::MakeKind2(triangles, 6));
+  renderer.End2d();
+  renderer.EndDraw(false);
+}
 
 TEST(RendererPlatformTest, DisconnectEmptiesTheRendererHooksAndKeepsTheOthers) {
   TPlatform platform("", 1, true);
@@ -44,17 +87,9 @@ TEST(RendererPlatformTest, TriangleListOf2004VerticesIsDrawnWholeInOneCall) {
   TPlatform platform("", 1, true);
   ASSERT_TRUE(platform.Framework().IsInitialised()) << "no display: run under xvfb-run -a";
   TRenderer& renderer = TRenderer::Instance();
-  ConnectRendererToPlatform(platform);
-  platform.RegisterFrameworkCallbacks();
-  constexpr int32_t kWidth = 320;
-  constexpr int32_t kHeight = 240;
-  platform.SetDisplayMode(kWidth, kHeight, false, false, 0);
+  StartRendererOn(platform);
   TGfxDevice* device = renderer.BackEnd().GetDevice();
   ASSERT_NE(device, nullptr) << "no OpenGL device";
-  renderer.SetOption("width", "320");
-  renderer.SetOption("height", "240");
-  renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
-  renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
 
   // 334 quads of 4 by 4 pixels, 40 to a row, as one list of triangles.
   constexpr int kQuads = 334;
@@ -127,6 +162,44 @@ TEST(RendererPlatformTest, CubeMapFollowsTheDeviceThroughTheFramework) {
   platform.Framework().Shutdown(0);
   EXPECT_EQ(renderer.BackEnd().GetCubeMap(), nullptr);
   platform.Hooks().deviceEvent = forward;
+  DisconnectRendererFromPlatform(platform);
+  TRenderer::DestroyInstance();
+}
+
+// The game draws through the platform's frames: a frame that draws what the
+// back buffer already holds is not drawn again, and a change is drawn at once.
+TEST(RendererPlatformTest, AScreenAtRestIsNotDrawnAgainAndAChangeIsDrawn) {
+  TPlatform platform("", 1, true);
+  ASSERT_TRUE(platform.Framework().IsInitialised()) << "no display: run under xvfb-run -a";
+  TRenderer& renderer = TRenderer::Instance();
+  StartRendererOn(platform);
+  auto* replay = dynamic_cast<TReplayGfxDevice*>(renderer.BackEnd().GetDevice());
+  ASSERT_NE(replay, nullptr) << "the platform's device draws through the replaying device";
+  platform.draw = &DrawSquare;
+  const auto pixelAt = [replay](int32_t x, int32_t y) {
+    std::vector<uint32_t> pixel;
+    replay->ReadPixels(TRect(x, y, x + 1, y + 1), pixel);
+    return pixel.empty() ? 0u : pixel[0] & 0xFFFFFFu;
+  };
+
+  squareLeft = 0.0f;
+  // The first frames differ (the renderer sends every state at first, then
+  // only changes); once one is drawn twice, the rest are left out.
+  for (int frame = 0; frame < 10; ++frame) {
+    platform.Framework().FrameStep();
+  }
+  const uint64_t leftOut = replay->FramesLeftOut();
+  EXPECT_GE(leftOut, 6u);
+  EXPECT_EQ(pixelAt(10, 20), 0xFFFFFFu) << "the square stays in the back buffer";
+  EXPECT_EQ(pixelAt(50, 20), 0u);
+
+  squareLeft = 40.0f;
+  platform.Framework().FrameStep();
+  EXPECT_EQ(pixelAt(10, 20), 0u) << "the frame is cleared before the moved square";
+  EXPECT_EQ(pixelAt(50, 20), 0xFFFFFFu);
+  EXPECT_EQ(replay->FramesLeftOut(), leftOut);
+
+  platform.draw = nullptr;
   DisconnectRendererFromPlatform(platform);
   TRenderer::DestroyInstance();
 }

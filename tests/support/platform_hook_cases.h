@@ -28,6 +28,7 @@ inline const std::vector<THookCase>& RendererHookCases() {
       RE50_HOOK_CASE(setDeviceCursor),     RE50_HOOK_CASE(loadSystemCursor),
       RE50_HOOK_CASE(whyDeviceCannotDraw), RE50_HOOK_CASE(toggleDebugOverlay),
       RE50_HOOK_CASE(resourceQuery),       RE50_HOOK_CASE(reportResourceStats),
+      RE50_HOOK_CASE(beginFrame),          RE50_HOOK_CASE(endFrame),
   };
   return cases;
 }

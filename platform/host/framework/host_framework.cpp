@@ -176,6 +176,7 @@ bool THostFramework::ApplyToWindowAndBuffer(TDeviceSettings& settings) {
   if (!device_.MakeBackBuffer(settings.width, settings.height, settings.samples)) {
     return false;
   }
+  presentDue_ = true;
   // Vertical sync in full screen only, as the game expects of its display.
   device_.SetSwapInterval(settings.windowed ? 0 : 1);
   ReadRefreshRate();
@@ -338,9 +339,15 @@ void THostFramework::FrameStep() {
   if (!device_.Exists() || deviceLost_ || paused_) {
     return;
   }
+  keepShownPicture_ = false;
   if (callbacks_.frameRender) {
     callbacks_.frameRender(time, elapsed);
   }
+  if (keepShownPicture_ && !presentDue_) {
+    ++framesRendered_;
+    return;
+  }
+  presentDue_ = false;
   const TPoint drawable = window_.DrawableSize();
   const TBackBufferDesc& buffer = device_.BackBuffer();
   if (!device_.Present(drawable.x, drawable.y, FitPicture(buffer.width, buffer.height, drawable.x, drawable.y))) {
@@ -392,6 +399,10 @@ bool THostFramework::RunPass() {
       FrameStep();
     }
     return true;
+  }
+  if (event.type == SDL_WINDOWEVENT) {
+    // Shown, exposed, resized, moved: the window may have lost its picture.
+    presentDue_ = true;
   }
   const bool isTimer = event.type == timerEvent_;
   if (isTimer) {

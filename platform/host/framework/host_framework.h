@@ -106,6 +106,10 @@ class THostFramework {
   // the inactive step), else frame-move, frame-render and present.
   void FrameStep();
   uint64_t FramesRendered() const { return framesRendered_; }
+  // Called by the frame-render callback when its frame left the back
+  // buffer as it was: the window already shows it, so it is not presented
+  // again (unless the window was exposed, resized or made anew meanwhile).
+  void KeepShownPicture() { keepShownPicture_ = true; }
 
   void PostQuit(int32_t exitCode);
   // From any thread: the loop calls the wake callback on the main thread.
@@ -175,6 +179,8 @@ class THostFramework {
   int32_t callbackDepth_ = 0;
   int32_t exitCode_ = 0;
   uint64_t framesRendered_ = 0;
+  bool keepShownPicture_ = false;  // set during the frame-render callback
+  bool presentDue_ = true;         // the window's picture must be shown again
   uint64_t startCounter_ = 0;
   uint64_t lastCounter_ = 0;
   uint64_t lastDrawCounter_ = 0;  // when the last drawn frame began; 0: none yet

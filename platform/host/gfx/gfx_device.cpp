@@ -1,6 +1,7 @@
 #include "platform/host/gfx/gfx_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -8,11 +9,23 @@
 
 namespace RE50 {
 
+namespace {
+
+// Stamps for the textures' pixels, unique across every texture of the run,
+// so a texture made where a freed one lived never looks unchanged.
+uint64_t NextStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 TGfxTexture::TGfxTexture(int32_t width, int32_t height, bool renderTarget, bool alpha)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       renderTarget_(renderTarget),
-      alpha_(alpha) {
+      alpha_(alpha),
+      stamp_(NextStamp()) {
   if (!renderTarget_) {
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u);
   }
@@ -23,7 +36,8 @@ TGfxTexture::TGfxTexture(int32_t edge, int32_t faces)
       height_(std::max(edge, 0)),
       renderTarget_(false),
       alpha_(false),
-      faces_(faces) {
+      faces_(faces),
+      stamp_(NextStamp()) {
   pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * faces_, 0u);
 }
 
@@ -55,6 +69,12 @@ void TGfxTexture::WriteFacePixels(int32_t face, int32_t x, int32_t y, int32_t wi
               pixels_.begin() + faceStart + static_cast<size_t>(row) * width_ + left);
   }
   dirty_ = true;
+  stamp_ = NextStamp();
+}
+
+uint64_t TGfxTexture::Stamp() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stamp_;
 }
 
 void TGfxTexture::ReadPixels(std::vector<uint32_t>& out) const {
@@ -78,6 +98,7 @@ void TGfxTexture::ForgetDevice() {
   frameBuffer_ = 0;
   depthBuffer_ = 0;
   dirty_ = true;
+  stamp_ = NextStamp();
 }
 
 TPoint TGfxDevice::TargetSize(TGfxTexture* target) const {

@@ -28,6 +28,7 @@ namespace RE50 {
 // Beside it there is one program, the toon shader (kProgramToon).
 
 // Render states. The numbers index the back end's state cache (< 256).
+constexpr uint32_t kGfxRenderStates = 256;
 enum TGfxRenderState : uint32_t {
   kRsZEnable = 7,
   kRsFillMode = 8,
@@ -230,6 +231,9 @@ class TGfxTexture {
   }
   // Hands out the pixels when they changed since the last call.
   bool TakeDirtyPixels(std::vector<uint32_t>& out);
+  // Changes whenever the pixels may have changed (written, or the device
+  // objects forgotten); no two textures ever share a stamp.
+  uint64_t Stamp() const;
   // After a device loss: the device objects are gone; upload again.
   void ForgetDevice();
 
@@ -244,6 +248,7 @@ class TGfxTexture {
   mutable std::mutex mutex_;
   std::vector<uint32_t> pixels_;
   bool dirty_ = true;
+  uint64_t stamp_ = 0;
   uint32_t handle_ = 0;
   uint32_t frameBuffer_ = 0;
   uint32_t depthBuffer_ = 0;

@@ -127,7 +127,7 @@ class TGlGfxDevice : public TGfxDevice {
   TToonProgram toon_;
   bool programFailed_ = false;
   uint32_t samplers_[kGfxStages] = {};
-  std::array<uint32_t, 256> renderStates_{};
+  std::array<uint32_t, kGfxRenderStates> renderStates_{};
   std::array<uint32_t, 8> stage0_{};
   TRect scissor_;
   bool blendDirty_ = true;
