@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -84,6 +85,8 @@ struct TExitCase {
   const char* name;
   void (*use)();
 };
+
+void PrintTo(const TExitCase& exitCase, std::ostream* out) { *out << exitCase.name; }
 
 const TExitCase kCases[] = {
     {"settings", UseSettings},       {"log", UseLog},
