@@ -151,6 +151,10 @@ bool TPlatform::SetFullscreen(bool fullScreen) {
     return true;
   }
   if (!WindowFitsDesktop()) {
+    // Told in the log: otherwise the player's switch seems to do nothing.
+    const TPoint room = host_->framework.Window().DesktopClientRoom();
+    LogWrite(TString::Format("A %dx%d window does not fit the desktop's %dx%d: the display stays full screen.",
+                             gameWidth, gameHeight, room.x, room.y));
     return false;
   }
   deviceWidth = gameWidth;

@@ -141,7 +141,9 @@ TString FormatFloating(const FormatState& state, double value) {
 }  // namespace
 
 bool FormatNextSpec(FormatState& state, const TString& format) {
-  static const TString letters(kConversionLetters);
+  // Never destroyed: other threads may still format (log) while exit() runs
+  // the static destructors.
+  static const TString& letters = *new TString(kConversionLetters);
   const int32_t length = format.Length();
   const int32_t position = std::min(state.position, length);
 

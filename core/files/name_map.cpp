@@ -19,8 +19,10 @@ namespace {
 TMutex* g_nameMapMutex = nullptr;
 TMutex* g_hiddenSetMutex = nullptr;
 
+// The tables below are never destroyed, like the locks: the loader thread
+// may still open files while exit() runs the static destructors.
 std::set<TString>& HiddenNames() {
-  static std::set<TString> names;
+  static std::set<TString>& names = *new std::set<TString>;
   return names;
 }
 
@@ -31,7 +33,7 @@ struct TFileRoots {
 };
 
 TFileRoots& FileRoots() {
-  static TFileRoots roots;
+  static TFileRoots& roots = *new TFileRoots;
   return roots;
 }
 
@@ -133,7 +135,8 @@ void InitFileSystemLocks() {
 }
 
 TNameMap& GetNameMap() {
-  static TNameMap map;
+  // Never destroyed, as the tables above.
+  static TNameMap& map = *new TNameMap;
   return map;
 }
 

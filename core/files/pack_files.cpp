@@ -27,8 +27,10 @@ TMutex& PackTableMutex() {
   return *mutex;
 }
 
+// Never destroyed, like its lock: the loader thread may still open files
+// while exit() runs the static destructors.
 std::vector<TFileMapHandler>& PackTable() {
-  static std::vector<TFileMapHandler> table;
+  static std::vector<TFileMapHandler>& table = *new std::vector<TFileMapHandler>;
   return table;
 }
 

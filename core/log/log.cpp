@@ -37,8 +37,10 @@ struct TLogState {
   std::map<std::string, uint64_t> repeats;
 };
 
+// Never destroyed: the other threads may still log while exit() runs the
+// static destructors.
 TLogState& LogState() {
-  static TLogState state;
+  static TLogState& state = *new TLogState;
   return state;
 }
 

@@ -27,8 +27,11 @@ struct TSettingsStore {
   TConfigChangedHook hook;
 };
 
+// Never destroyed: when the process ends through exit() while it runs (the
+// X connection lost, say), static destructors run beside the other threads,
+// which still read settings.
 TSettingsStore& Store() {
-  static TSettingsStore store;
+  static TSettingsStore& store = *new TSettingsStore;
   return store;
 }
 

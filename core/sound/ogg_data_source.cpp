@@ -110,7 +110,12 @@ const ov_callbacks kFileCallbacks = {FileReadCallback, FileSeekCallback, FileClo
 const ov_callbacks kMemoryCallbacks = {MemoryReadCallback, MemorySeekCallback, MemoryCloseCallback,
                                        MemoryTellCallback};
 
-TOggDataSourceBuilder gOggBuilder;
+// Never destroyed, as the registry that lists it: the loader and sound
+// threads may still build sources while exit() runs the static destructors.
+TOggDataSourceBuilder& OggBuilder() {
+  static TOggDataSourceBuilder& builder = *new TOggDataSourceBuilder;
+  return builder;
+}
 
 }  // namespace
 
@@ -227,7 +232,7 @@ std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Build(const TString& fi
 }
 
 void RegisterOggDataSourceBuilder() {
-  RegisterSoundDataSourceBuilder("ogg", &gOggBuilder);
+  RegisterSoundDataSourceBuilder("ogg", &OggBuilder());
 }
 
 }  // namespace RE50

@@ -17,8 +17,10 @@ struct TBuilderRegistry {
   std::map<TString, TSoundDataSourceBuilder*> builders;
 };
 
+// Never destroyed: the loader and sound threads may still build sources
+// while exit() runs the static destructors.
 TBuilderRegistry& Registry() {
-  static TBuilderRegistry registry;
+  static TBuilderRegistry& registry = *new TBuilderRegistry;
   return registry;
 }
 

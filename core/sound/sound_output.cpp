@@ -19,9 +19,11 @@ std::atomic<TSoundDevice*> gSoundDevice{nullptr};
 // Every fill lands here before it is copied into a buffer, so the buffer
 // (and with it the mixer) is locked only for the copy, never while decoding.
 // Fills run one at a time: the manager's service passes do not overlap.
+// Never freed: the sound thread may still fill while exit() runs the static
+// destructors.
 uint8_t* FillScratch() {
-  static const std::unique_ptr<uint8_t[]> scratch(new uint8_t[kSoundStreamBufferBytes]);
-  return scratch.get();
+  static uint8_t* const scratch = new uint8_t[kSoundStreamBufferBytes];
+  return scratch;
 }
 
 }  // namespace

@@ -23,8 +23,10 @@ bool TZtTLS::SetValue(void* value) { return m_impl->valid && pthread_setspecific
 
 void* TZtTLS::GetValue() const { return m_impl->valid ? pthread_getspecific(m_impl->key) : nullptr; }
 
+// Never destroyed: other threads may still read their slot while exit()
+// runs the static destructors.
 TZtTLS& GetThreadTLS() {
-  static TZtTLS slot;
+  static TZtTLS& slot = *new TZtTLS;
   return slot;
 }
 

@@ -20,19 +20,16 @@ std::atomic<int32_t> g_opaqueFormat{TDxTextureData::kFormatX8R8G8B8};
 std::atomic<int32_t> g_targetFormat{TDxTextureData::kFormatA8R8G8B8};
 
 // Device textures given up off the main thread. What is still here when the
-// program ends goes without the device, which has gone by then.
+// program ends goes with the process: the record is never destroyed, since
+// the loader thread may still hand textures over while exit() runs the
+// static destructors.
 struct TDeferredTextures {
   std::mutex mutex;
   std::vector<TGfxTexture*> textures;
-  ~TDeferredTextures() {
-    for (TGfxTexture* texture : textures) {
-      delete texture;
-    }
-  }
 };
 
 TDeferredTextures& Deferred() {
-  static TDeferredTextures deferred;
+  static TDeferredTextures& deferred = *new TDeferredTextures;
   return deferred;
 }
 

@@ -22,11 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts the program (in the background), waits until the display shows
-// the points, takes the picture, lists the lock folder, starts a second
-// copy, then asks the first to close (as the desktop does at logout) and
-// reports each step as "name value" lines.
-constexpr const char* kScript = R"SH(
+// The scripts report each step as "name value" lines. Each starts the
+// program (in the background) and waits until the display shows the points
+// (taking the picture)...
+constexpr const char kStartScript[] = R"SH(
 program=$1 capture=$2 shot=$3 lockdir=$4
 shift 4
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
@@ -34,13 +33,38 @@ export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
 pid=$!
 "$capture" "$shot" 240 "$@"
 echo "capture $?"
-for f in "$lockdir"/*_MUTEX; do [ -e "$f" ] && echo "lock $(basename "$f")"; done
-timeout 120 "$program" > "$HOME/../second.out" 2>&1
-echo "second $?"
+)SH";
+
+// ... and ends by asking it to close (as the desktop does at logout).
+constexpr const char kEndScript[] = R"SH(
 kill -TERM $pid
 wait $pid
 echo "exit $?"
 )SH";
+
+// Between them: lists the lock folder and starts a second copy.
+std::string SecondCopyScript() {
+  return std::string(kStartScript) + R"SH(
+for f in "$lockdir"/*_MUTEX; do [ -e "$f" ] && echo "lock $(basename "$f")"; done
+timeout 120 "$program" > "$HOME/../second.out" 2>&1
+echo "second $?"
+)SH" + kEndScript;
+}
+
+// Between them: clicks each point (as a player's pointer on the X server),
+// moves the pointer aside and takes the picture again.
+std::string ClickScript() {
+  return std::string(kStartScript) + R"SH(
+sleep 4
+for point in "$@"; do
+  xdotool mousemove "${point%,*}" "${point#*,}" click 1
+  sleep 4
+done
+xdotool mousemove 1 1
+sleep 2
+"$capture" "$shot" 10
+)SH" + kEndScript;
+}
 
 // The text as one word of a shell command, whatever it holds.
 std::string Quoted(const std::string& text) {
@@ -93,11 +117,20 @@ class ProgramProcessTest : public ::testing::Test {
 
   fs::path DataFolder() const { return home_ / ".local" / "share" / "Copperline Works" / "Vxm"; }
 
-  // Runs the script on a display of the size; its report by step name.
+  // Runs the script with a second copy on a display of the size; its report
+  // by step name.
   std::map<std::string, std::string> Run(const fs::path& program, const std::string& screen, bool runtimeFolder,
                                          const std::vector<std::string>& points) {
+    return RunScript(SecondCopyScript(), program, screen, runtimeFolder, points, screen);
+  }
+
+  // Runs a script given the program, the capture tool, the picture's path,
+  // the lock folder and the arguments; the picture is kept as shotName.
+  std::map<std::string, std::string> RunScript(const std::string& text, const fs::path& program, const std::string& screen,
+                                               bool runtimeFolder, const std::vector<std::string>& points,
+                                               const std::string& shotName) {
     const fs::path script = root_ / "run.sh";
-    std::ofstream(script) << kScript;
+    std::ofstream(script) << text;
     const fs::path lockFolder = runtimeFolder ? runtime_ : DataFolder();
     std::string command = "env -i PATH=" + Quoted(std::getenv("PATH")) + " HOME=" + Quoted(home_.string());
     if (runtimeFolder) {
@@ -129,7 +162,7 @@ class ProgramProcessTest : public ::testing::Test {
     // A copy of the picture stays with the build for a person to look at.
     std::error_code ignored;
     fs::create_directories(RE50_SHOT_FOLDER, ignored);
-    fs::copy_file(Shot(), fs::path(RE50_SHOT_FOLDER) / (screen + ".png"), fs::copy_options::overwrite_existing, ignored);
+    fs::copy_file(Shot(), fs::path(RE50_SHOT_FOLDER) / (shotName + ".png"), fs::copy_options::overwrite_existing, ignored);
     return report;
   }
 
@@ -156,6 +189,13 @@ class ProgramProcessTest : public ::testing::Test {
     EXPECT_EQ(Step(report, "second"), "0") << Output();
     EXPECT_EQ(Step(report, "exit"), "0") << Output();
     ExpectOnlyGameFilesAtHome();
+  }
+
+  std::string LogText() const {
+    std::ifstream log(DataFolder() / "logfile.txt");
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
   }
 
   std::string Output() const {
@@ -259,6 +299,70 @@ TEST_F(ProgramProcessTest, FirstStartFillsADisplayOfTheGamesSizeFromAnyFolder) {
 
   // Held in the data folder while running (no file there once it ended).
   ExpectOneCopyAndACleanEnd(report);
+}
+
+// How many pixels of the square (left, top, size) show the options screen's
+// check mark (#c9f25a).
+int CheckMarkPixels(const TPicture& picture, int left, int top, int size) {
+  int count = 0;
+  for (int y = top; y < top + size; ++y) {
+    for (int x = left; x < left + size; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      count += p[0] > 150 && p[1] > 200 && p[2] < 150 ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+// The "Full screen" box of the options screen clicked by a player on a
+// fresh start (full screen): the welcome's OK, "Options", the box. Where an
+// 800x600 window fits the display, the game goes to a window in the middle
+// and the box shows it off; on a display of the game's own size the window
+// could not fit, so the game stays full screen, the box stays on and the
+// log says why.
+TEST_F(ProgramProcessTest, TheFullScreenBoxOfTheOptionsSwitchesToAWindowWhereOneFits) {
+  if (std::system("command -v xdotool > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool is not installed: no clicks on the X server";
+  }
+  const char kRefused[] = "A 800x600 window does not fit the desktop's 800x600: the display stays full screen.";
+  struct TCase {
+    int width;
+    int height;
+    bool windowed;
+  } const cases[] = {{1024, 768, true}, {800, 600, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.width);
+    TearDown();
+    SetUp();
+    output_.clear();
+    // The title and its buttons scale with the full-screen picture.
+    const TRect shown = FitPicture(800, 600, c.width, c.height);
+    const auto at = [&](int x, int y) {
+      return std::to_string(shown.left + x * shown.Width() / 800) + "," +
+             std::to_string(shown.top + y * shown.Height() / 600);
+    };
+    const std::string screen = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const std::map<std::string, std::string> report =
+        RunScript(ClickScript(), RE50_PROGRAM, screen, true, {at(400, 385), at(180, 397), at(190, 180)},
+                  "options-" + screen);
+    TPicture picture;
+    ASSERT_NO_FATAL_FAILURE(ReadShot(report, c.width, c.height, picture));
+    EXPECT_EQ(Step(report, "exit"), "0") << Output();
+    const std::string log = LogText();
+    // The game's 800x600 picture: in a window in the middle, or still over the display.
+    const int left = c.windowed ? (c.width - 800) / 2 : 0;
+    const int top = c.windowed ? (c.height - 600) / 2 : 0;
+    EXPECT_EQ(picture.Black(2, 2), c.windowed) << "the display's corner";
+    EXPECT_FALSE(picture.Black(left + 400, top + 20)) << "the options screen's sky";
+    const int marks = CheckMarkPixels(picture, left + 172, top + 162, 36);
+    if (c.windowed) {
+      EXPECT_EQ(marks, 0) << "the box shows full screen off";
+      EXPECT_EQ(log.find(kRefused), std::string::npos) << log;
+    } else {
+      EXPECT_GT(marks, 40) << "the box shows full screen still on";
+      EXPECT_NE(log.find(kRefused), std::string::npos) << log;
+    }
+  }
 }
 
 }  // namespace
