@@ -5,8 +5,11 @@
 dofile("scripts/scorestyle.lua")
 local left = kHAlignLeft + kVAlignCenter
 
+-- An arrow keeps its one face when pressed and under the pointer (a button
+-- shows nothing for a state it has no picture of).
 local function ArrowButton(name, x, y, picture, command)
-  return Button{ name = name, x = x, y = y, graphics = { "images/scores/" .. picture .. ".png" },
+  local face = "images/scores/" .. picture .. ".png"
+  return Button{ name = name, x = x, y = y, graphics = { face, face, face },
     sound = "BUTTON-CLICK", command = command }
 end
 

@@ -7,7 +7,7 @@ local white = { 1, 1, 1, 1 }
 
 local function PopupButton(number)
   return Button{ name = "button-" .. number, x = 0, y = 0,
-    graphics = { "images/popup/button.png" },
+    graphics = { "images/popup/button.png", "images/popup/button_down.png", "images/popup/button_hover.png" },
     command = function()
       PlaySound("BUTTON-CLICK")
       ClosePopup(number)

@@ -10,7 +10,7 @@ function ScoreLabel(name, x, y, w, h, label, size, color, flags)
 end
 
 function ScoreButton(name, x, y, label, command)
-  return Button{ name = name, x = x, y = y, graphics = { "images/scores/button.png" },
+  return Button{ name = name, x = x, y = y, graphics = { "images/scores/button.png", "images/scores/button_down.png", "images/scores/button_hover.png" },
     sound = "BUTTON-CLICK", command = command,
     ScoreLabel("label", 0, 0, 220, 48, label, 18) }
 end
