@@ -277,6 +277,32 @@ std::vector<std::string> LabelKeys(const std::string& text) {
   return keys;
 }
 
+// A button with a picture keeps one in every state the player can give it:
+// a state without a picture shows only the button's label.
+void CheckButtonFaces(const TShownWindow& entry, const TButton& button, std::vector<std::string>& faults) {
+  const auto hasPicture = [&button](uint32_t layer) {
+    if (layer >= button.GetLayerCount()) {
+      return false;
+    }
+    const std::vector<TWindow*>& windows = button.LayerWindows(layer);
+    return std::any_of(windows.begin(), windows.end(),
+                       [](TWindow* window) { return WindowCast<TImage>(window) != nullptr; });
+  };
+  if (!hasPicture(0)) {
+    return;
+  }
+  // The layers: a push button's normal, pressed and hovered faces; a
+  // toggle's off, on, off hovered and on hovered ones.
+  static const char* const kPush[] = {"", "when pressed", "under the pointer"};
+  static const char* const kToggle[] = {"", "when on", "when off under the pointer", "when on under the pointer"};
+  const bool push = button.GetType() == TButton::kPush;
+  for (uint32_t layer = 1; layer < (push ? 3u : 4u); ++layer) {
+    if (!hasPicture(layer)) {
+      faults.push_back("button " + entry.path + " has no picture " + (push ? kPush : kToggle)[layer]);
+    }
+  }
+}
+
 void CheckText(const TShownWindow& entry, TText* text, std::vector<std::string>& faults) {
   const TRichText* rich = text->GetRichText();
   if (rich == nullptr || rich->GetText().IsEmpty()) {
@@ -416,6 +442,9 @@ std::vector<TScreenFault> CheckScreen(const TScreenShot& shot, const TScreenShot
     }
     if (auto* text = WindowCast<TText>(entry.window)) {
       CheckText(entry, text, faults);
+    }
+    if (auto* button = WindowCast<TButton>(entry.window)) {
+      CheckButtonFaces(entry, *button, faults);
     }
     if (auto* state = WindowCast<TStateWindow>(entry.window)) {
       std::string visible;
