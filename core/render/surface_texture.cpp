@@ -562,7 +562,9 @@ void TSurfaceTexture::Draw(const TDrawSpec& spec) {
   TColorVertex quad[4];
   MakeQuad(quad, corners, texCoords, spec.alpha, spec.colour);
 
-  if (IsEnabled("softwaretextureculling")) {
+  // Asked once per sprite drawn: the key is made once.
+  static const TString kCullingKey("softwaretextureculling");
+  if (IsEnabled(kCullingKey)) {
     TRect clip = renderer.GetClipRect();
     if (clip.left < clip.right) {
       const TRect viewport = renderer.GetViewport();

@@ -66,6 +66,25 @@ TEST_F(GlPixelTest, AlphaReference128RejectsAlpha127AndKeeps128) {
   EXPECT_NE(At(pixels, 24, 8) & 0xFFFFFF, 0u);
 }
 
+// The 2D effects reject alpha 0 with the alpha test; under these blend
+// modes the device leaves the test out as it cannot change a pixel: alpha 0
+// must still leave the target exactly as it was, and alpha 1 still count.
+TEST_F(GlPixelTest, ClearPixelsLeaveTheTargetUnderTheBlendingModesWithoutTheTest) {
+  for (int32_t mode : {kBlendNormal, kBlendAdditiveAlpha}) {
+    SCOPED_TRACE(mode);
+    Clear(0x804080C0u);
+    Begin();
+    Renderer().GetDefaultEffect()->SetBlendMode(mode);
+    ASSERT_EQ(Renderer().GetDefaultEffect()->alphaRef, 1);
+    Quad(0, 0, 8, 8, 0x00FFFFFFu);
+    Quad(8, 0, 16, 8, 0x01FFFFFFu);
+    End();
+    const std::vector<uint32_t> pixels = Read();
+    EXPECT_EQ(At(pixels, 4, 4), 0x804080C0u);
+    EXPECT_NE(At(pixels, 12, 4), 0x804080C0u);
+  }
+}
+
 TEST_F(GlPixelTest, OnePixelFillRectLandsOnItsPixel) {
   Clear(0xFF000000u);
   ASSERT_TRUE(Renderer().BeginDraw());

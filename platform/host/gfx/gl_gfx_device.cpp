@@ -1087,8 +1087,8 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
     return true;
   }
   TGfxTexture* texture = textures_[0] != nullptr && !textures_[0]->IsCube() ? textures_[0] : nullptr;
-  const bool alphaTest = renderStates_[kRsAlphaTestEnable] != 0 &&
-                         renderStates_[kRsAlphaFunc] != kCmpAlways;
+  const uint32_t alphaFunc = AlphaFuncInEffect();
+  const bool alphaTest = alphaFunc != 0 && alphaFunc != kCmpAlways;
   const bool lit = format_ == kFormatLit && renderStates_[kRsLighting] != 0;
   const int variant = (renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
                       (texture != nullptr ? 2 : 0) | (alphaTest ? 4 : 0) |
@@ -1120,22 +1120,46 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   glUniform1i(program.alphaArg1, static_cast<GLint>(stage0_[kTssAlphaArg1]));
   glUniform1i(program.alphaArg2, static_cast<GLint>(stage0_[kTssAlphaArg2]));
   SetColorUniform(program.textureFactor, UnpackColor(renderStates_[kRsTextureFactor]));
-  glUniform1i(program.alphaFunc, renderStates_[kRsAlphaTestEnable] != 0
-                                     ? static_cast<GLint>(renderStates_[kRsAlphaFunc])
-                                     : 0);
+  glUniform1i(program.alphaFunc, static_cast<GLint>(alphaFunc));
   glUniform1f(program.alphaRef, static_cast<float>(renderStates_[kRsAlphaRef] & 0xFF));
   ApplyBlend();
   ApplyCull();
   return true;
 }
 
+uint32_t TGlGfxDevice::AlphaFuncInEffect() const {
+  if (renderStates_[kRsAlphaTestEnable] == 0) {
+    return 0;
+  }
+  const uint32_t func = renderStates_[kRsAlphaFunc];
+  const uint32_t reference = renderStates_[kRsAlphaRef] & 0xFF;
+  // Only alpha 0 (as a byte) fails: the usual test that skips the clear
+  // parts of an image.
+  const bool dropsOnlyZero = (func == kCmpGreaterEqual && reference == 1) ||
+                             (func == kCmpGreater && reference == 0);
+  const bool writesDepth = renderStates_[kRsZEnable] != 0 && renderStates_[kRsZWriteEnable] != 0;
+  if (!dropsOnlyZero || writesDepth || renderStates_[kRsAlphaBlendEnable] == 0) {
+    return func;
+  }
+  // A source of alpha 0 keeps the target where it is weighted by its alpha
+  // (or not at all) and the target by one minus that alpha (or one).
+  const auto keeps = [this](TGfxRenderState source, TGfxRenderState destination) {
+    const uint32_t s = renderStates_[source];
+    const uint32_t d = renderStates_[destination];
+    return (s == kBlendSrcAlpha || s == kBlendZero) && (d == kBlendInvSrcAlpha || d == kBlendOne);
+  };
+  const bool keepsColour = keeps(kRsSrcBlend, kRsDestBlend);
+  const bool keepsAlpha = renderStates_[kRsSeparateAlphaBlendEnable] == 0
+                              ? keepsColour
+                              : keeps(kRsSrcBlendAlpha, kRsDestBlendAlpha);
+  return keepsColour && keepsAlpha ? 0 : func;
+}
+
 uint64_t TGlGfxDevice::StageKey() const {
   const uint32_t values[7] = {stage0_[kTssColorOp],   stage0_[kTssColorArg1],
                               stage0_[kTssColorArg2], stage0_[kTssAlphaOp],
                               stage0_[kTssAlphaArg1], stage0_[kTssAlphaArg2],
-                              renderStates_[kRsAlphaTestEnable] != 0
-                                  ? renderStates_[kRsAlphaFunc]
-                                  : 0u};
+                              AlphaFuncInEffect()};
   uint64_t key = 0;
   for (int i = 0; i < 7; ++i) {
     if (values[i] > 0xFF) {

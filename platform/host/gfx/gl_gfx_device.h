@@ -97,6 +97,11 @@ class TGlGfxDevice : public TGfxDevice {
   // The stage's current state as one number for the programs built for it
   // (0 when a value is beyond what the key holds).
   uint64_t StageKey() const;
+  // The alpha test's function as draws apply it: 0 when the test is off, or
+  // when it could not change a pixel (it only drops pixels whose alpha is
+  // below one step of the 8-bit target, blending leaves the target as it is
+  // for those, and no depth is written), so that its per-pixel cost is saved.
+  uint32_t AlphaFuncInEffect() const;
   bool BuildToonProgram();
   // A program a draw needs does not build (the reason in LastError): the
   // draw fails. Always false.

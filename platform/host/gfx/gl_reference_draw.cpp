@@ -98,6 +98,10 @@ void TGlReferenceDraw::Draw(const void* vertices, int32_t vertexCount) {
   if (texture_ != 0) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
+    // A sampler object left on the unit (the engine's device binds one to
+    // every unit) would override the texture's own filter and wrap modes:
+    // the draw samples as SetTexture set it up, bilinear and clamped.
+    glBindSampler(0, 0);
   }
   glUniform2f(sizeLocation_, static_cast<float>(width_), static_cast<float>(height_));
   glDisable(GL_DEPTH_TEST);
