@@ -36,6 +36,9 @@ class TGameSparkle : public CLerpSprite {
   void Deactivate();
 
   bool IsActive() const { return active; }
+  // The effect has not run since Start made it (neither launched nor
+  // deactivated): it serves again as a new one would.
+  bool IsUnused() const { return unused; }
   RE50::TPoint GetStart() const { return start; }
   RE50::TPoint GetEnd() const { return end; }
   // The sparkle's sprite as an effect, or null.
@@ -45,4 +48,5 @@ class TGameSparkle : public CLerpSprite {
   RE50::TPoint end;
   RE50::TPoint start;
   bool active = false;
+  bool unused = false;
 };

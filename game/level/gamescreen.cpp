@@ -187,10 +187,10 @@ void TGamescreen::PostChildrenInit(const RE50::TWindowStyle& style) {
     // Sparkle effects stand still with the level when a dialog covers it.
     if (TFxSpriteAnimTask* fxTask = GetFxAnimTask()) fxTask->UseClock(task->GetClock());
   }
+  // Sparkles made ahead of the first matches. Never launched, they show and
+  // run nothing, and the first update moves them to the pool as they are.
   for (int32_t kind = 0; kind < kSparkleKinds; ++kind) {
-    for (int32_t i = 0; i < kWarmUpPerKind; ++i) {
-      if (TGameSparkle* sparkle = GetSparkle(kind)) sparkle->Deactivate();
-    }
+    for (int32_t i = 0; i < kWarmUpPerKind; ++i) GetSparkle(kind);
   }
   FindNeighbours();
   if (topBar != nullptr) {
@@ -378,7 +378,12 @@ void TGamescreen::UpdateSparkles(uint32_t elapsed) {
         continue;
       }
       if (sparkle->GetSprite()) sparkleRoot->RemoveChild(sparkle->GetSprite());
-      sparkle->Start(kind);
+      // An effect that ran is made anew; one that never did serves as it is.
+      if (sparkle->IsUnused()) {
+        sparkle->Reset();
+      } else {
+        sparkle->Start(kind);
+      }
       if (pool.size() <= kPoolKeep) {
         pool.push_back(sparkle);
       } else {
