@@ -12,7 +12,6 @@ const std::array<const char*, TGameSparkle::kKinds> TGameSparkle::kScripts = {
 void TGameSparkle::Start(int32_t kind) {
   const bool known = kind >= 0 && kind < kKinds;
   SetSprite(CreateFxSprite(kLayer, known ? kScripts[static_cast<size_t>(kind)] : "", nullptr));
-  unused = true;
   Reset();
 }
 
@@ -31,7 +30,6 @@ void TGameSparkle::Launch() {
   // Clamped so that points far off the screen still give a defined time.
   const double ms = std::clamp(2.0 * std::sqrt(dx * dx + dy * dy), 1000.0, 4294967295.0);
   StartMove(start, end, static_cast<uint32_t>(ms));
-  unused = false;
   if (m_sprite) {
     m_sprite->SetVisible(true);
     active = true;
@@ -54,6 +52,5 @@ void TGameSparkle::Deactivate() {
   if (TFxSprite* effect = GetEffect()) {
     effect->GetSystem().RunLuaText("gActive = false;");
     active = false;
-    unused = false;
   }
 }

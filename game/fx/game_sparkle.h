@@ -36,9 +36,6 @@ class TGameSparkle : public CLerpSprite {
   void Deactivate();
 
   bool IsActive() const { return active; }
-  // The effect has not run since Start made it (neither launched nor
-  // deactivated): it serves again as a new one would.
-  bool IsUnused() const { return unused; }
   RE50::TPoint GetStart() const { return start; }
   RE50::TPoint GetEnd() const { return end; }
   // The sparkle's sprite as an effect, or null.
@@ -48,5 +45,4 @@ class TGameSparkle : public CLerpSprite {
   RE50::TPoint end;
   RE50::TPoint start;
   bool active = false;
-  bool unused = false;
 };

@@ -187,11 +187,7 @@ void TGamescreen::PostChildrenInit(const RE50::TWindowStyle& style) {
     // Sparkle effects stand still with the level when a dialog covers it.
     if (TFxSpriteAnimTask* fxTask = GetFxAnimTask()) fxTask->UseClock(task->GetClock());
   }
-  // Sparkles made ahead of the first matches. Never launched, they show and
-  // run nothing, and the first update moves them to the pool as they are.
-  for (int32_t kind = 0; kind < kSparkleKinds; ++kind) {
-    for (int32_t i = 0; i < kWarmUpPerKind; ++i) GetSparkle(kind);
-  }
+  warmUpLeft = kSparkleKinds * kWarmUpPerKind;
   FindNeighbours();
   if (topBar != nullptr) {
     for (int32_t kind = 0; kind < kComponentCount; ++kind) {
@@ -295,6 +291,7 @@ bool TGamescreen::OnTaskAnimate() {
   }
   StepClock(elapsed);
   UpdateSparkles(elapsed);
+  WarmUpSparkles();
   if (board != nullptr) StepBoard(elapsed);
   if (ended) return true;
   Send(topBar, "set-time", timeLeft, timeLimit);
@@ -378,18 +375,28 @@ void TGamescreen::UpdateSparkles(uint32_t elapsed) {
         continue;
       }
       if (sparkle->GetSprite()) sparkleRoot->RemoveChild(sparkle->GetSprite());
-      // An effect that ran is made anew; one that never did serves as it is.
-      if (sparkle->IsUnused()) {
-        sparkle->Reset();
-      } else {
-        sparkle->Start(kind);
-      }
+      sparkle->Start(kind);
       if (pool.size() <= kPoolKeep) {
         pool.push_back(sparkle);
       } else {
         delete sparkle;
       }
       it = flying.erase(it);
+    }
+  }
+}
+
+void TGamescreen::WarmUpSparkles() {
+  // The kinds in turn, so that each has a few early.
+  for (int32_t made = 0; made < kWarmUpPerStep && warmUpLeft > 0; ++made) {
+    --warmUpLeft;
+    const size_t kind = static_cast<size_t>(warmUpLeft % kSparkleKinds);
+    auto* sparkle = new TGameSparkle();
+    sparkle->Start(static_cast<int32_t>(kind));
+    if (sparkle->GetSprite()) {
+      freeSparkles[kind].push_back(sparkle);
+    } else {
+      delete sparkle;
     }
   }
 }
