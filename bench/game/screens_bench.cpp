@@ -5,8 +5,9 @@
 // (under Xvfb without a display). Inside a frame of the running game each
 // screen's script is swapped in again and again (its script run, its windows
 // built and initialised, the first frame updated, drawn and presented); the
-// level is the shipped "lair1" of the first plan. The busy frame is that
-// level in play: its board kept moving and sixty sparkles flying to the HUD.
+// level is the shipped "lair1" of the first plan, and beside it the largest
+// boards with the most kinds of token of the later plans. The busy frame is
+// "lair1" in play: its board kept moving and sixty sparkles flying to the HUD.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,10 +75,15 @@ double ResidentMb() {
   return 0.0;
 }
 
-// The level the level screens open.
-void ChooseLevel() {
-  GetGameSession()->SetCurrentPlan("plan1");
-  GetGameSession()->SetCurrentLevel("lair1");
+// The level the level screens open, and its plan.
+struct TLevelChoice {
+  const char* plan = "plan1";
+  const char* level = "lair1";
+};
+
+void ChooseLevel(const TLevelChoice& choice) {
+  GetGameSession()->SetCurrentPlan(choice.plan);
+  GetGameSession()->SetCurrentLevel(choice.level);
 }
 
 // Back to the title once a tip that came up meanwhile is closed: a screen
@@ -91,9 +97,9 @@ void BackToTitle() {
 
 // The screen swapped in over the title, the tips above both closed; false,
 // with the benchmark skipped, when a tip stays.
-bool OpenScreen(benchmark::State& state, const std::string& script) {
+bool OpenScreen(benchmark::State& state, const std::string& script, const TLevelChoice& choice = {}) {
   if (CloseTips()) {
-    ChooseLevel();
+    ChooseLevel(choice);
     SwapTo(script);
     RE50::GameFrame();
     if (CloseTips()) return true;
@@ -104,8 +110,9 @@ bool OpenScreen(benchmark::State& state, const std::string& script) {
 
 // The script's first frame; "window" names the screen's main window, which
 // must be new after every swap.
-void BM_ScreenFirstFrame(benchmark::State& state, const std::string& script, const char* window) {
-  if (!OpenScreen(state, script)) return;
+void BM_ScreenFirstFrame(benchmark::State& state, const std::string& script, const char* window,
+                         const TLevelChoice& choice) {
+  if (!OpenScreen(state, script, choice)) return;
   {
     // The figures of the measured frames alone.
     const RE50::TFrameClock clock(state);
@@ -142,6 +149,10 @@ constexpr TScreenCase kScreens[] = {
     {"hiscores", "scripts/hiscore.lua", "hiscores"},
     {"credits", "scripts/credits.lua", "credits"},
 };
+
+// The level screen's first frame of more levels than "lair1": the largest
+// boards with the most kinds of token (eight, the most of any level).
+constexpr TLevelChoice kMoreLevels[] = {{"plan2", "lab3"}, {"plan3", "harbour3"}, {"plan4", "tower4"}};
 
 // The level screen is still on the modal stack (a tip may stand above it).
 bool LevelIsUp(const TGamescreen* screen) {
@@ -192,7 +203,12 @@ BENCHMARK(BM_BusyLevelFrame)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   for (const TScreenCase& screen : kScreens) {
     benchmark::RegisterBenchmark((std::string("BM_ScreenFirstFrame/") + screen.name).c_str(), BM_ScreenFirstFrame,
-                                 std::string(screen.script), screen.window)
+                                 std::string(screen.script), screen.window, TLevelChoice{})
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const TLevelChoice& level : kMoreLevels) {
+    benchmark::RegisterBenchmark((std::string("BM_ScreenFirstFrame/level_") + level.level).c_str(),
+                                 BM_ScreenFirstFrame, std::string("scripts/level.lua"), "gamescreen", level)
         ->Unit(benchmark::kMillisecond);
   }
   return RE50::RunBenchmarksInGame(argc, argv);

@@ -75,8 +75,8 @@ const char kGetClosurePrelude[] =
     "  return function() return f(unpack(own, 1, count)) end\n"
     "end\n";
 
-void RunPrelude(lua_State* L, const char* text, const char* name) {
-  if (luaL_loadbuffer(L, text, std::strlen(text), name) != 0 || lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
+void RunPrelude(lua_State* L, const TPrecompiledText& prelude) {
+  if (prelude.Load(L) != 0 || lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
 }
 
 // Calls the global function `name` with the value on top as its argument, in
@@ -161,8 +161,11 @@ void TScript::RegisterBuiltins() {
   SetLuaGlobal(state, "_ALERT");
   BindLuaFunction(state, "DebugOut", DiscardDebugText);
   BindLuaFunction(state, "toparams", ToParams);
-  RunPrelude(state, kDumpTablePrelude, "DumpTable");
-  RunPrelude(state, kGetClosurePrelude, "GetClosure");
+  // Every script's state runs them, the particle effects' too.
+  static const TPrecompiledText kDumpTable(kDumpTablePrelude, sizeof(kDumpTablePrelude) - 1, "DumpTable");
+  static const TPrecompiledText kGetClosure(kGetClosurePrelude, sizeof(kGetClosurePrelude) - 1, "GetClosure");
+  RunPrelude(state, kDumpTable);
+  RunPrelude(state, kGetClosure);
 }
 
 // --- children ---

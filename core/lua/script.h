@@ -52,6 +52,24 @@ void RegisterScriptCodeAssetKind(TAssetManager& manager);
 // line numbers, local and upvalue names); false when the dump is malformed.
 bool StripLuaChunk(const std::string& chunk, std::string& stripped);
 
+// Lua text built into the program, compiled once when made: loading the dump
+// (debug information kept, so the function has the same source name and
+// lines) takes a fraction of parsing the text, for text that every new Lua
+// state runs. Text that does not compile is loaded as text, to report why.
+class TPrecompiledText {
+ public:
+  TPrecompiledText(const char* text, size_t length, const char* chunkName);
+  // As luaL_loadbuffer of the text: the function on the stack and 0, or an
+  // error message and the error status.
+  int Load(lua_State* L) const;
+
+ private:
+  const char* text;
+  size_t length;
+  const char* chunkName;
+  std::string chunk;
+};
+
 // A Lua state (or a coroutine of one) run as a task. Runs files, text and
 // functions with one error policy; a call that hands back a function turns
 // that function into a coroutine child that the task resumes once per frame

@@ -127,6 +127,23 @@ void SetPackagePath(lua_State* L, const TString& path) {
 
 bool StripLuaChunk(const std::string& chunk, std::string& stripped) { return TChunkStripper(chunk).Strip(stripped); }
 
+TPrecompiledText::TPrecompiledText(const char* text, size_t length, const char* chunkName)
+    : text(text), length(length), chunkName(chunkName) {
+  if (text == nullptr) return;
+  lua_State* scratch = luaL_newstate();
+  if (scratch == nullptr) return;
+  std::string dump;
+  if (luaL_loadbuffer(scratch, text, length, chunkName) == 0 && lua_dump(scratch, CollectDump, &dump) == 0) {
+    chunk.swap(dump);
+  }
+  lua_close(scratch);
+}
+
+int TPrecompiledText::Load(lua_State* L) const {
+  if (chunk.empty()) return luaL_loadbuffer(L, text, length, chunkName);
+  return luaL_loadbuffer(L, chunk.data(), chunk.size(), chunkName);
+}
+
 void RegisterScriptCodeAssetKind(TAssetManager& manager) {
   TAssetKind kind;
   kind.make = [](const TString& fileWithOptions) -> std::shared_ptr<TAsset> {

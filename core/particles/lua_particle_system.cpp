@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/assets/asset_manager.h"
 #include "core/files/name_map.h"
@@ -29,6 +30,7 @@ namespace {
 TScript* g_sharedScript = nullptr;
 int32_t g_sharedUsers = 0;
 
+const char kParticleLibraryName[] = "particles.lua";
 const char kRendererInitChunk[] = "TLuaParticleSystem ParticleRenderer init string";
 
 // Defines one node function in the given global table: calling it builds an
@@ -37,6 +39,12 @@ const char kRendererInitChunk[] = "TLuaParticleSystem ParticleRenderer init stri
 const char kNodeFunctionMaker[] =
     "local globals, name = ...\n"
     "rawset(globals, name, function(...) return CreateValue(name, {...}) end)\n";
+
+// Every particle system runs the library; a level start makes dozens.
+const TPrecompiledText& ParticleLibrary() {
+  static const TPrecompiledText library(ParticleLibrarySource(), ParticleLibrarySize(), kParticleLibraryName);
+  return library;
+}
 
 }  // namespace
 
@@ -152,7 +160,7 @@ void TLuaParticleSystem::Register() {
   }
   lua_settop(L, globals);
 
-  RunChunk(ParticleLibrarySource(), ParticleLibrarySize(), "particles.lua");
+  RunLoaded(ParticleLibrary().Load(L));
   floatsPerParticle = 0;
   const TString init = renderer->GetInitString();
   RunChunk(init.CStr(), static_cast<size_t>(init.ByteLength()), kRendererInitChunk);
@@ -161,8 +169,13 @@ void TLuaParticleSystem::Register() {
 bool TLuaParticleSystem::RunChunk(const char* bytes, size_t length, const char* chunkName) {
   lua_State* L = script != nullptr ? script->GetState() : nullptr;
   if (L == nullptr || bytes == nullptr) return false;
-  const int top = lua_gettop(L);
-  if (luaL_loadbuffer(L, bytes, length, chunkName) != 0) {
+  return RunLoaded(luaL_loadbuffer(L, bytes, length, chunkName));
+}
+
+bool TLuaParticleSystem::RunLoaded(int loadStatus) {
+  lua_State* L = script->GetState();
+  const int top = lua_gettop(L) - 1;
+  if (loadStatus != 0) {
     LogFormat("Lua Error: %s\n\twhen %s", LuaToString(L, -1), "parsing");
     lua_settop(L, top);
     return false;

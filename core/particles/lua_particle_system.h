@@ -82,6 +82,9 @@ class TLuaParticleSystem {
   // Loads text or a compiled chunk, gives it the system's globals and runs
   // it; false (with a log line) on failure.
   bool RunChunk(const char* bytes, size_t length, const char* chunkName);
+  // Gives the chunk just loaded (or the load's error) on top of the stack
+  // the system's globals and runs it, as RunChunk.
+  bool RunLoaded(int loadStatus);
   // Sizes the record buffer for capacity records of the current width.
   bool SetNumParticles(int32_t capacity);
   void AppendStep(std::shared_ptr<TParticleFunction> node, const uint8_t* widths, int32_t count);

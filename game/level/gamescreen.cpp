@@ -187,11 +187,7 @@ void TGamescreen::PostChildrenInit(const RE50::TWindowStyle& style) {
     // Sparkle effects stand still with the level when a dialog covers it.
     if (TFxSpriteAnimTask* fxTask = GetFxAnimTask()) fxTask->UseClock(task->GetClock());
   }
-  for (int32_t kind = 0; kind < kSparkleKinds; ++kind) {
-    for (int32_t i = 0; i < kWarmUpPerKind; ++i) {
-      if (TGameSparkle* sparkle = GetSparkle(kind)) sparkle->Deactivate();
-    }
-  }
+  warmUpLeft = kSparkleKinds * kWarmUpPerKind;
   FindNeighbours();
   if (topBar != nullptr) {
     for (int32_t kind = 0; kind < kComponentCount; ++kind) {
@@ -295,6 +291,7 @@ bool TGamescreen::OnTaskAnimate() {
   }
   StepClock(elapsed);
   UpdateSparkles(elapsed);
+  WarmUpSparkles();
   if (board != nullptr) StepBoard(elapsed);
   if (ended) return true;
   Send(topBar, "set-time", timeLeft, timeLimit);
@@ -385,6 +382,21 @@ void TGamescreen::UpdateSparkles(uint32_t elapsed) {
         delete sparkle;
       }
       it = flying.erase(it);
+    }
+  }
+}
+
+void TGamescreen::WarmUpSparkles() {
+  // The kinds in turn, so that each has a few early.
+  for (int32_t made = 0; made < kWarmUpPerStep && warmUpLeft > 0; ++made) {
+    --warmUpLeft;
+    const size_t kind = static_cast<size_t>(warmUpLeft % kSparkleKinds);
+    auto* sparkle = new TGameSparkle();
+    sparkle->Start(static_cast<int32_t>(kind));
+    if (sparkle->GetSprite()) {
+      freeSparkles[kind].push_back(sparkle);
+    } else {
+      delete sparkle;
     }
   }
 }

@@ -47,7 +47,11 @@ class TGamescreen : public RE50::TWindow {
   static constexpr int32_t kFullCharge = TUpgradeCharges::kFullCharge;
   // A free pool keeps a finished sparkle while it holds this many or fewer.
   static constexpr size_t kPoolKeep = 20;
+  // Sparkles made ahead of the first matches, into the pool: a few each
+  // step from the level's start on, which leaves them out of its first
+  // frame (a match takes longer to come).
   static constexpr int32_t kWarmUpPerKind = 5;
+  static constexpr int32_t kWarmUpPerStep = 2;
 
   TGamescreen();
   ~TGamescreen() override;
@@ -147,6 +151,7 @@ class TGamescreen : public RE50::TWindow {
   void RefreshHud();
   TGameSparkle* GetSparkle(int32_t kind);
   void UpdateSparkles(uint32_t elapsed);
+  void WarmUpSparkles();
   void StepClock(uint32_t elapsed);
   void StepBoard(uint32_t elapsed);
   void StepAlarm();
@@ -171,6 +176,7 @@ class TGamescreen : public RE50::TWindow {
   std::shared_ptr<RE50::TSprite> sparkleRoot;
   std::array<TSparkleList, kSparkleKinds> activeSparkles;
   std::array<TSparkleList, kSparkleKinds> freeSparkles;
+  int32_t warmUpLeft = 0;
   std::unique_ptr<TLevelDefinition> level;
   int32_t timeLeft = 0;
   int32_t timeLimit = 0;

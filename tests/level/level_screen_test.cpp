@@ -97,9 +97,16 @@ TEST_F(LevelScreenTest, TheLevelStartFillsTheHudAndBuildsTheBoard) {
   ASSERT_NE(Board(), nullptr);
   EXPECT_EQ(Board()->Board().SlotCount(), 25);
   EXPECT_EQ(std::string(GetMusicTable()->GetCurrentId().CStr()), "PLAYLEVEL");
-  for (int32_t kind = 0; kind < 6; ++kind) EXPECT_EQ(screen->FlyingSparkles(kind), 5u) << kind;
-  Tick(32);
+  // The sparkles for the first matches are made over the steps that follow.
+  for (int32_t kind = 0; kind < 6; ++kind) EXPECT_EQ(screen->FreeSparkles(kind), 0u) << kind;
+  Tick(16);
+  size_t made = 0;
+  for (int32_t kind = 0; kind < 6; ++kind) made += screen->FreeSparkles(kind);
+  EXPECT_GT(made, 0u);
+  EXPECT_LT(made, 30u);
+  Tick(480);
   for (int32_t kind = 0; kind < 6; ++kind) EXPECT_EQ(screen->FreeSparkles(kind), 5u) << kind;
+  for (int32_t kind = 0; kind < 6; ++kind) EXPECT_EQ(screen->FlyingSparkles(kind), 0u) << kind;
 }
 
 TEST_F(LevelScreenTest, MusicComesFromTheLevelItsNameOrTheDefault) {
@@ -207,7 +214,7 @@ TEST_F(LevelScreenTest, ABonusLifeStopsAtNinetyNine) {
   EXPECT_EQ(GetPlayerData()->GetLives(), 99);
   EXPECT_EQ(Played("LIFE-BONUS-TOKEN"), 1u);
   EXPECT_EQ(TRecTopBar::log.Last("set-lives"), "set-lives(99,0;)");
-  EXPECT_EQ(screen->FlyingSparkles(0), 6u);  // five warming up and the bonus's
+  EXPECT_EQ(screen->FlyingSparkles(0), 1u);  // the bonus's
 }
 
 TEST_F(LevelScreenTest, ArmingAnUpgrade) {
@@ -422,7 +429,7 @@ TEST_F(LevelScreenTest, WithoutTheHostTheLevelStillPlays) {
 
 TEST_F(LevelScreenTest, SparklesFlyToTheirTargetsAndReturnToThePool) {
   ASSERT_NE(Open("first"), nullptr);
-  Tick(32);
+  Tick(496);  // the pool filled
   TGeneralMsg* message = CreateGeneralMsg("add-sparkle", 0, 0, "");  // token a: chemical, kind 3
   message->point = TPoint(300, 300);
   TWindow::DeliverMessage(screen, message);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/lua/lua_binding.h"
 #include "core/lua/script.h"
 #include "core/particles/lua_particle_system.h"
+#include "core/particles/particle_library.h"
 #include "core/particles/particle_function.h"
 #include "core/settings/settings.h"
 #include "tests/lua/lua_test_support.h"
@@ -245,6 +247,20 @@ TEST_F(LuaParticleSystemTest, TheLibrarysHelpersKeepTime) {
   system.RunLuaText("SetNumParticles(5) Spawn(3)");
   EXPECT_EQ(system.GetParticleCount(), 3);
   EXPECT_TRUE(LogHas("attempt to call global 'Create'"));
+}
+
+// The library runs from its compiled form in every system; an error inside
+// it still names the library and the line, as the text would.
+TEST_F(LuaParticleSystemTest, AnErrorInTheLibraryNamesItsLine) {
+  const std::string library(ParticleLibrarySource(), ParticleLibrarySize());
+  const size_t at = library.find("if remaining < 0 then");
+  ASSERT_NE(at, std::string::npos);
+  const auto line = 1 + std::count(library.begin(), library.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  for (int i = 0; i < 2; ++i) {
+    TLuaParticleSystem system;
+    system.RunLuaText("NewTimeout('soon')(1)");
+    EXPECT_TRUE(LogHas("particles.lua\"]:" + std::to_string(line) + ": attempt to compare")) << i;
+  }
 }
 
 TEST_F(LuaParticleSystemTest, UnaryMinusNegatesOnce) {
