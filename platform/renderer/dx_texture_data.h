@@ -13,7 +13,9 @@ struct TDeviceCaps;
 // its "DX" texture data): it owns one TGfxTexture, whose pixels live on the
 // CPU until the device first draws with it. So the loader thread can make
 // and fill a texture without touching the device; OpenGL objects are made
-// and filled on the main thread at the first draw. Every device texture keeps
+// and filled on the main thread at the first draw. A picture of a file keeps
+// no CPU copy after that (it is loaded again after a device loss); a lock
+// reads its pixels back from the device. Every device texture keeps
 // 32-bit blue, green, red, alpha pixels; a texture without alpha draws with
 // alpha 1 whatever its fourth byte holds.
 class TDxTextureData : public TTextureData {
@@ -48,6 +50,10 @@ class TDxTextureData : public TTextureData {
   static void FreeDeferredTextures();
 
  private:
+  // The device's pixels into the lock buffer, for a texture that keeps no
+  // CPU copy: main thread only; false, logged, elsewhere.
+  bool ReadFromDevice();
+
   std::vector<uint32_t> lockBuffer_;
   TGfxTexture* device_ = nullptr;
   bool readOnly_ = false;
