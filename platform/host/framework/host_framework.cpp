@@ -341,13 +341,20 @@ void THostFramework::FrameStep() {
   if (callbacks_.frameRender) {
     callbacks_.frameRender(time, elapsed);
   }
+  if (!PresentFrame()) {
+    return;
+  }
+  ++framesRendered_;
+}
+
+bool THostFramework::PresentFrame() {
   const TPoint drawable = window_.DrawableSize();
   const TBackBufferDesc& buffer = device_.BackBuffer();
   if (!device_.Present(drawable.x, drawable.y, FitPicture(buffer.width, buffer.height, drawable.x, drawable.y))) {
     SetDeviceLost();
-    return;
+    return false;
   }
-  ++framesRendered_;
+  return true;
 }
 
 void THostFramework::TogglePause() {
