@@ -141,12 +141,23 @@ bool TDxTextureData::Create(uint32_t newWidth, uint32_t newHeight, bool) {
   // A new texture's pixels are all zero: it starts cleared.
   device_ = new TGfxTexture(static_cast<int32_t>(surfaceWidth), static_cast<int32_t>(surfaceHeight),
                             target, target || Has(kAlpha));
+  device_->SetKeepPixelsAfterUpload(!CopyOnDeviceOnly());
+  return true;
+}
+
+bool TDxTextureData::CopyOnDeviceOnly() const {
   // A picture of a file is loaded from it again after a device loss: once the
   // device holds its pixels a CPU copy would only double them. Pictures that
   // keep their pixels, are changed while shown, or are read on the loader
   // thread (the atlases' sources) keep theirs.
-  device_->SetKeepPixelsAfterUpload(name.IsEmpty() || Has(kKeepPixels) || Has(kDynamic) || Has(kSlow));
-  return true;
+  return deviceCopyOnly_ || (name.NotEmpty() && !Has(kKeepPixels) && !Has(kDynamic) && !Has(kSlow));
+}
+
+void TDxTextureData::SetDeviceCopyOnly() {
+  deviceCopyOnly_ = true;
+  if (device_ != nullptr) {
+    device_->SetKeepPixelsAfterUpload(false);
+  }
 }
 
 bool TDxTextureData::Upload(uint32_t imageWidth, uint32_t imageHeight, const uint32_t* pixels) {

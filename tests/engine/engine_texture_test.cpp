@@ -16,6 +16,7 @@
 #include "core/settings/settings.h"
 #include "core/sprite/animated_texture.h"
 #include "core/sprite/sprite.h"
+#include "core/sprite/texture_atlas.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "platform/host/framework/host_framework.h"
@@ -292,6 +293,61 @@ TEST_F(EngineTest, AnimationsLoadThroughAssetMapsPlayAndRunTheirLuaKeyFrames) {
                                           o, green, green, o,     //
                                           o, green, green, o,     //
                                           o, o, o, o}));
+}
+
+// An atlas page keeps no CPU copy once the device holds it: the atlas reads
+// its pages back from the device when the device is lost and puts them back
+// after the reset.
+TEST_F(EngineTest, AtlasPagesKeepNoCpuCopyAndComeBackAfterADeviceLoss) {
+  const uint32_t red = Argb(255, 255, 0, 0);
+  const uint32_t blue = Argb(255, 0, 0, 255);
+  const uint32_t strip[8] = {red, blue, blue, red, red, blue, blue, red};
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(EncodePng(strip, 4, 2, 16, png));
+  std::filesystem::create_directories(AssetsFolder() / "anims");
+  WriteBytes((AssetsFolder() / "anims" / "flag.png").string(), png);
+  WriteFile(AssetsFolder() / "anims" / "flag.xml",
+            "<anim name='flag'><img name='flag.png'/><framelist>"
+            "<frame x='0' y='0' w='2' h='2'/><frame x='2' y='0' w='2' h='2'/></framelist></anim>");
+
+  std::shared_ptr<TAnimatedTexture> flag;
+  std::vector<uint32_t> drawnFirst;
+  std::vector<uint32_t> drawnAfterTheLoss;
+  bool pageCopyAfterTheDraw = true;
+  GameRecord().onUpdate = [&] {
+    if (GameRecord().updates == 1) {
+      TAssetMap map;
+      map.SetAutoLoad(true);
+      flag = map.GetAnimatedTexture("anims/flag");
+      if (!flag) {
+        return;
+      }
+      flag->EnsureLoadedWithAtlas();
+      drawnFirst = DrawnOnATarget(*flag, TTexture::CreateTarget(4, 4, true, kTextureRenderTarget));
+      const std::shared_ptr<TTextureAtlas>& atlas = flag->Data().atlas;
+      TGfxTexture* page = atlas && !atlas->Data().Pages().empty() ? atlas->Data().Pages()[0]->GetDeviceTexture()
+                                                                  : nullptr;
+      pageCopyAfterTheDraw = page == nullptr || page->HasCpuPixels();
+      GetEngine()->GetPlatform()->Framework().SetDeviceLost();
+    } else if (GameRecord().updates == 3 && flag) {
+      drawnAfterTheLoss = DrawnOnATarget(*flag, TTexture::CreateTarget(4, 4, true, kTextureRenderTarget));
+    }
+  };
+  GameRecord().quitAfterUpdates = 4;
+  EXPECT_EQ(EngineMain("", 1, &TextureGameInit, &RecordEvent, &RecordDraw, &RecordUpdate,
+                       &RecordShutdown, true),
+            0);
+  flag.reset();
+
+  EXPECT_EQ(IndexOfPrefix(LogMessages(), "ERROR"), -1);
+  const uint32_t o = 0;
+  const std::vector<uint32_t> firstFrame = {o, o,   o,    o,  //
+                                            o, red, blue, o,  //
+                                            o, red, blue, o,  //
+                                            o, o,   o,    o};
+  EXPECT_EQ(drawnFirst, firstFrame);
+  EXPECT_FALSE(pageCopyAfterTheDraw) << "the device's copy alone";
+  EXPECT_EQ(drawnAfterTheLoss, firstFrame) << "saved from the device and put back";
 }
 
 }  // namespace
