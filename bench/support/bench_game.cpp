@@ -17,6 +17,9 @@
 #include "game/entry/game_callbacks.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/default_settings.h"
+#include "platform/host/framework/host_framework.h"
+#include "platform/host/window/gl_device.h"
+#include "platform/platform.h"
 
 namespace RE50 {
 namespace {
@@ -131,6 +134,14 @@ TWindow* FindOnTopScreen(const char* name) {
 void GameFrame() {
   OnGameUpdate(kFrameSeconds);
   OnGameDraw();
+  // Shown as the frame step shows it: without it the software renderer
+  // keeps every frame's drawing queued, and the program's memory grows with
+  // the frames measured.
+  if (TEngine* engine = GetEngine()) {
+    THostFramework& framework = engine->GetPlatform()->Framework();
+    framework.PresentFrame();
+    framework.Device().BindBackBuffer();
+  }
 }
 
 }  // namespace RE50

@@ -19,8 +19,8 @@ int RunBenchmarksInGame(int argc, char** argv);
 TWindowManager* GameWindowManager();
 // A window of the top modal window, by name (null when none).
 TWindow* FindOnTopScreen(const char* name);
-// One frame as the game makes it: its update callback, then its draw
-// callback (which presents).
+// One frame as the game makes it: its update callback, its draw callback,
+// then the picture shown in the window as the frame step shows it.
 void GameFrame();
 
 }  // namespace RE50

@@ -75,6 +75,9 @@ class TTextureData {
   virtual void Unlock() = 0;
   virtual void PreLoad() {}
   virtual TGfxTexture* GetDeviceTexture() = 0;
+  // For an owner that saves the pixels itself when the device is lost (an
+  // atlas its pages): once the device holds them no CPU copy is kept.
+  virtual void SetDeviceCopyOnly() {}
   // Compressed PVR images exist only for another device family.
   bool LoadPvr(const TString& file, const TString& mask);
 

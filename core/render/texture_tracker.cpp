@@ -17,7 +17,20 @@ void TTextureTracker::BeginFrame() {
     m_budget = budget;
     Reset();
   }
+  for (auto entry = m_order.begin(); entry != m_order.end();) {
+    const auto next = std::next(entry);
+    if (entry->texture.expired()) {
+      Remove(entry);
+    }
+    entry = next;
+  }
   m_frameBytes = 0;
+}
+
+void TTextureTracker::Remove(TOrder::iterator entry) {
+  m_residentBytes -= entry->bytes;
+  m_index.erase(entry->texture);
+  m_order.erase(entry);
 }
 
 void TTextureTracker::Reset() {
@@ -48,15 +61,12 @@ void TTextureTracker::Touch(const std::shared_ptr<TTexture>& touched) {
   auto found = m_index.find(texture);
   if (found == m_index.end()) {
     const int32_t bytes = TextureBytes(texture);
-    m_order.push_back(texture);
+    m_order.push_back(TEntry{texture, bytes});
     m_index.emplace(texture, std::prev(m_order.end()));
     m_residentBytes += bytes;
     m_frameBytes += bytes;
     while (m_budget < m_residentBytes && !m_order.empty()) {
-      std::shared_ptr<TTexture> oldest = m_order.front();
-      m_index.erase(oldest);
-      m_order.pop_front();
-      m_residentBytes -= TextureBytes(oldest);
+      Remove(m_order.begin());
     }
     return;
   }

@@ -12,16 +12,17 @@ class TTexture;
 // memory of the size "virtualvram": a least-recently-used cache of the
 // textures drawn with, simulated only. A texture entering it adds its bytes
 // to the frame's count; the least recently used leave until the rest fits.
-// It frees and unloads nothing; leaving only drops the tracker's reference.
-// Main thread, inside the renderer's frame.
+// It frees and unloads nothing, nor keeps anything alive: it refers to the
+// textures weakly, and a texture freed meanwhile leaves it at the next frame,
+// as it would leave a video memory. Main thread, inside the renderer's frame.
 class TTextureTracker {
  public:
   static TTextureTracker& Instance();
 
   virtual ~TTextureTracker() = default;
 
-  // Reads the budget again (a change empties the tracker) and starts the
-  // frame's count.
+  // Reads the budget again (a change empties the tracker), lets the textures
+  // freed since the last frame go and starts the frame's count.
   void BeginFrame();
   void Touch(const std::shared_ptr<TTexture>& texture);
   int32_t GetFrameBytes() const { return m_frameBytes; }
@@ -33,11 +34,16 @@ class TTextureTracker {
   static int32_t TextureBytes(const std::shared_ptr<TTexture>& texture);
 
  private:
-  using TOrder = std::list<std::shared_ptr<TTexture>>;
+  struct TEntry {
+    std::weak_ptr<TTexture> texture;
+    int32_t bytes = 0;
+  };
+  using TOrder = std::list<TEntry>;
+
+  void Remove(TOrder::iterator entry);
 
   TOrder m_order;  // least recently used first
-  std::map<std::shared_ptr<TTexture>, TOrder::iterator, std::owner_less<std::shared_ptr<TTexture>>>
-      m_index;
+  std::map<std::weak_ptr<TTexture>, TOrder::iterator, std::owner_less<std::weak_ptr<TTexture>>> m_index;
   int32_t m_residentBytes = 0;
   int32_t m_budget = 0;
   int32_t m_frameBytes = 0;

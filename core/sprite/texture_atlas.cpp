@@ -219,6 +219,9 @@ bool TTextureAtlasData::BuildPage() {
       return false;
     }
   }
+  // The atlas saves its pages when the device is lost: the device's copy
+  // of their pixels is the only one kept.
+  page->Data().SetDeviceCopyOnly();
   m_pages.push_back(page);
   page->Clear();
 

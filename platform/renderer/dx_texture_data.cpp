@@ -6,6 +6,7 @@
 
 #include "core/assets/loader.h"
 #include "core/base/thread_index.h"
+#include "core/log/dx_error_text.h"
 #include "core/log/log.h"
 #include "platform/host/framework/device_types.h"
 #include "platform/host/gfx/gfx_device.h"
@@ -137,7 +138,23 @@ bool TDxTextureData::Create(uint32_t newWidth, uint32_t newHeight, bool) {
   // A new texture's pixels are all zero: it starts cleared.
   device_ = new TGfxTexture(static_cast<int32_t>(surfaceWidth), static_cast<int32_t>(surfaceHeight),
                             target, target || Has(kAlpha));
+  device_->SetKeepPixelsAfterUpload(!CopyOnDeviceOnly());
   return true;
+}
+
+bool TDxTextureData::CopyOnDeviceOnly() const {
+  // A picture of a file is loaded from it again after a device loss: once the
+  // device holds its pixels a CPU copy would only double them. Pictures that
+  // keep their pixels, are changed while shown, or are read on the loader
+  // thread (the atlases' sources) keep theirs.
+  return deviceCopyOnly_ || (name.NotEmpty() && !Has(kKeepPixels) && !Has(kDynamic) && !Has(kSlow));
+}
+
+void TDxTextureData::SetDeviceCopyOnly() {
+  deviceCopyOnly_ = true;
+  if (device_ != nullptr) {
+    device_->SetKeepPixelsAfterUpload(false);
+  }
 }
 
 bool TDxTextureData::Upload(uint32_t imageWidth, uint32_t imageHeight, const uint32_t* pixels) {
@@ -192,7 +209,9 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int32_t& pitch, int32_t mode) {
   if (mode == 2 && !Has(kAlpha)) {
     lockBuffer_.assign(static_cast<size_t>(surfaceWidth) * surfaceHeight, 0u);
   } else {
-    device_->ReadPixels(lockBuffer_);
+    if (!device_->ReadPixels(lockBuffer_) && !ReadFromDevice()) {
+      return false;
+    }
     // A texture without alpha keeps none (it draws opaque): its pixels read
     // back with alpha 255 whatever the fourth byte holds.
     if (!Has(kAlpha)) {
@@ -206,6 +225,17 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int32_t& pitch, int32_t mode) {
   readOnly_ = mode == 1;
   lockedTarget_ = false;
   return true;
+}
+
+bool TDxTextureData::ReadFromDevice() {
+  TRendererImpl* backEnd = TRendererImpl::Instance();
+  TGfxDevice* device = backEnd != nullptr ? backEnd->GetDevice() : nullptr;
+  if (OnMainThread() && device != nullptr && device->ReadTexture(device_, lockBuffer_) == DxResult::kOk) {
+    return true;
+  }
+  lockBuffer_.clear();
+  LogFormat("TDxTextureData::Lock: the pixels of %s are on the device only and cannot be read here", name);
+  return false;
 }
 
 void TDxTextureData::Unlock() {

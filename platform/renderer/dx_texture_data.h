@@ -13,7 +13,10 @@ struct TDeviceCaps;
 // its "DX" texture data): it owns one TGfxTexture, whose pixels live on the
 // CPU until the device first draws with it. So the loader thread can make
 // and fill a texture without touching the device; OpenGL objects are made
-// and filled on the main thread at the first draw. Every device texture keeps
+// and filled on the main thread at the first draw. A picture of a file keeps
+// no CPU copy after that (it is loaded again after a device loss), nor does
+// one whose owner saves its pixels at a loss; a lock reads them back from
+// the device. Every device texture keeps
 // 32-bit blue, green, red, alpha pixels; a texture without alpha draws with
 // alpha 1 whatever its fourth byte holds.
 class TDxTextureData : public TTextureData {
@@ -34,6 +37,7 @@ class TDxTextureData : public TTextureData {
   bool Lock(uint32_t*& pixels, int32_t& pitch, int32_t mode) override;
   void Unlock() override;
   TGfxTexture* GetDeviceTexture() override { return device_; }
+  void SetDeviceCopyOnly() override;
 
   // Chooses the process-wide formats for textures with and without alpha
   // and for render targets; our device holds every texture as 32-bit
@@ -48,10 +52,17 @@ class TDxTextureData : public TTextureData {
   static void FreeDeferredTextures();
 
  private:
+  // Whether the device's copy alone is kept once it holds the pixels.
+  bool CopyOnDeviceOnly() const;
+  // The device's pixels into the lock buffer, for a texture that keeps no
+  // CPU copy: main thread only; false, logged, elsewhere.
+  bool ReadFromDevice();
+
   std::vector<uint32_t> lockBuffer_;
   TGfxTexture* device_ = nullptr;
   bool readOnly_ = false;
   bool lockedTarget_ = false;
+  bool deviceCopyOnly_ = false;
 };
 
 }  // namespace RE50

@@ -166,6 +166,58 @@ TEST_F(GlPixelTest, SpriteDrawnOneToOneKeepsEveryTexel) {
   EXPECT_EQ(At(screen, 14, 20), 0xFF000000u);
 }
 
+// A texture that keeps no CPU copy gives its pixels to the device at the
+// upload; what is written later reaches the device as patches of their
+// rectangles, and the device reads the whole picture back. A texture that
+// keeps its copy (the default) still has it after the upload.
+TEST_F(GlPixelTest, TextureWithoutACpuCopyIsPatchedAndReadBackOnTheDevice) {
+  std::vector<uint32_t> picture(16);
+  for (size_t i = 0; i < picture.size(); ++i) {
+    picture[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F0B07);
+  }
+  std::vector<uint32_t> read;
+  TGfxTexture* kept = new TGfxTexture(4, 4, false, true);
+  kept->WritePixels(0, 0, 4, 4, picture.data(), 4);
+  ASSERT_EQ(device_->ReadTexture(kept, read), 0u);
+  EXPECT_EQ(read, picture);
+  EXPECT_TRUE(kept->HasCpuPixels());
+  device_->ReleaseTexture(kept);
+
+  TGfxTexture* texture = new TGfxTexture(4, 4, false, true);
+  texture->SetKeepPixelsAfterUpload(false);
+  texture->WritePixels(0, 0, 4, 4, picture.data(), 4);
+  EXPECT_TRUE(texture->HasCpuPixels()) << "not uploaded yet";
+  ASSERT_EQ(device_->ReadTexture(texture, read), 0u);
+  EXPECT_EQ(read, picture);
+  EXPECT_FALSE(texture->HasCpuPixels());
+  EXPECT_FALSE(texture->ReadPixels(read));
+  EXPECT_TRUE(read.empty());
+
+  // Two rectangles, one reaching past the right edge (clipped).
+  const uint32_t patch[6] = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu, 0xFFDDEEFFu, 0xFF010203u};
+  texture->WritePixels(1, 1, 2, 2, patch, 2);
+  texture->WritePixels(3, 3, 2, 1, patch + 4, 2);
+  EXPECT_FALSE(texture->HasCpuPixels());
+  std::vector<uint32_t> expected = picture;
+  expected[5] = patch[0];
+  expected[6] = patch[1];
+  expected[9] = patch[2];
+  expected[10] = patch[3];
+  expected[15] = patch[4];
+  ASSERT_EQ(device_->ReadTexture(texture, read), 0u);
+  EXPECT_EQ(read, expected);
+
+  // A write of the whole surface makes a CPU copy again until the upload.
+  texture->WritePixels(0, 0, 4, 4, picture.data(), 4);
+  EXPECT_TRUE(texture->HasCpuPixels());
+  ASSERT_TRUE(texture->ReadPixels(read));
+  EXPECT_EQ(read, picture);
+  ASSERT_EQ(device_->ReadTexture(texture, read), 0u);
+  EXPECT_EQ(read, picture);
+  EXPECT_FALSE(texture->HasCpuPixels());
+  device_->ReleaseTexture(texture);
+}
+
 TEST_F(GlPixelTest, RenderTargetIsDrawnAndReadBack) {
   auto target = TPixelTexture::Create(16, 16, true, true);
   ASSERT_TRUE(Renderer().BeginRenderTarget(target));

@@ -505,6 +505,24 @@ TEST_F(TrackerTest, TheFrameCountsTheBytesThatEnterTheSimulatedMemory) {
   EXPECT_EQ(TTextureTracker::Instance().GetResidentBytes(), 0);
 }
 
+// The simulated memory keeps no texture alive: one the game lets go of is
+// freed, and leaves the memory at the next frame.
+TEST_F(TrackerTest, ATextureLetGoIsFreedAndLeavesTheSimulatedMemory) {
+  SetConfig("virtualvram", "54525952");
+  std::shared_ptr<TTexture> kept = Blank(64);
+  std::shared_ptr<TTexture> dropped = Blank(128);
+  // The last texture drawn stays bound in the renderer: the kept one.
+  EXPECT_EQ(Frame({dropped, kept}), 64 * 64 * 4 + 128 * 128 * 4);
+  const std::weak_ptr<TTexture> watch = dropped;
+  dropped.reset();
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(Frame({kept}), 0);
+  EXPECT_EQ(TTextureTracker::Instance().GetResidentBytes(), 64 * 64 * 4);
+  // Drawn again, a new texture of the same size enters as new.
+  dropped = Blank(128);
+  EXPECT_EQ(Frame({dropped, kept}), 128 * 128 * 4);
+}
+
 TEST_F(TrackerTest, ImagesOfOneAtlasPageCountThePageOnce) {
   SetConfig("virtualvram", "54525952");
   WritePng("art/one.png", 10, 10, 1);

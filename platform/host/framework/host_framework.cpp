@@ -347,14 +347,21 @@ void THostFramework::FrameStep() {
     ++framesRendered_;
     return;
   }
+  if (!PresentFrame()) {
+    return;
+  }
+  ++framesRendered_;
+}
+
+bool THostFramework::PresentFrame() {
   presentDue_ = false;
   const TPoint drawable = window_.DrawableSize();
   const TBackBufferDesc& buffer = device_.BackBuffer();
   if (!device_.Present(drawable.x, drawable.y, FitPicture(buffer.width, buffer.height, drawable.x, drawable.y))) {
     SetDeviceLost();
-    return;
+    return false;
   }
-  ++framesRendered_;
+  return true;
 }
 
 void THostFramework::TogglePause() {

@@ -85,6 +85,9 @@ class THostFramework {
   // Test hook and the present's failure path: the device is lost; the next
   // frame step reports the loss and resets it.
   void SetDeviceLost();
+  // Shows the back buffer in the window (the picture scaled with its shape
+  // kept), as each frame step ends; the device is lost when that fails.
+  bool PresentFrame();
 
   // Runs until a quit message: 0, or a failure code when no device could
   // be had (the exit code then becomes 1 when it was 0 or 10).

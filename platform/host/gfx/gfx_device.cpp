@@ -55,21 +55,49 @@ void TGfxTexture::WritePixels(int32_t x, int32_t y, int32_t width, int32_t heigh
 void TGfxTexture::WriteFacePixels(int32_t face, int32_t x, int32_t y, int32_t width,
                                   int32_t height, const uint32_t* pixels, int32_t pitch) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (pixels_.empty() || pixels == nullptr || face < 0 || face >= faces_) {
+  if (renderTarget_ || pixels == nullptr || face < 0 || face >= faces_) {
     return;
   }
-  const size_t faceStart = static_cast<size_t>(face) * width_ * height_;
   const int32_t left = std::max(x, 0);
   const int32_t top = std::max(y, 0);
   const int32_t right = std::min(x + width, width_);
   const int32_t bottom = std::min(y + height, height_);
+  if (right <= left || bottom <= top) {
+    return;
+  }
+  stamp_ = NextStamp();
+  const auto sourceRow = [&](int32_t row) {
+    return pixels + static_cast<size_t>(row - y) * pitch + (left - x);
+  };
+  const bool wholeSurface = faces_ == 1 && left == 0 && top == 0 && right == width_ && bottom == height_;
+  if (onDeviceOnly_ && wholeSurface) {
+    // The write replaces everything: the surface is whole again on the CPU
+    // until its next upload.
+    onDeviceOnly_ = false;
+    patches_.clear();
+    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u);
+  }
+  if (onDeviceOnly_) {
+    TPatch patch;
+    patch.face = face;
+    patch.x = left;
+    patch.y = top;
+    patch.width = right - left;
+    patch.height = bottom - top;
+    patch.pixels.resize(static_cast<size_t>(patch.width) * static_cast<size_t>(patch.height));
+    for (int32_t row = top; row < bottom; ++row) {
+      std::copy(sourceRow(row), sourceRow(row) + patch.width,
+                patch.pixels.begin() + static_cast<size_t>(row - top) * patch.width);
+    }
+    patches_.push_back(std::move(patch));
+    return;
+  }
+  const size_t faceStart = static_cast<size_t>(face) * width_ * height_;
   for (int32_t row = top; row < bottom; ++row) {
-    const uint32_t* source = pixels + static_cast<size_t>(row - y) * pitch + (left - x);
-    std::copy(source, source + std::max(right - left, 0),
+    std::copy(sourceRow(row), sourceRow(row) + (right - left),
               pixels_.begin() + faceStart + static_cast<size_t>(row) * width_ + left);
   }
   dirty_ = true;
-  stamp_ = NextStamp();
 }
 
 uint64_t TGfxTexture::Stamp() const {
@@ -77,9 +105,24 @@ uint64_t TGfxTexture::Stamp() const {
   return stamp_;
 }
 
-void TGfxTexture::ReadPixels(std::vector<uint32_t>& out) const {
+bool TGfxTexture::ReadPixels(std::vector<uint32_t>& out) const {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (onDeviceOnly_) {
+    out.clear();
+    return false;
+  }
   out = pixels_;
+  return true;
+}
+
+void TGfxTexture::SetKeepPixelsAfterUpload(bool keep) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  keepPixels_ = keep;
+}
+
+bool TGfxTexture::HasCpuPixels() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !onDeviceOnly_;
 }
 
 bool TGfxTexture::TakeDirtyPixels(std::vector<uint32_t>& out) {
@@ -88,7 +131,23 @@ bool TGfxTexture::TakeDirtyPixels(std::vector<uint32_t>& out) {
     return false;
   }
   dirty_ = false;
-  out = pixels_;
+  if (keepPixels_) {
+    out = pixels_;
+    return true;
+  }
+  out.swap(pixels_);
+  std::vector<uint32_t>().swap(pixels_);
+  onDeviceOnly_ = true;
+  return true;
+}
+
+bool TGfxTexture::TakePatches(std::vector<TPatch>& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  out.clear();
+  if (patches_.empty()) {
+    return false;
+  }
+  out.swap(patches_);
   return true;
 }
 
@@ -97,6 +156,11 @@ void TGfxTexture::ForgetDevice() {
   handle_ = 0;
   frameBuffer_ = 0;
   depthBuffer_ = 0;
+  if (onDeviceOnly_) {
+    onDeviceOnly_ = false;
+    patches_.clear();
+    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * faces_, 0u);
+  }
   dirty_ = true;
   stamp_ = NextStamp();
 }

@@ -194,6 +194,14 @@ struct TGfxViewport {
 // can fill a texture without touching the device; after that every change is
 // uploaded again before the next draw. A render target has no CPU pixels: it
 // is drawn into and read back through the device.
+//
+// A texture whose owner can make it again without the device (a picture
+// loaded from its file, which the owner loads again after a device loss)
+// need not keep its CPU pixels once the device holds them: under a software
+// renderer the device's copy is in the same memory, so a kept copy doubles
+// it. Such a texture hands its pixels to the device at the upload and keeps
+// none; a later write is kept as a patch of its rectangle until the next
+// upload, and its pixels are read back through the device.
 class TGfxTexture {
  public:
   TGfxTexture(int32_t width, int32_t height, bool renderTarget, bool alpha);
@@ -217,7 +225,14 @@ class TGfxTexture {
   void WriteFacePixels(int32_t face, int32_t x, int32_t y, int32_t width, int32_t height,
                        const uint32_t* pixels, int32_t pitch);
   // Copies the CPU surface out (all of it, face after face; pitch = Width()).
-  void ReadPixels(std::vector<uint32_t>& out) const;
+  // False, with out empty, when the pixels are on the device only.
+  bool ReadPixels(std::vector<uint32_t>& out) const;
+
+  // Whether the CPU surface is given up once the device holds the pixels
+  // (see above); kept by default. Set before the first upload.
+  void SetKeepPixelsAfterUpload(bool keep);
+  // False once the pixels went to the device and no CPU copy is kept.
+  bool HasCpuPixels() const;
 
   // Device side, main thread only: the device's handle for this texture and
   // whether the CPU surface changed since the last upload.
@@ -229,12 +244,26 @@ class TGfxTexture {
     frameBuffer_ = frameBuffer;
     depthBuffer_ = depthBuffer;
   }
-  // Hands out the pixels when they changed since the last call.
+  // Hands out the pixels when they changed since the last call; a texture
+  // that keeps no CPU copy gives its surface away.
   bool TakeDirtyPixels(std::vector<uint32_t>& out);
   // Changes whenever the pixels may have changed (written, or the device
   // objects forgotten); no two textures ever share a stamp.
   uint64_t Stamp() const;
-  // After a device loss: the device objects are gone; upload again.
+  // Rectangles written since the pixels went to the device, in the order
+  // written, for a texture that keeps no CPU copy (empty otherwise).
+  struct TPatch {
+    int32_t face = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;  // pitch = width
+  };
+  bool TakePatches(std::vector<TPatch>& out);
+  // After a device loss: the device objects are gone; upload again. A
+  // texture that kept no CPU copy comes back cleared (its owner loads it
+  // again).
   void ForgetDevice();
 
  private:
@@ -249,6 +278,10 @@ class TGfxTexture {
   std::vector<uint32_t> pixels_;
   bool dirty_ = true;
   uint64_t stamp_ = 0;
+  bool keepPixels_ = true;
+  // The pixels went to the device and pixels_ is empty.
+  bool onDeviceOnly_ = false;
+  std::vector<TPatch> patches_;
   uint32_t handle_ = 0;
   uint32_t frameBuffer_ = 0;
   uint32_t depthBuffer_ = 0;
@@ -320,6 +353,9 @@ class TGfxDevice {
   // Reads a rectangle of the current target, rows top down, bytes blue,
   // green, red, alpha; pitch = rect width.
   virtual uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) = 0;
+  // Reads a texture's pixels as the device holds them (all faces, face after
+  // face; pitch = width), after uploading what is pending. Main thread.
+  virtual uint32_t ReadTexture(TGfxTexture* texture, std::vector<uint32_t>& out) = 0;
   virtual TPoint BackBufferSize() const = 0;
 
   // The pointer image (null pixels: the arrow).

@@ -885,6 +885,18 @@ void TGlGfxDevice::BindTexture(uint32_t unit, TGfxTexture* texture) {
       glTexSubImage2D(image, 0, 0, 0, texture->Width(), texture->Height(), GL_BGRA,
                       GL_UNSIGNED_BYTE, upload_.data() + face * faceSize);
     }
+    // Kept, the buffer would hold a copy of the largest picture for good.
+    std::vector<uint32_t>().swap(upload_);
+  }
+  std::vector<TGfxTexture::TPatch> patches;
+  if (texture->TakePatches(patches)) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (const TGfxTexture::TPatch& patch : patches) {
+      const GLenum image = texture->IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + patch.face : target;
+      glTexSubImage2D(image, 0, patch.x, patch.y, patch.width, patch.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                      patch.pixels.data());
+    }
   }
 }
 
@@ -1275,6 +1287,27 @@ uint32_t TGlGfxDevice::ReadPixels(const TRect& rect, std::vector<uint32_t>& out)
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   // Rows come back in memory order, which is top down in this window space.
   glReadPixels(rect.left, rect.top, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
+  return CheckError();
+}
+
+uint32_t TGlGfxDevice::ReadTexture(TGfxTexture* texture, std::vector<uint32_t>& out) {
+  out.clear();
+  if (!ready_ || texture == nullptr || texture->IsRenderTarget()) {
+    return DxResult::kInvalidCall;
+  }
+  // Binding makes the device's texture and uploads what is pending, so the
+  // device holds every write before it is read.
+  BindTexture(0, texture);
+  const GLenum target = texture->IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  const size_t faceSize = static_cast<size_t>(texture->Width()) * texture->Height();
+  out.assign(faceSize * texture->Faces(), 0u);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  for (int32_t face = 0; face < texture->Faces() && faceSize > 0; ++face) {
+    const GLenum image = texture->IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+    glGetTexImage(image, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.data() + face * faceSize);
+  }
+  glBindTexture(target, 0);
   return CheckError();
 }
 

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/log/dx_error_text.h"
+
 namespace RE50 {
 
 namespace {
@@ -191,6 +193,13 @@ uint32_t TRecordingGfxDevice::ReadPixels(const TRect& rect, std::vector<uint32_t
   Record(Format("ReadPixels %d %d %d %d", rect.left, rect.top, rect.right, rect.bottom));
   out.assign(static_cast<size_t>(std::max(rect.Width(), 0)) * std::max(rect.Height(), 0), 0u);
   return 0;
+}
+
+uint32_t TRecordingGfxDevice::ReadTexture(TGfxTexture* texture, std::vector<uint32_t>& out) {
+  Record("ReadTexture");
+  out.clear();
+  // Nothing is uploaded here: the texture's own pixels are what it holds.
+  return texture != nullptr && !texture->IsRenderTarget() && texture->ReadPixels(out) ? 0 : DxResult::kInvalidCall;
 }
 
 uint32_t TRecordingGfxDevice::SetCursorImage(const uint32_t* pixels, int32_t width,

@@ -497,6 +497,11 @@ uint32_t TReplayGfxDevice::ReadPixels(const TRect& rect, std::vector<uint32_t>& 
   return device_->ReadPixels(rect, out);
 }
 
+uint32_t TReplayGfxDevice::ReadTexture(TGfxTexture* texture, std::vector<uint32_t>& out) {
+  GoDirect();
+  return device_->ReadTexture(texture, out);
+}
+
 uint32_t TReplayGfxDevice::SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height,
                                           int32_t hotX, int32_t hotY) {
   // The pointer is the window's, not part of the back buffer.

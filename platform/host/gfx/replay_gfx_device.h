@@ -75,6 +75,7 @@ class TReplayGfxDevice : public TGfxDevice {
   void ReleaseTexture(TGfxTexture* texture) override;
   uint32_t SetRenderTarget(TGfxTexture* target) override;
   uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) override;
+  uint32_t ReadTexture(TGfxTexture* texture, std::vector<uint32_t>& out) override;
   TPoint BackBufferSize() const override { return device_->BackBufferSize(); }
   uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
                           int32_t hotY) override;
