@@ -11,8 +11,10 @@
 #include "tests/platform/platform_fixture.h"
 
 // Last: Xlib defines short macro names.
+#include <GL/gl.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace RE50 {
 namespace {
@@ -36,6 +38,12 @@ class PlatformDisplayTest : public PlatformWindowTest {
     std::string taken;
     taken.swap(log_);
     return taken;
+  }
+
+  // What the window system tells of the game's window.
+  bool GetWindowInfo(SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(Framework().Window().Handle(), &info) == SDL_TRUE;
   }
 
   std::string log_;
@@ -106,8 +114,7 @@ TEST_F(PlatformDisplayTest, FullScreenLetterboxFitsTheGameIntoTheDesktopRatio) {
 // window: the window itself must cover the desktop, as X sees it.
 TEST_F(PlatformDisplayTest, FullScreenCoversTheDesktopWithoutAWindowManager) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(Framework().Window().Handle(), &info));
+  ASSERT_TRUE(GetWindowInfo(info));
   if (info.subsystem != SDL_SYSWM_X11) {
     GTEST_SKIP() << "not an X display";
   }
@@ -125,6 +132,54 @@ TEST_F(PlatformDisplayTest, FullScreenCoversTheDesktopWithoutAWindowManager) {
   EXPECT_EQ(y, 0);
   EXPECT_EQ(attributes.width, desktop.x);
   EXPECT_EQ(attributes.height, desktop.y);
+}
+
+void DrawBlue() {
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// A window hidden and shown again loses its pixels (the X server keeps
+// none); a game in the background shows its last picture again all the
+// same, as a window uncovered beside another program's must.
+TEST_F(PlatformDisplayTest, AWindowShownAgainInTheBackgroundShowsItsLastPicture) {
+  SDL_SysWMinfo info;
+  ASSERT_TRUE(GetWindowInfo(info));
+  if (info.subsystem != SDL_SYSWM_X11) {
+    GTEST_SKIP() << "not an X display";
+  }
+  Display* display = info.info.x11.display;
+  const Window window = info.info.x11.window;
+  const auto pixelAt = [display, window](int x, int y) {
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+      return 0ul;
+    }
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+    XDestroyImage(image);
+    return pixel;
+  };
+  platform_->draw = &DrawBlue;
+  Framework().FrameStep();
+  ASSERT_EQ(pixelAt(20, 20), 0x0000FFul) << "the game's picture";
+
+  Framework().SetActive(false);
+  // This window's own events reach the loop now (the fixture lets only
+  // pushed ones through); a focus another test's window takes changes nothing.
+  SDL_SetEventFilter(nullptr, nullptr);
+  XUnmapWindow(display, window);
+  XSync(display, False);
+  XMapWindow(display, window);
+  XSync(display, False);
+  // The loop takes the window's events, then steps the background frames.
+  for (int pass = 0; pass < 10; ++pass) {
+    Framework().RunPass();
+  }
+  EXPECT_EQ(pixelAt(20, 20), 0x0000FFul) << "shown again, in the background";
+  SDL_SetEventFilter(&OnlyPushedEvents, nullptr);
+  platform_->draw = nullptr;
+  Framework().SetActive(true);
 }
 
 TEST_F(PlatformDisplayTest, WindowedSwitchRefusedWhenTheGameDoesNotFit) {

@@ -90,19 +90,29 @@ TEST_F(ReplayDeviceTest, ACallIsPlayedInItsOrderWithTheFrameClearedFirst) {
 }
 
 TEST_F(ReplayDeviceTest, NewPixelsInATextureDrawTheFrameAgain) {
-  auto* texture = new TGfxTexture(4, 4, false, true);
-  for (int i = 0; i < 3; ++i) {
+  // A texture keeping its CPU copy, and one whose pixels went to the device
+  // (a later write is kept as a patch).
+  for (const bool keepsCopy : {true, false}) {
+    SCOPED_TRACE(keepsCopy ? "keeps a CPU copy" : "pixels on the device only");
+    replay_->Forget();
+    auto* texture = new TGfxTexture(4, 4, false, true);
+    texture->SetKeepPixelsAfterUpload(keepsCopy);
+    std::vector<uint32_t> uploaded;
+    texture->TakeDirtyPixels(uploaded);  // as the device's first upload takes them
+    const uint64_t leftOut = replay_->FramesLeftOut();
+    for (int i = 0; i < 3; ++i) {
+      DrawFrame(0, texture);
+      replay_->EndFrame();
+    }
+    EXPECT_EQ(replay_->FramesLeftOut(), leftOut + 1);
+    const uint32_t red = 0xFFFF0000u;
+    texture->WritePixels(1, 1, 1, 1, &red, 1);
+    const int before = DrawsSent();
     DrawFrame(0, texture);
-    replay_->EndFrame();
+    EXPECT_TRUE(replay_->EndFrame()) << "the texture's pixels changed";
+    EXPECT_EQ(DrawsSent(), before + 1);
+    replay_->ReleaseTexture(texture);
   }
-  EXPECT_EQ(replay_->FramesLeftOut(), 1u);
-  const uint32_t red = 0xFFFF0000u;
-  texture->WritePixels(1, 1, 1, 1, &red, 1);
-  const int before = DrawsSent();
-  DrawFrame(0, texture);
-  EXPECT_TRUE(replay_->EndFrame()) << "the texture's pixels changed";
-  EXPECT_EQ(DrawsSent(), before + 1);
-  replay_->ReleaseTexture(texture);
 }
 
 // A call whose answer is needed at once plays what came before it, and the

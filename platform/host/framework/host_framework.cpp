@@ -319,6 +319,12 @@ void THostFramework::FrameStep() {
     if (device_.Exists() && callbacks_.inactiveStep) {
       callbacks_.inactiveStep();
     }
+    // A window uncovered or shown again while the game is in the background
+    // shows its last picture again (the back buffer still holds it); else
+    // it stays black until the game is active.
+    if (device_.Exists() && !deviceLost_ && presentDue_ && framesRendered_ > 0) {
+      PresentFrame();
+    }
     sleep_(50);
     return;
   }
