@@ -167,9 +167,14 @@ TEST_F(AtlasTest, ImagesPackIntoPagesAndAreFoundAsProxiesWithTheirPixels) {
   const std::vector<uint32_t> before = ReadPage(*atlas->Data().Pages()[0], pitch);
   for (int losses : {1, 2, 1}) {
     SCOPED_TRACE(losses);
+    // As the renderer's device events do: the loader waits meanwhile (the
+    // source pictures may still be loading on its thread).
+    TLoader* loader = TLoader::Get();
+    if (loader != nullptr) loader->Pause();
     for (int k = 0; k < losses; ++k) manager->OnDeviceLost();
     EXPECT_EQ(atlas->Data().Pages()[0]->GetDeviceTexture(), nullptr);
     manager->OnDeviceReset();
+    if (loader != nullptr) loader->Resume();
     EXPECT_EQ(ReadPage(*atlas->Data().Pages()[0], pitch), before);
     ExpectImageOnPage(*wide, 2);
   }
