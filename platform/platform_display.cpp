@@ -391,7 +391,10 @@ void TPlatform::ClearBackBuffer() {
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   glViewport(0, 0, buffer.width, buffer.height);
-  // A clear covers every plane whatever masks the last draw left.
+  // A clear covers every plane and every pixel whatever masks and scissor
+  // box the last draw left.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
   GLboolean depthMask = GL_TRUE;
   GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
   GLint stencilMask = ~0;
@@ -416,6 +419,9 @@ void TPlatform::ClearBackBuffer() {
   glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
   glStencilMask(static_cast<GLuint>(stencilMask));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (scissor == GL_TRUE) {
+    glEnable(GL_SCISSOR_TEST);
+  }
 }
 
 }  // namespace RE50

@@ -125,6 +125,55 @@ TEST_F(GlPixelTest, ScissorAndViewportStacksLimitTheDrawing) {
   EXPECT_EQ(At(pixels, 63, 3), 0xFF0000FFu);  // the whole screen again after the pops
 }
 
+// The device draws into a wider GL viewport and cuts the drawing with the
+// scissor box: a quad reaching past a viewport by a few pixels, or covering
+// the screen, still stops at the viewport's edges, and within the scissor
+// rectangle when that is on too; clears after the draws keep to the same.
+TEST_F(GlPixelTest, DrawsReachingPastTheViewportStopAtItsEdges) {
+  struct Case {
+    bool transformed;
+    bool scissor;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "transformed " << c.transformed << " scissor " << c.scissor);
+    Clear(0xFF000000u);
+    Begin();
+    if (c.scissor) {
+      Renderer().PushClipRect(TRect(44, 30, 60, 50));
+    }
+    Renderer().PushViewport(TRect(40, 40, 56, 56));
+    Renderer().SetOrthoProjection(0.0f, 1.0f);
+    if (c.transformed) {
+      TransformedQuad(0, 0, kSize, kSize);  // screen positions
+    } else {
+      Quad(-3, -3, 19, 19, 0xFFFFFFFFu);  // the viewport's own
+    }
+    Renderer().PopViewport();
+    Renderer().SetOrthoProjection(0.0f, 1.0f);
+    if (c.scissor) {
+      Renderer().PopClipRect();
+    }
+    End();
+    const std::vector<uint32_t> pixels = Read();
+    const TRect drawn = c.scissor ? TRect(44, 40, 56, 50) : TRect(40, 40, 56, 56);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kSize; ++y) {
+      for (int32_t x = 0; x < kSize; ++x) {
+        const bool inside = x >= drawn.left && x < drawn.right && y >= drawn.top && y < drawn.bottom;
+        if (At(pixels, x, y) != (inside ? 0xFFFFFFFFu : 0xFF000000u)) {
+          ADD_FAILURE_AT(__FILE__, __LINE__) << "pixel " << x << "," << y;
+          if (++wrong > 8) return;
+        }
+      }
+    }
+  }
+  // A clear after those draws covers the whole target again.
+  Clear(0xFF102030u);
+  const std::vector<uint32_t> pixels = Read();
+  EXPECT_EQ(At(pixels, 0, 0), 0xFF102030u);
+  EXPECT_EQ(At(pixels, kSize - 1, kSize - 1), 0xFF102030u);
+}
+
 TEST_F(GlPixelTest, CullingDropsTheScreenWindingItNames) {
   // The quad's corners run top-left, top-right, bottom-right: clockwise on
   // the screen, where y grows downward.

@@ -28,6 +28,14 @@ namespace {
 // tie falls as in Direct3D. The fragment shader takes that 1/128 pixel back
 // out of the texture coordinates, so texels are still sampled at their
 // centres.
+//
+// The GL viewport is wider than Direct3D's by a margin on every side, and
+// u_guard maps clip space into it (scale in xy, the half-pixel move in zw):
+// a software rasteriser clips exactly at the viewport's edge, and one
+// clipped vertex sends its whole batch down a much slower path, while a
+// quad drawn to the edge of the screen reaches 1/128 pixel past it through
+// the 2D projection. The scissor test keeps drawing inside Direct3D's
+// viewport, so the pixels are the same.
 const char* const kVertexShader = R"(
 in vec4 a_position;
 in vec4 a_color;
@@ -35,8 +43,8 @@ in vec2 a_uv;
 uniform mat4 u_matrix;
 uniform int u_transformed;
 uniform vec4 u_viewport;
+uniform vec4 u_guard;
 SHADE out vec4 v_color;
-const float kShift = 0.5 - 1.0 / 128.0;
 out vec2 v_uv;
 #ifdef LIT
 // Direct3D 9's fixed-function lighting, in view space. The lights come in
@@ -120,13 +128,13 @@ void main() {
   vec4 p;
   if (u_transformed != 0) {
     float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
-    vec2 ndc = vec2((a_position.x + kShift - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
-                    1.0 - (a_position.y + kShift - u_viewport.y) * 2.0 / u_viewport.w);
+    vec2 ndc = vec2((a_position.x - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
+                    1.0 - (a_position.y - u_viewport.y) * 2.0 / u_viewport.w);
     p = vec4(ndc * w, a_position.z * w, w);
   } else {
     p = u_matrix * vec4(a_position.xyz, 1.0);
-    p.xy += vec2(2.0 * kShift / u_viewport.z, -2.0 * kShift / u_viewport.w) * p.w;
   }
+  p.xy = p.xy * u_guard.xy + u_guard.zw * p.w;
   gl_Position = p;
 #ifdef LIT
   Light();
@@ -224,17 +232,16 @@ in vec4 a_position;
 in vec3 a_normal;
 in vec2 a_uv;
 uniform vec4 u_vertexConstants[9];
-uniform vec4 u_viewport;
+uniform vec4 u_guard;
 out vec3 v_normal;
 out vec3 v_direction1;
 out vec3 v_direction2;
 out vec2 v_uv;
-const float kShift = 0.5 - 1.0 / 128.0;
 void main() {
   vec4 p = vec4(a_position.xyz, 1.0);
   vec4 clip = vec4(dot(p, u_vertexConstants[0]), dot(p, u_vertexConstants[1]),
                    dot(p, u_vertexConstants[2]), dot(p, u_vertexConstants[3]));
-  clip.xy += vec2(2.0 * kShift / u_viewport.z, -2.0 * kShift / u_viewport.w) * clip.w;
+  clip.xy = clip.xy * u_guard.xy + u_guard.zw * clip.w;
   gl_Position = clip;
   vec3 normal = vec3(dot(a_normal, u_vertexConstants[4].xyz), dot(a_normal, u_vertexConstants[5].xyz),
                      dot(a_normal, u_vertexConstants[6].xyz));
@@ -513,6 +520,7 @@ bool TGlGfxDevice::BuildProgram(TProgram& program, int variant, uint64_t stageKe
   program.matrix = glGetUniformLocation(id, "u_matrix");
   program.transformed = glGetUniformLocation(id, "u_transformed");
   program.viewport = glGetUniformLocation(id, "u_viewport");
+  program.guard = glGetUniformLocation(id, "u_guard");
   program.colorOp = glGetUniformLocation(id, "u_colorOp");
   program.colorArg1 = glGetUniformLocation(id, "u_colorArg1");
   program.colorArg2 = glGetUniformLocation(id, "u_colorArg2");
@@ -552,7 +560,7 @@ bool TGlGfxDevice::BuildToonProgram() {
   }
   toon_.vertexConstants = glGetUniformLocation(toon_.id, "u_vertexConstants");
   toon_.pixelConstants = glGetUniformLocation(toon_.id, "u_pixelConstants");
-  toon_.viewport = glGetUniformLocation(toon_.id, "u_viewport");
+  toon_.guard = glGetUniformLocation(toon_.id, "u_guard");
   toon_.cube = glGetUniformLocation(toon_.id, "u_cube");
   toon_.ramp = glGetUniformLocation(toon_.id, "u_ramp");
   toon_.texture = glGetUniformLocation(toon_.id, "u_texture");
@@ -604,7 +612,6 @@ bool TGlGfxDevice::Init() {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   blendDirty_ = true;
   cullDirty_ = true;
@@ -613,6 +620,9 @@ bool TGlGfxDevice::Init() {
     FreeDevice();
     return false;
   }
+  GLint dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+  maxViewport_ = TPoint(dims[0], dims[1]);
   const TPoint size = BackBufferSize();
   viewport_ = TGfxViewport();
   viewport_.width = size.x;
@@ -667,24 +677,66 @@ uint32_t TGlGfxDevice::EndScene() {
   return ready_ ? CheckError() : DxResult::kInvalidCall;
 }
 
-void TGlGfxDevice::ApplyViewport() {
-  glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-  glDepthRange(viewport_.minZ, viewport_.maxZ);
+namespace {
+
+// Direct3D's pixel centres lie half a pixel before GL's; the move stops
+// 1/128 pixel short (see the vertex shader).
+constexpr float kPixelShift = 0.5f - 1.0f / 128.0f;
+// The GL viewport's margin beyond Direct3D's on each side, in pixels: a
+// sprite coming in from off the screen by up to this much is not clipped.
+constexpr int32_t kGuardMargin = 256;
+
+}  // namespace
+
+TPoint TGlGfxDevice::GuardMargins() const {
+  const auto margin = [](int32_t size, int32_t limit) {
+    return std::clamp((limit - std::max(size, 1)) / 2, 0, kGuardMargin);
+  };
+  return TPoint(margin(viewport_.width, maxViewport_.x), margin(viewport_.height, maxViewport_.y));
 }
 
-uint32_t TGlGfxDevice::Clear(bool color, bool depth, uint32_t argb, float z) {
-  // Direct3D clears the viewport (within the scissor rectangle when that
-  // test is on); GL clears what the scissor box lets through.
+void TGlGfxDevice::ApplyViewport() {
+  const TPoint margin = GuardMargins();
+  glViewport(viewport_.x - margin.x, viewport_.y - margin.y, viewport_.width + 2 * margin.x,
+             viewport_.height + 2 * margin.y);
+  glDepthRange(viewport_.minZ, viewport_.maxZ);
+  ApplyScissor();
+}
+
+void TGlGfxDevice::SetGuardUniform(int32_t location) const {
+  const TPoint margin = GuardMargins();
+  const float width = static_cast<float>(std::max(viewport_.width, 1));
+  const float height = static_cast<float>(std::max(viewport_.height, 1));
+  const float wide = width + 2.0f * static_cast<float>(margin.x);
+  const float high = height + 2.0f * static_cast<float>(margin.y);
+  glUniform4f(location, width / wide, height / high, 2.0f * kPixelShift / wide,
+              -2.0f * kPixelShift / high);
+}
+
+TRect TGlGfxDevice::DrawArea() const {
   TRect area(viewport_.x, viewport_.y, viewport_.x + viewport_.width,
              viewport_.y + viewport_.height);
   if (renderStates_[kRsScissorTestEnable] != 0) {
     area = TRect::Intersect(area, scissor_);
   }
+  return area;
+}
+
+void TGlGfxDevice::ApplyScissor() {
+  // Always on: the GL viewport reaches past Direct3D's.
+  const TRect area = DrawArea();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(area.left, area.top, std::max(area.Width(), 0), std::max(area.Height(), 0));
+}
+
+uint32_t TGlGfxDevice::Clear(bool color, bool depth, uint32_t argb, float z) {
+  // Direct3D clears the viewport (within the scissor rectangle when that
+  // test is on); GL clears what the scissor box lets through, which is
+  // always set to that.
+  const TRect area = DrawArea();
   if (area.Width() <= 0 || area.Height() <= 0) {
     return DxResult::kOk;
   }
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(area.left, area.top, area.Width(), area.Height());
   GLbitfield mask = 0;
   if (color) {
     glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
@@ -700,11 +752,6 @@ uint32_t TGlGfxDevice::Clear(bool color, bool depth, uint32_t argb, float z) {
   }
   glClear(mask);
   glDepthMask(renderStates_[kRsZWriteEnable] != 0 ? GL_TRUE : GL_FALSE);
-  if (renderStates_[kRsScissorTestEnable] != 0) {
-    glScissor(scissor_.left, scissor_.top, scissor_.Width(), scissor_.Height());
-  } else {
-    glDisable(GL_SCISSOR_TEST);
-  }
   return CheckError();
 }
 
@@ -719,7 +766,7 @@ uint32_t TGlGfxDevice::SetViewport(const TGfxViewport& viewport) {
 
 uint32_t TGlGfxDevice::SetScissorRect(const TRect& rect) {
   scissor_ = rect;
-  glScissor(rect.left, rect.top, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
+  ApplyScissor();
   return DxResult::kOk;
 }
 
@@ -748,11 +795,7 @@ uint32_t TGlGfxDevice::SetRenderState(TGfxRenderState state, uint32_t value) {
       glDepthFunc(CompareFunc(value));
       break;
     case kRsScissorTestEnable:
-      if (value != 0) {
-        glEnable(GL_SCISSOR_TEST);
-      } else {
-        glDisable(GL_SCISSOR_TEST);
-      }
+      ApplyScissor();
       break;
     case kRsFillMode:
       glPolygonMode(GL_FRONT_AND_BACK, value == kFillWireframe ? GL_LINE
@@ -1050,9 +1093,7 @@ void TGlGfxDevice::PrepareToonDraw() {
   glUseProgram(toon_.id);
   glUniform4fv(toon_.vertexConstants, 9, &constants_[kVertexConstants][0].x);
   glUniform4fv(toon_.pixelConstants, 4, &constants_[kPixelConstants][0].x);
-  glUniform4f(toon_.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
-              static_cast<float>(std::max(viewport_.width, 1)),
-              static_cast<float>(std::max(viewport_.height, 1)));
+  SetGuardUniform(toon_.guard);
   // Unit 0 holds a cube map, units 2 and 3 plain textures; a texture of the
   // other shape counts as none.
   TGfxTexture* cube = textures_[0] != nullptr && textures_[0]->IsCube() ? textures_[0] : nullptr;
@@ -1120,6 +1161,7 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   glUniform4f(program.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
               static_cast<float>(std::max(viewport_.width, 1)),
               static_cast<float>(std::max(viewport_.height, 1)));
+  SetGuardUniform(program.guard);
   if (lit) {
     SetLightUniforms(program);
   }

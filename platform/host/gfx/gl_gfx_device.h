@@ -76,7 +76,7 @@ class TGlGfxDevice : public TGfxDevice {
  private:
   struct TProgram {
     uint32_t id = 0;
-    int32_t matrix = -1, transformed = -1, viewport = -1, colorOp = -1,
+    int32_t matrix = -1, transformed = -1, viewport = -1, guard = -1, colorOp = -1,
             colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1, alphaArg2 = -1,
             textureFactor = -1, alphaFunc = -1, alphaRef = -1, sampler = -1;
     // The lit variants'.
@@ -88,7 +88,7 @@ class TGlGfxDevice : public TGfxDevice {
   };
   struct TToonProgram {
     uint32_t id = 0;
-    int32_t vertexConstants = -1, pixelConstants = -1, viewport = -1, cube = -1, ramp = -1,
+    int32_t vertexConstants = -1, pixelConstants = -1, guard = -1, cube = -1, ramp = -1,
             texture = -1;
   };
   static constexpr int kVariants = 16;  // flat 1, textured 2, alpha test 4, lit 8
@@ -116,7 +116,15 @@ class TGlGfxDevice : public TGfxDevice {
   // object when needed; null unbinds the unit's 2D texture.
   void BindTexture(uint32_t unit, TGfxTexture* texture);
   bool MakeTargetBuffers(TGfxTexture* texture);
+  // The GL viewport with its margins, and the scissor box that keeps
+  // drawing inside Direct3D's viewport (see the vertex shader).
   void ApplyViewport();
+  void ApplyScissor();
+  TPoint GuardMargins() const;
+  void SetGuardUniform(int32_t location) const;
+  // Where draws and clears reach: the viewport, within the scissor
+  // rectangle when that test is on.
+  TRect DrawArea() const;
   void ApplyBlend();
   void ApplyCull();
   uint32_t CheckError();
@@ -136,6 +144,7 @@ class TGlGfxDevice : public TGfxDevice {
   std::array<uint32_t, kGfxRenderStates> renderStates_{};
   std::array<uint32_t, 8> stage0_{};
   TRect scissor_;
+  TPoint maxViewport_;  // GL_MAX_VIEWPORT_DIMS
   bool blendDirty_ = true;
   bool cullDirty_ = true;
   std::vector<uint32_t> upload_;

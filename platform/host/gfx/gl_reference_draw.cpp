@@ -104,6 +104,8 @@ void TGlReferenceDraw::Draw(const void* vertices, int32_t vertexCount) {
     glBindSampler(0, 0);
   }
   glUniform2f(sizeLocation_, static_cast<float>(width_), static_cast<float>(height_));
+  // The engine's device leaves a wider viewport, its scissor box cutting it.
+  glViewport(0, 0, width_, height_);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);

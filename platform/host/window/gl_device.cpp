@@ -222,6 +222,9 @@ bool TGlDevice::Present(int32_t windowWidth, int32_t windowHeight, const TRect& 
   const int32_t w = backBuffer_.width;
   const int32_t h = backBuffer_.height;
   const bool scaled = w != shown.right - shown.left || h != shown.bottom - shown.top;
+  // The blits and the clear obey the scissor test the last draw left on.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
   GLuint source = frameBuffer_;
   // A multisampled buffer resolves only at its own size: resolve first,
   // then scale.
@@ -233,9 +236,6 @@ bool TGlDevice::Present(int32_t windowWidth, int32_t windowHeight, const TRect& 
   }
   gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, source);
   gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  // The blit and the clear obey the scissor test the last draw may have left on.
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  glDisable(GL_SCISSOR_TEST);
   if (shown.left > 0 || shown.top > 0 || shown.right < windowWidth || shown.bottom < windowHeight) {
     // The bars: black, whatever the window held before.
     GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
