@@ -294,6 +294,7 @@ class TLuaParticleHost {
     TLuaParticleSystem* self = Self(L);
     if (self == nullptr) return SystemGone(L);
     TParticleProgram& stream = anim ? self->animStream : self->initStream;
+    FuseParticleAssignments(self->compileStream);
     stream.insert(stream.end(), self->compileStream.begin(), self->compileStream.end());
     self->compileStream.clear();
     self->widthCursor = 0;

@@ -30,16 +30,6 @@ int32_t PushParticleParamValue(const TParticleParamBlock& block, int32_t entry) 
 
 float* ParticleParamAt(const TParticleParamBlock& block, int32_t index) { return block.values + index; }
 
-bool TParticleArgs::PushParticleParam(const float* values, int32_t n) {
-  if (n < 0 || n > 4 || top >= capacity || top >= kStackEntries) return false;
-  const uint8_t width = static_cast<uint8_t>(n);
-  stack->PushParticleFloats(top, &width, 1);
-  // The source may be the entry's own floats (a node passing an operand on).
-  std::memmove(stack->values + stack->offsets[top], values, sizeof(float) * static_cast<size_t>(n));
-  top = depth = static_cast<uint8_t>(top + 1);
-  return true;
-}
-
 bool TParticleArgs::PushParticleParam2(const TVec2& value) {
   const float floats[2] = {value.x, value.y};
   return PushParticleParam(floats, 2);

@@ -68,7 +68,23 @@ struct TParticleArgs {
   // (nothing pushed) when the value is wider than 4 floats or the stack is
   // full, so a deep or malformed program can never wrap the byte counters or
   // write past the stack.
-  bool PushParticleParam(const float* values, int32_t n);
+  bool PushParticleParam(const float* values, int32_t n) {
+    if (n < 0 || n > 4 || top >= capacity || top >= kStackEntries) return false;
+    // Every node pushes its result through here, once per particle: the
+    // entry's width and offset are set in place rather than recomputed.
+    TParticleParamBlock& block = *stack;
+    const int32_t at = block.offsets[top];
+    block.widths[top] = static_cast<uint8_t>(n);
+    block.offsets[top + 1] = at + n;
+    block.count = top + 1;
+    // The source may be the entry's own floats or a later operand's (a node
+    // passing an operand on): never before the destination, so copying
+    // forward is safe.
+    float* out = block.values + at;
+    for (int32_t i = 0; i < n; ++i) out[i] = values[i];
+    top = depth = static_cast<uint8_t>(top + 1);
+    return true;
+  }
   bool PushParticleParam2(const TVec2& value);
   // top = depth - n and operands = n when depth >= n; otherwise nothing.
   void TakeOperands(int32_t n);

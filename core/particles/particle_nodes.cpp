@@ -114,22 +114,45 @@ class FUnm : public TNode<FUnm> {
 
 // --- record access ---
 
+// Writes a value of width w at a record float; the value's own width
+// decides how much is written, so a value wider than its member would run
+// into the next member or past the record, and is refused.
+bool AssignToRecord(TParticleState& state, const TParticleArgs& args, int32_t base) {
+  const int32_t w = args.Width(0);
+  if (base < 0) return false;
+  if (w == 0) return true;
+  if (!InRecord(state, base, w)) return false;
+  std::memcpy(state.view.values + base, args.Operand(0), sizeof(float) * static_cast<size_t>(w));
+  return true;
+}
+
 class FAssign : public TNode<FAssign> {
  public:
   static constexpr const char* kClassName = "FAssign";
   uint8_t ResultWidth(uint8_t, const uint8_t*) override { return 0; }
   bool Evaluate(TParticleState& state, TParticleArgs& args) override {
     if (args.operands != 3) return false;
-    const int32_t base = TruncateParticleFloat(args.Operand(1)[0]);
-    const int32_t w = args.Width(0);
-    if (base < 0) return false;
-    if (w == 0) return true;
-    // The value's own width decides how much is written, so a value wider
-    // than its member would run into the next member or past the record.
-    if (!InRecord(state, base, w)) return false;
-    std::memcpy(state.view.values + base, args.Operand(0), sizeof(float) * static_cast<size_t>(w));
-    return true;
+    return AssignToRecord(state, args, TruncateParticleFloat(args.Operand(1)[0]));
   }
+};
+
+// An assignment whose member base and width were constants, which every
+// statement of a script compiles to: the two constants are left out of the
+// program and the base is kept here, as each particle would push them again.
+class TFixedAssignNode : public TParticleFunction {
+ public:
+  explicit TFixedAssignNode(int32_t base) : base(base) {}
+  const char* GetClassName() const override { return "FAssign"; }
+  uint8_t ResultWidth(uint8_t, const uint8_t*) override { return 0; }
+  bool Evaluate(TParticleState& state, TParticleArgs& args) override {
+    // The value must be the one entry the step took (top is below depth
+    // only when the program had an operand for it).
+    if (args.operands != 1 || args.top + 1 != args.depth) return false;
+    return AssignToRecord(state, args, base);
+  }
+
+ private:
+  int32_t base;
 };
 
 class FIndex : public TNode<FIndex> {
@@ -475,6 +498,12 @@ class TConstantNode : public TParticleFunction {
   }
   uint8_t ResultWidth(uint8_t, const uint8_t*) override { return width; }
   bool Evaluate(TParticleState&, TParticleArgs& args) override { return args.PushParticleParam(values, width); }
+  // The first float, when there is one.
+  bool First(float& value) const {
+    if (width == 0) return false;
+    value = values[0];
+    return true;
+  }
 
  private:
   float values[4] = {};
@@ -549,6 +578,31 @@ TParticleCreator FindParticleNodeType(const char* name) {
 
 std::shared_ptr<TParticleFunction> MakeParticleConstant(const float* values, int32_t count) {
   return std::make_shared<TConstantNode>(values, count);
+}
+
+void FuseParticleAssignments(TParticleProgram& program) {
+  TParticleProgram fused;
+  fused.reserve(program.size());
+  for (TParticleOp& step : program) {
+    const size_t n = fused.size();
+    float base = 0.0f;
+    if (step.operands == 3 && step.node && step.node->IsKindOf(&Create<FAssign>) && n >= 2 &&
+        fused[n - 2].operands == 0 && fused[n - 1].operands == 0) {
+      const auto* baseNode = dynamic_cast<const TConstantNode*>(fused[n - 2].node.get());
+      const auto* sizeNode = dynamic_cast<const TConstantNode*>(fused[n - 1].node.get());
+      if (baseNode != nullptr && sizeNode != nullptr && baseNode->First(base)) {
+        fused.resize(n - 2);
+        TParticleOp assign;
+        assign.node = std::make_shared<TFixedAssignNode>(TruncateParticleFloat(base));
+        assign.operands = 1;
+        assign.inlineWidths[0] = step.inlineWidths[0];
+        fused.push_back(std::move(assign));
+        continue;
+      }
+    }
+    fused.push_back(std::move(step));
+  }
+  program = std::move(fused);
 }
 
 std::shared_ptr<TParticleFunction> MakeParticleMemberRead(uint32_t handle) {

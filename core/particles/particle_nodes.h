@@ -26,4 +26,9 @@ std::shared_ptr<TParticleFunction> MakeParticleConstant(const float* values, int
 // value for a negative base (the compiler's FGetParticleParam).
 std::shared_ptr<TParticleFunction> MakeParticleMemberRead(uint32_t handle);
 
+// Rewrites each assignment to a member whose base and width come as
+// constants (what every compiled statement ends with) into one step that
+// keeps the base, so a particle no longer pushes the two constants.
+void FuseParticleAssignments(TParticleProgram& program);
+
 }  // namespace RE50

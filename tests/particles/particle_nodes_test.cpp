@@ -163,12 +163,30 @@ TEST_F(ParticleNodesTest, RecordAccessStaysInsideTheRecord) {
       {"newindex at a huge index", {K({0}), K({3e9f}), K({5}), N("newindex", 3)}, untouched},
       {"a member read past the record", {M(9, 4), K({0}), K({4}), N("assign", 3)}, untouched},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    record = untouched;
-    Run(c.program);
-    for (size_t i = 0; i < record.size(); ++i) EXPECT_EQ(record[i], c.expected[i]) << i;
+  // Each case also as the system runs it, with the assignments' constant
+  // bases folded into their steps: the same floats are written or refused.
+  for (const bool fused : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (fused ? " (fused)" : ""));
+      TParticleProgram program = c.program;
+      if (fused) {
+        FuseParticleAssignments(program);
+        if (std::string(c.what).find("newindex") == std::string::npos) {
+          EXPECT_EQ(program.size(), c.program.size() - 2);
+        }
+      }
+      record = untouched;
+      Run(program);
+      for (size_t i = 0; i < record.size(); ++i) EXPECT_EQ(record[i], c.expected[i]) << i;
+    }
   }
+  // An assignment whose value step pushed nothing is refused as before
+  // rather than writing a value left from an earlier step.
+  record = untouched;
+  TParticleProgram empty = {K({9}), K({0}), K({1}), N("assign", 3), K({0}), K({1}), N("assign", 3)};
+  FuseParticleAssignments(empty);
+  Run(empty);
+  EXPECT_EQ(record, with({{0, 9}}));
   // Reading component 4 of the colour (its alpha).
   record = untouched;
   record[10] = 0.5f;
