@@ -100,6 +100,74 @@ void BM_Particles20000UpdateOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Particles20000UpdateOnly)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- the peer's scene
+// The LÖVE scene as it runs it: one emitter at the screen's centre making
+// 10,000 particles a second that live 2 s (20,000 alive), each an 8x8
+// white image leaving at 50-150 px/s in any direction under a downward
+// pull of 100 px/s², spinning at 0-3 rad/s, shrinking to half its size and
+// fading from opaque white to clear orange, blended over the frame. Timing
+// starts after 130 frames, when the count has settled, as the peer's does.
+const char kPeerScene[] =
+    "SetNumParticles(20000)\n"
+    "SetBlendMode(kBlendNormal)\n"
+    "pAge = Allocate(1)\n"
+    "pSpin = Allocate(1)\n"
+    "SetUpGravity(100)\n"
+    "pPosition:Init(Vec2(400, 300))\n"
+    "pVelocity:Init(f2dRadius(fRange(50, 150)))\n"
+    "pSpin:Init(fRange(0, 3))\n"
+    "pColor:Init(Color(1, 1, 1, 1))\n"
+    "pScale:Init(Value(1))\n"
+    "pPosition:Anim(pPosition + fTimeScale(pVelocity))\n"
+    "pAge:Anim(pAge + fTimeScale(1))\n"
+    "pColor:Anim(Color(1, 1, 1, 1) + Color(0, -0.5, -1, -1) * (pAge / 2))\n"
+    "pScale:Anim(Value(1) - pAge / 4)\n"
+    "pUp:Anim(f2dRotation(pSpin * pAge))\n"
+    "Anim(fExpire(fLess(Value(2), pAge)))\n"
+    "local emit = NewParticleGenerator()\n"
+    "function Update(dt) CreateParticles(emit(10000, dt * 1000)) end\n";
+
+std::shared_ptr<TTexture> MakeWhiteTexture() {
+  std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateBlank(8, 8, true, kTexturePlain, true);
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  if (texture && texture->Lock(pixels, pitch, 2)) {
+    for (int32_t y = 0; y < 8; ++y) {
+      for (int32_t x = 0; x < 8; ++x) pixels[y * pitch + x] = 0xFFFFFFFFu;
+    }
+    texture->Unlock();
+  }
+  return texture;
+}
+
+void BM_PeerSceneParticles(benchmark::State& state) {
+  TGlGfxDevice* gfx = StartBenchRenderer(state, TBenchWindow::Get("particle_bench", kWidth, kHeight));
+  if (gfx == nullptr) {
+    return;
+  }
+  TRenderer& renderer = TRenderer::Instance();
+  {
+    TLuaParticleSystem system;
+    system.GetRenderer()->SetTexture(MakeWhiteTexture());
+    system.RunLuaText(kPeerScene);
+    const auto frame = [&] {
+      system.Update(kFrameMs);
+      gfx->Clear(true, true, 0xFF000000u, 1.0f);
+      renderer.BeginDraw();
+      renderer.Begin2d();
+      system.Draw(TVec3(0, 0, 0));
+      renderer.End2d();
+      renderer.EndDraw(false);
+      TGlReferenceDraw::Finish();
+    };
+    for (int i = 0; i < 130; ++i) frame();
+    for (auto _ : state) frame();
+    state.counters["particles"] = system.GetParticleCount();
+  }
+  TRenderer::DestroyInstance();
+}
+BENCHMARK(BM_PeerSceneParticles)->Unit(benchmark::kMillisecond);
+
 // LÖVE's particle system on its scene (20,000 live particles updated and
 // drawn a frame) in the same run (RE50_PEERS names the scenes' folder).
 void BM_Particles20000Love(benchmark::State& state) {
