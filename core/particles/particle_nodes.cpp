@@ -504,6 +504,11 @@ class TConstantNode : public TParticleFunction {
     value = values[0];
     return true;
   }
+  // Copies the floats out; their count.
+  int32_t Values(float out[4]) const {
+    std::memcpy(out, values, sizeof(float) * width);
+    return width;
+  }
 
  private:
   float values[4] = {};
@@ -515,6 +520,13 @@ class TMemberReadNode : public TParticleFunction {
   explicit TMemberReadNode(uint32_t handle) : handle(handle) {}
   uint8_t ResultWidth(uint8_t, const uint8_t*) override {
     return static_cast<uint8_t>(std::min<uint16_t>(TParticleMember::Width(handle), 255));
+  }
+  // The member's record float and width, when it is the record's own.
+  bool Local(int32_t& base, int32_t& width) const {
+    base = TParticleMember::Base(handle);
+    width = TParticleMember::Width(handle);
+    base &= 0xFF;
+    return TParticleMember::Base(handle) >= 0;
   }
   bool Evaluate(TParticleState& state, TParticleArgs& args) override {
     const int32_t base = TParticleMember::Base(handle);
@@ -580,6 +592,65 @@ std::shared_ptr<TParticleFunction> MakeParticleConstant(const float* values, int
   return std::make_shared<TConstantNode>(values, count);
 }
 
+// "target = a + fTimeScale(b)" with a a member and b a member or a constant
+// of a's width, in one step: the motion under a speed or a pull that most
+// effects spend their update on. It computes as the five steps it replaces.
+class TAccumulateNode : public TParticleFunction {
+ public:
+  TAccumulateNode(int32_t target, int32_t a, int32_t width) : target(target), a(a), width(width) {}
+  const char* GetClassName() const override { return "FAssign"; }
+  uint8_t ResultWidth(uint8_t, const uint8_t*) override { return 0; }
+  void SetMember(int32_t base) { b = base; }
+  void SetConstant(const float* values) { std::memcpy(constant, values, sizeof(float) * static_cast<size_t>(width)); }
+  bool Evaluate(TParticleState& state, TParticleArgs&) override {
+    if (!InRecord(state, a, width) || (b >= 0 && !InRecord(state, b, width))) return false;
+    const float seconds = static_cast<float>(state.elapsed) / 1000.0f;
+    const float* av = state.view.values + a;
+    const float* bv = b >= 0 ? state.view.values + b : constant;
+    float result[4];
+    for (int32_t i = 0; i < width; ++i) result[i] = av[i] + bv[i] * seconds;
+    if (!InRecord(state, target, width)) return false;
+    std::memcpy(state.view.values + target, result, sizeof(float) * static_cast<size_t>(width));
+    return true;
+  }
+
+ private:
+  int32_t target, a, width;
+  int32_t b = -1;
+  float constant[4] = {};
+};
+
+// The accumulation the last four steps and an assignment to target make,
+// or null.
+std::shared_ptr<TParticleFunction> MatchAccumulation(const TParticleProgram& steps, int32_t target) {
+  const size_t n = steps.size();
+  if (n < 4 || target < 0) return nullptr;
+  const TParticleOp& read = steps[n - 4];
+  const TParticleOp& rate = steps[n - 3];
+  const TParticleOp& scale = steps[n - 2];
+  const TParticleOp& add = steps[n - 1];
+  if (read.operands != 0 || rate.operands != 0 || scale.operands != 1 || add.operands != 2 ||
+      !scale.node->IsKindOf(&Create<FTimeScale>) || !add.node->IsKindOf(&Create<FAdd>)) {
+    return nullptr;
+  }
+  const auto* member = dynamic_cast<const TMemberReadNode*>(read.node.get());
+  int32_t a = 0, width = 0;
+  if (member == nullptr || !member->Local(a, width) || width < 1 || width > 4) return nullptr;
+  auto node = std::make_shared<TAccumulateNode>(target, a, width);
+  int32_t b = 0, bWidth = 0;
+  if (const auto* other = dynamic_cast<const TMemberReadNode*>(rate.node.get())) {
+    if (!other->Local(b, bWidth) || bWidth != width) return nullptr;
+    node->SetMember(b);
+  } else if (const auto* constant = dynamic_cast<const TConstantNode*>(rate.node.get())) {
+    float values[4] = {};
+    if (constant->Values(values) != width) return nullptr;
+    node->SetConstant(values);
+  } else {
+    return nullptr;
+  }
+  return node;
+}
+
 void FuseParticleAssignments(TParticleProgram& program) {
   TParticleProgram fused;
   fused.reserve(program.size());
@@ -592,10 +663,16 @@ void FuseParticleAssignments(TParticleProgram& program) {
       const auto* sizeNode = dynamic_cast<const TConstantNode*>(fused[n - 1].node.get());
       if (baseNode != nullptr && sizeNode != nullptr && baseNode->First(base)) {
         fused.resize(n - 2);
+        const int32_t target = TruncateParticleFloat(base);
         TParticleOp assign;
-        assign.node = std::make_shared<TFixedAssignNode>(TruncateParticleFloat(base));
-        assign.operands = 1;
-        assign.inlineWidths[0] = step.inlineWidths[0];
+        if (std::shared_ptr<TParticleFunction> accumulate = MatchAccumulation(fused, target)) {
+          fused.resize(fused.size() - 4);
+          assign.node = std::move(accumulate);
+        } else {
+          assign.node = std::make_shared<TFixedAssignNode>(target);
+          assign.operands = 1;
+          assign.inlineWidths[0] = step.inlineWidths[0];
+        }
         fused.push_back(std::move(assign));
         continue;
       }

@@ -180,6 +180,39 @@ TEST_F(ParticleNodesTest, RecordAccessStaysInsideTheRecord) {
       for (size_t i = 0; i < record.size(); ++i) EXPECT_EQ(record[i], c.expected[i]) << i;
     }
   }
+  // "target = a + fTimeScale(b)" runs as one step, as the five steps would.
+  const auto accumulate = [](TParticleOp a, TParticleOp b, float target, float width) {
+    return TParticleProgram{std::move(a), std::move(b), N("fTimeScale", 1), N("add", 2), K({target}), K({width}),
+                            N("assign", 3)};
+  };
+  const std::vector<std::pair<const char*, TParticleProgram>> motions = {
+      {"a member by a member", accumulate(M(4, 2), M(7, 2), 4, 2)},
+      {"into another member", accumulate(M(4, 2), M(7, 2), 0, 2)},
+      {"a member by a constant", accumulate(M(4, 2), K({3, -5}), 4, 2)},
+      {"a colour by a colour", accumulate(M(7, 4), M(7, 4), 7, 4)},
+      {"a rate of another width is left as it was", accumulate(M(4, 2), K({3}), 4, 2)},
+      {"a target past the record", accumulate(M(7, 4), M(7, 4), 9, 4)},
+      {"a rate past the record", accumulate(M(4, 2), M(10, 2), 4, 2)},
+      {"a negative target", accumulate(M(4, 2), M(7, 2), -1, 2)},
+  };
+  for (const auto& [what, program] : motions) {
+    SCOPED_TRACE(what);
+    std::vector<float> start(kRecordFloats + 4, kUnset);
+    for (int32_t i = 0; i < kRecordFloats; ++i) start[static_cast<size_t>(i)] = 0.25f * static_cast<float>(i) - 1.0f;
+    record = start;
+    Run(program, 250);
+    const std::vector<float> stepByStep = record;
+    TParticleProgram fused = program;
+    FuseParticleAssignments(fused);
+    record = start;
+    Run(fused, 250);
+    EXPECT_EQ(record, stepByStep);
+  }
+  {
+    TParticleProgram fused = accumulate(M(4, 2), M(7, 2), 4, 2);
+    FuseParticleAssignments(fused);
+    EXPECT_EQ(fused.size(), 1u);
+  }
   // An assignment whose value step pushed nothing is refused as before
   // rather than writing a value left from an earlier step.
   record = untouched;
