@@ -96,6 +96,7 @@ bool TRenderer::BeginDraw() {
     return false;
   }
   TTextureTracker::Instance().BeginFrame();
+  data_->softwareCulling = IsEnabled("softwaretextureculling");
   data_->mutex.Lock();
   data_->inDraw = impl_->BeginDraw();
   if (!data_->inDraw) {
@@ -186,6 +187,7 @@ bool TRenderer::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) {
   if (data_->inDraw || data_->inRenderTarget) {
     return false;
   }
+  data_->softwareCulling = IsEnabled("softwaretextureculling");
   data_->mutex.Lock();
   data_->inRenderTarget = true;
   const bool began = impl_->BeginRenderTarget(texture);

@@ -54,6 +54,11 @@ struct TRendererData {
   uint32_t lastReport = 0;
   bool reportedOnce = false;
 
+  // Whether 2D textures skip quads wholly outside the clip rectangle
+  // ("softwaretextureculling"): read once a frame, at BeginDraw, since
+  // asking the settings store for every sprite took its lock each time.
+  bool softwareCulling = false;
+
   bool debugOverlay = false;
   TString overlayText;  // the overlay's text, formatted every frame it is on
   std::unique_ptr<TOverlayText> overlay;  // made on first use, kept until the renderer goes
@@ -109,6 +114,7 @@ class TRenderer {
   bool Begin3d();
   void End3d();
   bool In2d() const { return data_->in2d; }
+  bool SoftwareCulling() const { return data_->softwareCulling; }
   bool In3d() const { return data_->in3d; }
   bool IsDrawing() const { return data_->inDraw || data_->inRenderTarget; }
   bool IsScreenTarget() const { return !data_->inRenderTarget; }

@@ -562,9 +562,7 @@ void TSurfaceTexture::Draw(const TDrawSpec& spec) {
   TColorVertex quad[4];
   MakeQuad(quad, corners, texCoords, spec.alpha, spec.colour);
 
-  // Asked once per sprite drawn: the key is made once.
-  static const TString kCullingKey("softwaretextureculling");
-  if (IsEnabled(kCullingKey)) {
+  if (renderer.SoftwareCulling()) {
     TRect clip = renderer.GetClipRect();
     if (clip.left < clip.right) {
       const TRect viewport = renderer.GetViewport();
@@ -588,7 +586,10 @@ void TSurfaceTexture::Draw(const TDrawSpec& spec) {
   if (!effect) {
     return;
   }
-  effect->SetTexture(shared_from_this());
+  // Sprites of one picture follow each other: the effect keeps it then.
+  if (effect->texture.get() != this) {
+    effect->SetTexture(shared_from_this());
+  }
   const int32_t savedBlend = effect->blendMode;
   if (spec.blendMode != -1) {
     effect->SetBlendMode(spec.blendMode);
