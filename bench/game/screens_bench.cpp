@@ -19,6 +19,8 @@
 #include "bench/game/busy_level.h"
 #include "bench/support/bench_engine.h"
 #include "bench/support/bench_game.h"
+#include "core/services/engine_services.h"
+#include "core/services/manual_timer.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
@@ -200,9 +202,19 @@ void BM_BusyLevelFrame(benchmark::State& state) {
     return;
   }
   {
+    // Each measured frame moves the game on by one frame of the 60 Hz
+    // display, as the player's frames do. The effects and the board run in
+    // engine time: frames taken back to back ran fewer particle steps than
+    // the player's, and frames slowed by a busy machine ran up to four steps
+    // each, whose cost slowed the next frame in turn (the figure doubled
+    // with the load, whatever ran before).
+    RE50::TManualTimer gameTime(RE50::GetTimer());
+    int64_t frame = 0;
     const RE50::TFrameClock clock(state);
     for (auto _ : state) {
       busy.Keep();
+      gameTime.Advance(static_cast<uint32_t>((frame + 1) * 1000 / 60 - frame * 1000 / 60));
+      ++frame;
       RE50::GameFrame();
     }
   }
