@@ -14,15 +14,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/game/busy_level.h"
 #include "bench/support/bench_engine.h"
 #include "bench/support/bench_game.h"
+#include "core/services/engine_services.h"
+#include "core/services/manual_timer.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/level/gamescreen.h"
+#include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
 #include "game/ui/game_message.h"
@@ -37,27 +41,45 @@ void SwapTo(const std::string& script) {
   RE50::GameWindowManager()->GetScript()->DoLuaString(("SwapToModal('" + script + "')").c_str());
 }
 
-// The tips a screen shows on the player's first visit closed as the player
-// closes them, so that the swaps measured replace the screen and not a tip
-// above it (a tip shows once per player). Done when no popup has shown or
-// waited for half a second; false when one tip stays over ten seconds. A
-// first level brings a dozen tips, each with its fades and the gap after
-// it, so no limit on the whole.
-bool CloseTips() {
+// The modal window the screens take turns in: the title menu's dialog,
+// just above the root screen.
+RE50::TModalWindow* ScreensDialog() {
+  const std::vector<RE50::TModalWindow*> stack = RE50::GameWindowManager()->ModalStack();
+  return stack.size() >= 2 ? stack[stack.size() - 2] : nullptr;
+}
+
+// Nothing above the screen: the tips a screen shows on the player's first
+// visit closed and the comics the map queues clicked away, as the player
+// does, so that a swap replaces the screen. SwapToModal swaps the windows of
+// the top modal window: swapped under a tip or a comic, the next screen was
+// built in the popup dialog or the movie screen, and the screen it was to
+// replace stayed alive beneath it for the rest of the run (a level beneath a
+// level doubled the busy frame's cost). Done when nothing has stood above
+// the screen for half a second; false when the tips and comics waiting have
+// not changed for ten seconds. A first level brings a dozen tips, each with
+// its fades and the gap after it, so no limit on the whole.
+bool ClearAboveTheScreen() {
   using Clock = std::chrono::steady_clock;
   TPopupManager* popups = GetPopupManager();
-  if (popups == nullptr) return true;
+  TMoviePlayer* movies = GetMoviePlayer();
+  const auto waiting = [&] {
+    return (popups != nullptr ? popups->QueueSize() : 0) + (movies != nullptr ? movies->QueueSize() : 0) +
+           RE50::GameWindowManager()->ModalStack().size();
+  };
   Clock::time_point quiet = Clock::now();
   Clock::time_point moved = quiet;
-  size_t waiting = popups->QueueSize();
+  size_t before = waiting();
   while (Clock::now() - quiet < std::chrono::milliseconds(500)) {
-    if (popups->QueueSize() != waiting) {
-      waiting = popups->QueueSize();
+    if (waiting() != before) {
+      before = waiting();
       moved = Clock::now();
     }
     if (Clock::now() - moved > std::chrono::seconds(10)) return false;
-    if (popups->IsShowing() || popups->QueueSize() > 0) {
-      popups->ClosePopup(0);
+    const bool tip = popups != nullptr && (popups->IsShowing() || popups->QueueSize() > 0 || popups->IsDialogOpen());
+    const bool comic = movies != nullptr && (movies->IsPlaying() || movies->QueueSize() > 0);
+    if (tip || comic || RE50::GameWindowManager()->GetTopModal() != ScreensDialog()) {
+      if (tip) popups->ClosePopup(0);
+      if (comic) movies->Stop();
       quiet = Clock::now();
     }
     RE50::GameFrame();
@@ -86,25 +108,23 @@ void ChooseLevel(const TLevelChoice& choice) {
   GetGameSession()->SetCurrentLevel(choice.level);
 }
 
-// Back to the title once a tip that came up meanwhile is closed: a screen
-// swapped away under a popup on screen leaves the popup manager with freed
-// windows.
+// Back to the title once a tip or comic that came up meanwhile is closed.
 void BackToTitle() {
-  CloseTips();
+  ClearAboveTheScreen();
   SwapTo("scripts/mainmenu.lua");
   RE50::GameFrame();
 }
 
-// The screen swapped in over the title, the tips above both closed; false,
-// with the benchmark skipped, when a tip stays.
+// The screen swapped in over the title, the tips and comics above both
+// closed; false, with the benchmark skipped, when one stays.
 bool OpenScreen(benchmark::State& state, const std::string& script, const TLevelChoice& choice = {}) {
-  if (CloseTips()) {
+  if (ClearAboveTheScreen()) {
     ChooseLevel(choice);
     SwapTo(script);
     RE50::GameFrame();
-    if (CloseTips()) return true;
+    if (ClearAboveTheScreen()) return true;
   }
-  state.SkipWithError("a tip would not close");
+  state.SkipWithError("a tip or comic would not close");
   return false;
 }
 
@@ -177,14 +197,24 @@ void BM_BusyLevelFrame(benchmark::State& state) {
     busy.Keep();
     RE50::GameFrame();
   }
-  if (!CloseTips()) {
-    state.SkipWithError("a tip would not close");
+  if (!ClearAboveTheScreen()) {
+    state.SkipWithError("a tip or comic would not close");
     return;
   }
   {
+    // Each measured frame moves the game on by one frame of the 60 Hz
+    // display, as the player's frames do. The effects and the board run in
+    // engine time: frames taken back to back ran fewer particle steps than
+    // the player's, and frames slowed by a busy machine ran up to four steps
+    // each, whose cost slowed the next frame in turn (the figure doubled
+    // with the load, whatever ran before).
+    RE50::TManualTimer gameTime(RE50::GetTimer());
+    int64_t frame = 0;
     const RE50::TFrameClock clock(state);
     for (auto _ : state) {
       busy.Keep();
+      gameTime.Advance(static_cast<uint32_t>((frame + 1) * 1000 / 60 - frame * 1000 / 60));
+      ++frame;
       RE50::GameFrame();
     }
   }
@@ -196,7 +226,6 @@ void BM_BusyLevelFrame(benchmark::State& state) {
   state.counters["rss_mb"] = ResidentMb();
   BackToTitle();
 }
-BENCHMARK(BM_BusyLevelFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -211,5 +240,7 @@ int main(int argc, char** argv) {
                                  BM_ScreenFirstFrame, std::string("scripts/level.lua"), "gamescreen", level)
         ->Unit(benchmark::kMillisecond);
   }
+  // Last, as the player meets it: after the other screens have come and gone.
+  benchmark::RegisterBenchmark("BM_BusyLevelFrame", BM_BusyLevelFrame)->Unit(benchmark::kMillisecond);
   return RE50::RunBenchmarksInGame(argc, argv);
 }
