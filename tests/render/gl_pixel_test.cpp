@@ -174,6 +174,60 @@ TEST_F(GlPixelTest, DrawsReachingPastTheViewportStopAtItsEdges) {
   EXPECT_EQ(At(pixels, kSize - 1, kSize - 1), 0xFF102030u);
 }
 
+// Large triangle lists reach the rasteriser in parts: every quad of two
+// layers of one-pixel quads (the second over half the pixels) must land on
+// its pixel in its own colour, in order, drawn as a list and as an indexed
+// list.
+TEST_F(GlPixelTest, LargeListsDrawEveryQuadInOrder) {
+  constexpr int32_t kPixels = kSize * kSize;
+  const auto colour = [](int32_t i, int32_t layer) {
+    return 0xFF000000u | (((static_cast<uint32_t>(i) * 2654435761u >> 8) & 0xFFFFFFu) ^ (layer != 0 ? 0x00FF00u : 0u));
+  };
+  std::vector<TColorVertex> quads;
+  for (int32_t layer = 0; layer < 2; ++layer) {
+    for (int32_t i = 0; i < kPixels; ++i) {
+      if (layer == 1 && i % 2 != 0) continue;
+      const float x = static_cast<float>(i % kSize);
+      const float y = static_cast<float>(i / kSize);
+      TColorVertex quad[4];
+      MakeTestQuad(quad, x, y, x + 1, y + 1, colour(i, layer));
+      quads.insert(quads.end(), quad, quad + 4);
+    }
+  }
+  const int32_t count = static_cast<int32_t>(quads.size() / 4);
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "list");
+    Clear(0xFF000000u);
+    Begin();
+    Renderer().GetDefaultEffect()->SetBlendMode(kBlendOpaque);
+    if (indexed) {
+      std::vector<uint16_t> indices;
+      for (int32_t q = 0; q < count; ++q) {
+        for (int32_t k : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(q * 4 + k));
+      }
+      Renderer().DrawIndexedVertices(kPrimTriangleList, TVertexSet::MakeKind2(quads.data(), count * 4),
+                                     indices.data(), count * 6);
+    } else {
+      std::vector<TColorVertex> list;
+      for (int32_t q = 0; q < count; ++q) {
+        for (int32_t k : {0, 1, 2, 0, 2, 3}) list.push_back(quads[static_cast<size_t>(q * 4 + k)]);
+      }
+      Renderer().DrawVertices(kPrimTriangleList, TVertexSet::MakeKind2(list.data(), count * 6));
+    }
+    End();
+    const std::vector<uint32_t> pixels = Read();
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < kPixels && wrong < 8; ++i) {
+      const uint32_t expected = colour(i, i % 2 == 0 ? 1 : 0);
+      const uint32_t drawn = At(pixels, i % kSize, i / kSize);
+      if (drawn != expected) {
+        ++wrong;
+        ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << std::hex << ": " << drawn << " not " << expected;
+      }
+    }
+  }
+}
+
 TEST_F(GlPixelTest, CullingDropsTheScreenWindingItNames) {
   // The quad's corners run top-left, top-right, bottom-right: clockwise on
   // the screen, where y grows downward.

@@ -1231,7 +1231,20 @@ uint32_t TGlGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCou
   if (!PrepareDraw(vertices, count * stride, stride)) {
     return ready_ && !programFailed_ ? DxResult::kOk : DxResult::kInvalidCall;
   }
-  glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+  // A large triangle list goes in parts, each flushed: a software rasteriser
+  // starts on a part's pixels on its own threads while this one shades and
+  // bins the next, where it would otherwise start only when the frame ends.
+  // (Indexed lists stay whole: particles, crowded into a few tiles, came out
+  // slower in parts.)
+  constexpr uint32_t kPart = 6144;  // vertices, whole triangles
+  if (type != kPrimTriangleList || count < kPart) {
+    glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+  } else {
+    for (uint32_t first = 0; first < count; first += kPart) {
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(std::min(kPart, count - first)));
+      glFlush();
+    }
+  }
   return CheckError();
 }
 
