@@ -1225,23 +1225,26 @@ uint64_t TGlGfxDevice::StageKey() const {
   return key | (1ull << 56);
 }
 
+void TGlGfxDevice::FlushIfLarge(uint32_t count) {
+  if (count >= kLargeDraw) {
+    glFlush();
+  }
+}
+
 uint32_t TGlGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCount,
                                        const void* vertices, uint32_t stride) {
   const uint32_t count = VertexCountFor(type, primitiveCount);
   if (!PrepareDraw(vertices, count * stride, stride)) {
     return ready_ && !programFailed_ ? DxResult::kOk : DxResult::kInvalidCall;
   }
-  // A large triangle list goes in parts, each flushed: a software rasteriser
-  // starts on a part's pixels on its own threads while this one shades and
-  // bins the next, where it would otherwise start only when the frame ends.
-  // (Indexed lists stay whole: particles, crowded into a few tiles, came out
-  // slower in parts.)
-  constexpr uint32_t kPart = 6144;  // vertices, whole triangles
-  if (type != kPrimTriangleList || count < kPart) {
+  // A large triangle list goes in parts (see kLargeDraw).
+  if (type != kPrimTriangleList || count < kLargeDraw) {
     glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+    FlushIfLarge(count);
   } else {
-    for (uint32_t first = 0; first < count; first += kPart) {
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(std::min(kPart, count - first)));
+    for (uint32_t first = 0; first < count; first += kLargeDraw) {
+      const uint32_t part = std::min(kLargeDraw, count - first);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(part));
       glFlush();
     }
   }
@@ -1259,6 +1262,9 @@ uint32_t TGlGfxDevice::DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIn
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, count * sizeof(uint16_t), indices, GL_STREAM_DRAW);
   glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+  // Indexed lists stay whole (particles, crowded into a few tiles, came out
+  // slower in parts) but are flushed when large.
+  FlushIfLarge(count);
   return CheckError();
 }
 

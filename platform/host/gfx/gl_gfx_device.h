@@ -110,6 +110,13 @@ class TGlGfxDevice : public TGfxDevice {
   void FreeDevice();
   bool PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride);
   void SetVertexLayout(uint32_t stride);
+  // Draws of this many vertices or more are flushed at once, and larger
+  // triangle lists go in parts of this size, each flushed: a software
+  // rasteriser then starts on their pixels on its own threads while this one
+  // shades and bins what follows, where it would otherwise start only when
+  // the frame ends.
+  static constexpr uint32_t kLargeDraw = 6144;  // whole triangles
+  void FlushIfLarge(uint32_t count);
   void SetLightUniforms(const TProgram& program);
   void PrepareToonDraw();
   // Binds a texture (2D or cube) to a unit, making and filling its GL
