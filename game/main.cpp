@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   // itself the allocator raises this bound after the first such block is
   // freed, and then keeps what the screens freed inside its heaps.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Each thread that allocates (the loader, sound, the web client, the
+  // rasteriser's eight) would otherwise get a heap of its own, each keeping
+  // what it freed: two heaps serve them, about 2 MB less in a level.
+  mallopt(M_ARENA_MAX, 2);
   RE50::FixCurrentDirectory();
   RE50::LoadSettingsXml();
   SetDefaultSettings();
