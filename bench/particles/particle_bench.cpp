@@ -42,21 +42,42 @@ const char kScene[] =
     "Anim(fExpire(fLess(pLife, pAge)))\n"
     "function Update(dt) CreateParticles(20000 - GetParticleCount()) end\n";
 
-std::shared_ptr<TTexture> MakeDotTexture() {
-  std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateBlank(16, 16, true, kTexturePlain, true);
+// A square particle picture of the given side, each pixel from pixel(x, y).
+template <class Pixel>
+std::shared_ptr<TTexture> MakeTexture(int32_t side, const Pixel& pixel) {
+  std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateBlank(side, side, true, kTexturePlain, true);
   uint32_t* pixels = nullptr;
   int32_t pitch = 0;
   if (texture && texture->Lock(pixels, pitch, 2)) {
-    for (int32_t y = 0; y < 16; ++y) {
-      for (int32_t x = 0; x < 16; ++x) {
-        const int32_t dx = 2 * x - 15, dy = 2 * y - 15;
-        const uint32_t alpha = dx * dx + dy * dy < 225 ? 0xFFu : 0u;
-        pixels[y * pitch + x] = (alpha << 24) | 0x00FFFFFFu;
-      }
+    for (int32_t y = 0; y < side; ++y) {
+      for (int32_t x = 0; x < side; ++x) pixels[y * pitch + x] = pixel(x, y);
     }
     texture->Unlock();
   }
   return texture;
+}
+
+// A white disc, 16 pixels across.
+std::shared_ptr<TTexture> MakeDotTexture() {
+  return MakeTexture(16, [](int32_t x, int32_t y) {
+    const int32_t dx = 2 * x - 15, dy = 2 * y - 15;
+    const uint32_t alpha = dx * dx + dy * dy < 225 ? 0xFFu : 0u;
+    return (alpha << 24) | 0x00FFFFFFu;
+  });
+}
+
+// One frame as the game draws it: the update, then the effect drawn into
+// the cleared back buffer, finished.
+void UpdateAndDrawFrame(TLuaParticleSystem& system, TGlGfxDevice& gfx) {
+  TRenderer& renderer = TRenderer::Instance();
+  system.Update(kFrameMs);
+  gfx.Clear(true, true, 0xFF000000u, 1.0f);
+  renderer.BeginDraw();
+  renderer.Begin2d();
+  system.Draw(TVec3(0, 0, 0));
+  renderer.End2d();
+  renderer.EndDraw(false);
+  TGlReferenceDraw::Finish();
 }
 
 // The effect at its full count before timing starts.
@@ -70,21 +91,11 @@ void BM_Particles20000UpdateAndDraw(benchmark::State& state) {
   if (gfx == nullptr) {
     return;
   }
-  TRenderer& renderer = TRenderer::Instance();
   {
     TLuaParticleSystem system;
     system.GetRenderer()->SetTexture(MakeDotTexture());
     Prepare(system);
-    for (auto _ : state) {
-      system.Update(kFrameMs);
-      gfx->Clear(true, true, 0xFF000000u, 1.0f);
-      renderer.BeginDraw();
-      renderer.Begin2d();
-      system.Draw(TVec3(0, 0, 0));
-      renderer.End2d();
-      renderer.EndDraw(false);
-      TGlReferenceDraw::Finish();
-    }
+    for (auto _ : state) UpdateAndDrawFrame(system, *gfx);
     state.counters["particles"] = system.GetParticleCount();
   }
   TRenderer::DestroyInstance();
@@ -127,41 +138,17 @@ const char kPeerScene[] =
     "local emit = NewParticleGenerator()\n"
     "function Update(dt) CreateParticles(emit(10000, dt * 1000)) end\n";
 
-std::shared_ptr<TTexture> MakeWhiteTexture() {
-  std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateBlank(8, 8, true, kTexturePlain, true);
-  uint32_t* pixels = nullptr;
-  int32_t pitch = 0;
-  if (texture && texture->Lock(pixels, pitch, 2)) {
-    for (int32_t y = 0; y < 8; ++y) {
-      for (int32_t x = 0; x < 8; ++x) pixels[y * pitch + x] = 0xFFFFFFFFu;
-    }
-    texture->Unlock();
-  }
-  return texture;
-}
-
 void BM_PeerSceneParticles(benchmark::State& state) {
   TGlGfxDevice* gfx = StartBenchRenderer(state, TBenchWindow::Get("particle_bench", kWidth, kHeight));
   if (gfx == nullptr) {
     return;
   }
-  TRenderer& renderer = TRenderer::Instance();
   {
     TLuaParticleSystem system;
-    system.GetRenderer()->SetTexture(MakeWhiteTexture());
+    system.GetRenderer()->SetTexture(MakeTexture(8, [](int32_t, int32_t) { return 0xFFFFFFFFu; }));
     system.RunLuaText(kPeerScene);
-    const auto frame = [&] {
-      system.Update(kFrameMs);
-      gfx->Clear(true, true, 0xFF000000u, 1.0f);
-      renderer.BeginDraw();
-      renderer.Begin2d();
-      system.Draw(TVec3(0, 0, 0));
-      renderer.End2d();
-      renderer.EndDraw(false);
-      TGlReferenceDraw::Finish();
-    };
-    for (int i = 0; i < 130; ++i) frame();
-    for (auto _ : state) frame();
+    for (int i = 0; i < 130; ++i) UpdateAndDrawFrame(system, *gfx);
+    for (auto _ : state) UpdateAndDrawFrame(system, *gfx);
     state.counters["particles"] = system.GetParticleCount();
   }
   TRenderer::DestroyInstance();

@@ -498,12 +498,6 @@ class TConstantNode : public TParticleFunction {
   }
   uint8_t ResultWidth(uint8_t, const uint8_t*) override { return width; }
   bool Evaluate(TParticleState&, TParticleArgs& args) override { return args.PushParticleParam(values, width); }
-  // The first float, when there is one.
-  bool First(float& value) const {
-    if (width == 0) return false;
-    value = values[0];
-    return true;
-  }
   // Copies the floats out; their count.
   int32_t Values(float out[4]) const {
     std::memcpy(out, values, sizeof(float) * width);
@@ -523,9 +517,8 @@ class TMemberReadNode : public TParticleFunction {
   }
   // The member's record float and width, when it is the record's own.
   bool Local(int32_t& base, int32_t& width) const {
-    base = TParticleMember::Base(handle);
+    base = TParticleMember::Base(handle) & 0xFF;
     width = TParticleMember::Width(handle);
-    base &= 0xFF;
     return TParticleMember::Base(handle) >= 0;
   }
   bool Evaluate(TParticleState& state, TParticleArgs& args) override {
@@ -656,14 +649,14 @@ void FuseParticleAssignments(TParticleProgram& program) {
   fused.reserve(program.size());
   for (TParticleOp& step : program) {
     const size_t n = fused.size();
-    float base = 0.0f;
+    float base[4] = {};
     if (step.operands == 3 && step.node && step.node->IsKindOf(&Create<FAssign>) && n >= 2 &&
         fused[n - 2].operands == 0 && fused[n - 1].operands == 0) {
       const auto* baseNode = dynamic_cast<const TConstantNode*>(fused[n - 2].node.get());
       const auto* sizeNode = dynamic_cast<const TConstantNode*>(fused[n - 1].node.get());
-      if (baseNode != nullptr && sizeNode != nullptr && baseNode->First(base)) {
+      if (baseNode != nullptr && sizeNode != nullptr && baseNode->Values(base) > 0) {
         fused.resize(n - 2);
-        const int32_t target = TruncateParticleFloat(base);
+        const int32_t target = TruncateParticleFloat(base[0]);
         TParticleOp assign;
         if (std::shared_ptr<TParticleFunction> accumulate = MatchAccumulation(fused, target)) {
           fused.resize(fused.size() - 4);
