@@ -579,14 +579,14 @@ bool TGlGfxDevice::Init() {
     error_ = missing;
     return false;
   }
-  // The 2D programs are built here, which also proves the context; the lit
-  // ones and the toon program when a draw first needs them, so that a game
-  // without 3D does not wait for them at start-up.
-  for (int variant = 0; variant < kLitVariant; ++variant) {
-    if (!BuildProgram(programs_[variant], variant)) {
-      FreeDevice();
-      return false;
-    }
+  // One program is built here, which proves the context: the untextured one
+  // for the stage the device starts with. The others are built when a draw
+  // first needs them, a few milliseconds each: every linked program holds
+  // more than a megabyte in the driver, and most of them are never drawn with.
+  const uint64_t firstStage = StageKey();
+  if (!BuildProgram(stagePrograms_[firstStage << 8], 0, firstStage)) {
+    FreeDevice();
+    return false;
   }
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &vertexBuffer_);
