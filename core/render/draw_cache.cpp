@@ -36,14 +36,15 @@ TDrawCache::~TDrawCache() = default;
 void TDrawCache::Init() {
   const uint64_t wanted = std::min<uint64_t>(
       static_cast<uint64_t>(backEnd_.MaxPrimitiveCount()) * 28u, kMaxBufferBytes);
-  if (vertexBuffer_.size() >= wanted) {
+  if (vertexBytes_ >= wanted) {
     return;
   }
   Flush();
-  vertexBuffer_.assign(static_cast<size_t>(wanted), 0);
-  set_.SetVertices(vertexBuffer_.data());
+  vertexBuffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(wanted));
+  vertexBytes_ = static_cast<uint32_t>(wanted);
+  set_.SetVertices(vertexBuffer_.get());
   if (stride_ != 0) {
-    capacity_ = std::min<uint32_t>(static_cast<uint32_t>(vertexBuffer_.size()) / stride_,
+    capacity_ = std::min<uint32_t>(vertexBytes_ / stride_,
                                    kMaxVertices);
   }
   if (indexBuffer_.empty()) {
@@ -78,7 +79,7 @@ void TDrawCache::SetVertexKind(int32_t kind) {
   set_.SetKind(kind);
   if (kind >= kVertexLit && kind <= kVertexTransformed) {
     stride_ = VertexStride(kind);
-    capacity_ = std::min<uint32_t>(static_cast<uint32_t>(vertexBuffer_.size()) / stride_,
+    capacity_ = std::min<uint32_t>(vertexBytes_ / stride_,
                                    kMaxVertices);
   }
 }
@@ -115,7 +116,7 @@ void TDrawCache::MapTexCoords(uint8_t* vertices, int32_t count) {
 }
 
 void TDrawCache::AppendVertices(const TVertexSet& set) {
-  uint8_t* at = vertexBuffer_.data() + bytesUsed_;
+  uint8_t* at = vertexBuffer_.get() + bytesUsed_;
   const uint32_t bytes = static_cast<uint32_t>(set.GetCount()) * stride_;
   std::memcpy(at, set.GetVertices(), bytes);
   MapTexCoords(at, set.GetCount());
@@ -127,10 +128,10 @@ void TDrawCache::AppendVertices(const TVertexSet& set) {
 void TDrawCache::DrawAlone(int32_t type, const TVertexSet& set, const uint16_t* indices,
                            int32_t indexCount) {
   Flush();
-  std::memcpy(vertexBuffer_.data(), set.GetVertices(),
+  std::memcpy(vertexBuffer_.get(), set.GetVertices(),
               static_cast<size_t>(set.GetCount()) * stride_);
-  MapTexCoords(vertexBuffer_.data(), set.GetCount());
-  const TVertexSet copy = TVertexSet::CopyWithData(set, vertexBuffer_.data());
+  MapTexCoords(vertexBuffer_.get(), set.GetCount());
+  const TVertexSet copy = TVertexSet::CopyWithData(set, vertexBuffer_.get());
   TTextureTracker::Instance().Touch(backEnd_.GetBoundTexture());
   if (indices != nullptr) {
     backEnd_.DrawIndexedVertices(type, copy, indices, indexCount);

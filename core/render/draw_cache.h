@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/render/vertex_set.h"
@@ -44,7 +45,10 @@ class TDrawCache {
 
   TRendererData& state_;
   TRendererImpl& backEnd_;
-  std::vector<uint8_t> vertexBuffer_;
+  // Not zeroed: only the pages a batch reaches become resident, and the
+  // game's batches use a small part of it.
+  std::unique_ptr<uint8_t[]> vertexBuffer_;
+  uint32_t vertexBytes_ = 0;
   uint32_t stride_ = 0;
   uint32_t capacity_ = 0;
   uint32_t bytesUsed_ = 0;
