@@ -20,6 +20,7 @@
 #include "core/sound/sound_manager.h"
 #include "core/ui/window_manager.h"
 #include "platform/host/http/http_library.h"
+#include "platform/host/memory/process_heap.h"
 #include "platform/platform.h"
 
 namespace RE50 {
@@ -102,7 +103,9 @@ void CallGameUpdate(TGameUpdateCallback update, float elapsedSeconds) {
 int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallback init,
                    TGameEventCallback event, TGameDrawCallback draw, TGameUpdateCallback update,
                    TGameShutdownCallback shutdown, bool allowMultipleInstances) {
-  // libcurl's global set-up first, while this is the only thread.
+  // The heap's settings and libcurl's global set-up first, while this is the
+  // only thread.
+  ConfigureProcessHeap();
   OpenHttpLibrary();
   const char* line = commandLine != nullptr ? commandLine : "";
   RunTestHook(&line);
