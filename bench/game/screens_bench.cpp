@@ -8,6 +8,7 @@
 // level is the shipped "lair1" of the first plan, and beside it the largest
 // boards with the most kinds of token of the later plans. The busy frame is
 // "lair1" in play: its board kept moving and sixty sparkles flying to the HUD.
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,9 +75,15 @@ bool ClearAboveTheScreen() {
       before = waiting();
       moved = Clock::now();
     }
-    if (Clock::now() - moved > std::chrono::seconds(10)) return false;
     const bool tip = popups != nullptr && (popups->IsShowing() || popups->QueueSize() > 0 || popups->IsDialogOpen());
     const bool comic = movies != nullptr && (movies->IsPlaying() || movies->QueueSize() > 0);
+    if (Clock::now() - moved > std::chrono::seconds(10)) {
+      const RE50::TModalWindow* top = RE50::GameWindowManager()->GetTopModal();
+      std::fprintf(stderr, "screens_bench: still above the screen after ten seconds:%s%s window \"%s\"\n",
+                   tip ? " a tip," : "", comic ? " a comic," : "",
+                   top != nullptr ? top->GetName().CStr() : "(none)");
+      return false;
+    }
     if (tip || comic || RE50::GameWindowManager()->GetTopModal() != ScreensDialog()) {
       if (tip) popups->ClosePopup(0);
       if (comic) movies->Stop();
