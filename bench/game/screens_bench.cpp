@@ -8,10 +8,10 @@
 // level is the shipped "lair1" of the first plan, and beside it the largest
 // boards with the most kinds of token of the later plans. The busy frame is
 // "lair1" in play: its board kept moving and sixty sparkles flying to the HUD.
-#include <cstdio>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
