@@ -44,8 +44,7 @@ void TDrawCache::Init() {
   vertexBytes_ = static_cast<uint32_t>(wanted);
   set_.SetVertices(vertexBuffer_.get());
   if (stride_ != 0) {
-    capacity_ = std::min<uint32_t>(vertexBytes_ / stride_,
-                                   kMaxVertices);
+    capacity_ = std::min<uint32_t>(vertexBytes_ / stride_, kMaxVertices);
   }
   if (indexBuffer_.empty()) {
     indexBuffer_.assign(kIndexCapacity, 0);
@@ -79,8 +78,7 @@ void TDrawCache::SetVertexKind(int32_t kind) {
   set_.SetKind(kind);
   if (kind >= kVertexLit && kind <= kVertexTransformed) {
     stride_ = VertexStride(kind);
-    capacity_ = std::min<uint32_t>(vertexBytes_ / stride_,
-                                   kMaxVertices);
+    capacity_ = std::min<uint32_t>(vertexBytes_ / stride_, kMaxVertices);
   }
 }
 
