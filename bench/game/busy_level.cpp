@@ -1,8 +1,32 @@
 #include "bench/game/busy_level.h"
 
+#include "game/board/board_model.h"
+#include "game/board/game_cell.h"
 #include "game/board/gameboard.h"
 #include "game/level/gamescreen.h"
 #include "game/ui/game_message.h"
+
+TBusyLevel::TBusyLevel(TGamescreen& screen) : screen(screen) {
+  if (TGameboard* board = screen.GetBoard()) {
+    const TBoardModel& model = board->Board();
+    colored.resize(TBoardModel::kSize * TBoardModel::kSize);
+    for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
+      for (int32_t y = 0; y < TBoardModel::kSize; ++y) colored[static_cast<size_t>(x * TBoardModel::kSize + y)] = model.IsColored(x, y);
+    }
+  }
+}
+
+void TBusyLevel::KeepLevelUnwon() {
+  TGameboard* board = screen.GetBoard();
+  if (board == nullptr || colored.empty()) return;
+  TBoardModel& model = board->Board();
+  for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
+    for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+      TGameCell* cell = model.CellAt(x, y);
+      if (cell != nullptr && colored[static_cast<size_t>(x * TBoardModel::kSize + y)] && !cell->IsColored()) cell->SetColored(true);
+    }
+  }
+}
 
 void TBusyLevel::KeepBoardMoving() {
   TGameboard* board = screen.GetBoard();

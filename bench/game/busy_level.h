@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TGamescreen;
 
@@ -11,16 +12,22 @@ class TBusyLevel {
  public:
   static constexpr size_t kSparkles = 60;
 
-  explicit TBusyLevel(TGamescreen& screen) : screen(screen) {}
+  // Takes note of the board's coloured tiles, which it keeps.
+  explicit TBusyLevel(TGamescreen& screen);
 
   // The board settled: a shuffle makes its tokens move again.
   void KeepBoardMoving();
   // Sparkles launched until sixty fly.
   void KeepSparklesFlying();
-  // Both, before a frame.
+  // The shuffles' matches clear coloured tiles, and with the last one
+  // cleared the level is won: its end dialog, not the play, would then be
+  // measured. Each tile cleared is coloured again.
+  void KeepLevelUnwon();
+  // All three, before a frame.
   void Keep() {
     KeepBoardMoving();
     KeepSparklesFlying();
+    KeepLevelUnwon();
   }
 
   int64_t Shuffles() const { return shuffles; }
@@ -28,6 +35,7 @@ class TBusyLevel {
 
  private:
   TGamescreen& screen;
+  std::vector<bool> colored;
   int64_t shuffles = 0;
   int64_t launched = 0;
 };
