@@ -124,16 +124,18 @@ void TLoader::Enqueue(const std::shared_ptr<TAsset>& asset, bool urgent) {
   }
   TScopedLock lock(m_queueMutex);
   if (urgent) {
-    if (asset != m_current) {
-      if (m_urgent && m_urgent != asset) {
-        // Its caller may be waiting for it: it goes first in line instead.
-        m_queue.push_front(std::move(m_urgent));
-      }
-      m_urgent = asset;
-      auto queued = std::find(m_queue.begin(), m_queue.end(), asset);
-      if (queued != m_queue.end()) {
-        m_queue.erase(queued);
-      }
+    // The asset being loaded is taken too: its load may have published its
+    // state already when a reload asked for now set it back, and a request
+    // dropped then left its caller waiting for ever. Run again, a load that
+    // is done is skipped.
+    if (m_urgent && m_urgent != asset) {
+      // Its caller may be waiting for it: it goes first in line instead.
+      m_queue.push_front(std::move(m_urgent));
+    }
+    m_urgent = asset;
+    auto queued = std::find(m_queue.begin(), m_queue.end(), asset);
+    if (queued != m_queue.end()) {
+      m_queue.erase(queued);
     }
   } else {
     m_queue.push_back(asset);

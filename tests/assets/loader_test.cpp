@@ -86,7 +86,7 @@ TEST_F(LoaderTest, UrgentJobsOvertakeTheQueue) {
       {"two urgent", {{"a", false}, {"b", false}, {"c", true}, {"d", true}}, {"d", "c", "a", "b"}},
       {"urgent leaves its queue place", {{"a", false}, {"b", false}, {"b", true}}, {"b", "a"}},
       {"same urgent twice", {{"a", false}, {"c", true}, {"c", true}}, {"c", "a"}},
-      // The job being loaded counts as loading already.
+      // The job being loaded goes first again, and is not loaded twice.
       {"urgent current", {{"a", false}, {"blocker", true}}, {"a"}},
   };
   for (const Case& c : cases) {
@@ -118,6 +118,18 @@ TEST_F(LoaderTest, UrgentJobsOvertakeTheQueue) {
     EXPECT_EQ(order.Names(), expected);
     m_manager->PumpLoader();
   }
+}
+
+// A reload asked for as a load ends (the state already published, then set
+// back) must be done: dropped, its caller's EnsureLoaded waited for ever.
+TEST_F(LoaderTest, AnUrgentRequestForTheLoadInProgressIsKeptUntilItEnds) {
+  auto blocker = HoldLoader();
+  blocker->RequestLoad(true);
+  EXPECT_EQ(m_loader->GetPendingCount(), 1u);
+  m_gate.Open();
+  ASSERT_TRUE(WaitLoaded({blocker}));
+  EXPECT_EQ(blocker->GetLoadState(), kAssetLoaded);
+  EXPECT_EQ(m_order.Names(), std::vector<std::string>{"blocker"});
 }
 
 TEST_F(LoaderTest, PauseThenResumeCompletesWithoutAnotherEnqueue) {
