@@ -7,24 +7,21 @@
 #include "game/ui/game_message.h"
 
 TBusyLevel::TBusyLevel(TGamescreen& screen) : screen(screen) {
-  if (TGameboard* board = screen.GetBoard()) {
-    const TBoardModel& model = board->Board();
-    colored.resize(TBoardModel::kSize * TBoardModel::kSize);
-    for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
-      for (int32_t y = 0; y < TBoardModel::kSize; ++y) colored[static_cast<size_t>(x * TBoardModel::kSize + y)] = model.IsColored(x, y);
+  TGameboard* board = screen.GetBoard();
+  if (board == nullptr) return;
+  for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
+    for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+      if (board->Board().IsColored(x, y)) colored.emplace_back(x, y);
     }
   }
 }
 
 void TBusyLevel::KeepLevelUnwon() {
   TGameboard* board = screen.GetBoard();
-  if (board == nullptr || colored.empty()) return;
-  TBoardModel& model = board->Board();
-  for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
-    for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
-      TGameCell* cell = model.CellAt(x, y);
-      if (cell != nullptr && colored[static_cast<size_t>(x * TBoardModel::kSize + y)] && !cell->IsColored()) cell->SetColored(true);
-    }
+  if (board == nullptr) return;
+  for (const auto& [x, y] : colored) {
+    TGameCell* cell = board->Board().CellAt(x, y);
+    if (cell != nullptr && !cell->IsColored()) cell->SetColored(true);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class TGamescreen;
@@ -35,7 +36,8 @@ class TBusyLevel {
 
  private:
   TGamescreen& screen;
-  std::vector<bool> colored;
+  // The coloured tiles at the start, by column and row.
+  std::vector<std::pair<int32_t, int32_t>> colored;
   int64_t shuffles = 0;
   int64_t launched = 0;
 };
