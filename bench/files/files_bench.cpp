@@ -14,6 +14,7 @@
 #include "core/files/file.h"
 #include "core/files/name_map.h"
 #include "core/files/pack_files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ std::string LittleEndian32(uint32_t value) {
 class PackOnDisk {
  public:
   PackOnDisk() {
-    char folder[] = "/tmp/re50_files_bench_XXXXXX";
-    m_folder = ::mkdtemp(folder);
+    m_folder = RE50::MakeScratchFolder("re50_files_bench");
     std::filesystem::current_path(m_folder);
     std::filesystem::create_directories("assets");
     std::ofstream out("assets/big.ztp", std::ios::binary);

@@ -15,6 +15,7 @@
 #include "core/gamestate/scoutlook_handler.h"
 #include "core/settings/settings.h"
 #include "platform/platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -37,9 +38,9 @@ std::vector<std::string> Keys() {
 // The engine and the service, made once for the whole program.
 TGameState& Service() {
   static TGameState* service = [] {
-    char folder[] = "/tmp/re50-gamestate-bench-XXXXXX";
-    if (mkdtemp(folder) != nullptr) {
-      setenv("XDG_DATA_HOME", folder, 1);
+    const std::string folder = MakeScratchFolder("re50-gamestate-bench");
+    if (!folder.empty()) {
+      setenv("XDG_DATA_HOME", folder.c_str(), 1);
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SetConfig("gamename", "GameStateBench");

@@ -21,6 +21,7 @@
 #include "core/settings/settings.h"
 #include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -44,9 +45,9 @@ const char kGameEnd[] = "GameEnd(\"<gamedata></gamedata>\")";
 // pair; answers the host's end. Made once for the whole program.
 int HostEnd() {
   static const int host = [] {
-    char folder[] = "/tmp/re50-portal-bench-XXXXXX";
-    if (mkdtemp(folder) != nullptr) {
-      setenv("XDG_DATA_HOME", folder, 1);
+    const std::string folder = MakeScratchFolder("re50-portal-bench");
+    if (!folder.empty()) {
+      setenv("XDG_DATA_HOME", folder.c_str(), 1);
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SetConfig("gamename", "PortalBench");

@@ -15,6 +15,7 @@
 #include "core/files/name_map.h"
 #include "core/prefs/prefs_db.h"
 #include "core/settings/settings.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -25,8 +26,7 @@ constexpr int kKeys = 16;
 class TBenchDatabase {
 public:
   TBenchDatabase() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "re50-prefs-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+    dir_ = MakeScratchFolder("re50-prefs-bench", std::filesystem::temp_directory_path().string());
     ClearNameMap();
     SetFileRoots(dir_.c_str(), dir_.c_str(), dir_.c_str());
     SetConfig("encryptionkey", "BenchGameKey");

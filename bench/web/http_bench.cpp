@@ -20,6 +20,7 @@
 #include "platform/host/http/http_library.h"
 #include "platform/http/simple_http.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -133,12 +134,11 @@ BENCHMARK(BM_PrintHiscoreXml)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveHiscoreFile(benchmark::State& state) {
   namespace fs = std::filesystem;
-  char pattern[] = "/tmp/re50-hiscore-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  const fs::path folder = MakeScratchFolder("re50-hiscore-bench");
+  if (folder.empty()) {
     state.SkipWithError("no folder");
     return;
   }
-  const fs::path folder = pattern;
   SetFileRoots(folder.c_str(), folder.c_str(), folder.c_str());
   SetConfig("encryptionkey", kKey);
   {

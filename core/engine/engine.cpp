@@ -300,6 +300,10 @@ bool TEngine::IsFullscreen() {
   return platform->IsFullscreen();
 }
 
+bool TEngine::WindowFitsDesktop() {
+  return platform->WindowFitsDesktop();
+}
+
 bool TEngine::SetFullscreen(bool fullScreen) {
   return platform->SetFullscreen(fullScreen);
 }

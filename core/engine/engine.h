@@ -58,6 +58,8 @@ class TEngine {
   // False (and nothing changes) when going windowed and the game does not
   // fit the desktop.
   bool SetFullscreen(bool fullScreen);
+  // Whether a window of the game's size fits the desktop.
+  bool WindowFitsDesktop();
   bool SetLetterbox(bool letterbox);
   bool IsLetterbox() const;
   void SetDialogBoxMode(bool on);

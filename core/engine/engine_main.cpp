@@ -153,8 +153,13 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
   if (!platform->embedded || IsPortalHostMode()) {
     SetLogDirectory(platform->userDataFolder);
   }
+  for (const TString& key : TakeRefusedFileSettings()) {
+    LogWrite(TString::Format("ERROR: settings.xml may not set \"%s\"; ignored", key.CStr()));
+  }
 
   new TEngine(platform);
+  // After the engine's start-up line, which stays the log's first.
+  platform->LogInstanceGuard();
   if (platform->testMode) {
     // The framework has no window yet, so the host window is none.
     platform->hostWindow = 0;
@@ -169,7 +174,7 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
     SetConfig("cheatcode", SwitchValue(line, "--cheat", 1));
   }
   for (const auto& [key, value] : ParseOptionPairs(line)) {
-    if (!SetConfig(key, value)) {
+    if (!MayOutsideInputSet(key) || !SetConfig(key, value)) {
       LogWrite(TString::Format("ERROR: the command line may not set \"%s\"; ignored", key.CStr()));
     }
   }

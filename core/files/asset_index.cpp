@@ -66,9 +66,13 @@ void ScanFolder(const TString& folder, const TString& prefixIn, TFolderIds& open
 
   TString folderPart;
   TString prefix = prefixIn;
+  // A "." prefix makes the folder a root of its own: its entries are keyed
+  // by their bare names and those of its sub-folders by the path below it
+  // ("textures/wood.png"), as the asset folder's are.
+  const bool ownRoot = prefix == ".";
   if (prefix.IsEmpty()) {
     folderPart = lowerText.starts_with("assets") ? lowerFolder.Substring(7) : lowerFolder;
-  } else if (prefix == ".") {
+  } else if (ownRoot) {
     prefix = TString();
   }
   if (folderPart.NotEmpty()) {
@@ -98,7 +102,8 @@ void ScanFolder(const TString& folder, const TString& prefixIn, TFolderIds& open
       if (lowerName == ".svn" || lowerName == ".cvs") {
         continue;
       }
-      ScanFolder(path, prefix.IsEmpty() ? TString() : prefix + lowerName + "/", open);
+      const bool keyedBelowRoot = prefix.NotEmpty() || ownRoot;
+      ScanFolder(path, keyedBelowRoot ? prefix + lowerName + "/" : TString(), open);
     } else {
       // The location keeps the real case of the disk; only the key is lowered.
       GetNameMap()[key] = path;

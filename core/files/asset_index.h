@@ -11,7 +11,9 @@ namespace RE50 {
 // "common:".
 void LoadAssetFileList();
 
-// Indexes one folder and its sub-folders under the name-map mutex. Hidden
+// Indexes one folder and its sub-folders under the name-map mutex. With the
+// prefix "." the folder is a root of its own: "F/a.png" is keyed "a.png" and
+// "F/textures/b.png" "textures/b.png". Hidden
 // names and ".svn" and ".cvs" folders are passed over; links that lead back
 // into a folder being scanned are not followed.
 void ScanAssetFolder(const TString& folder, const TString& prefix);

@@ -5,7 +5,6 @@
 #include "core/base/engine_string.h"
 #include "core/base/thread_index.h"
 #include "core/files/xml_document.h"
-#include "core/log/log.h"
 #include "core/settings/settings.h"
 
 namespace RE50 {
@@ -16,14 +15,8 @@ bool LoadSettingsXml() {
   if (!LoadXmlFile(document, "::assets/settings.xml", TIXML_ENCODING_UTF8)) {
     return false;
   }
-  if (const TiXmlElement* root = document.FirstChildElement()) {
-    for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
-         element = element->NextSiblingElement()) {
-      if (IsCheckedSettingKey(TString(element->Value()))) {
-        LogWrite(TString::Format("ERROR: settings.xml may not set \"%s\"; ignored", element->Value()));
-      }
-    }
-  }
+  // Keys the file may not set are kept by the store and logged by the
+  // engine's start-up: the log is not open yet.
   return ApplySettingsDocument(document);
 }
 

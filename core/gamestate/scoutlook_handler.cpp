@@ -1,6 +1,7 @@
 #include "core/gamestate/scoutlook_handler.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -17,12 +18,17 @@ namespace {
 
 // Appends the bytes with one open, checked writes and a checked close:
 // records of several handlers and runs simply follow each other. Answers
-// errno on failure, 0 on success.
+// errno on failure, 0 on success. A link at the file's name is not
+// followed (ELOOP): it would have the records written, and the mode
+// changed, wherever it points. The records tell of the player's play and
+// computer, so only the player may read them, also a file made before.
 int AppendToFile(const TString& path, const TString& bytes) {
-  const int fd = open(path.CStr(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = open(path.CStr(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) {
     return errno;
   }
+  // A file of another owner keeps its mode; the records still go in.
+  (void)fchmod(fd, S_IRUSR | S_IWUSR);
   const char* data = bytes.CStr();
   size_t left = static_cast<size_t>(bytes.ByteLength());
   int error = 0;
@@ -108,7 +114,8 @@ void TScoutlookHandler::AppendCsvRecord(const TString& name, const std::vector<T
   // The game goes on without its records; the log says so once per place.
   if (!failedOutput.Equals(path)) {
     failedOutput = path;
-    LogFormat("ERROR: metrics record not written to %s: %s", path, std::strerror(error));
+    LogFormat("ERROR: metrics record not written to %s: %s", path,
+              error == ELOOP ? "it is a link, which is not followed" : std::strerror(error));
   }
 }
 

@@ -125,7 +125,9 @@ bool MoveAside() {
 
 // Only elements count: quoted attribute values are skipped whole, as the
 // parser reads them, so a name such as "=>Bob" in a value is plain text.
-bool XmlNestingWithin(const char* text, int limit) {
+// Every attribute the parser takes has its "=" outside quotes, so counting
+// those counts the attributes (or more, never fewer).
+EXmlShape XmlShapeOf(const char* text, int nestingLimit, int attributeLimit) {
   int depth = 0;
   for (const char* at = text; *at != '\0'; ++at) {
     if (*at != '<') {
@@ -143,6 +145,7 @@ bool XmlNestingWithin(const char* text, int limit) {
       end = std::strchr(at, '>');
     } else {
       char quote = 0;
+      int attributes = 0;
       for (end = at + 1; *end != '\0'; ++end) {
         if (quote != 0) {
           if (*end == quote) {
@@ -150,23 +153,27 @@ bool XmlNestingWithin(const char* text, int limit) {
           }
         } else if (*end == '"' || *end == '\'') {
           quote = *end;
+        } else if (*end == '=') {
+          if (++attributes > attributeLimit) {
+            return EXmlShape::kTooManyAttributes;
+          }
         } else if (*end == '>') {
           break;
         }
       }
       if (*end == '\0') {
         end = nullptr;
-      } else if (end[-1] != '/' && ++depth > limit) {
-        return false;
+      } else if (end[-1] != '/' && ++depth > nestingLimit) {
+        return EXmlShape::kTooDeep;
       }
     }
     // Unterminated: the parser stops there too.
     if (end == nullptr) {
-      return true;
+      return EXmlShape::kWithin;
     }
     at = end;
   }
-  return true;
+  return EXmlShape::kWithin;
 }
 
 std::string HiscoreFileText(const THiscoreImpl& impl) {
@@ -250,9 +257,16 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes) {
   if (plainSize > 0) {
     impl.cipher.Decrypt(bytes.data(), bodyLength, plain.data(), plainSize, false);
   }
-  if (!XmlNestingWithin(plain.data(), kMaxNesting)) {
-    LogWrite("HiScores: the saved score data is nested too deeply. Ignoring saved score data.");
-    return false;
+  switch (XmlShapeOf(plain.data(), kMaxNesting, kMaxHiscoreXmlAttributes)) {
+    case EXmlShape::kWithin:
+      break;
+    case EXmlShape::kTooDeep:
+      LogWrite("HiScores: the saved score data is nested too deeply. Ignoring saved score data.");
+      return false;
+    case EXmlShape::kTooManyAttributes:
+      LogFormat("HiScores: the saved score data has an element of more than %d attributes. Ignoring saved score data.",
+                kMaxHiscoreXmlAttributes);
+      return false;
   }
   TiXmlDocument document;
   // A body that is not well formed gives whatever the parser found.
@@ -288,8 +302,12 @@ void TZtHiscores::SaveFile() {
   }
   // Written beside the old file and renamed over it: a crash or a full disk
   // mid-save leaves the old scores or the new ones. The writer logs a failure.
-  WriteFileAtomically(path.CStr(), bytes.data(), bytes.size(), kFileMode);
+  if (!WriteFileAtomically(path.CStr(), bytes.data(), bytes.size(), kFileMode)) {
+    m_impl->saveFailed = true;
+  }
 }
+
+bool TZtHiscores::SaveFailed() const { return m_impl->saveFailed; }
 
 void TZtHiscores::LoadFile() {
   TFile file;

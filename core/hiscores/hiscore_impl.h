@@ -29,11 +29,18 @@ struct THiscoreSubmission {
   THiscoreMedalList medals;
 };
 
+// The largest reply the server can need to send: its longest, 500 rows of
+// scores, comes to about 100 KB. Replies are parsed on the main thread as
+// the screens poll them, so a larger one is not even received.
+constexpr size_t kMaxHiscoreReplyBytes = 1 << 20;
+
 // The hiscore client's state. The server fields are filled by the server
 // protocol; the local operations only read them.
 class THiscoreImpl {
  public:
-  THiscoreImpl(const TString& keyText, bool fileEnabled) : key(keyText), cipher(keyText), fileEnabled(fileEnabled) {}
+  THiscoreImpl(const TString& keyText, bool fileEnabled) : key(keyText), cipher(keyText), fileEnabled(fileEnabled) {
+    http.SetMaxBodyBytes(kMaxHiscoreReplyBytes);
+  }
 
   TString gameHandle;
   TString key;
@@ -59,6 +66,7 @@ class THiscoreImpl {
   TString defaultErrorText;
   TCipher cipher;
   bool fileEnabled;
+  bool saveFailed = false;
   THiscoreSubmission submission;
   // Loaded at construction when the program folder holds one; serves every
   // request in place of HTTP.
@@ -100,9 +108,18 @@ std::vector<char> EncodeHiscoreFile(THiscoreImpl& impl);
 // a limit) refuses them.
 bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes);
 
-// True when no element of the text nests deeper than the limit, counted as
-// TinyXML (which parses nesting by recursion) will meet them.
-bool XmlNestingWithin(const char* text, int limit);
+// The shape of the hiscore texts (a reply, the file, a medal list): their
+// elements nest a few levels and carry a few attributes each (a score row
+// has nine). TinyXML parses nesting by recursion, and looks for each new
+// attribute among the element's earlier ones, so that many attributes on
+// one element take time growing with their square: 100,000 of them (1 MB)
+// held the main thread for most of a minute.
+constexpr int kMaxHiscoreXmlAttributes = 32;
+enum class EXmlShape { kWithin, kTooDeep, kTooManyAttributes };
+// Whether an element of the text nests deeper than nestingLimit or carries
+// more than attributeLimit attributes, counted as TinyXML will meet them;
+// the walk itself is linear and does not recurse.
+EXmlShape XmlShapeOf(const char* text, int nestingLimit, int attributeLimit);
 
 // Where hiscore requests may go: https: anywhere, http: only to this
 // computer (localhost, 127.x.x.x, [::1]), for a local test server. The form

@@ -211,8 +211,17 @@ void THiscoreImpl::StartHttp() {
 
 const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const TString& text) {
   serverMessage = TString();
-  if (XmlNestingWithin(text.CStr(), kMaxReplyNesting)) {
-    ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()), TIXML_ENCODING_UTF8);
+  // The server library's replies come without the transfer's size limit.
+  const size_t bytes = static_cast<size_t>(text.ByteLength());
+  if (bytes > kMaxHiscoreReplyBytes) {
+    LogFormat("HiScore reply refused: larger than %d bytes", static_cast<int32_t>(kMaxHiscoreReplyBytes));
+  } else {
+    const EXmlShape shape = XmlShapeOf(text.CStr(), kMaxReplyNesting, kMaxHiscoreXmlAttributes);
+    if (shape == EXmlShape::kTooManyAttributes) {
+      LogFormat("HiScore reply refused: an element of more than %d attributes", kMaxHiscoreXmlAttributes);
+    } else if (shape == EXmlShape::kWithin) {
+      ParseXmlText(document, text.CStr(), bytes, TIXML_ENCODING_UTF8);
+    }
   }
   const TiXmlElement* root = document.RootElement();
   if (root == nullptr || root->ValueStr() != "hiscore") {
@@ -475,7 +484,7 @@ bool TZtHiscores::StartMedals(const char* medalList, const char* accountName, co
   }
   impl.submittedAccountName = name;
   TiXmlDocument medals;
-  if (XmlNestingWithin(list.CStr(), kMaxReplyNesting)) {
+  if (XmlShapeOf(list.CStr(), kMaxReplyNesting, kMaxHiscoreXmlAttributes) == EXmlShape::kWithin) {
     ParseXmlText(medals, list.CStr(), static_cast<size_t>(list.ByteLength()), TIXML_ENCODING_UTF8);
   }
   for (const TiXmlNode* node = medals.FirstChild(); node != nullptr; node = node->NextSibling()) {
@@ -489,6 +498,10 @@ bool TZtHiscores::StartMedals(const char* medalList, const char* accountName, co
   }
   SubmissionSent(std::move(submission), accountName, realPassword, remember);
   return true;
+}
+
+bool TZtHiscores::HasServer() const {
+  return m_impl->serverLibrary.IsLoaded() || m_impl->serverUrl.NotEmpty();
 }
 
 int32_t TZtHiscores::PollResponse(TString* message, bool* qualified) {

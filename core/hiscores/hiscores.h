@@ -73,6 +73,10 @@ class TZtHiscores {
   // the one before. The screens poll PollResponse each frame until it
   // answers done or failed.
 
+  // Whether a server is known: a loaded server library or a URL named in
+  // "hiscoreserver.txt". Without one every request fails.
+  bool HasServer() const;
+
   // The list of the server's tables (categories).
   void RequestCategoryInformation();
   int32_t GetCategoryCount() const;
@@ -101,6 +105,9 @@ class TZtHiscores {
 
   // Writes "user:hiscore.dat" when the file is enabled.
   void SaveFile();
+  // Whether a save of the file failed during this run (a full disk): the
+  // scores since then live only in memory.
+  bool SaveFailed() const;
   // Reads "user:hiscore.dat" into the empty state (at construction).
   void LoadFile();
 

@@ -1,4 +1,5 @@
 #include "core/log/log.h"
+#include "core/log/log_echo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace RE50 {
 namespace {
@@ -23,6 +25,9 @@ constexpr char kWrapBanner[] = "\n\n\n\n ****************** LOG WRAP AROUND ****
 constexpr char kMemoryMaxPrefix[] = "__MEMORYMAX__";
 constexpr size_t kMemoryMaxPrefixLength = sizeof kMemoryMaxPrefix - 1;
 constexpr char kLogFileName[] = "/logfile.txt";
+// The previous run's log, kept so that a player who restarts after a fault
+// can still send the log of the run that went wrong.
+constexpr char kPreviousLogFileName[] = "/logfile.old.txt";
 
 // The loader, sound and HTTP threads log too, so the writer is serialised:
 // lines never interleave and the write position stays consistent.
@@ -35,6 +40,7 @@ struct TLogState {
   int32_t peakMemory = 0;
   // LogOnce's messages with how often each came.
   std::map<std::string, uint64_t> repeats;
+  TLogEcho echo;
 };
 
 // Never destroyed: the other threads may still log while exit() runs the
@@ -107,7 +113,12 @@ void SetLogDirectory(const TString& text) {
   }
   mkdir(bytes, 0755);
   state.path = std::string(bytes) + kLogFileName;
-  unlink(state.path.c_str());
+  const std::string previous = std::string(bytes) + kPreviousLogFileName;
+  // The rename replaces the log before it. Failing that (no log yet, or a
+  // folder that refuses it) the new run still starts on an empty file.
+  if (rename(state.path.c_str(), previous.c_str()) != 0) {
+    unlink(state.path.c_str());
+  }
   SetTextLimitReporter(&LogRefusedText);
 }
 
@@ -117,13 +128,29 @@ TString GetLogPath() {
   return TString(state.path.c_str());
 }
 
+void SetLogEcho(TLogEcho echo) {
+  TLogState& state = LogState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.echo = std::move(echo);
+}
+
 void LogWrite(const TString& message) {
+  TLogState& state = LogState();
+  TLogEcho echo;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    echo = state.echo;
+  }
+  // Outside the lock: an echo that prints may wait on locks of its own.
+  if (echo) {
+    echo(message);
+  }
+
   std::string line = LogTimeText(std::time(nullptr)).CStr();
   line += ": ";
   line += message.CStr();
   line += '\n';
 
-  TLogState& state = LogState();
   std::lock_guard<std::mutex> guard(state.lock);
   if (state.path.empty()) {
     return;

@@ -13,8 +13,9 @@ namespace RE50 {
 // stay. Safe to call from any thread.
 
 // With "__MEMORYMAX__=<n>" only records the memory limit n. Otherwise makes the
-// folder (one level) when missing, deletes the old log there and starts a new
-// one at offset 0. An empty text turns the log off.
+// folder (one level) when missing, keeps the old log there as
+// "logfile.old.txt" (replacing the one before it) and starts a new one at
+// offset 0. An empty text turns the log off.
 void SetLogDirectory(const TString& text);
 TString GetLogPath();
 // Appends one line. The message is written as it is ("%" stays "%"). Silent

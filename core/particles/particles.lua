@@ -144,6 +144,51 @@ end
 function Update()
 end
 
+-- A sparkle's trail, the whole of a sparkle script. While the global gActive
+-- is true (the game clears it when the sparkle lands) particles spill from
+-- where the sparkle flies (dLocus), gRate a second, each fading to nothing
+-- over gLifetime seconds; once gActive is false and the last one is gone the
+-- effect reports that it is done. The sparkle names its texture, capacity,
+-- rate, lifetime, starting velocity and colour; gravity (pixels a second
+-- squared, downward) and tumble (each particle turned at random) are
+-- optional.
+function SparkleTrail(sparkle)
+  if gActive == nil then gActive = true end
+  gRate = sparkle.rate
+  gLifetime = sparkle.lifetime
+
+  SetNumParticles(sparkle.capacity)
+  SetTexture(sparkle.texture)
+  SetBlendMode(kBlendAdditiveAlpha)
+
+  pAge = Allocate(1)
+  RequireVelocity()
+  if sparkle.gravity then
+    SetUpGravity(sparkle.gravity)
+  end
+  if sparkle.tumble then
+    pUp:Init(f2dRadius(1))
+  end
+  pPosition:Init(dLocus + fVec(fRange(-5, 5), fRange(-5, 5)))
+  pVelocity:Init(sparkle.velocity)
+  pScale:Init(fRange(0.6, 1.2))
+  pColor:Init(sparkle.colour)
+
+  pPosition:Anim(pPosition + fTimeScale(pVelocity))
+  pAge:Anim(pAge + fTimeScale(1))
+  pColor:Anim(fAlpha(pColor, fFade(pAge, 1, gLifetime, 0)))
+  Anim(fExpire(fLess(gLifetime, pAge)))
+
+  local trail = NewParticleGenerator()
+  function Update(dt)
+    if gActive then
+      CreateParticles(trail(gRate, dt * 1000))
+    elseif GetParticleCount() == 0 then
+      Done()
+    end
+  end
+end
+
 -- Hooks of the effect editor: outside it each answers its default.
 function GUI_Slider(default) return default end
 function GUI_Texture(default) return default end

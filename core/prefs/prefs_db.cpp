@@ -89,6 +89,8 @@ TString TPrefsDB::MovedAsideTo() const { return storage_->MovedAsideTo(); }
 
 bool TPrefsDB::KeepsChanges() const { return storage_->KeepsChanges(); }
 
+bool TPrefsDB::SaveFailed() const { return storage_->CommitFailed(); }
+
 TString TPrefsDB::GetValue(const TString& key, const TString& defaultValue, int32_t user) {
   if (user < kCurrentUser || user >= TPrefsStorage::kUserLimit) return defaultValue;
   if (user == kInstallGlobals) return ReadValue(kInstallGlobals, key, defaultValue, nullptr);

@@ -48,6 +48,9 @@ public:
   // was kept (empty: nowhere), and whether changes reach the disk.
   TString MovedAsideTo() const;
   bool KeepsChanges() const;
+  // Whether a commit point failed to reach the disk during this run (the
+  // changes wait in memory for the next one).
+  bool SaveFailed() const;
 
 private:
   // Reads from the global table (kInstallGlobals) or a user's; found tells

@@ -1,7 +1,9 @@
 #include "core/prefs/prefs_storage.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -161,6 +163,49 @@ bool IsPassingTrouble(int error) {
   }
 }
 
+// The folder may be reached through links (a home folder kept on another
+// disk), but the database refuses a path with a link anywhere in it: the
+// folder is resolved first, so that only the file's own name is held to
+// being no link. A folder that does not resolve is left as it is; the open
+// then fails and says so.
+std::string WithResolvedFolder(const std::string& path) {
+  const std::filesystem::path given(path);
+  char* folder = realpath(given.has_parent_path() ? given.parent_path().c_str() : ".", nullptr);
+  if (folder == nullptr) {
+    return path;
+  }
+  const std::string resolved = (std::filesystem::path(folder) / given.filename()).string();
+  free(folder);
+  return resolved;
+}
+
+// Opens (or makes) the file itself, without following a link at its name:
+// a link planted there would have the store made, written and re-moded
+// wherever it points. Only its owner may read the file, also one made before
+// by other means; the mode is changed on the open file, so it is this file's.
+// The descriptor is closed before the database opens the file: closing it
+// later would drop the database's locks.
+bool PrepareOwnFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      LogFormat("ERROR: Preferences database %s is a link; it is not followed", path.c_str());
+    } else {
+      LogFormat("ERROR: Preferences database %s does not open: %s", path.c_str(), std::strerror(errno));
+    }
+    return false;
+  }
+  struct stat info {};
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular) {
+    LogFormat("ERROR: Preferences database %s is not a plain file", path.c_str());
+  } else if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    LogFormat("ERROR: Preferences database %s keeps its mode: %s", path.c_str(), std::strerror(errno));
+  }
+  close(fd);
+  return regular;
+}
+
 // Every commit makes a journal beside the file: a folder that takes no new
 // file (read-only, full of inodes, immutable) keeps no change, though the
 // file itself opens for writing.
@@ -199,12 +244,13 @@ bool TPrefsStorage::Open(const TString& path) {
   pending_.clear();
   movedAsideTo_ = TString();
   keepsChanges_ = false;
+  commitFailed_ = false;
   if (path.IsEmpty()) {
     LogWrite("ERROR: No folder for the preferences database; preferences last for this run only");
     OpenInMemory();
     return false;
   }
-  const std::string file(path.CStr());
+  const std::string file = WithResolvedFolder(path.CStr());
   TOpenResult result = OpenFile(file);
   if (result == TOpenResult::kDamaged) {
     Close();
@@ -227,16 +273,17 @@ TPrefsStorage::TOpenResult TPrefsStorage::Classify(const std::string& path, int 
 }
 
 TPrefsStorage::TOpenResult TPrefsStorage::OpenFile(const std::string& path) {
-  int error = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (!PrepareOwnFile(path)) {
+    return TOpenResult::kFailed;
+  }
+  // No link is followed, not even one planted after the check above.
+  int error = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                              nullptr);
   if (error != SQLITE_OK) {
     LogFormat("ERROR: Preferences database %s does not open: %s", path.c_str(), sqlite3_errstr(error));
     return TOpenResult::kFailed;
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  // Only its owner may read the file, also one made before by other means.
-  std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::replace, ignored);
 
   sqlite3_stmt* check = nullptr;
   error = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
@@ -526,6 +573,7 @@ bool TPrefsStorage::Commit() {
   // way half-way; a busy file is waited for up to the timeout.
   if (!Exec("BEGIN IMMEDIATE")) {
     Fail("commit (changes kept for the next commit)");
+    commitFailed_ = true;
     return false;
   }
   int64_t installation = -1;
@@ -542,6 +590,7 @@ bool TPrefsStorage::Commit() {
   if (!written || !Exec("COMMIT")) {
     if (written) Fail("commit (changes kept for the next commit)");
     Exec("ROLLBACK");
+    commitFailed_ = true;
     return false;
   }
   record_ = std::move(stored);

@@ -71,6 +71,10 @@ public:
   // Writes the waiting changes; false (logged) when they could not be, in
   // which case they wait for the next commit.
   bool Commit();
+  // Whether a commit has failed since the file was opened (a full disk, a
+  // file that went away): the player may have to hear that progress was not
+  // saved, though a later commit may still write it.
+  bool CommitFailed() const { return commitFailed_; }
 
   // What the last Open had to do, for telling the player: where a damaged
   // file was moved (empty: none was), and whether changes reach the disk
@@ -117,6 +121,7 @@ private:
   std::vector<sqlite3_stmt*> statements_;
   TString movedAsideTo_;
   bool keepsChanges_ = false;
+  bool commitFailed_ = false;
   TString installKey_;
   TRecord record_;
   std::vector<TChange> pending_;

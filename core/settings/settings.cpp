@@ -25,6 +25,9 @@ struct TSettingsStore {
   std::mutex lock;
   std::map<TString, TString, TKeyLess> values;
   TConfigChangedHook hook;
+  // At most one entry for each refused key, so a file of many refused
+  // elements keeps a short list.
+  std::vector<TString> refusedFileKeys;
 };
 
 // Never destroyed: when the process ends through exit() while it runs (the
@@ -58,6 +61,17 @@ bool IsCheatSource(const TString& key) {
   return key.Equals("encryptionkey") || key.Equals("cheatcode") || key.Equals("computerid");
 }
 
+void NoteRefusedFileSetting(const TString& key) {
+  TSettingsStore& store = Store();
+  std::lock_guard<std::mutex> guard(store.lock);
+  for (const TString& known : store.refusedFileKeys) {
+    if (known.Equals(key)) {
+      return;
+    }
+  }
+  store.refusedFileKeys.push_back(PrivateCopy(key));
+}
+
 }  // namespace
 
 TString ExpectedCheatCode(const TString& computerId, const TString& encryptionKey) {
@@ -66,6 +80,10 @@ TString ExpectedCheatCode(const TString& computerId, const TString& encryptionKe
 }
 
 bool IsCheckedSettingKey(const TString& key) { return key.Equals("cheatmode"); }
+
+bool MayOutsideInputSet(const TString& key) {
+  return !IsCheckedSettingKey(key) && !key.Equals("computerid") && !key.Equals("encryptionkey");
+}
 
 bool SetConfig(const TString& key, const TString& value) {
   if (IsCheckedSettingKey(key)) {
@@ -109,6 +127,7 @@ void ClearConfig() {
   TSettingsStore& store = Store();
   std::lock_guard<std::mutex> guard(store.lock);
   store.values.clear();
+  store.refusedFileKeys.clear();
 }
 
 void SetConfigChangedHook(TConfigChangedHook hook) {
@@ -128,11 +147,24 @@ bool ApplySettingsDocument(const TiXmlDocument& document) {
   }
   for (const TiXmlElement* element = root->FirstChildElement(); element != nullptr;
        element = element->NextSiblingElement()) {
+    const TString key(element->Value());
+    if (!MayOutsideInputSet(key)) {
+      NoteRefusedFileSetting(key);
+      continue;
+    }
     const TiXmlNode* first = element->FirstChild();
     const TiXmlText* text = first != nullptr ? first->ToText() : nullptr;
-    SetConfig(TString(element->Value()), TString(text != nullptr ? text->Value() : ""));
+    SetConfig(key, TString(text != nullptr ? text->Value() : ""));
   }
   return true;
+}
+
+std::vector<TString> TakeRefusedFileSettings() {
+  TSettingsStore& store = Store();
+  std::lock_guard<std::mutex> guard(store.lock);
+  std::vector<TString> keys;
+  keys.swap(store.refusedFileKeys);
+  return keys;
 }
 
 }  // namespace RE50

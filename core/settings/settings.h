@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "core/base/engine_string.h"
 
@@ -20,6 +21,13 @@ namespace RE50 {
 bool SetConfig(const TString& key, const TString& value);
 // True for the keys that only the engine's own checks write ("cheatmode").
 bool IsCheckedSettingKey(const TString& key);
+// False for the keys the settings file and the command line may not set:
+// "cheatmode", and the computer id and the key the cheat-code check reads.
+// Were they open to outside input, a code made for one computer would turn
+// cheat mode on anywhere (give that computer's id), and anybody could make
+// a code (give a key of their own and any id). The program's own code (the
+// engine's start-up, the game's defaults) writes them.
+bool MayOutsideInputSet(const TString& key);
 // The stored value, or defaultValue when the key is absent. Never inserts.
 TString GetConfig(const TString& key, const TString& defaultValue);
 TString GetConfig(const TString& key);
@@ -37,10 +45,15 @@ TString ExpectedCheatCode(const TString& computerId, const TString& encryptionKe
 // Fills the store from a settings document: each child element of the root
 // element, in document order, becomes a setting named after the element whose
 // value is the element's text ("" when its first child is not text); an
-// element of a checked key (IsCheckedSettingKey) is skipped.
+// element of a key outside input may not set (MayOutsideInputSet) is skipped
+// and kept for TakeRefusedFileSettings.
 // Attributes, comments and deeper elements are ignored. Runs UpdateCheatMode
 // first. A document with a parse error changes nothing and answers false.
 bool ApplySettingsDocument(const TiXmlDocument& document);
+// The keys settings documents tried to set and were refused, each once, in
+// the order first met; the list is emptied. The settings file is read before
+// the log is open, so the engine logs them once it is.
+std::vector<TString> TakeRefusedFileSettings();
 
 // Empties the store (engine shutdown).
 void ClearConfig();

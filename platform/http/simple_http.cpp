@@ -89,7 +89,7 @@ int32_t StatusOf(const THttpTransferResult& result, const THttpRequest& request)
       }
       if (result.tooLarge) {
         LogFormat("ERROR: the server's reply is larger than %d bytes; the request failed",
-                  static_cast<int32_t>(GetHttpLimits().maxBodyBytes));
+                  static_cast<int32_t>(result.maxBodyBytes));
       }
       return kHttpFailed;
     case EHttpOutcome::Aborted:
@@ -111,6 +111,7 @@ void THttpRequest::RunRequest() {
   transfer.body = body;
   transfer.headers = RequestHeaders(*this, secure);
   transfer.requestSeconds = RequestSeconds();
+  transfer.maxBodyBytes = maxBodyBytes;
   THttpTransferResult outcome = RunHttpTransfer(transfer, released);
 
   int32_t finalStatus = StatusOf(outcome, *this);
@@ -174,6 +175,7 @@ void TSimpleHttp::Start(int32_t flags) {
   request->body.assign(m_formBody.CStr(), static_cast<size_t>(m_formBody.ByteLength()));
   request->flags = flags;
   request->post = m_post;
+  request->maxBodyBytes = m_maxBodyBytes;
   StartHttpWorker([request] { request->RunRequest(); });
   m_request = std::move(request);
 }

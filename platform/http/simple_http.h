@@ -36,6 +36,8 @@ class THttpRequest {
   std::string body;
   int32_t flags = 0;
   bool post = false;
+  // The largest reply body taken; 0: the transport's limit.
+  size_t maxBodyBytes = 0;
 
   // The body received; only read by the owner after it has seen status 1.
   std::string result;
@@ -68,6 +70,10 @@ class TSimpleHttp {
   void AddField(const TString& name, const TString& value);
   void AddFieldInt(const TString& name, int32_t value);
   void Start(int32_t flags);
+  // The largest reply body this owner's requests take, for a protocol whose
+  // replies are known to be small; 0 (the start): the transport's limit,
+  // which no owner can widen. A larger reply fails as a too large one does.
+  void SetMaxBodyBytes(size_t bytes) { m_maxBodyBytes = bytes; }
 
   // The current request's status; 2 when there is none.
   int32_t GetStatus() const;
@@ -86,6 +92,7 @@ class TSimpleHttp {
   TString m_headerText;
   bool m_firstField = true;
   bool m_post = false;
+  size_t m_maxBodyBytes = 0;
   std::shared_ptr<THttpRequest> m_request;
 };
 

@@ -12,6 +12,7 @@
 #include "core/log/log.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 
@@ -69,9 +70,8 @@ void RecordShutdown() {
 
 void EngineTest::SetUp() {
   GameRecord() = TGameRecord();
-  char pattern[] = "/tmp/re50-engine-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  root_ = pattern;
+  root_ = MakeScratchFolder("re50-engine");
+  ASSERT_FALSE(root_.empty());
   for (const char* folder : {"prog/assets", "data", "shared", "home"}) {
     std::filesystem::create_directories(root_ / folder);
   }

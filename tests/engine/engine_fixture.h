@@ -49,7 +49,8 @@ class EngineTest : public ::testing::Test {
   void TearDown() override;
 
   // The game's part before EngineMain: the settings file and its defaults.
-  void LoadSettings();
+  // A test game with defaults of its own (its cipher key) adds them.
+  virtual void LoadSettings();
   // EngineMain with the recording callbacks; multiple instances allowed, so
   // that test programs may run side by side.
   int32_t RunEngine(const std::string& commandLine);

@@ -27,6 +27,7 @@
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/demo/demo_game.h"
+#include "platform/host/instance/single_instance.h"
 #include "platform/platform.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/platform_hook_cases.h"
@@ -140,6 +141,29 @@ TEST_F(EngineTest, TheStartUpLineGivesTheSettingsFilesVersion) {
 
   EXPECT_GE(IndexOf(LogMessages(), std::string(kGameName) + ", version 0.1."), 0);
   EXPECT_EQ(setting, "0.1");
+}
+
+// A player who restarts after a fault still has the log of the run that
+// went wrong beside the new one.
+TEST_F(EngineTest, AStartKeepsTheLogOfTheRunBefore) {
+  int run = 0;
+  const auto markRun = [&run] { LogWrite(TString::Format("run %d", ++run)); };
+  GameRecord().onInit = markRun;
+  EXPECT_EQ(RunEngine(""), 0);
+  ASSERT_EQ(std::filesystem::path(GetLogPath().CStr()), UserFolder() / "logfile.txt");
+  // A fresh record, so that the second run quits after its own updates.
+  GameRecord() = TGameRecord();
+  GameRecord().onInit = markRun;
+  EXPECT_EQ(RunEngine(""), 0);
+
+  EXPECT_GE(IndexOf(LogMessages(), "run 2"), 0);
+  EXPECT_LT(IndexOf(LogMessages(), "run 1"), 0);
+  const std::string previous = ReadFile(UserFolder() / "logfile.old.txt");
+  EXPECT_NE(previous.find(": run 1\n"), std::string::npos) << previous;
+  EXPECT_EQ(previous.find(": run 2\n"), std::string::npos) << previous;
+  // The whole run before, from its start-up line to its shutdown.
+  EXPECT_NE(previous.find(std::string(": ") + kGameName + ", version"), std::string::npos) << previous;
+  EXPECT_NE(previous.find(": game shutdown\n"), std::string::npos) << previous;
 }
 
 TEST_F(EngineTest, InitAnsweringFalseGoesStraightToShutdown) {
@@ -262,6 +286,73 @@ TEST_F(EngineTest, CheatModeIsNeverTakenFromTheSettingsFileOrTheCommandLine) {
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
   };
   EXPECT_TRUE(logged("ERROR: the command line may not set \"cheatmode\"; ignored"));
+}
+
+// A cheat code works only on the computer and with the key it was made for:
+// neither the settings file nor the command line may give the computer id or
+// the key the check reads, so a code made for another computer, or one made
+// from a key and an id of the user's choosing, leaves cheat mode off.
+TEST_F(EngineTest, TheCheatCheckReadsOnlyThisComputersIdAndTheGamesKey) {
+  const std::string gameKey = "GameKeyAbcde";
+  const std::string otherCode = ExpectedCheatCode("other-computer", gameKey.c_str()).CStr();
+  const std::string ownPairCode = ExpectedCheatCode("any-id", "MyOwnKey1234").CStr();
+  struct Case {
+    const char* label;
+    std::string settingsXml;
+    std::string commandLine;
+    std::vector<std::string> refusals;
+  };
+  const Case cases[] = {
+      {"another computer's code with its id on the command line", "<settings/>",
+       "--cheat " + otherCode + " options=computerid=other-computer&volume=3",
+       {"ERROR: the command line may not set \"computerid\"; ignored"}},
+      {"a code made from the user's own key and id on the command line", "<settings/>",
+       "--cheat " + ownPairCode + " options=encryptionkey=MyOwnKey1234&computerid=any-id&volume=3",
+       {"ERROR: the command line may not set \"encryptionkey\"; ignored",
+        "ERROR: the command line may not set \"computerid\"; ignored"}},
+      {"the same key and id in the settings file",
+       "<settings><computerid>any-id</computerid><encryptionkey>MyOwnKey1234</encryptionkey>"
+       "<computerid>any-id</computerid><volume>3</volume></settings>",
+       "--cheat " + ownPairCode,
+       {"ERROR: settings.xml may not set \"computerid\"; ignored",
+        "ERROR: settings.xml may not set \"encryptionkey\"; ignored"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ClearConfig();
+    WriteFile(AssetsFolder() / "settings.xml", c.settingsXml);
+    LoadSettings();
+    // The game's defaults: its own key.
+    SetConfig("encryptionkey", gameKey.c_str());
+    std::string cheatMode;
+    std::string computerId;
+    std::string key;
+    std::string ownCodeCheatMode;
+    std::string volume;
+    GameRecord() = TGameRecord();
+    GameRecord().onInit = [&] {
+      cheatMode = GetConfig("cheatmode", "-").CStr();
+      computerId = GetConfig("computerid", "").CStr();
+      key = GetConfig("encryptionkey", "").CStr();
+      volume = GetConfig("volume", "-").CStr();
+      // The code made for the computer the engine runs on still works.
+      SetConfig("cheatcode", ExpectedCheatCode(GetConfig("computerid", ""), gameKey.c_str()));
+      ownCodeCheatMode = GetConfig("cheatmode", "-").CStr();
+    };
+    GameRecord().initResult = false;
+    RunEngine(c.commandLine);
+    EXPECT_EQ(cheatMode, "0");
+    EXPECT_EQ(key, gameKey);
+    EXPECT_NE(computerId, "other-computer");
+    EXPECT_NE(computerId, "any-id");
+    EXPECT_EQ(computerId.size(), 16u) << computerId;
+    EXPECT_EQ(ownCodeCheatMode, "1");
+    EXPECT_EQ(volume, "3") << "other settings still come through";
+    const std::vector<std::string> log = LogMessages();
+    for (const std::string& refusal : c.refusals) {
+      EXPECT_EQ(std::count(log.begin(), log.end(), refusal), 1) << refusal;
+    }
+  }
 }
 
 TEST_F(EngineTest, MemoryLimitsReplaceTheSettingsFileButNotTheCommandLine) {
@@ -527,6 +618,54 @@ TEST_F(EngineTest, ProgramWithoutAUsableDisplayEndsWithItsMessage) {
     EXPECT_EQ(WEXITSTATUS(status), 255) << "exit code -1\n" << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
     EXPECT_NE(ReadFile(log).find(c.message), std::string::npos) << log;
+  }
+}
+
+// The single-instance lock as the program takes it at start-up, with a
+// runtime folder that cannot be written (nobody writes in /proc): the lock
+// goes to the data folder, held for the run and removed after it. Where it
+// cannot be made there either, the log says so and the game runs all the
+// same.
+TEST_F(EngineTest, TheLockFallsBackToTheDataFolderAndSaysWhenItCannotBeMade) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  setenv("XDG_RUNTIME_DIR", "/proc", 1);
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string name = TSingleInstance::NameFromPath(program.c_str()).CStr();
+  struct TCase {
+    const char* what;
+    bool blocked;  // a folder in the place of the lock file
+  } const cases[] = {{"the data folder takes the lock", false}, {"no folder takes the lock", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadSettings();
+    const std::filesystem::path lock = UserFolder() / (name + "_MUTEX");
+    std::filesystem::remove_all(lock);
+    if (c.blocked) {
+      std::filesystem::create_directories(lock);
+    }
+    GameRecord() = TGameRecord();
+    bool heldDuringRun = false;
+    GameRecord().onInit = [&] { heldDuringRun = std::filesystem::is_regular_file(lock); };
+    EXPECT_EQ(EngineMain("", 1, &RecordInit, &RecordEvent, &RecordDraw, &RecordUpdate, &RecordShutdown, false), 0);
+    EXPECT_EQ(GameRecord().updates, 2) << "the game ran";
+    const std::vector<std::string> log = LogMessages();
+    const int line = IndexOfPrefix(log, "ERROR: no single-instance lock (cannot open /proc/");
+    if (c.blocked) {
+      EXPECT_FALSE(heldDuringRun);
+      ASSERT_GE(line, 0) << ::testing::PrintToString(log);
+      EXPECT_NE(log[line].find("; cannot open " + lock.string() + ": Is a directory)"), std::string::npos) << log[line];
+      EXPECT_EQ(IndexOfPrefix(log, std::string(kGameName) + ", version"), 0) << "the start-up line stays first";
+    } else {
+      EXPECT_TRUE(heldDuringRun) << lock;
+      EXPECT_EQ(line, -1) << log[line];
+      EXPECT_FALSE(std::filesystem::exists(lock)) << "removed at exit";
+    }
+  }
+  if (saved != nullptr) {
+    setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
   }
 }
 

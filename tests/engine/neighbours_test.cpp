@@ -14,6 +14,7 @@
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -27,9 +28,8 @@ std::vector<std::string>& Events() {
 class LibraryPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/re50-libpath-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = MakeScratchFolder("re50-libpath");
+    ASSERT_FALSE(root_.empty());
     std::filesystem::create_directories(root_ / "prog" / "assets" / "folder.ztmod");
     std::filesystem::create_directories(root_ / "elsewhere");
     std::ofstream(root_ / "prog" / "assets" / "good.ztmod") << "x";

@@ -131,6 +131,23 @@ TEST_F(AssetIndexTest, PrefixDotCountsAsNoPrefix) {
   EXPECT_EQ(Keys(), (std::vector<std::string>{"x.txt"}));
 }
 
+// A folder scanned as a root of its own keys its sub-folders' files by the
+// path below it, as the asset folder does, however deep and whatever the case
+// of the disk; hidden names apply to those keys.
+TEST_F(AssetIndexTest, PrefixDotKeysSubFoldersBelowTheScannedFolder) {
+  WriteFile("data/model.dae", "m");
+  WriteFile("data/Textures/Wood.PNG", "w");
+  WriteFile("data/textures/detail/grain.png", "g");
+  WriteFile("data/textures/old/gone.png", "o");
+  WriteFile("data/.svn/entries", "x");
+  HideNames("textures/old", true);
+  ScanAssetFolder("data", ".");
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"model.dae", "textures/detail/grain.png", "textures/wood.png"}));
+  EXPECT_EQ(Location("textures/wood.png"), "data/Textures/Wood.PNG");
+  TFile file;
+  EXPECT_TRUE(file.Open("TEXTURES/detail/grain.png", kOpenRead));
+}
+
 TEST_F(AssetIndexTest, LinksBackIntoTheTreeAreNotFollowedRoundAndRound) {
   WriteFile("assets/images/a.png", "a");
   ASSERT_EQ(::symlink("..", "assets/images/up"), 0);

@@ -14,13 +14,13 @@
 #include "core/files/name_map.h"
 #include "core/log/log.h"
 #include "core/settings/settings.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 
 void FilesTest::SetUp() {
-  char folder[] = "/tmp/re50_files_XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  m_root = folder;
+  m_root = MakeScratchFolder("re50_files");
+  ASSERT_FALSE(m_root.empty());
   m_previousFolder = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(m_root.c_str()), 0);
   ::setenv("HOME", Path("home").c_str(), 1);

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "tests/support/scratch_folder.h"
+
 namespace RE50 {
 
 inline void EnterTemporaryFolder() {
-  std::string pattern = "/tmp/re50-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) abort();
+  const std::string folder = MakeScratchFolder("re50-fuzz");
+  if (folder.empty() || chdir(folder.c_str()) != 0) abort();
 }
 
 }  // namespace RE50

@@ -321,6 +321,62 @@ TEST_F(MetricsTest, AnOutputThatCannotBeWrittenIsAbsorbed) {
   EXPECT_EQ(Records("other.txt"), (Lines{"C,<when>,0"}));
 }
 
+// A link planted at the output's name is not followed: its target, present
+// or missing, is left as it is, the log says why, and the handler goes on.
+TEST_F(MetricsTest, ALinkAtTheOutputsNameIsNotFollowed) {
+  namespace fs = std::filesystem;
+  const fs::path target = folder_.parent_path() / "elsewhere.txt";
+  struct Case {
+    const char* label;
+    bool targetExists;
+  };
+  for (const Case c : {Case{"a link to an existing file", true}, Case{"a link to a missing path", false}}) {
+    SCOPED_TRACE(c.label);
+    fs::remove(folder_ / "metrics.txt");
+    fs::remove(folder_ / "other.txt");
+    fs::remove(target);
+    if (c.targetExists) {
+      WriteFile(target, "someone else's\n");
+      fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::create_symlink(target, folder_ / "metrics.txt");
+    SetLogDirectory(folder_.c_str());
+    TManualTimer timer(0);
+    auto handler = Start();
+    Send(*handler, {{"begin-status", "A"}, {"end-status", ""}});
+    if (c.targetExists) {
+      EXPECT_EQ(ReadFile(target), "someone else's\n");
+      EXPECT_EQ(fs::status(target).permissions(),
+                fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    }
+    EXPECT_TRUE(fs::is_symlink(folder_ / "metrics.txt"));
+    EXPECT_GE(IndexOf(LogMessages(), "ERROR: metrics record not written to " + folder_.string() +
+                                         "/metrics.txt: it is a link, which is not followed"),
+              0);
+    handler->HandleEvent("outputfile", "other.txt");
+    Send(*handler, {{"begin-status", "B"}, {"end-status", ""}});
+    EXPECT_EQ(Records("other.txt"), (Lines{"B,<when>,0"}));
+  }
+}
+
+// Only the player may read the records, also in a file made before.
+TEST_F(MetricsTest, TheOutputIsThePlayersAlone) {
+  namespace fs = std::filesystem;
+  WriteFile(folder_ / "older.txt", "");
+  fs::permissions(folder_ / "older.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  TManualTimer timer(0);
+  auto handler = Start();
+  Send(*handler, {{"begin-status", "A"}, {"end-status", ""}});
+  handler->HandleEvent("outputfile", "older.txt");
+  Send(*handler, {{"begin-status", "B"}, {"end-status", ""}});
+  for (const char* name : {"metrics.txt", "older.txt"}) {
+    EXPECT_EQ(fs::status(folder_ / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+  }
+  EXPECT_EQ(Records("older.txt"), (Lines{"B,<when>,0"}));
+}
+
 TEST_F(MetricsTest, TheComputersSpecificationsCloseTheRun) {
   struct TCase {
     std::string specs;

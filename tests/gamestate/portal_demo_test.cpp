@@ -15,8 +15,8 @@ std::string RunHost(const std::string& arguments) {
 }
 
 // Each chain must appear in order; the two chains interleave as the demo's
-// frames and the host's clock fall, which a busy machine shifts (the first
-// score broadcast can come after the host's 4).
+// frames fall, which a busy machine shifts (a later score broadcast may come
+// before the pause or after the resume).
 void ExpectInOrder(const std::string& output, const std::vector<std::string>& expected) {
   size_t from = 0;
   for (const std::string& line : expected) {
@@ -29,9 +29,13 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& ex
 TEST(PortalDemo, HostSeesTheCallsAndTheDemoItsPausesAndMute) {
   // Qwix: "SessionReady" pauses the game until the host's 7 starts the
   // session; 4 pauses it again and 5 resumes it. The host's times count
-  // from the first call.
-  const std::string output =
-      RunHost(std::string("--run 8000 7@1500 4@3000 5@4000 -- ") + RE50_DEMO_PROGRAM + " -qwix");
+  // from the first call; each step also waits until the demo has shown it
+  // took the step before (a busy machine may draw a frame in a second):
+  // the first score comes once the session runs, the mute once the pause
+  // has come, and the resume before the end.
+  const std::string output = RunHost(std::string("--run '8000:demo: resumed' 7@1500 '4@3000:call: ScoreBroadcast' "
+                                                 "'5@4000:demo: muted' -- ") +
+                                     RE50_DEMO_PROGRAM + " -qwix");
   ExpectInOrder(output, {
                             "call: SessionReady(\"<data></data>\")",
                             "call: GameReady(\"<data><mode>demo</mode></data>\")",

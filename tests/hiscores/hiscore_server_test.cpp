@@ -176,6 +176,57 @@ TEST_F(HiscoreServerTest, ScoresWithoutAValidCategorySendNoTable) {
   EXPECT_EQ(poll.message, "Score request failed because game mode is not valid");
 }
 
+// A scores reply of the given rows, each padded with a data value of the
+// given length.
+std::string ScoresReplyOfRows(int rows, size_t dataLength) {
+  std::string reply = "<hiscore><scores>";
+  for (int row = 0; row < rows; ++row) {
+    reply += "<score name=\"p" + std::to_string(row) + "\" score=\"" + std::to_string(100000 - row) + "\" rank=\"" +
+             std::to_string(row + 1) + "\" guid=\"g" + std::to_string(row) + "\" data=\"" +
+             std::string(dataLength, 'd') + "\"/>";
+  }
+  return reply + "</scores></hiscore>";
+}
+
+// The longest reply the protocol knows, 500 rows of scores, is read; a reply
+// larger than it can need is not even received, and one with many
+// attributes on an element (which the parser reads in time growing with
+// their square) is not parsed. Each refusal is logged and ends the request
+// at the next poll.
+TEST_F(HiscoreServerTest, RepliesTheProtocolCannotNeedAreRefused) {
+  StartServer();
+  std::string manyAttributes = "<hiscore><scores><score";
+  for (int i = 0; i < 80000; ++i) {
+    manyAttributes += " a" + std::to_string(i) + "=\"\"";
+  }
+  manyAttributes += "/></scores></hiscore>";
+  struct Case {
+    const char* label;
+    std::string reply;
+    int32_t result;
+    int32_t rows;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"500 rows with long data values", ScoresReplyOfRows(500, 1000), TZtHiscores::kPollDone, 500, nullptr},
+      {"a reply of more than 1 MiB", ScoresReplyOfRows(1100, 1000), TZtHiscores::kPollFailed, 0,
+       "ERROR: the server's reply is larger than 1048576 bytes; the request failed"},
+      {"80,000 attributes on one element", manyAttributes, TZtHiscores::kPollFailed, 0,
+       "HiScore reply refused: an element of more than 32 attributes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto hiscores = Make();
+    server_.Queue(c.reply);
+    hiscores->RequestScores(-1);
+    EXPECT_EQ(Poll(*hiscores).result, c.result);
+    EXPECT_EQ(hiscores->GetScoreTable(false), c.rows);
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(Contains(Log(), c.logged)) << Log();
+    }
+  }
+}
+
 // A ">" or "<" inside a quoted value is text, not nesting: one player named
 // "=>Bob" must not cost the whole online table.
 TEST_F(HiscoreServerTest, AngleBracketsInValuesAreText) {

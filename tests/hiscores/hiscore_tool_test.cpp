@@ -7,6 +7,7 @@
 
 #include "core/cipher/cipher.h"
 #include "tests/support/hiscore_test_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -15,9 +16,8 @@ namespace fs = std::filesystem;
 class HiscoreToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/re50-hiscore-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = RE50::MakeScratchFolder("re50-hiscore-tool");
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override {
     std::error_code ignored;

@@ -8,6 +8,7 @@
 
 #include "core/hiscores/hiscores.h"
 #include "core/services/engine_services.h"
+#include "core/settings/settings.h"
 #include "platform/host/http/http_library.h"
 #include "platform/http/simple_http.h"
 #include "tests/engine/engine_fixture.h"
@@ -19,15 +20,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The game's part: the key comes from settings.xml, the client is made in
+// The game's part: the key is the game's own default, the client is made in
 // init and deleted in shutdown, as the game does.
 class HiscoresEngineTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    WriteFile(AssetsFolder() / "settings.xml",
-              "<settings><encryptionkey>c2VjcmV0a2V5MTI=</encryptionkey></settings>");
+    WriteFile(AssetsFolder() / "settings.xml", "<settings></settings>");
     setenv("no_proxy", "127.0.0.1", 1);
+  }
+  void LoadSettings() override {
+    EngineTest::LoadSettings();
+    SetConfig("encryptionkey", "c2VjcmV0a2V5MTI=");
   }
 };
 
@@ -66,7 +70,7 @@ TEST_F(HiscoresEngineTest, ScoresLoggedInOneRunAreThereInTheNext) {
 // server file in the player's folder names the server.
 TEST_F(HiscoresEngineTest, TheSettingsFileAndTheServerFileShapeRequests) {
   WriteFile(AssetsFolder() / "settings.xml",
-            "<settings><encryptionkey>c2VjcmV0a2V5MTI=</encryptionkey><ztgamehandle>Vx.M</ztgamehandle>"
+            "<settings><ztgamehandle>Vx.M</ztgamehandle>"
             "<hiscorelanguage>de</hiscorelanguage><hiscoredefaulterror>Kein Server</hiscoredefaulterror>"
             "</settings>");
   LoadSettings();

@@ -13,6 +13,7 @@
 #include "core/log/log.h"
 #include "core/settings/settings.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 
@@ -38,9 +39,8 @@ class HiscoresFixture : public ::testing::Test {
   static constexpr const char* kKey = "c2VjcmV0a2V5MTI=";
 
   void SetUp() override {
-    char pattern[] = "/tmp/re50-hiscores-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = MakeScratchFolder("re50-hiscores");
+    ASSERT_FALSE(root_.empty());
     std::filesystem::create_directories(UserFolder());
     SetFileRoots(UserFolder().c_str(), UserFolder().c_str(), UserFolder().c_str());
     SetLogDirectory(root_.c_str());

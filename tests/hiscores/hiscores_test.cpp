@@ -419,5 +419,18 @@ TEST_F(HiscoresTest, AKillDuringSavesLeavesAFileThatLoads) {
   EXPECT_FALSE(fs::exists(UserFolder() / "hiscore.dat.bad"));
 }
 
+// A save that cannot replace the file (here a folder stands in its place)
+// is reported, so that the player can be told; the scores stay in memory.
+TEST_F(HiscoresTest, ASaveThatFailsIsReportedAndTheScoresStay) {
+  auto hiscores = Make();
+  hiscores->LogScore(10, false, "");
+  EXPECT_FALSE(hiscores->SaveFailed());
+  fs::remove(FilePath());
+  fs::create_directories(FilePath() / "in the way");
+  hiscores->LogScore(20, false, "");
+  EXPECT_TRUE(hiscores->SaveFailed());
+  EXPECT_EQ(LocalRows(*hiscores), (std::vector<TRow>{{1, "ann", 20}, {2, "ann", 10}}));
+}
+
 }  // namespace
 }  // namespace RE50

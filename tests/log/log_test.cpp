@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/log/dx_error_text.h"
+#include "core/log/log_echo.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -54,9 +56,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/re50-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
+    m_root = MakeScratchFolder("re50-log");
+    ASSERT_FALSE(m_root.empty());
     m_folder = m_root / "logs";
     SetLogDirectory(m_folder.c_str());
   }
@@ -93,7 +94,7 @@ TEST_F(LogTest, TheMessageIsWrittenAsItIs) {
   EXPECT_EQ(lines[1].substr(kPrefixLength), "ERROR: load failed with -3");
 }
 
-TEST_F(LogTest, ANewDirectoryDeletesTheOldLogAndStartsAtZero) {
+TEST_F(LogTest, ANewDirectoryKeepsTheOldLogBesideAndStartsAtZero) {
   LogWrite("previous run");
   SetLogDirectory(m_folder.c_str());
   EXPECT_FALSE(fs::exists(LogFile()));
@@ -101,6 +102,31 @@ TEST_F(LogTest, ANewDirectoryDeletesTheOldLogAndStartsAtZero) {
   const std::vector<std::string> lines = SplitLines(Contents());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(kPrefixLength), "this run");
+  const std::vector<std::string> previous = SplitLines(ReadFile(m_folder / "logfile.old.txt"));
+  ASSERT_EQ(previous.size(), 1u);
+  EXPECT_EQ(previous[0].substr(kPrefixLength), "previous run");
+}
+
+// Only the one run before is kept: the log before it is replaced, and a
+// start without a log of its own leaves the kept one alone.
+TEST_F(LogTest, OnlyTheRunBeforeIsKept) {
+  const fs::path old = m_folder / "logfile.old.txt";
+  LogWrite("first run");
+  SetLogDirectory(m_folder.c_str());
+  LogWrite("second run");
+  SetLogDirectory(m_folder.c_str());
+  LogWrite("third run");
+  std::vector<std::string> previous = SplitLines(ReadFile(old));
+  ASSERT_EQ(previous.size(), 1u);
+  EXPECT_EQ(previous[0].substr(kPrefixLength), "second run");
+
+  // A run that wrote nothing leaves no log to keep.
+  SetLogDirectory(m_folder.c_str());
+  SetLogDirectory(m_folder.c_str());
+  EXPECT_FALSE(fs::exists(LogFile()));
+  previous = SplitLines(ReadFile(old));
+  ASSERT_EQ(previous.size(), 1u);
+  EXPECT_EQ(previous[0].substr(kPrefixLength), "third run");
 }
 
 TEST_F(LogTest, ARepeatedConditionIsLoggedOnceAndCountedAtTheEnd) {
@@ -124,6 +150,25 @@ TEST_F(LogTest, ARepeatedConditionIsLoggedOnceAndCountedAtTheEnd) {
   SetLogDirectory(m_folder.c_str());
   LogOnce("Warning: no device");
   EXPECT_EQ(SplitLines(Contents()).size(), 1u);
+}
+
+// A tool that keeps no log file still hears the messages, each once as
+// written, without the time; the file gets them as before.
+TEST_F(LogTest, AnEchoHearsEveryMessageWithTheLogFileOnOrOff) {
+  std::vector<std::string> heard;
+  SetLogEcho([&heard](const TString& message) { heard.push_back(message.CStr()); });
+  LogFormat("ERROR: %s failed", "import");
+  LogOnce("Warning: once");
+  LogOnce("Warning: once");
+  SetLogDirectory("");
+  LogWrite("with the file off");
+  SetLogEcho(nullptr);
+  LogWrite("after the echo ended");
+  EXPECT_EQ(heard, (std::vector<std::string>{"ERROR: import failed", "Warning: once", "with the file off"}));
+  const std::vector<std::string> lines = SplitLines(Contents());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(kPrefixLength), "ERROR: import failed");
+  EXPECT_EQ(lines[1].substr(kPrefixLength), "Warning: once");
 }
 
 TEST_F(LogTest, TheMemoryLimitTextSetsTheLimitAndLeavesThePath) {

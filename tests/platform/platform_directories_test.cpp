@@ -12,6 +12,7 @@
 #include "core/settings/settings.h"
 #include "platform/platform.h"
 #include "platform/system_cursor.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -26,9 +27,8 @@ class PlatformDirectoriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = CurrentDirectory();
-    char folder[] = "/tmp/re50_dirs_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
+    folder_ = MakeScratchFolder("re50_dirs");
+    ASSERT_FALSE(folder_.empty());
     setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
   }
   void TearDown() override {

@@ -27,6 +27,14 @@ SDL_Event KeyEvent(SDL_Keycode key, Uint16 mod, bool down, bool repeat = false) 
   return event;
 }
 
+SDL_Event WindowEvent(Uint8 kind) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = kind;
+  return event;
+}
+
 class PlatformEventsTest : public PlatformWindowTest {
  public:
   // Pushes the event, runs the loop over it and compares what the game got.
@@ -56,6 +64,19 @@ class PlatformEventsTest : public PlatformWindowTest {
   // directly: other windows on a shared test display may take the focus,
   // and an inactive frame step sleeps instead.
   void FrameMove() { platform_->OnFrameMove(0.0, 0.0f); }
+
+  // Another window raised and this one told it lost the focus: the game is in
+  // the background. The other window, for the test to destroy (null when it
+  // could not be made).
+  SDL_Window* PutInBackground() {
+    SDL_Window* other = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+    if (other != nullptr) {
+      SDL_RaiseWindow(other);
+      Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+      Dispatch();
+    }
+    return other;
+  }
 };
 
 TEST_F(PlatformEventsTest, KeysBecomeEngineCodesWithModifiers) {
@@ -420,25 +441,14 @@ TEST_F(PlatformEventsTest, CloseAndActivationWaitForTheNextFrameMove) {
   EXPECT_EQ(Received()[1].code, 1);
 }
 
-SDL_Event WindowEvent(Uint8 kind) {
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = kind;
-  return event;
-}
-
-// The desktop's close on a window in the background, and a signal (a
-// logout, kill): the game hears of them while another window has the focus,
-// and the inactive loop still renders nothing.
+// The desktop's close on a window in the background, and SDL's own quit
+// request: the game hears of them while another window has the focus, and
+// the inactive loop still renders nothing.
 TEST_F(PlatformEventsTest, CloseRequestsReachTheGameWhileAnotherWindowHasTheFocus) {
   int sleeps = 0;
   Framework().SetSleep([&sleeps](uint32_t) { ++sleeps; });
-  SDL_Window* other = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+  SDL_Window* other = PutInBackground();
   ASSERT_NE(other, nullptr) << SDL_GetError();
-  SDL_RaiseWindow(other);
-  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
-  Dispatch();
   ASSERT_FALSE(platform_->active);
   const uint64_t frames = Framework().FramesRendered();
 
@@ -447,13 +457,16 @@ TEST_F(PlatformEventsTest, CloseRequestsReachTheGameWhileAnotherWindowHasTheFocu
     std::function<void()> request;
   } const cases[] = {
       {"window close", [] { Push(WindowEvent(SDL_WINDOWEVENT_CLOSE)); }},
-      {"SIGTERM", [] { std::raise(SIGTERM); }},
-      {"SIGINT", [] { std::raise(SIGINT); }},
+      {"SDL's quit request", [] {
+         SDL_Event event;
+         SDL_zero(event);
+         event.type = SDL_QUIT;
+         Push(event);
+       }},
   };
   for (const TCase& c : cases) {
     Received().clear();
     c.request();
-    SDL_PumpEvents();  // a signal becomes SDL's quit event here
     for (int pass = 0; pass < 4; ++pass) {
       ASSERT_TRUE(Framework().RunPass()) << c.what;
     }
@@ -466,6 +479,36 @@ TEST_F(PlatformEventsTest, CloseRequestsReachTheGameWhileAnotherWindowHasTheFocu
   EXPECT_EQ(Framework().FramesRendered(), frames) << "no frame while inactive";
   EXPECT_GT(sleeps, 0) << "the inactive loop sleeps between the requests";
   SDL_DestroyWindow(other);
+}
+
+// A signal (a logout, Ctrl+C, the terminal gone, kill) ends the loop with
+// exit code 0 at its next pass, in the background too, without asking the
+// game: no close request reaches it, so no question can keep the program up.
+TEST_F(PlatformEventsTest, ASignalEndsTheLoopWithoutAskingTheGameEvenInTheBackground) {
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    TearDown();
+    SetUp();
+    int sleeps = 0;
+    Framework().SetSleep([&sleeps](uint32_t) { ++sleeps; });
+    SDL_Window* other = PutInBackground();
+    ASSERT_NE(other, nullptr) << SDL_GetError();
+    ASSERT_FALSE(platform_->active);
+    ASSERT_TRUE(Framework().RunPass()) << "no signal yet";
+    Framework().SetExitCode(5);
+    const uint64_t frames = Framework().FramesRendered();
+    Received().clear();
+    Push(WindowEvent(SDL_WINDOWEVENT_CLOSE));  // waiting in the queue as the signal comes
+
+    ASSERT_EQ(std::raise(signalNumber), 0);
+    EXPECT_FALSE(Framework().RunPass()) << "the loop ends";
+    EXPECT_EQ(Framework().ExitCode(), 0);
+    EXPECT_EQ(Framework().EndingSignal(), signalNumber);
+    EXPECT_FALSE(Framework().RunPass()) << "and stays ended";
+    EXPECT_TRUE(Received().empty()) << "the game was asked nothing";
+    EXPECT_EQ(Framework().FramesRendered(), frames);
+    SDL_DestroyWindow(other);
+  }
 }
 
 std::vector<float>& Elapsed() {

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +26,8 @@
 #include "core/prefs/prefs_db.h"
 #include "core/settings/settings.h"
 #include "tests/support/child_process.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -48,9 +52,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 class PrefsDBTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "re50-prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = MakeScratchFolder("re50-prefs", fs::temp_directory_path().string());
+    ASSERT_FALSE(dir_.empty());
     UseUserFolder(dir_);
     SetLogDirectory(dir_.c_str());
     SetConfig("encryptionkey", "TestGameKey1");
@@ -622,6 +625,36 @@ TEST_F(PrefsDBTest, WithoutAUsableFolderValuesLastForTheRun) {
   EXPECT_NE(LogText().find("preferences last for this run only"), std::string::npos);
 }
 
+// A disk that fills up between commits: the commit that finds no room is
+// reported, its values stay in memory, and the first commit after room came
+// back writes them.
+TEST_F(PrefsDBTest, ACommitOnAFullDiskIsReportedAndItsValuesWaitForRoom) {
+  fs::create_directories(dir_ / "disk");
+  TSmallDisk disk(dir_ / "disk", "1m");
+  if (!disk.Mounted()) {
+    GTEST_SKIP() << "mounting a small file system needs root: " << std::strerror(errno);
+  }
+  UseUserFolder(dir_ / "disk");
+  auto db = Open();
+  db->SetValue("volume", "1", kGlobals, true);
+  EXPECT_FALSE(db->SaveFailed());
+
+  ASSERT_TRUE(disk.Fill());
+  db->SetValue("volume", "2", kGlobals, true);
+  EXPECT_TRUE(db->SaveFailed());
+  EXPECT_EQ(db->GetValue("volume", "", kGlobals), TString("2"));
+  EXPECT_NE(LogText().find("disk is full"), std::string::npos) << LogText();
+
+  disk.Empty();
+  db->SetValue("music", "3", kGlobals, true);
+  EXPECT_TRUE(db->SaveFailed()) << "told once is enough: the flag stays";
+  db.reset();
+  auto reopened = Open();
+  EXPECT_EQ(reopened->GetValue("volume", "", kGlobals), TString("2"));
+  EXPECT_EQ(reopened->GetValue("music", "", kGlobals), TString("3"));
+  EXPECT_FALSE(reopened->SaveFailed());
+}
+
 TEST_F(PrefsDBTest, TheFileIsReadableByItsOwnerOnly) {
   Open()->SetValue("volume", "1", kGlobals, true);
   struct stat info {};
@@ -632,6 +665,60 @@ TEST_F(PrefsDBTest, TheFileIsReadableByItsOwnerOnly) {
   EXPECT_EQ(Open()->GetValue("volume", "", kGlobals), TString("1"));
   ASSERT_EQ(stat(DatabasePath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A link planted at the store's name is not followed: its target, an
+// existing file or a missing path, is left as it is, the log says why, and
+// the run goes on as with a store that cannot be opened.
+TEST_F(PrefsDBTest, ALinkAtTheStoresNameIsNotFollowed) {
+  const fs::path target = dir_ / "elsewhere" / "target.dat";
+  fs::create_directories(target.parent_path());
+  struct Case {
+    const char* label;
+    bool targetExists;
+  };
+  for (const Case c : {Case{"a link to an existing file", true}, Case{"a link to a missing path", false}}) {
+    SCOPED_TRACE(c.label);
+    fs::remove(DatabasePath());
+    fs::remove(target);
+    if (c.targetExists) {
+      WriteFile(target, "someone else's");
+      ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    }
+    fs::create_symlink(target, DatabasePath());
+    SetLogDirectory(dir_.c_str());
+    auto db = Open();
+    EXPECT_FALSE(db->KeepsChanges());
+    db->SetValue("volume", "6", kGlobals, true);
+    EXPECT_EQ(db->GetValue("volume", "", kGlobals), TString("6")) << "the values last for the run";
+    db.reset();
+    if (c.targetExists) {
+      EXPECT_EQ(ReadFile(target), "someone else's");
+      struct stat info {};
+      ASSERT_EQ(stat(target.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0644u);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    }
+    EXPECT_TRUE(fs::is_symlink(DatabasePath()));
+    const std::string log = LogText();
+    EXPECT_NE(log.find("ERROR: Preferences database " + DatabasePath().string() + " is a link; it is not followed"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("preferences last for this run only"), std::string::npos) << log;
+  }
+}
+
+// The folder itself may be reached through a link (a home folder kept on
+// another disk): the store opens there and keeps its values.
+TEST_F(PrefsDBTest, AFolderReachedThroughALinkServes) {
+  fs::create_directories(dir_ / "real");
+  fs::create_symlink(dir_ / "real", dir_ / "linked");
+  UseUserFolder(dir_ / "linked");
+  Open()->SetValue("volume", "4", kGlobals, true);
+  EXPECT_EQ(Open()->GetValue("volume", "", kGlobals), TString("4"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "real" / "prefsdb.dat")));
+  EXPECT_EQ(LogText().find("ERROR"), std::string::npos) << LogText();
 }
 
 TEST_F(PrefsDBTest, AnEmptyEncryptionKeyIsLoggedAndTheDefaultKeyServes) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/platform/display_math.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -102,9 +103,8 @@ bool ReadPicture(const fs::path& path, TPicture& picture) {
 class ProgramProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/re50-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = MakeScratchFolder("re50-program");
+    ASSERT_FALSE(root_.empty());
     home_ = root_ / "home";
     runtime_ = root_ / "run";
     fs::create_directories(home_);
@@ -314,12 +314,25 @@ int CheckMarkPixels(const TPicture& picture, int left, int top, int size) {
   return count;
 }
 
+// How many pixels of the rectangle show light text in the options' soft
+// colour (#d9ccff), as the note under the "Full screen" box is written.
+int NotePixels(const TPicture& picture, int left, int top, int width, int height) {
+  int count = 0;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      count += p[0] > 150 && p[1] > 140 && p[2] > 190 ? 1 : 0;
+    }
+  }
+  return count;
+}
+
 // The "Full screen" box of the options screen clicked by a player on a
 // fresh start (full screen): the welcome's OK, "Options", the box. Where an
 // 800x600 window fits the display, the game goes to a window in the middle
 // and the box shows it off; on a display of the game's own size the window
-// could not fit, so the game stays full screen, the box stays on and the
-// log says why.
+// could not fit, so the game stays full screen, the box stays on, the log
+// says why and so does a note under the box.
 TEST_F(ProgramProcessTest, TheFullScreenBoxOfTheOptionsSwitchesToAWindowWhereOneFits) {
   if (std::system("command -v xdotool > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "xdotool is not installed: no clicks on the X server";
@@ -355,11 +368,14 @@ TEST_F(ProgramProcessTest, TheFullScreenBoxOfTheOptionsSwitchesToAWindowWhereOne
     EXPECT_EQ(picture.Black(2, 2), c.windowed) << "the display's corner";
     EXPECT_FALSE(picture.Black(left + 400, top + 20)) << "the options screen's sky";
     const int marks = CheckMarkPixels(picture, left + 172, top + 162, 36);
+    const int note = NotePixels(picture, left + 220, top + 197, 540, 18);
     if (c.windowed) {
       EXPECT_EQ(marks, 0) << "the box shows full screen off";
+      EXPECT_LT(note, 30) << "no note where a window fits";
       EXPECT_EQ(log.find(kRefused), std::string::npos) << log;
     } else {
       EXPECT_GT(marks, 40) << "the box shows full screen still on";
+      EXPECT_GT(note, 150) << "the note under the box says why";
       EXPECT_NE(log.find(kRefused), std::string::npos) << log;
     }
   }

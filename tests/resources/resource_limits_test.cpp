@@ -39,6 +39,7 @@
 #include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
 #include "core/vecdraw/mini_vec_font.h"
+#include "game/data/level_table.h"
 #include "game/data/token_table.h"
 #include "proto/l3dfile.pb.h"
 #include "tests/hiscores/hiscores_fixture.h"
@@ -175,6 +176,15 @@ std::string Jp2(uint32_t side, uint32_t tile, uint32_t components) {
   return out;
 }
 
+std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// One element carrying the given number of distinct attributes.
+std::string ManyAttributes(const char* element, int count) {
+  std::string text = std::string("<") + element;
+  for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=''";
+  return text + "/>";
+}
+
 std::string Repeat(const std::string& piece, int times) {
   std::string out;
   out.reserve(piece.size() * static_cast<size_t>(times));
@@ -250,6 +260,22 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
        [](const TString& f) { return ReadImage(LoadJpeg2000, f, kMaxImageSide); }, kRefusedWithLog},
       {"JPEG-2000 of 65,535 one-pixel tiles", "tiles.jp2", [] { return Jp2(255, 1, 4); },
        [](const TString& f) { return ReadImage(LoadJpeg2000, f, kMaxImageSide); }, kRefusedWithLog},
+      {"a 94-byte JPEG-2000 stream of empty packets announcing 8192x8192 of 4 components", "empty8192.j2k",
+       [] { return Bytes(MakeEmptyJpeg2000Stream(8192, 4)); },
+       [](const TString& f) { return ReadImage(LoadJpeg2000, f, kMaxImageSide); }, kRefusedWithLog},
+      {"a 94-byte JPEG-2000 stream of empty packets announcing 2048x2048 of 4 components", "empty2048.j2k",
+       [] { return Bytes(MakeEmptyJpeg2000Stream(2048, 4)); },
+       [](const TString& f) { return ReadImage(LoadJpeg2000, f, kMaxImageSide); }, kRefusedWithLog},
+      {"a progressive JPEG of 2048x2048 at 4:4:4", "progressive.jpg",
+       [] { return Bytes(MakeProgressiveJpeg(2048, 2048, true)); },
+       [](const TString& f) { return ReadImage(LoadJpeg, f, 2048); }, kRead},
+      {"a level drawing two thousand million upgrades", "data/leveldata.xml",
+       [] {
+         return std::string("<levels><level name='a' gridw='3' gridh='3' blocksize='50' time='60' mask='1'>"
+                            "<upgrades active='2000000000'><upgrade name='hammer' token='hammercharge' odds='4'/>"
+                            "</upgrades></level></levels>");
+       },
+       [](const TString& f) { return TLevelTable(f).GetLevel("a") != nullptr; }, kRefusedWithLog},
       {"an animation of huge frames and numbers", "anims/big.xml",
        [] {
          return "<anim><img name='big.png'/><framelist>" +
@@ -314,6 +340,29 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
          return DecodeHiscoreFile(impl, std::vector<char>(sealed.begin(), sealed.end()));
        },
        kRead},
+      {"a hiscore file with 100,000 attributes on one element", "hiscore.dat",
+       [] { return SealHiscoreText(ManyAttributes("score", 100000), kHiscoreKey); },
+       [](const TString&) {
+         const std::string sealed = SealHiscoreText(ManyAttributes("score", 100000), kHiscoreKey);
+         THiscoreImpl impl(kHiscoreKey, false);
+         return DecodeHiscoreFile(impl, std::vector<char>(sealed.begin(), sealed.end()));
+       },
+       kRefusedWithLog},
+      {"a hiscore reply with 80,000 attributes on one element (under 1 MiB)", "reply.xml",
+       [] { return "<hiscore><scores>" + ManyAttributes("score", 80000) + "</scores></hiscore>"; },
+       [](const TString&) {
+         THiscoreImpl impl(kHiscoreKey, false);
+         return impl.ParseScores(("<hiscore><scores>" + ManyAttributes("score", 80000) + "</scores></hiscore>").c_str());
+       },
+       kRefusedWithLog},
+      {"a hiscore reply of 2 MiB", "big_reply.xml",
+       [] { return "<hiscore><scores>" + Repeat("<score name='p' score='1' rank='1'/>", 60000) + "</scores></hiscore>"; },
+       [](const TString&) {
+         THiscoreImpl impl(kHiscoreKey, false);
+         const std::string rows = Repeat("<score name='p' score='1' rank='1'/>", 60000);
+         return impl.ParseScores(("<hiscore><scores>" + rows + "</scores></hiscore>").c_str());
+       },
+       kRefusedWithLog},
       {"token data nested 100,000 deep", "data/tokens.xml", [] { return Repeat("<a>", 100000); },
        [](const TString& f) {
          TTokenTable table;

@@ -32,6 +32,7 @@
 #include "core/threads/thread_local_slot.h"
 #include "platform/host/audio/sound_device.h"
 #include "tests/sound/sound_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -100,8 +101,9 @@ const TExitCase* gCase = nullptr;
 char gLogFolder[256] = "";
 
 void MakeLogFolder() {
-  std::snprintf(gLogFolder, sizeof gLogFolder, "%s/re50-exit-log-XXXXXX", testing::TempDir().c_str());
-  Expect(mkdtemp(gLogFolder) != nullptr);
+  const std::string folder = MakeScratchFolder("re50-exit-log", testing::TempDir());
+  Expect(!folder.empty());
+  std::snprintf(gLogFolder, sizeof gLogFolder, "%s", folder.c_str());
   SetLogDirectory(gLogFolder);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/host/http/http_library.h"
 #include "platform/http/simple_http.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -109,9 +110,8 @@ class HttpTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    char pattern[] = "/tmp/re50-http-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = MakeScratchFolder("re50-http");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ / "user");
     SetFileRoots((root_ / "user").c_str(), (root_ / "user").c_str(), (root_ / "user").c_str());
     SetLogDirectory(root_.c_str());
@@ -427,9 +427,8 @@ class HttpsTest : public HttpTest {
  protected:
   static void SetUpTestSuite() {
     setenv("no_proxy", "127.0.0.1", 1);
-    char pattern[] = "/tmp/re50-cert-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    certificates_ = pattern;
+    certificates_ = MakeScratchFolder("re50-cert");
+    ASSERT_FALSE(certificates_.empty());
     ASSERT_TRUE(MakeSelfSignedCertificate(certificates_));
     server_ = new THttpTestServer();
     ASSERT_TRUE(server_->Start(certificates_ + "/cert.pem", certificates_ + "/key.pem"));

@@ -20,8 +20,8 @@
 //
 // Options: --user NAME (default "player"), --mode MODE (default none),
 // --folder DIR (default: the game's data folder), --game NAME, --key KEY.
-// Without --key the key is the "encryptionkey" of "assets/settings.xml" in
-// the working folder, as the game reads it.
+// Without --key the key is the game's own, the one the game reads its
+// players' files with.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +36,7 @@
 #include "core/files/atomic_file.h"
 #include "core/hiscores/hiscores.h"
 #include "core/settings/settings.h"
+#include "game/session/default_settings.h"
 #include "platform/host/http/http_library.h"
 #include "tools/tool_usage/tool_usage.h"
 
@@ -66,7 +67,7 @@ int Usage(bool asked = false) {
       "server, printing \"qualified\", \"success\" or why it failed. --server also writes the URL\n"
       "into the folder's hiscoreserver.txt, where the game reads it. The password comes from\n"
       "standard input (--password-stdin) or HISCORE_TOOL_PASSWORD, never the command line.\n"
-      "--key chooses the file's key (default: the game's settings.xml).\n",
+      "--key chooses the file's key (default: the game's own).\n",
       asked);
 }
 
@@ -275,12 +276,7 @@ int main(int argc, char** argv) {
     return Usage();
   }
   RE50::LoadSettingsXml();
-  if (options.keyGiven) {
-    RE50::SetConfig("encryptionkey", options.key.c_str());
-  }
-  if (RE50::GetConfig("encryptionkey", "").IsEmpty()) {
-    std::fprintf(stderr, "hiscore_tool: no encryption key (--key or assets/settings.xml); using the empty key\n");
-  }
+  RE50::SetConfig("encryptionkey", options.keyGiven ? options.key.c_str() : kGameEncryptionKey);
   const std::string folder = UserFolder(options);
   if (folder.empty()) {
     std::fprintf(stderr, "hiscore_tool: no data folder\n");

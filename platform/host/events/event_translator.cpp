@@ -97,8 +97,9 @@ void THostEventTranslator::Translate(const SDL_Event& event) {
       TranslateWindow(event.window);
       return;
     case SDL_QUIT:
-      // Only a signal (Ctrl+C, a session ending) gets here: closing the
-      // window arrives as its window event.
+      // A quit request of SDL's own is taken as a close request. Closing the
+      // window arrives as its window event, and the signals that end the
+      // program never get here (the framework handles those itself).
       message.kind = THostMessageKind::Close;
       message.modifiers = ModifiersFromSdl(SDL_GetModState());
       Send(message, true);

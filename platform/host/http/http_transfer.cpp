@@ -170,7 +170,7 @@ void SetOptions(CURL* easy, const THttpLimits& limits, curl_slist* headers, TTra
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutSeconds));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallSeconds));
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state->maxBodyBytes));
   if (headers != nullptr) {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   }
@@ -244,7 +244,9 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
   TTransferState state;
   state.abort = &abort;
   state.easy = easy.get();
-  state.maxBodyBytes = limits.maxBodyBytes;
+  state.maxBodyBytes = transfer.maxBodyBytes > 0 ? std::min(transfer.maxBodyBytes, limits.maxBodyBytes)
+                                                 : limits.maxBodyBytes;
+  result.maxBodyBytes = state.maxBodyBytes;
   const int32_t seconds = transfer.requestSeconds > 0 ? transfer.requestSeconds : limits.requestSeconds;
   state.deadline = TClock::now() + std::chrono::seconds(seconds);
   const std::string noProxy = NoProxyList();

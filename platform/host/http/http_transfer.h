@@ -29,6 +29,9 @@ struct THttpTransfer {
   std::vector<std::string> headers;
   // The whole request's time limit in seconds; 0: the limits' default.
   int32_t requestSeconds = 0;
+  // The largest reply body taken; 0, or more than the limits allow: the
+  // limits' own.
+  size_t maxBodyBytes = 0;
 };
 
 enum class EHttpOutcome {
@@ -45,6 +48,8 @@ struct THttpTransferResult {
   int curlCode = 0;
   long httpCode = 0;
   bool tooLarge = false;
+  // The body size the transfer was held to.
+  size_t maxBodyBytes = 0;
   // The request ran out of its whole time.
   bool timedOut = false;
   // A redirect was refused; the scheme and host it pointed to (the rest of

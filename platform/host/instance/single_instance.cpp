@@ -32,15 +32,25 @@ uint64_t Fnv1a(const char* text) {
   return hash;
 }
 
-// The socket lives in the abstract namespace (no file to go stale); its
-// name must fit the address, so it is a hash of the instance name.
+// The socket lives in the abstract namespace (no file to go stale), which
+// every user shares: its name holds the user's id, so that each user's copy
+// has a name of its own. The name must fit the address, so the instance
+// name is hashed.
 socklen_t SocketAddress(const TString& name, sockaddr_un& address) {
   std::memset(&address, 0, sizeof(address));
   address.sun_family = AF_UNIX;
-  const TString text = TString::Format("re50-%016llx_WNDCLASS",
-                                       static_cast<unsigned long long>(Fnv1a(name.CStr())));
+  const TString text = TSingleInstance::SocketName(name, static_cast<uint32_t>(geteuid()));
   std::memcpy(address.sun_path + 1, text.CStr(), static_cast<size_t>(text.ByteLength()));
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.ByteLength());
+}
+
+// Whether the other end of a connected local socket runs as this user. A
+// name in the abstract namespace can be taken or reached by anyone.
+bool PeerIsThisUser(int fd) {
+  ucred peer {};
+  socklen_t length = sizeof(peer);
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof(peer) &&
+         peer.uid == geteuid();
 }
 
 }  // namespace
@@ -56,6 +66,11 @@ TString TSingleInstance::LockFolder(const TString& dataFolder) {
     return TString(runtime);
   }
   return dataFolder;
+}
+
+TString TSingleInstance::SocketName(const TString& name, uint32_t user) {
+  return TString::Format("re50-%u-%016llx_WNDCLASS", static_cast<unsigned>(user),
+                         static_cast<unsigned long long>(Fnv1a(name.CStr())));
 }
 
 TString TSingleInstance::NameFromPath(const TString& path) {
@@ -89,7 +104,9 @@ TString TSingleInstance::NameFromPath(const TString& path) {
 
 TSingleInstance::TResult TSingleInstance::Acquire(const TString& folder, const TString& name) {
   Release();
+  error_ = TString();
   if (folder.IsEmpty()) {
+    error_ = "no folder for the lock";
     return TResult::Failed;
   }
   const TString path = folder + "/" + name + "_MUTEX";
@@ -99,12 +116,17 @@ TSingleInstance::TResult TSingleInstance::Acquire(const TString& folder, const T
   for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
     const int candidate = open(path.CStr(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (candidate < 0) {
+      error_ = TString::Format("cannot open %s: %s", path.CStr(), std::strerror(errno));
       return TResult::Failed;
     }
     if (flock(candidate, LOCK_EX | LOCK_NB) != 0) {
-      const bool busy = errno == EWOULDBLOCK;
+      const int reason = errno;
       close(candidate);
-      return busy ? TResult::Second : TResult::Failed;
+      if (reason == EWOULDBLOCK) {
+        return TResult::Second;
+      }
+      error_ = TString::Format("cannot lock %s: %s", path.CStr(), std::strerror(reason));
+      return TResult::Failed;
     }
     struct stat held {};
     struct stat named {};
@@ -116,6 +138,7 @@ TSingleInstance::TResult TSingleInstance::Acquire(const TString& folder, const T
     }
   }
   if (fd < 0) {
+    error_ = TString::Format("%s was replaced while it was being locked", path.CStr());
     return TResult::Failed;
   }
   lockFd_ = fd;
@@ -133,6 +156,22 @@ TSingleInstance::TResult TSingleInstance::Acquire(const TString& folder, const T
     }
   }
   return TResult::First;
+}
+
+TSingleInstance::TResult TSingleInstance::AcquireWithFallback(const TString& dataFolder, const TString& name) {
+  const TString preferred = LockFolder(dataFolder);
+  const TResult result = Acquire(preferred, name);
+  if (result != TResult::Failed || preferred == dataFolder) {
+    return result;
+  }
+  // A runtime folder that is set but cannot be written must not leave the
+  // player's files unguarded: the data folder serves as when it is unset.
+  const TString first = error_;
+  const TResult fallback = Acquire(dataFolder, name);
+  if (fallback == TResult::Failed) {
+    error_ = first + "; " + error_;
+  }
+  return fallback;
 }
 
 void TSingleInstance::Release() {
@@ -157,7 +196,9 @@ bool TSingleInstance::AskToRaise(const TString& name) {
   }
   sockaddr_un address;
   const socklen_t length = SocketAddress(name, address);
-  bool reached = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+  // Another user may have taken this user's name: such a listener is not
+  // this user's game and hears nothing.
+  bool reached = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && PeerIsThisUser(fd);
   if (reached) {
     static const char kRequest[] = "raise\n";
     reached = send(fd, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL) > 0;
@@ -176,8 +217,9 @@ bool TSingleInstance::PollRaiseRequest() {
     if (client < 0) {
       break;
     }
-    // The connection is the request; what it says does not matter.
-    requested = true;
+    // The connection is the request; what it says does not matter. Only
+    // this user's programs may bring the game forward.
+    requested = PeerIsThisUser(client) || requested;
     close(client);
   }
   return requested;
