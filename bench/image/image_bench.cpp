@@ -16,6 +16,7 @@
 #include "core/files/asset_index.h"
 #include "core/files/name_map.h"
 #include "core/image/image_codecs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ constexpr uint32_t kSide = 1024;
 class TBenchFiles {
  public:
   TBenchFiles() {
-    char pattern[] = "/tmp/re50_image_bench_XXXXXX";
-    root_ = ::mkdtemp(pattern);
+    root_ = RE50::MakeScratchFolder("re50_image_bench");
     std::filesystem::create_directories(root_ + "/assets");
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(root_);

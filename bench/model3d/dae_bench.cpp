@@ -16,6 +16,7 @@
 #include "core/model3d/l3d_reader.h"
 #include "core/model3d/mesh.h"
 #include "tools/dae2l3d/dae_converter.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ class BigScene {
     RE50::ConvertDaeText(m_text, "big.dae", file, imported, reason);
     std::string bytes;
     file.SerializeToString(&bytes);
-    char folder[] = "/tmp/re50_dae_bench_XXXXXX";
-    m_folder = ::mkdtemp(folder);
+    m_folder = RE50::MakeScratchFolder("re50_dae_bench");
     std::filesystem::current_path(m_folder);
     std::ofstream("big.l3d", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }

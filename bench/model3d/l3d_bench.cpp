@@ -10,6 +10,7 @@
 
 #include "core/model3d/l3d_reader.h"
 #include "tools/l3d_dump/l3d_samples.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ class BigFile {
       skin->set_name("arm_" + std::to_string(i));
     }
     file.AppendToString(&m_bytes);
-    char folder[] = "/tmp/re50_l3d_bench_XXXXXX";
-    m_folder = ::mkdtemp(folder);
+    m_folder = RE50::MakeScratchFolder("re50_l3d_bench");
     std::filesystem::current_path(m_folder);
     std::ofstream("big.l3d", std::ios::binary).write(m_bytes.data(), static_cast<std::streamsize>(m_bytes.size()));
   }

@@ -26,6 +26,14 @@ TString ExtensionOf(const TString& file) {
   return dot < 0 ? TString() : file.Substring(dot + 1);
 }
 
+// Kinds are kept and found by the extension in lower case: a file is known
+// by its extension whatever its case (exporters write ".DAE" and ".JPG").
+TString KindKey(const TString& extension) {
+  TString key = extension;
+  key.ToLower();
+  return key;
+}
+
 }  // namespace
 
 TAssetManager* GetAssetManager() { return g_assetManager.load(); }
@@ -155,12 +163,12 @@ void TAssetManager::RemoveAsset(const TString& name) {
 
 void TAssetManager::RegisterAssetKind(const TString& extension, TAssetKind kind) {
   std::lock_guard<std::mutex> lock(m_kindsMutex);
-  m_kinds[extension] = std::move(kind);
+  m_kinds[KindKey(extension)] = std::move(kind);
 }
 
 bool TAssetManager::FindKind(const TString& extension, TAssetKind& kind) {
   std::lock_guard<std::mutex> lock(m_kindsMutex);
-  auto found = m_kinds.find(extension);
+  auto found = m_kinds.find(KindKey(extension));
   if (found == m_kinds.end()) {
     return false;
   }

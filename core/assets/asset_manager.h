@@ -77,7 +77,7 @@ class TAssetManager : public TAssetManagerBase {
   std::shared_ptr<TAsset> LoadAsset(const TString& name, bool wait, bool quiet);
 
   // Registers (or replaces) the kind for an extension without its ".",
-  // compared with case.
+  // compared without case.
   void RegisterAssetKind(const TString& extension, TAssetKind kind);
 
   // Makes the loader on the first call, then releases its finished list.

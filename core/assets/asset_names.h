@@ -22,6 +22,9 @@ struct TAssetNameParts {
   TString file;
   TString subAsset;
   TString options;
+
+  // Everything before the options: the file and sub-asset parts.
+  TString WithoutOptions() const { return file + subAsset; }
 };
 TAssetNameParts SplitAssetName(const TString& name);
 

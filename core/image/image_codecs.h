@@ -62,9 +62,16 @@ bool LoadJpeg(const TString& fileName, TDecodedImage& image, uint32_t maxSide = 
 // JPEG-2000 (a JP2 file or a bare code stream, told apart by signature):
 // samples are scaled to 8 bits; grey images fill blue, green and red. The
 // image and tile header is checked before the decoder sees the stream: at
-// most four components (red, green, blue, alpha) and kMaxJpeg2000TileParts
-// tiles times components.
+// most four components (red, green, blue, alpha), kMaxJpeg2000TileParts
+// tiles times components, and at most kMaxJpeg2000SamplesPerByte samples
+// (pixels times components) for each byte of the code stream.
 constexpr uint64_t kMaxJpeg2000TileParts = 4096;
+// One flat colour is the best case of a real file: 2048x2048 in red, green,
+// blue and alpha takes about 280 bytes at the encoder's usual six
+// resolutions (some 59,000 samples a byte); pictures with any detail stay
+// below a few thousand even when lossy. A stream that leaves every code
+// block empty could announce any size in a hundred bytes.
+constexpr uint64_t kMaxJpeg2000SamplesPerByte = 65536;
 bool LoadJpeg2000(const TString& fileName, TDecodedImage& image,
                   uint32_t maxSide = kMaxImageSide);
 

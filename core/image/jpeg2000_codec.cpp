@@ -206,7 +206,11 @@ bool CheckCodeStreamHeader(TFile& file, const TString& fileName, OPJ_CODEC_FORMA
                              static_cast<unsigned long long>(kMaxJpeg2000TileParts)));
     return false;
   }
-  return true;
+  // Code blocks left empty cost nothing but a byte a packet, yet the
+  // decoder allocates and fills every sample: the stream's length bounds
+  // what it may announce.
+  return CheckImageFill(fileName, x - x0, y - y0, fileSize - start,
+                        kMaxJpeg2000SamplesPerByte / components);
 }
 
 }  // namespace

@@ -119,6 +119,28 @@ void TermDestination(j_compress_ptr info) {
                            destination->buffer + used);
 }
 
+// A progressive (or any multi-scan) file is decoded through a buffer of
+// every coefficient of the image, two bytes a sample; the library has no
+// backing store to spill it to, so its memory limit must hold it. The
+// header's sizes are bounded by the image size checks before decoding
+// starts.
+size_t WholeImageCoefficientBytes(jpeg_decompress_struct* info) {
+  if (!jpeg_has_multiple_scans(info)) {
+    return 0;
+  }
+  size_t bytes = 0;
+  for (int i = 0; i < info->num_components; ++i) {
+    const jpeg_component_info& component = info->comp_info[i];
+    const size_t columns = static_cast<size_t>(component.h_samp_factor);
+    const size_t rows = static_cast<size_t>(component.v_samp_factor);
+    // The buffer is allocated in whole units of the component's sampling.
+    const size_t blocksWide = (component.width_in_blocks + columns - 1) / columns * columns;
+    const size_t blocksHigh = (component.height_in_blocks + rows - 1) / rows * rows;
+    bytes += blocksWide * blocksHigh * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
 // Error frame: header and output set-up.
 bool ReadJpegHeader(jpeg_decompress_struct* info, TJpegErrors* errors, TJpegSource* source) {
   if (setjmp(errors->frame)) {
@@ -137,6 +159,7 @@ bool ReadJpegHeader(jpeg_decompress_struct* info, TJpegErrors* errors, TJpegSour
   jpeg_read_header(info, TRUE);
   info->out_color_space = JCS_EXT_BGRA;
   jpeg_calc_output_dimensions(info);
+  info->mem->max_memory_to_use = kMemoryLimit + static_cast<long>(WholeImageCoefficientBytes(info));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/model3d/container_file.h"
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/asset_names.h"
 #include "core/model3d/camera.h"
 #include "core/model3d/file_objects.h"
 #include "core/model3d/l3d_reader.h"
@@ -46,7 +47,7 @@ const TString& AnimationName(const TAnimation& animation) { return animation.Get
 void DropEnding(TString& name, const char* extension) {
   const TString ending(extension);
   const int32_t start = name.Length() - ending.Length();
-  if (start >= 0 && name.Substring(start).Equals(ending)) name = name.Substring(0, start);
+  if (start >= 0 && name.Substring(start).Compare(ending, kCaseInsensitive) == 0) name = name.Substring(0, start);
 }
 
 template <class T>
@@ -108,11 +109,7 @@ TZtList<std::shared_ptr<TAnimation>>& TContainerFileImpl::GetAnimations() {
 }
 
 TString TContainerFileImpl::GetBaseName() const {
-  TString name = GetFileName();
-  const int32_t question = name.Find('?');
-  if (question >= 0) name = name.Substring(0, question);
-  const int32_t angle = name.Find('<');
-  if (angle >= 0) name = name.Substring(0, angle);
+  TString name = SplitAssetName(GetFileName()).file;
   DropEnding(name, ".dae");
   DropEnding(name, ".l3d");
   return name;
@@ -166,7 +163,9 @@ std::shared_ptr<TContainerFile> LoadContainerFile(const TString& name, bool load
     return std::static_pointer_cast<TContainerFile>(found);
   }
   std::shared_ptr<TContainerFile> container;
-  if (name.FindString(".l3d") >= 0) {
+  // In any case, as the asset manager knows the kind: otherwise its kind
+  // would come back here.
+  if (name.FindString(".l3d", kCaseInsensitive) >= 0) {
     container = std::make_shared<TL3dFile>(name);
   } else {
     // Other containers (COLLADA files) come from the kind their library

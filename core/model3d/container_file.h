@@ -91,7 +91,7 @@ class TL3dFile : public TContainerFileImpl {
 };
 
 // The registered container of that name (loaded at once when loadNow asks),
-// else a new one for names containing ".l3d" (exact case), else whatever
+// else a new one for names containing ".l3d" (in any case), else whatever
 // the asset manager's generic load gives when it is a container. A name
 // registered for another kind of asset gives no container.
 std::shared_ptr<TContainerFile> LoadContainerFile(const TString& name, bool loadNow);

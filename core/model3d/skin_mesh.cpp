@@ -29,6 +29,16 @@ inline void ForEachInfluence(const TSkinVertex& influences, const std::vector<TS
   }
 }
 
+bool IsIdentity(const TMat4& matrix) {
+  const TMat4 identity;
+  for (int r = 0; r < 4; ++r) {
+    const TVec4& a = matrix.rows[r];
+    const TVec4& b = identity.rows[r];
+    if (a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w) return false;
+  }
+  return true;
+}
+
 void LogRefusedSkin(const TString& name, const TString& why) {
   LogFormat("ERROR: TSkinMesh : skin %s is refused: %s", name, why);
 }
@@ -252,7 +262,29 @@ void TSkinMesh::SaveTo(RuZadidIzu::Skin* message) const {
   }
   m_inner->SaveTo(message->mutable_mesh());
   for (const TString& boneName : m_boneNames) message->add_bone_names(boneName.CStr());
-  for (const TSkinBone& bone : m_bones) Mat4ToMessage(bone.inverseBind, message->add_inverse_bind_matrices());
+  // A skin message has no bind shape. Folded into the written mesh, and
+  // taken back out of the inverse bind matrices (which carry it), every
+  // vertex skins as it does here: the no-bone slot through the bind shape,
+  // a bone through its matrix after the bind shape.
+  const bool foldBindShape = !IsIdentity(m_bindShape.skinning) && m_bindShape.skinning.Determinant() != 0.0f;
+  const TMat4 unbind = foldBindShape ? m_bindShape.skinning.Inverse() : TMat4();
+  for (const TSkinBone& bone : m_bones) {
+    Mat4ToMessage(foldBindShape ? TMat4::Multiply(bone.inverseBind, unbind) : bone.inverseBind,
+                  message->add_inverse_bind_matrices());
+  }
+  if (foldBindShape) FoldBindShape(*message->mutable_mesh());
+}
+
+void TSkinMesh::FoldBindShape(RuZadidIzu::Mesh& mesh) const {
+  for (RuZadidIzu::Vertex& vertex : *mesh.mutable_vertices()) {
+    Vec3ToMessage(ThroughBoneMatrix(m_bindShape.skinning, Vec3FromMessage(vertex.position())),
+                  vertex.mutable_position());
+    if (vertex.has_normal()) {
+      TVec3 normal = ThroughBoneMatrix(m_bindShape.normal, Vec3FromMessage(vertex.normal()));
+      normal.Normalize();
+      Vec3ToMessage(normal, vertex.mutable_normal());
+    }
+  }
 }
 
 }  // namespace RE50

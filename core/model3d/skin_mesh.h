@@ -78,6 +78,8 @@ class TSkinMesh : public TMesh {
   int32_t GetVertexCount() const override { return m_inner->GetVertexCount(); }
   using TMesh::SaveTo;
   // The bind pose, not the skinned positions.
+  // The bind shape, which the message has no field for, is folded into the
+  // written mesh and inverse bind matrices.
   void SaveTo(RuZadidIzu::Skin* message) const;
 
   const std::shared_ptr<TMeshImpl>& GetInnerMesh() const { return m_inner; }
@@ -98,6 +100,7 @@ class TSkinMesh : public TMesh {
   const std::vector<uint32_t>& Binding(const TSkeleton& skeleton);
   bool BindingFits(const std::vector<uint32_t>& binding, const TSkeleton& skeleton) const;
   void SkinLitVertices();
+  void FoldBindShape(RuZadidIzu::Mesh& mesh) const;
   void SkinColorVertices();
 
   std::shared_ptr<TMeshImpl> m_inner;

@@ -1,10 +1,12 @@
 #include "core/render/surface_texture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/asset_names.h"
 #include "core/assets/loader.h"
 #include "core/base/thread_index.h"
 #include "core/files/name_map.h"
@@ -24,6 +26,45 @@ constexpr int32_t kTriangleFan = 6;
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
+}
+
+// Where an extension (lower case) stands in a file name written in any case
+// (".PNG", as some exporters write): npos when it does not.
+size_t FindExtension(const std::string& name, const char* extension) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(extension);
+}
+
+bool HasExtension(const std::string& name, const char* extension) {
+  return FindExtension(name, extension) != std::string::npos;
+}
+
+struct TFoundTexture {
+  std::shared_ptr<TSurfaceTexture> texture;
+  bool created = false;
+};
+
+// The texture the asset manager holds under the name (null when the name
+// holds another kind of asset); otherwise a new one, filled in by setUp and
+// then, when enlist is true, registered under the name. Set up first: once
+// registered, the loader thread can find it.
+template <typename SetUp>
+TFoundTexture FindOrRegister(const TString& name, bool enlist, SetUp setUp) {
+  TAssetManager* manager = GetAssetManager();
+  if (manager != nullptr) {
+    if (std::shared_ptr<TAsset> cached = manager->FindAsset(name)) {
+      return {cached->IsKindOf(&TSurfaceTexture::ClassId) ? std::static_pointer_cast<TSurfaceTexture>(cached)
+                                                          : nullptr,
+              false};
+    }
+  }
+  TFoundTexture found{std::make_shared<TSurfaceTexture>(), true};
+  setUp(*found.texture);
+  if (enlist && manager != nullptr) {
+    manager->RegisterAsset(name, found.texture, false);
+  }
+  return found;
 }
 
 // The renderer's mutex, which every pixel access holds; null without a renderer.
@@ -81,13 +122,12 @@ TSurfaceTexture::~TSurfaceTexture() {
 // ------------------------------------------------------------ creation
 
 TString TSurfaceTexture::ResolveFile(const TString& name) {
-  const std::string whole = name.CStr();
-  const size_t question = whole.find('?');
-  const std::string base = whole.substr(0, question);
-  const std::string options = question == std::string::npos ? std::string() : whole.substr(question);
+  const TAssetNameParts parts = SplitAssetName(name);
+  const std::string base = parts.WithoutOptions().CStr();
+  const std::string options = parts.options.CStr();
   if (FileExists(TString(base.c_str()))) {
     for (const char* extension : kImageExtensions) {
-      if (Contains(base, extension)) {
+      if (HasExtension(base, extension)) {
         return name;
       }
     }
@@ -106,24 +146,16 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Create(const TString& name, bo
   if (ResolveFile(name).IsEmpty()) {
     return nullptr;
   }
-  TAssetManager* manager = GetAssetManager();
-  if (manager != nullptr) {
-    if (std::shared_ptr<TAsset> found = manager->FindAsset(name)) {
-      return found->IsKindOf(&TSurfaceTexture::ClassId)
-                 ? std::static_pointer_cast<TSurfaceTexture>(found)
-                 : nullptr;
-    }
+  const bool noQueue = Contains(SplitAssetName(name).options.CStr(), "noqueue");
+  const TFoundTexture found = FindOrRegister(name, !noQueue, [&](TSurfaceTexture& texture) {
+    texture.data_->name = name;
+    texture.data_->SetFlag(TTextureData::kAlphaFromImage, true);
+  });
+  if (!found.created) {
+    return found.texture;
   }
-  const std::string whole = name.CStr();
-  const size_t question = whole.find('?');
-  const bool noQueue = question != std::string::npos && Contains(whole.substr(question + 1), "noqueue");
-  auto texture = std::make_shared<TSurfaceTexture>();
-  texture->data_->name = name;
-  texture->data_->SetFlag(TTextureData::kAlphaFromImage, true);
+  const std::shared_ptr<TSurfaceTexture>& texture = found.texture;
   if (!noQueue) {
-    if (manager != nullptr) {
-      manager->RegisterAsset(name, texture, false);
-    }
     texture->RequestLoad(urgent);
   }
   if (urgent && texture->GetLoadState() == kAssetFailed) {
@@ -137,22 +169,15 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::CreateMasked(const TString& im
   if (ResolveFile(image).IsEmpty() || ResolveFile(mask).IsEmpty()) {
     return nullptr;
   }
-  const TString name = image + "?mask=" + mask;
-  TAssetManager* manager = GetAssetManager();
-  if (manager != nullptr) {
-    if (std::shared_ptr<TAsset> found = manager->FindAsset(name)) {
-      return found->IsKindOf(&TSurfaceTexture::ClassId)
-                 ? std::static_pointer_cast<TSurfaceTexture>(found)
-                 : nullptr;
-    }
+  const TFoundTexture found = FindOrRegister(image + "?mask=" + mask, true, [&](TSurfaceTexture& texture) {
+    texture.data_->SetFlag(TTextureData::kAlpha, true);
+    texture.data_->name = image;
+    texture.data_->maskName = mask;
+  });
+  if (!found.created) {
+    return found.texture;
   }
-  auto texture = std::make_shared<TSurfaceTexture>();
-  texture->data_->SetFlag(TTextureData::kAlpha, true);
-  texture->data_->name = image;
-  texture->data_->maskName = mask;
-  if (manager != nullptr) {
-    manager->RegisterAsset(name, texture, false);
-  }
+  const std::shared_ptr<TSurfaceTexture>& texture = found.texture;
   if (loadNow) {
     texture->EnsureReady();
     if (texture->GetLoadState() != kAssetLoaded) {
@@ -226,7 +251,7 @@ bool TSurfaceTexture::DecodeImage(const TString& file, TDecodedImage& image, boo
   const std::string name = file.CStr();
   TTextureData& data = *data_;
   const uint32_t limit = DecodeLimit();
-  if (Contains(name, ".png")) {
+  if (HasExtension(name, ".png")) {
     if (!LoadPng(file, image, limit)) {
       return false;
     }
@@ -235,10 +260,10 @@ bool TSurfaceTexture::DecodeImage(const TString& file, TDecodedImage& image, boo
     }
     return true;
   }
-  if (Contains(name, ".jpg")) {
+  if (HasExtension(name, ".jpg")) {
     return LoadJpeg(file, image, limit);
   }
-  if (Contains(name, ".jp2")) {
+  if (HasExtension(name, ".jp2")) {
     if (!LoadJpeg2000(file, image, limit)) {
       return false;
     }
@@ -254,15 +279,14 @@ bool TSurfaceTexture::DecodeImage(const TString& file, TDecodedImage& image, boo
 bool TSurfaceTexture::Load() {
   TTextureData& data = *data_;
   const TString fullName = data.name;
-  const std::string whole = fullName.CStr();
-  const size_t question = whole.find('?');
-  const std::string fileName = whole.substr(0, question);
+  const TAssetNameParts parts = SplitAssetName(fullName);
+  const std::string fileName = parts.WithoutOptions().CStr();
   std::string maskName = data.maskName.CStr();
   bool noAlpha = false;
 
   // 1. Options, each a substring test over the whole option text.
-  if (question != std::string::npos) {
-    const std::string options = whole.substr(question + 1);
+  if (parts.options.NotEmpty()) {
+    const std::string options = parts.options.CStr() + 1;  // after the "?"
     if (Contains(options, "slow") || Contains(options, "simple")) {
       data.SetFlag(TTextureData::kSlow, true);
     }
@@ -302,21 +326,21 @@ bool TSurfaceTexture::Load() {
 
   // 3. Decoding, by the resolved file name.
   const std::string resolved = file.CStr();
-  if (Contains(resolved, ".pvr")) {
+  if (HasExtension(resolved, ".pvr")) {
     data.maskName = maskFile;
     return data.LoadPvr(file, maskFile);
   }
-  if (Contains(resolved, ".png")) {
-  } else if (Contains(resolved, ".jpg")) {
+  if (HasExtension(resolved, ".png")) {
+  } else if (HasExtension(resolved, ".jpg")) {
     if (maskFile.IsEmpty()) {
-      const std::string base = resolved.substr(0, resolved.find(".jpg"));
+      const std::string base = resolved.substr(0, FindExtension(resolved, ".jpg"));
       const TString besideMask((base + ".mask.png").c_str());
       if (FileExists(besideMask)) {
         maskFile = besideMask;
         data.SetFlag(TTextureData::kAlpha, !noAlpha);
       }
     }
-  } else if (!Contains(resolved, ".jp2")) {
+  } else if (!HasExtension(resolved, ".jp2")) {
     return false;
   }
   TDecodedImage image;
@@ -333,9 +357,9 @@ bool TSurfaceTexture::Load() {
     const std::string maskText = maskFile.CStr();
     TDecodedImage mask;
     bool decoded = false;
-    if (Contains(maskText, ".png")) {
+    if (HasExtension(maskText, ".png")) {
       decoded = LoadPng(maskFile, mask, DecodeLimit());
-    } else if (Contains(maskText, ".jpg")) {
+    } else if (HasExtension(maskText, ".jpg")) {
       decoded = LoadJpeg(maskFile, mask, DecodeLimit());
     } else {
       decoded = true;  // a mask of another kind contributes nothing
@@ -528,8 +552,8 @@ bool TSurfaceTexture::Save(const TString& fileName, float quality) {
   EnsureReady();
   TRendererLock lock;
   const std::string name = fileName.CStr();
-  const bool jpeg = Contains(name, ".jpg");
-  if (!jpeg && !Contains(name, ".png")) {
+  const bool jpeg = HasExtension(name, ".jpg");
+  if (!jpeg && !HasExtension(name, ".png")) {
     LogWrite("TSurfaceTexture::Save only supports .jpg and .png files");
     return false;
   }

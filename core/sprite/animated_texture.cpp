@@ -26,10 +26,7 @@ TString OptionValue(const TString& options, const char* key) {
   return end < 0 ? rest : rest.Substring(0, end);
 }
 
-TString OptionPart(const TString& name) {
-  const int32_t at = name.Find('?');
-  return at < 0 ? TString() : name.Substring(at);
-}
+TString OptionPart(const TString& name) { return SplitAssetName(name).options; }
 
 }  // namespace
 
@@ -198,14 +195,10 @@ void TAnimatedTexture::ClipFramesToImage() {
 }
 
 bool TAnimatedTexture::LoadDefinition(const TString& imageOverride, const TString& maskOverride) {
-  TString path = m_data->assetName;
-  TString options;
-  const int32_t question = path.Find('?');
-  if (question >= 0) {
-    options = path.Substring(question);
-    path = path.Substring(0, question);
-  }
-  const TString plain = path;
+  const TAssetNameParts parts = SplitAssetName(m_data->assetName);
+  const TString& options = parts.options;
+  const TString plain = parts.WithoutOptions();
+  TString path = plain;
   if (!FileExists(path)) {
     path = plain + ".xml";
     if (!FileExists(path) && IsEnabled("animreadoldscript")) {
@@ -242,9 +235,9 @@ bool TAnimatedTexture::LoadImage() {
     return true;
   }
   TString extra;
-  const int32_t question = m_data->imageName.Find('?');
-  if (question >= 0) {
-    extra = "," + m_data->imageName.Substring(question + 1);
+  const TString imageOptions = SplitAssetName(m_data->imageName).options;
+  if (imageOptions.NotEmpty()) {
+    extra = "," + imageOptions.Substring(1);
   }
   const TString& dir = m_data->directory;
   std::shared_ptr<TSurfaceTexture> image;

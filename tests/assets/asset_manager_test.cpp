@@ -81,8 +81,9 @@ TEST_F(AssetManagerTest, NamesThatLoadNothing) {
   AddAssetFile("model.mesh");
   AddAssetFile("shout.WAV");
   AddAssetFile("tex/up.PNG");
-  // The index ignores case but the extension table does not.
-  const char* const silent[] = {"model", "model.mesh", "shout.WAV", "tex/up.PNG"};
+  // Known files of no known kind; an extension of a known kind in upper
+  // case (as exporters write ".PNG") is its kind, below.
+  const char* const silent[] = {"model", "model.mesh", "shout.WAV"};
   for (const char* name : silent) {
     EXPECT_FALSE(m_manager->LoadAsset(name, false, false)) << name;
   }
@@ -95,6 +96,8 @@ TEST_F(AssetManagerTest, NamesThatLoadNothing) {
                        "extension (jpg/jp2/png/anm/xml/ogg/mod/l3d/dae)\n"),
             1);
   EXPECT_TRUE(m_made.empty());
+  EXPECT_TRUE(m_manager->LoadAsset("tex/up.PNG", false, false));
+  EXPECT_FALSE(m_made.empty());
 }
 
 TEST_F(AssetManagerTest, KindsRegisteredLaterAnswerFromThenOn) {

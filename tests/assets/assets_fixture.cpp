@@ -13,6 +13,7 @@
 #include "core/files/asset_index.h"
 #include "core/files/name_map.h"
 #include "core/log/log.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 
@@ -79,9 +80,8 @@ TAssetKind FakeKind(std::vector<std::string>& made, bool succeeds = true) {
 }  // namespace
 
 void AssetsTest::SetUp() {
-  char folder[] = "/tmp/re50_assets_XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  m_root = folder;
+  m_root = MakeScratchFolder("re50_assets");
+  ASSERT_FALSE(m_root.empty());
   m_previousFolder = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(m_root.c_str()), 0);
   std::filesystem::create_directories("assets");

@@ -396,6 +396,53 @@ TEST_F(ImageCodecsTest, Jpeg2000HeadersAreCheckedBeforeTheDecoderSeesThem) {
   }
 }
 
+// Empty code blocks cost a byte a packet, and the decoder fills every sample
+// all the same: the stream's length bounds what it may announce. A flat
+// picture from the encoder, the best a real file compresses, still reads.
+TEST_F(ImageCodecsTest, Jpeg2000StreamsAnnouncingMoreThanTheirBytesFillAreRefused) {
+  TJp2Spec flat;
+  flat.width = flat.height = 2048;
+  flat.components.assign(4, std::vector<int32_t>(size_t{2048} * 2048, 200));
+  flat.resolutions = 6;
+  struct TCase {
+    const char* label;
+    std::vector<uint8_t> bytes;
+    uint32_t side;
+    const char* message;  // null: reads, every pixel this one
+    uint32_t pixel;
+  };
+  const std::vector<TCase> cases = {
+      {"64x64 of 4 components in empty packets", MakeEmptyJpeg2000Stream(64, 4), 64, nullptr,
+       Argb(128, 128, 128, 128)},
+      {"1024x1024 of 3 components in empty packets", MakeEmptyJpeg2000Stream(1024, 3), 1024, nullptr,
+       Argb(255, 128, 128, 128)},
+      {"2048x2048 of 4 components in empty packets", MakeEmptyJpeg2000Stream(2048, 4), 2048,
+       "claims 2048x2048 pixels, more than its 94 bytes can hold", 0},
+      {"8192x8192 of 4 components in empty packets", MakeEmptyJpeg2000Stream(8192, 4), 8192,
+       "claims 8192x8192 pixels, more than its 94 bytes can hold", 0},
+      {"8192x8192 in a JP2 box", InJp2Box(MakeEmptyJpeg2000Stream(8192, 4)), 8192,
+       "claims 8192x8192 pixels, more than its 94 bytes can hold", 0},
+      {"one flat colour at six resolutions", MakeJpeg2000(flat, folder.Root() + "/scratch.jp2"), 2048, nullptr,
+       Argb(200, 200, 200, 200)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    folder.WriteAsset("announces.jp2", c.bytes);
+    TDecodedImage image;
+    const bool read = LoadJpeg2000("announces.jp2", image);
+    ASSERT_EQ(read, c.message == nullptr) << c.bytes.size() << " bytes";
+    if (c.message != nullptr) {
+      EXPECT_TRUE(image.pixels.empty());
+      EXPECT_TRUE(folder.LogHas(c.message));
+      continue;
+    }
+    EXPECT_EQ(image.width, c.side);
+    EXPECT_EQ(image.height, c.side);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), c.pixel),
+              static_cast<std::ptrdiff_t>(image.pixels.size()));
+  }
+}
+
 struct TJp2Case {
   const char* label;
   TJp2Spec spec;
@@ -430,6 +477,36 @@ TEST_F(ImageCodecsTest, Jpeg2000ScalesSamplesToEightBits) {
     EXPECT_EQ(image.pixels, c.pixels);
     EXPECT_EQ(image.hasAlpha, c.hasAlpha);
   }
+}
+
+// A progressive file holds every coefficient of the picture while it
+// decodes, about two bytes a sample: a wallpaper saved progressive at the
+// texture limit needs more than the decoder's working memory.
+TEST_F(ImageCodecsTest, ProgressiveJpegsAtTheTextureLimitDecode) {
+  const struct {
+    uint32_t width;
+    uint32_t height;
+    bool fullColour;
+  } cases[] = {{2048, 1536, true}, {2048, 2048, true}, {2048, 2048, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.fullColour ? " 4:4:4" : " 4:2:0"));
+    folder.WriteAsset("wallpaper.jpg", MakeProgressiveJpeg(c.width, c.height, c.fullColour));
+    TDecodedImage image;
+    ASSERT_TRUE(LoadJpeg("wallpaper.jpg", image, 2048));
+    ASSERT_EQ(image.width, c.width);
+    ASSERT_EQ(image.height, c.height);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {c.width - 1, 0u}, {c.width / 2, c.height / 2},
+                               {0u, c.height - 1}, {c.width - 1, c.height - 1}}) {
+      const uint32_t got = image.pixels[static_cast<size_t>(y) * c.width + x];
+      const uint32_t want = ProgressivePixel(x, y, c.width, c.height);
+      for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 255), static_cast<int>((want >> shift) & 255), 6)
+            << "pixel " << x << "," << y << " byte " << shift / 8;
+      }
+      EXPECT_EQ(got >> 24, 255u);
+    }
+  }
+  EXPECT_FALSE(folder.LogHas("Backing store"));
 }
 
 // A read on one thread and a write on another share no decoder state.

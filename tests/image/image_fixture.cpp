@@ -5,6 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,12 +20,16 @@
 #include "core/files/name_map.h"
 #include "core/image/image_codecs.h"
 #include "core/log/log.h"
+#include "tests/support/log_messages.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 
 TImageFolder::TImageFolder() {
-  char pattern[] = "/tmp/re50_image_XXXXXX";
-  root_ = ::mkdtemp(pattern);
+  root_ = MakeScratchFolder("re50_image");
+  if (root_.empty()) {
+    throw std::runtime_error("no temporary folder");
+  }
   previous_ = std::filesystem::current_path().string();
   std::filesystem::create_directories(root_ + "/assets");
   std::filesystem::create_directories(root_ + "/user");
@@ -52,17 +61,7 @@ void TImageFolder::WriteAsset(const std::string& name, const std::vector<uint8_t
   ScanAssetFolder("assets", TString());
 }
 
-std::vector<std::string> TImageFolder::LogLines() const {
-  std::ifstream file(root_ + "/logfile.txt");
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.size() >= 26 && line.compare(24, 2, ": ") == 0) {
-      lines.push_back(line.substr(26));
-    }
-  }
-  return lines;
-}
+std::vector<std::string> TImageFolder::LogLines() const { return ReadLogMessages(root_); }
 
 bool TImageFolder::LogHas(const std::string& part) const {
   for (const std::string& line : LogLines()) {
@@ -71,6 +70,91 @@ bool TImageFolder::LogHas(const std::string& part) const {
     }
   }
   return false;
+}
+
+std::vector<uint8_t> MakeEmptyJpeg2000Stream(uint32_t side, uint32_t components) {
+  std::vector<uint8_t> out;
+  auto u8 = [&out](uint32_t v) { out.push_back(static_cast<uint8_t>(v)); };
+  auto u16 = [&](uint32_t v) {
+    u8(v >> 8);
+    u8(v);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v >> 16);
+    u16(v & 0xFFFF);
+  };
+  u16(0xFF4F);  // start of code stream
+  u16(0xFF51);  // image and tile size
+  u16(38 + 3 * components);
+  u16(0);
+  for (uint32_t v : {side, side, 0u, 0u, side, side, 0u, 0u}) u32(v);
+  u16(components);
+  for (uint32_t c = 0; c < components; ++c) {
+    u8(7);  // 8 bits, unsigned
+    u8(1);
+    u8(1);
+  }
+  u16(0xFF52);  // coding style: one layer, no wavelet levels, 64x64 blocks, reversible
+  u16(12);
+  for (uint32_t v : {0u, 0u, 0u, 1u, 0u, 0u, 4u, 4u, 0u, 1u}) u8(v);
+  u16(0xFF5C);  // quantisation: none, two guard bits, one band
+  u16(4);
+  u8(0x40);
+  u8(8 << 3);
+  u16(0xFF90);  // the tile's only part, its length counted from here
+  u16(10);
+  u16(0);
+  u32(12 + 2 + components);
+  u8(0);
+  u8(1);
+  u16(0xFF93);  // start of data: one empty packet a component
+  for (uint32_t c = 0; c < components; ++c) u8(0);
+  u16(0xFFD9);  // end of code stream
+  return out;
+}
+
+uint32_t ProgressivePixel(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  return Argb(255, x * 255 / std::max(width - 1, 1u), y * 255 / std::max(height - 1, 1u), 64);
+}
+
+std::vector<uint8_t> MakeProgressiveJpeg(uint32_t width, uint32_t height, bool fullColour) {
+  // libjpeg's default error handler ends the process, which a test would
+  // see at once; these sizes never fail.
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  if (fullColour) {
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+  }
+  jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  while (info.next_scanline < height) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t pixel = ProgressivePixel(x, info.next_scanline, width, height);
+      row[x * 3] = static_cast<uint8_t>(pixel >> 16);
+      row[x * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
+      row[x * 3 + 2] = static_cast<uint8_t>(pixel);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -161,7 +245,7 @@ std::vector<uint8_t> MakeJpeg2000(const TJp2Spec& spec, const std::string& scrat
   encoding.tcp_numlayers = 1;
   encoding.tcp_rates[0] = 0;  // lossless
   encoding.cp_disto_alloc = 1;
-  encoding.numresolution = 1;
+  encoding.numresolution = spec.resolutions;
   opj_codec_t* codec = opj_create_compress(spec.codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
   opj_setup_encoder(codec, &encoding, image);
   opj_stream_t* stream = opj_stream_create_default_file_stream(scratchPath.c_str(), OPJ_FALSE);

@@ -60,11 +60,25 @@ struct TJp2Spec {
   std::vector<std::vector<int32_t>> components;
   // Components after the first cover the image at 1 / subsampling of its size.
   uint32_t subsampling = 1;
+  // 1: no wavelet levels; encoders use 6 unless told otherwise.
+  int resolutions = 1;
 };
 std::vector<uint8_t> MakeJpeg2000(const TJp2Spec& spec, const std::string& scratchPath);
 
+// A complete JPEG-2000 code stream of a square picture of 8-bit components
+// in one tile, one layer and no wavelet levels, whose every packet is empty:
+// under a hundred bytes whatever the size, decoding to samples of 128.
+std::vector<uint8_t> MakeEmptyJpeg2000Stream(uint32_t side, uint32_t components);
+
 // A JPEG of one colour through the engine's encoder.
 std::vector<uint8_t> MakeSolidJpeg(uint32_t width, uint32_t height, uint32_t argb);
+
+// A progressive JPEG (libjpeg's usual scan script) of ProgressivePixel,
+// every component at full size (4:4:4) or the two colour components at
+// half size both ways (4:2:0).
+std::vector<uint8_t> MakeProgressiveJpeg(uint32_t width, uint32_t height, bool fullColour);
+// Red grows to the right, green downwards, blue stays 64.
+uint32_t ProgressivePixel(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -40,6 +40,16 @@ std::string GeometryFile(const std::string& primitives, const char* meter = null
          "</mesh></geometry></library_geometries></COLLADA>";
 }
 
+// The one mesh a good import of the primitive elements gives; null, with
+// the failure noted, otherwise.
+std::shared_ptr<TMeshImpl> TheOneMesh(const std::string& elements, const char* name) {
+  TColladaImport import(GeometryFile(elements));
+  EXPECT_TRUE(import.importer->Succeeded()) << name;
+  const auto meshes = import.Meshes();
+  EXPECT_EQ(meshes.size(), 1u) << name;
+  return meshes.size() == 1 ? meshes[0] : nullptr;
+}
+
 TEST_F(GeometryTest, PrimitiveElementsMergeVertexKeys) {
   struct TCase {
     const char* name;
@@ -70,15 +80,96 @@ TEST_F(GeometryTest, PrimitiveElementsMergeVertexKeys) {
        3},
   };
   for (const TCase& c : cases) {
-    TColladaImport import(GeometryFile(c.element));
-    EXPECT_TRUE(import.importer->Succeeded()) << c.name;
-    const auto meshes = import.Meshes();
-    ASSERT_EQ(meshes.size(), 1u) << c.name;
-    EXPECT_EQ(meshes[0]->GetPrimitive(), c.primitive) << c.name;
-    EXPECT_EQ(meshes[0]->GetIndexCount(), c.indexCount) << c.name;
-    EXPECT_EQ(meshes[0]->GetVertexCount(), c.vertexCount) << c.name;
-    EXPECT_STREQ(meshes[0]->name.CStr(), "G") << c.name;
+    const std::shared_ptr<TMeshImpl> mesh = TheOneMesh(c.element, c.name);
+    ASSERT_TRUE(mesh) << c.name;
+    EXPECT_EQ(mesh->GetPrimitive(), c.primitive) << c.name;
+    EXPECT_EQ(mesh->GetIndexCount(), c.indexCount) << c.name;
+    EXPECT_EQ(mesh->GetVertexCount(), c.vertexCount) << c.name;
+    EXPECT_STREQ(mesh->name.CStr(), "G") << c.name;
   }
+}
+
+// COLLADA writes count strips or fans, one "p" list each; read so (as one
+// triangle list) when there are several lists or the one list is too short
+// for the count, and as one strip when one list holds what the count asks.
+TEST_F(GeometryTest, StripsAndFansOfSeveralListsBecomeTriangleLists) {
+  const std::string vertex = "<input semantic='VERTEX' source='#verts' offset='0'/>";
+  const std::string sixQuads = [] {
+    std::string lists;
+    for (int i = 0; i < 6; ++i) lists += "<p>0 0 1 0 2 0 3 0</p>";
+    return lists;
+  }();
+  struct TCase {
+    const char* name;
+    std::string element;
+    int32_t primitive;
+    int32_t indexCount;
+    std::vector<int> positions;  // of the drawn corners; empty: not checked
+  } cases[] = {
+      {"strips of two lists, every other triangle turned back",
+       "<tristrips count='2'>" + vertex + "<p>0 1 2 3</p><p>3 2 1</p></tristrips>", 4, 9,
+       {0, 1, 2, 2, 1, 3, 3, 2, 1}},
+      {"fans of two lists", "<trifans count='2'>" + vertex + "<p>0 1 2 3</p><p>1 2 3</p></trifans>", 4, 9,
+       {0, 1, 2, 0, 2, 3, 1, 2, 3}},
+      {"one list shorter than the count asks makes no zeros",
+       "<tristrips count='6'>" + vertex + "<p>0 1 2 3</p></tristrips>", 4, 6, {0, 1, 2, 2, 1, 3}},
+      {"the seams joining strips are left out",
+       "<tristrips count='2'>" + vertex + "<p>0 1 2 2 3 3</p><p>0 1 3</p></tristrips>", 4, 6, {0, 1, 2, 0, 1, 3}},
+      {"six lists of four vertices give twelve triangles",
+       "<tristrips count='6'>" + vertex + "<input semantic='NORMAL' source='#nrm' offset='1'/>" + sixQuads +
+           "</tristrips>",
+       4, 36, {}},
+      {"one list holding what the count asks stays one strip",
+       "<tristrips count='2'>" + vertex + "<p>0 1 2 3 0 0</p></tristrips>", 5, 4, {0, 1, 2, 3}},
+      {"one fan list likewise", "<trifans count='1'>" + vertex + "<p>3 0 1</p></trifans>", 6, 3, {3, 0, 1}},
+  };
+  for (const TCase& c : cases) {
+    const std::shared_ptr<TMeshImpl> mesh = TheOneMesh(c.element, c.name);
+    ASSERT_TRUE(mesh) << c.name;
+    EXPECT_EQ(mesh->GetPrimitive(), c.primitive) << c.name;
+    ASSERT_EQ(mesh->GetIndexCount(), c.indexCount) << c.name;
+    if (c.positions.empty()) continue;
+    // Positions 0..3 are (0 0), (1 0), (1 1), (0 1).
+    std::vector<int> drawn;
+    for (int32_t i = 0; i < mesh->GetIndexCount(); ++i) {
+      const TMeshVertex& v = mesh->LitVertices()[mesh->GetIndices()[i]];
+      drawn.push_back(v.y == 0.0f ? (v.x == 0.0f ? 0 : 1) : (v.x == 0.0f ? 3 : 2));
+    }
+    EXPECT_EQ(drawn, c.positions) << c.name;
+  }
+}
+
+// Polygon lists are not read: the geometry loses them, and says so once per
+// element with its kind and count; the import itself goes on.
+TEST_F(GeometryTest, PolygonElementsAreLeftOutWithALogLine) {
+  const std::string vertex = "<input semantic='VERTEX' source='#verts' offset='0'/>";
+  const std::string good = "<triangles count='1'>" + vertex + "<p>0 1 2</p></triangles>";
+  struct TCase {
+    std::string element;
+    const char* said;
+  } cases[] = {
+      {"<polylist count='2'>" + vertex + "<vcount>4 3</vcount><p>0 1 2 3 0 1 2</p></polylist>",
+       "a polylist element of 2 polygons"},
+      {"<polygons count='1'>" + vertex + "<p>0 1 2 3</p></polygons>", "a polygons element of 1 polygons"},
+      {"<linestrips count='3'>" + vertex + "<p>0 1</p><p>1 2</p><p>2 3</p></linestrips>",
+       "a linestrips element of 3 line strips"},
+  };
+  for (const TCase& c : cases) {
+    TLogCapture caseLog;
+    TColladaImport import(GeometryFile(c.element + good));
+    const std::string line = std::string("ERROR: Collada geometry G: ") + c.said +
+                             " is not read (only triangles, tristrips, trifans, lines and linestrip are); export "
+                             "the model triangulated.";
+    EXPECT_EQ(caseLog.Count(line), 1) << c.said;
+    ASSERT_EQ(import.importer->Skipped().size(), 1u) << c.said;
+    EXPECT_EQ(std::string(import.importer->Skipped()[0].CStr()), line);
+    EXPECT_TRUE(import.importer->Succeeded()) << c.said;
+    const auto meshes = import.Meshes();
+    ASSERT_EQ(meshes.size(), 1u) << c.said;
+    EXPECT_EQ(meshes[0]->GetPrimitive(), 4) << c.said;
+  }
+  TColladaImport clean(GeometryFile(good));
+  EXPECT_TRUE(clean.importer->Skipped().empty());
 }
 
 TEST_F(GeometryTest, LayoutsAndTextureCoordinates) {

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/image/image_codecs.h"
 #include "core/model3d/collada/collada_importer.h"
 #include "core/render/effect_3d.h"
 #include "core/render/render_state.h"
 #include "core/render/texture.h"
 #include "tests/model3d/collada_fixture.h"
 #include "tests/model3d/geometry_fixture.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/dae2l3d/dae_sample.h"
 
 namespace RE50 {
@@ -95,6 +102,74 @@ TEST_F(GeometryTest, EffectsAndMaterialsTheFileLeavesIncompleteAreSkipped) {
   EXPECT_TRUE(log.Contains("ERROR: Collada effect no-technique has no technique; it is left out."));
   EXPECT_TRUE(log.Contains("ERROR: Collada effect unknown has no shading the engine knows; it is left out."));
   EXPECT_TRUE(log.Contains("ERROR: Collada material bare names no effect; it is left out."));
+}
+
+// Two images name one texture file that does not exist, a third one of a
+// kind no codec reads: their effects keep a texture under the name, which
+// is opaque white (the mesh shows in its material's colour, not hidden),
+// and each missing file is logged once.
+TEST_F(GeometryTest, MissingOrUnreadableTexturesGiveAWhitePlaceholderAndOneLogLine) {
+  auto effect = [](const char* id, const char* image) {
+    return std::string("<effect id='") + id + "'><profile_COMMON>"
+           "<newparam sid='" + id + "-surface'><surface type='2D'><init_from>" + image + "</init_from></surface>"
+           "</newparam><newparam sid='" + id + "-sampler'><sampler2D><source>" + id + "-surface</source>"
+           "</sampler2D></newparam><technique sid='t'><lambert><diffuse><texture texture='" + id +
+           "-sampler'/></diffuse></lambert></technique></profile_COMMON></effect>";
+  };
+  const std::string text =
+      "<COLLADA><library_images><image id='ghost1'><init_from>C:\\maps\\ghost.png</init_from></image>"
+      "<image id='ghost2'><init_from>ghost.png</init_from></image>"
+      "<image id='targa'><init_from>./skin.tga</init_from></image></library_images><library_effects>" +
+      effect("a", "ghost1") + effect("b", "ghost2") + effect("c", "targa") + "</library_effects></COLLADA>";
+  TColladaImport import(text);
+  for (const char* id : {"a", "b", "c"}) {
+    const std::shared_ptr<T3dEffect> lit = import.Effect(id);
+    ASSERT_TRUE(lit) << id;
+    ASSERT_TRUE(lit->texture) << id;
+    EXPECT_FLOAT_EQ(lit->material.diffuse.r, 1.0f) << id;
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(lit->texture->Lock(pixels, pitch, 1)) << id;
+    for (int32_t y = 0; y < 4; ++y) {
+      for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(pixels[y * pitch + x], 0xFFFFFFFFu) << id << " " << x << "," << y;
+    }
+    lit->texture->Unlock();
+  }
+  EXPECT_STREQ(import.Effect("a")->texture->GetName().CStr(), "models/textures/ghost.png");
+  EXPECT_STREQ(import.Effect("c")->texture->GetName().CStr(), "models/textures/skin.tga");
+  EXPECT_EQ(log.Count("ERROR: Collada image ghost1: texture models/textures/ghost.png is missing or of a kind the "
+                      "engine does not read; its meshes draw untextured."),
+            1);
+  EXPECT_EQ(log.Count("ERROR: Collada image targa: texture models/textures/skin.tga is missing or of a kind the "
+                      "engine does not read; its meshes draw untextured."),
+            1);
+}
+
+// Exporters write ".PNG" and ".JPG": such a file is read as its kind.
+TEST_F(GeometryTest, UpperCaseImageExtensionsAreReadAsTheirKind) {
+  const std::string folder = MakeScratchFolder("re50_upper");
+  ASSERT_FALSE(folder.empty());
+  // "::" names a file below the working folder rather than in the index.
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const std::vector<uint32_t> blue(16, 0xFF2040E0u);
+  struct TCase {
+    const char* file;
+    bool jpeg;
+  } cases[] = {{"PAINT.PNG", false}, {"Paint.Jpg", true}};
+  for (const TCase& c : cases) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(c.jpeg ? EncodeJpeg(blue.data(), 4, 4, 16, 1.0f, bytes) : EncodePng(blue.data(), 4, 4, 16, bytes));
+    std::ofstream(c.file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    const std::shared_ptr<TTexture> texture = TTexture::Get((std::string("::") + c.file).c_str());
+    ASSERT_TRUE(texture) << c.file;
+    texture->EnsureReady();
+    EXPECT_EQ(texture->GetLoadState(), kAssetLoaded) << c.file;
+    EXPECT_EQ(texture->GetWidth(), 4u) << c.file;
+  }
+  std::filesystem::current_path(saved);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/assets/asset_manager.h"
+#include "core/image/image_codecs.h"
 #include "core/files/xml_document.h"
 #include "core/model3d/collada/dae_file.h"
 #include "core/model3d/container_file.h"
@@ -22,7 +23,9 @@
 #include "core/model3d/skeleton.h"
 #include "core/model3d/skin_mesh.h"
 #include "core/render/renderer.h"
+#include "core/render/texture.h"
 #include "core/tasks/clock.h"
+#include "tests/model3d/dae_texts.h"
 #include "tests/model3d/geometry_fixture.h"
 #include "tests/ui/ui_harness.h"
 #include "tools/dae2l3d/dae_converter.h"
@@ -279,6 +282,38 @@ TEST_F(DaeEngineTest, NodesNestedToTheLoadersBoundImportOnTheLoaderThread) {
   EXPECT_EQ(FirstModel(*deep)->GetSkeleton()->GetBones().size(), static_cast<size_t>(nodes));
   EXPECT_STREQ(FirstModel(*deep)->GetSkeleton()->GetBones().back().GetNodeId().CStr(),
                ("joint" + std::to_string(nodes - 1) + "_node").c_str());
+}
+
+// A game's model among its assets, written before the engine starts so that
+// the start-up index holds it: the cube in "models" and its texture in the
+// "textures" folder beside it, named in upper case by the file.
+class DaeTexturedEngineTest : public DaeEngineTest {
+ protected:
+  void BeforeEngine() override {
+    WriteDae("models/cube.dae", CubeDae(1.0, "C:\\art\\Wood.PNG"));
+    const std::vector<uint32_t> pixels(4 * 4, 0xFF1428E6u);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePng(pixels.data(), 4, 4, 16, png));
+    WriteDae("models/Textures/wood.png", std::string(png.begin(), png.end()));
+  }
+};
+
+// Through the game's own names and start-up, the COLLADA effect's texture is
+// the image file beside the model, and it loads.
+TEST_F(DaeTexturedEngineTest, TheEffectsTextureIsTheImageInTheModelsTexturesFolder) {
+  std::shared_ptr<TContainerFile> cube = LoadContainerFile("models/cube.dae", true);
+  ASSERT_TRUE(cube);
+  ASSERT_EQ(cube->GetLoadState(), kAssetLoaded);
+  ASSERT_FALSE(cube->GetModels().IsEmpty());
+  const std::shared_ptr<TEffect> effect = cube->GetModels().Front()->GetMeshList().Front().effect;
+  ASSERT_TRUE(effect);
+  const std::shared_ptr<TTexture> texture = effect->GetTexture();
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture, TTexture::Find("models/textures/Wood.PNG"));
+  texture->EnsureLoaded();
+  EXPECT_EQ(texture->GetLoadState(), kAssetLoaded);
+  EXPECT_EQ(texture->GetWidth(), 4u);
+  for (const std::string& line : Log()) EXPECT_EQ(line.find("Collada image"), std::string::npos) << line;
 }
 
 }  // namespace

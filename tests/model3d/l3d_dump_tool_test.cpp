@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/model3d/tool_run.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -19,9 +20,8 @@ TRun RunDump(const std::string& arguments) { return RunTool(L3D_DUMP_PATH, argum
 class L3dDumpToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/re50_l3d_dump_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    m_folder = folder;
+    m_folder = MakeScratchFolder("re50_l3d_dump");
+    ASSERT_FALSE(m_folder.empty());
   }
   void TearDown() override { std::filesystem::remove_all(m_folder); }
 

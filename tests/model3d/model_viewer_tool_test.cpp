@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/image/image_codecs.h"
+#include "tests/model3d/dae_texts.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -38,9 +42,8 @@ int RunViewer(const std::string& arguments, std::string& output) {
 class ModelViewerTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/re50_model_viewer_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    root = folder;
+    root = MakeScratchFolder("re50_model_viewer");
+    ASSERT_FALSE(root.empty());
     saved = std::filesystem::current_path();
     std::filesystem::current_path(root);
   }
@@ -83,7 +86,9 @@ TEST_F(ModelViewerTool, TheSampleRigIsDrawnToonShadedAndInked) {
 TEST_F(ModelViewerTool, TheInkBandIsWholeOverTheSurface) {
   std::string output;
   ASSERT_EQ(RunViewer("--sample sample --screenshot first.png --frames 1", output), 0) << output;
-  ASSERT_EQ(RunViewer("sample/rig.l3d --time 0 --frames 3 --screenshot still.png", output), 0) << output;
+  // The band's width was measured at the fixed camera's distance.
+  ASSERT_EQ(RunViewer("sample/rig.l3d --fixed-camera --time 0 --frames 3 --screenshot still.png", output), 0)
+      << output;
   TDecodedImage shot;
   ASSERT_TRUE(LoadPng("::still.png", shot));
   ASSERT_EQ(shot.pixels.size(), 640u * 480u);
@@ -150,6 +155,162 @@ TEST_F(ModelViewerTool, TheConvertedColladaRigBendsAsTheColladaFileDoes) {
   EXPECT_EQ(unlike, 0);
   EXPECT_GT(drawn, 2000);
   EXPECT_GT(moved, 1000);
+}
+
+// Pixels of a screenshot unlike the background (the top-left pixel).
+int DrawnPixels(const TDecodedImage& shot) {
+  int drawn = 0;
+  for (uint32_t pixel : shot.pixels) drawn += (pixel & 0xFFFFFFu) != (shot.pixels[0] & 0xFFFFFFu) ? 1 : 0;
+  return drawn;
+}
+
+// Pixels of a colour that the background (dark blue-grey) is not: the red
+// plain cube, the blue and orange texture, the lit white of an untextured
+// face.
+int PixelsWhere(const TDecodedImage& shot, bool (*test)(int r, int g, int b)) {
+  int count = 0;
+  for (uint32_t pixel : shot.pixels) {
+    count += test(static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                  static_cast<int>(pixel & 0xFF))
+                 ? 1
+                 : 0;
+  }
+  return count;
+}
+
+TEST_F(ModelViewerTool, AModelThatDoesNotLoadEndsWithOneAndTheReason) {
+  std::ofstream("poly.dae") << PolylistDae(false);
+  struct TCase {
+    const char* file;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"none.dae", {"model_viewer: none.dae does not load as a model file"}},
+      {"poly.dae",
+       {"model_viewer: poly.dae: left out: ERROR: Collada geometry Quad: a polylist element of 1 polygons is not "
+        "read (only triangles, tristrips, trifans, lines and linestrip are); export the model triangulated.\n",
+        "model_viewer: poly.dae holds no model"}},
+  };
+  for (const TCase& c : cases) {
+    std::string output;
+    EXPECT_EQ(RunViewer(std::string(c.file) + " --frames 3 --screenshot shot.png", output), 1) << c.file;
+    for (const std::string& line : c.said) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    EXPECT_FALSE(std::filesystem::exists(root / "shot.png")) << c.file;
+  }
+}
+
+// What 3ds Max and the FBX exporter write: a ".DAE" file loads as a model
+// and is drawn.
+TEST_F(ModelViewerTool, AnUpperCaseDaeIsKnownAsAModelFile) {
+  std::ofstream("CUBE.DAE") << CubeDae(1.0);
+  std::string output;
+  ASSERT_EQ(RunViewer("CUBE.DAE --time 0.5 --frames 3 --screenshot cube.png", output), 0) << output;
+  EXPECT_EQ(output.find("does not load"), std::string::npos) << output;
+  TDecodedImage shot;
+  ASSERT_TRUE(LoadPng("::cube.png", shot));
+  EXPECT_GT(PixelsWhere(shot, [](int r, int g, int b) { return r > 0x80 && g < 0x30 && b < 0x30; }), 10000);
+}
+
+// An image whose file is missing, or of a kind no codec reads, leaves the
+// cube drawn untextured (lit white and grey faces), with the one log line.
+TEST_F(ModelViewerTool, MissingAndUnreadableTexturesDrawUntextured) {
+  std::filesystem::create_directories("textures");
+  std::ofstream("textures/paint.tga") << std::string(64, '\0');
+  for (const char* image : {"gone.png", "paint.tga"}) {
+    std::ofstream("cube.dae") << CubeDae(1.0, image);
+    std::string output;
+    ASSERT_EQ(RunViewer("cube.dae --time 0.5 --frames 3 --screenshot cube.png", output), 0) << image << output;
+    TDecodedImage shot;
+    ASSERT_TRUE(LoadPng("::cube.png", shot)) << image;
+    EXPECT_GT(PixelsWhere(shot, [](int r, int g, int b) {
+                return r > 0x50 && std::abs(r - g) < 8 && std::abs(g - b) < 8;
+              }),
+              10000)
+        << image;
+    std::filesystem::remove("cube.png");
+  }
+}
+
+// A 16 x 16 image, its left half blue and its right half orange, written as
+// a PNG file.
+bool WriteTwoColourPng(const std::filesystem::path& file) {
+  std::vector<uint32_t> pixels(16u * 16u);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 16 < 8 ? 0xFF1428E6u : 0xFFE68C14u;
+  std::vector<uint8_t> bytes;
+  if (!EncodePng(pixels.data(), 16, 16, 16 * sizeof(uint32_t), bytes)) return false;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// A texture that exists in the "textures" folder beside the COLLADA file is
+// drawn on the cube: its blue and orange halves, not the lit white of an
+// untextured face,
+// whatever the case of the names, the artist's folder in the file, and
+// whether the file lies in the working folder or below it.
+TEST_F(ModelViewerTool, AnExistingTextureIsDrawnOnTheCube) {
+  struct TCase {
+    const char* model;        // the file the viewer is given
+    const char* image;        // the image's name in the file
+    const char* textureFile;  // where the image lies on disk
+  } cases[] = {
+      {"cube.dae", "textures/cube.png", "textures/cube.png"},
+      {"cube.dae", "CUBE.PNG", "Textures/Cube.png"},
+      {"models/cube.dae", "C:\\art\\maps\\wood.png", "models/textures/wood.png"},
+      {"models/Upper/CUBE.DAE", "Stone.PNG", "models/Upper/TEXTURES/STONE.png"},
+  };
+  int shot = 0;
+  for (const TCase& c : cases) {
+    const std::filesystem::path model(c.model);
+    if (model.has_parent_path()) std::filesystem::create_directories(model.parent_path());
+    std::ofstream(model) << CubeDae(1.0, c.image);
+    ASSERT_TRUE(WriteTwoColourPng(c.textureFile)) << c.textureFile;
+    const std::string file = "cube" + std::to_string(++shot) + ".png";
+    std::string output;
+    ASSERT_EQ(RunViewer(std::string(c.model) + " --time 0.5 --frames 3 --screenshot " + file, output), 0)
+        << c.model << "\n" << output;
+    TDecodedImage image;
+    ASSERT_TRUE(LoadPng(("::" + file).c_str(), image)) << file;
+    const int blue = PixelsWhere(image, [](int r, int g, int b) { return b > 0x60 && b > 2 * r && b > 2 * g; });
+    const int orange = PixelsWhere(image, [](int r, int g, int b) { return r > 0x60 && r > 2 * b && g > b; });
+    const int white = PixelsWhere(image, [](int r, int g, int b) {
+      return r > 0x50 && std::abs(r - g) < 8 && std::abs(g - b) < 8;
+    });
+    EXPECT_GT(blue, 5000) << c.model << " " << c.image << " " << file;
+    EXPECT_GT(orange, 5000) << c.model << " " << c.image << " " << file;
+    EXPECT_LT(white, 100) << c.model << " " << c.image << " " << file;
+    std::filesystem::remove_all(root / "models");
+    std::filesystem::remove_all(root / "textures");
+    std::filesystem::remove_all(root / "Textures");
+  }
+}
+
+// The camera frames the model whatever its size; the fixed camera, kept for
+// tests, sees a centimetre cube as a speck.
+TEST_F(ModelViewerTool, TheCameraFramesModelsOfAnySize) {
+  struct TCase {
+    double side;
+    const char* switches;
+    int least;
+    int most;
+  } cases[] = {
+      {100.0, "", 30000, 200000},
+      {0.01, "", 30000, 200000},
+      {1.0, "", 30000, 200000},
+      {0.01, "--fixed-camera", 0, 100},
+  };
+  for (const TCase& c : cases) {
+    std::ofstream("cube.dae") << CubeDae(c.side);
+    std::string output;
+    ASSERT_EQ(RunViewer(std::string("cube.dae --time 0.5 --frames 3 --screenshot cube.png ") + c.switches, output), 0)
+        << c.side << output;
+    TDecodedImage shot;
+    ASSERT_TRUE(LoadPng("::cube.png", shot)) << c.side;
+    const int drawn = DrawnPixels(shot);
+    EXPECT_GE(drawn, c.least) << c.side << " " << c.switches;
+    EXPECT_LE(drawn, c.most) << c.side << " " << c.switches;
+    std::filesystem::remove("cube.png");
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/files/memory_file.h"
 #include "core/files/name_map.h"
 #include "core/image/image_codecs.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -45,9 +46,8 @@ bool ReadJpeg(const std::string& path, TDecodedImage& image) {
 class Png2JpegTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/re50-png2jpeg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder = MakeScratchFolder("re50-png2jpeg");
+    ASSERT_FALSE(folder.empty());
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
 

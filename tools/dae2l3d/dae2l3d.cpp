@@ -2,7 +2,8 @@
 //   dae2l3d IN.dae OUT.l3d   imports IN and writes its meshes, skins, models
 //                            and animations to OUT; a file without a COLLADA
 //                            root exits with 1, one whose import failed in
-//                            part is written and exits with 3
+//                            part is written and exits with 3; the import's
+//                            error lines are printed
 //   dae2l3d --sample DIR     writes DIR/box.dae and DIR/rig.dae
 #include <google/protobuf/stubs/common.h>
 
@@ -10,11 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/files/asset_index.h"
 #include "core/files/atomic_file.h"
+#include "core/files/path_rules.h"
+#include "core/log/log_echo.h"
 #include "tools/dae2l3d/dae_converter.h"
 #include "tools/dae2l3d/dae_sample.h"
 #include "tools/tool_usage/tool_usage.h"
@@ -28,7 +33,8 @@ int Usage(bool asked = false) {
       "Imports a COLLADA file's geometry, skins, skeletons and animations as the engine does and\n"
       "writes them as an L3D model file (a geometry with several primitive elements gives meshes\n"
       "named by its id, then the id with \"_\" appended). Exit code 1 for a file that is no\n"
-      "COLLADA document, 3 when parts of it could not be imported (the reasons are printed).\n"
+      "COLLADA document, 3 when parts of it could not be imported or are not read (polygon lists:\n"
+      "export triangulated); the reasons are printed.\n"
       "--sample DIR writes the tests' box.dae and rig.dae there.\n",
       asked);
 }
@@ -66,8 +72,26 @@ int Convert(const char* input, const char* output) {
   bool imported = false;
   RE50::TString reason;
   std::vector<std::string> notes;
-  if (!RE50::ConvertDaeText(text, input, file, imported, reason, &notes)) {
-    std::fprintf(stderr, "dae2l3d: %s\n", reason.CStr());
+  // The import's log lines say why a part is missing (an accessor past its
+  // array, a count too large); each is printed once, as it comes, and a note
+  // that repeats one is not printed again.
+  std::set<std::string> said;
+  auto sayOnce = [&said](const std::string& line) {
+    if (said.insert(line).second) std::fprintf(stderr, "dae2l3d: %s\n", line.c_str());
+  };
+  // The import looks for the model's textures in the "textures" folder
+  // beside it (in any letter case), by the names the file gives; indexing
+  // that folder under those names tells a texture that is missing from one
+  // that is there.
+  const std::filesystem::path beside = std::filesystem::path(input).parent_path();
+  const std::filesystem::path textures =
+      beside / RE50::FindPathIgnoringCase(beside.string().c_str(), "textures").CStr();
+  RE50::ScanAssetFolder(textures.string().c_str(), (textures.string() + "/").c_str());
+  RE50::SetLogEcho([&sayOnce](const RE50::TString& message) { sayOnce(message.CStr()); });
+  const bool converted = RE50::ConvertDaeText(text, input, file, imported, reason, &notes);
+  RE50::SetLogEcho(nullptr);
+  if (!converted) {
+    sayOnce(reason.CStr());
     return 1;
   }
   std::string bytes;
@@ -76,11 +100,11 @@ int Convert(const char* input, const char* output) {
     return 1;
   }
   if (!Write(output, bytes)) return 1;
-  for (const std::string& note : notes) std::fprintf(stderr, "dae2l3d: %s\n", note.c_str());
+  for (const std::string& note : notes) sayOnce(note);
   std::printf("%d meshes\n%d skins\n%d models\n%d animations\n", file.meshes_size(), file.skins_size(),
               file.models_size(), file.animations_size());
   if (!imported) {
-    std::fprintf(stderr, "dae2l3d: parts of %s could not be imported; see the log\n", input);
+    std::fprintf(stderr, "dae2l3d: parts of %s could not be imported\n", input);
     return 3;
   }
   return 0;

@@ -67,9 +67,11 @@ bool ConvertDaeText(const std::string& text, const TString& fileName, RuZadidIzu
   if (root == nullptr) return false;
   TDaeFile container(fileName);
   const TColladaImporter importer(container.GetBaseName(), *root, TString(), static_cast<int64_t>(text.size()));
-  imported = importer.Succeeded();
   std::vector<std::string> ownNotes;
   std::vector<std::string>& noted = notes ? *notes : ownNotes;
+  // Elements the import does not read make the file's model incomplete.
+  for (const TString& line : importer.Skipped()) noted.push_back(line.CStr());
+  imported = importer.Succeeded() && importer.Skipped().empty();
 
   TFileNames names;
   std::map<const TMesh*, TString> meshNames;

@@ -105,7 +105,10 @@ int32_t RunDemoLoop(THostFramework& framework, THostCallbacks callbacks, int32_t
     std::fprintf(stderr, "%s: no graphics device\n", program);
     return 1;
   }
-  const int32_t exitCode = framework.MainLoop();
+  // The loop answers 0 when a quit ends it; the code the quit was posted
+  // with (1 for a demo that could not do its job) is the framework's.
+  const int32_t loop = framework.MainLoop();
+  const int32_t exitCode = loop != 0 ? loop : framework.ExitCode();
   framework.Shutdown(exitCode);
   return exitCode;
 }

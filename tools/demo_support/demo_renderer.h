@@ -45,7 +45,8 @@ struct TDemoOptions {
 TDemoOptions ParseDemoOptions(int argc, char** argv, int defaultFrames);
 
 // Makes a width x height device and runs the main loop until the demo quits;
-// answers the loop's exit code, or 1 after "<program>: no graphics device".
+// answers the code the demo quit with (or the loop's failure), or 1 after
+// "<program>: no graphics device".
 int32_t RunDemoLoop(THostFramework& framework, THostCallbacks callbacks, int32_t width, int32_t height,
                     const char* program);
 

@@ -1,11 +1,16 @@
 // Draws the first model of an L3D or COLLADA file through its effects (toon
 // shading and inking in the sample), playing the file's first animation.
 //   model_viewer [--sample DIR] [FILE.l3d|FILE.dae] [--screenshot FILE.png] [--frames N] [--time SECONDS]
+//                [--fixed-camera]
 // --sample DIR first writes DIR/rig.l3d with its texture and ramp PNGs and
 // views it when no file is named. With --screenshot the back buffer of frame
 // N (default 60) is saved and the program ends. --time holds the animation
 // and the turn at that moment, so that two runs draw the same picture.
-// Textures are looked up by their names in the model file's folder.
+// The camera frames the model's bounds; --fixed-camera keeps it 4 m in
+// front of and 1 m above the origin instead. Textures are looked up by their
+// names below the model file's folder (a COLLADA file's in its "textures"
+// sub-folder). A model that does not load ends the program with 1 and the
+// reason.
 #include <google/protobuf/stubs/common.h>
 
 #include <algorithm>
@@ -30,6 +35,7 @@
 #include "platform/renderer/renderer_impl.h"
 #include "tools/demo_support/demo_renderer.h"
 #include "tools/l3d_dump/l3d_samples.h"
+#include "tools/model_viewer/model_framing.h"
 #include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
@@ -39,6 +45,7 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 constexpr const char* kProgram = "model_viewer";
+constexpr float kFieldOfView = 0.9f;
 
 // Direct3D's left-handed perspective for row vectors: depth 0..1 from near to far.
 TMat4 Perspective(float fieldOfView, float aspect, float nearZ, float farZ) {
@@ -54,20 +61,40 @@ TMat4 TurnAboutY(float radians) {
   return TMat4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
 }
 
+// The camera that views the origin from 4 m in front and 1 m above.
+struct TViewerCamera {
+  TMat4 view;
+  float nearZ = 0.1f;
+  float farZ = 100.0f;
+  TViewerCamera() { view.Row(3) = TVec4(0.0f, -1.0f, 4.0f, 1.0f); }
+};
+
 struct TScene {
   std::shared_ptr<TContainerFile> file;
   std::shared_ptr<TModel> model;
+  TViewerCamera camera;
   std::shared_ptr<TClock> clock = TClock::Create();
   TZtLinkList<std::shared_ptr<TAnimationInstance>> instances;
 };
 
-bool OpenScene(const std::string& path, TScene& scene) {
+// The elements of a COLLADA file that its import left out: what of the
+// model is missing, and why.
+void SaySkipped(const TContainerFile& file, const std::string& path) {
+  if (!file.IsKindOf(&TDaeFile::ClassId)) return;
+  for (const TString& line : static_cast<const TDaeFile&>(file).Skipped()) {
+    std::fprintf(stderr, "%s: %s: left out: %s\n", kProgram, path.c_str(), line.CStr());
+  }
+}
+
+bool OpenScene(const std::string& path, bool frame, TScene& scene) {
   const std::filesystem::path file(path);
-  // The file's folder joins the asset index, so that the names inside the
-  // file (textures, the file itself) resolve there.
+  // The file's folder joins the asset index as a root of its own, so that
+  // the names inside the file (the file itself, "textures/wood.png") resolve
+  // below it.
   const std::string folder = file.has_parent_path() ? file.parent_path().string() : std::string(".");
   ScanAssetFolder(TString(folder.c_str()), ".");
   scene.file = LoadContainerFile(TString(file.filename().string().c_str()), true);
+  if (scene.file) SaySkipped(*scene.file, path);
   if (!scene.file || scene.file->GetLoadState() != kAssetLoaded) {
     std::fprintf(stderr, "%s: %s does not load as a model file\n", kProgram, path.c_str());
     return false;
@@ -77,6 +104,10 @@ bool OpenScene(const std::string& path, TScene& scene) {
     return false;
   }
   scene.model = scene.file->GetModels().Front();
+  TModelFraming framing;
+  if (frame && FrameModel(*scene.model, framing)) {
+    FramingView(framing, kFieldOfView, scene.camera.view, scene.camera.nearZ, scene.camera.farZ);
+  }
   if (!scene.file->GetAnimations().IsEmpty()) {
     scene.instances.PushBack(
         std::make_shared<TWeightedAnimationInstance>(scene.file->GetAnimations().Front(), scene.clock));
@@ -91,10 +122,9 @@ void DrawScene(TGfxDevice& device, TScene& scene, double seconds) {
     return;
   }
   if (renderer.Begin3d()) {
-    TMat4 view;
-    view.Row(3) = TVec4(0.0f, -1.0f, 4.0f, 1.0f);
-    renderer.SetViewMatrix(view);
-    renderer.SetProjectionMatrix(Perspective(0.9f, static_cast<float>(kWidth) / kHeight, 0.1f, 100.0f));
+    renderer.SetViewMatrix(scene.camera.view);
+    renderer.SetProjectionMatrix(Perspective(kFieldOfView, static_cast<float>(kWidth) / kHeight,
+                                             scene.camera.nearZ, scene.camera.farZ));
     scene.clock->SetTime(static_cast<uint32_t>(seconds * 1000.0) % 1000u);
     scene.model->Render(scene.model->GetMeshList(), scene.instances, TurnAboutY(static_cast<float>(seconds) * 0.5f));
     renderer.End3d();
@@ -105,13 +135,16 @@ void DrawScene(TGfxDevice& device, TScene& scene, double seconds) {
 int Usage(bool asked = false) {
   return PrintUsage(
       "usage: model_viewer [--sample DIR] [FILE.l3d|FILE.dae] [--screenshot FILE.png] [--frames N]\n"
-      "                    [--time SECONDS]\n"
+      "                    [--time SECONDS] [--fixed-camera]\n"
       "Draws a model file's first model through its effects (toon-shaded and inked in the sample),\n"
       "playing its first animation, in a window.\n"
       "  --sample DIR        first writes a sample rig with its ramp and texture there (and shows\n"
       "                      it when no file is given)\n"
       "  --screenshot FILE   saves frame N (--frames, default 60) as a PNG and ends\n"
-      "  --time SECONDS      holds the animation at that time\n",
+      "  --time SECONDS      holds the animation at that time\n"
+      "  --fixed-camera      views the origin from 4 m in front and 1 m above instead of framing\n"
+      "                      the model\n"
+      "Exit code 1, with the reason, when the model does not load.\n",
       asked);
 }
 
@@ -124,6 +157,7 @@ int main(int argc, char** argv) {
   std::string screenshot;
   int frames = 60;
   double heldTime = -1.0;
+  bool frameModel = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
       screenshot = argv[++i];
@@ -131,6 +165,8 @@ int main(int argc, char** argv) {
       frames = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc) {
       heldTime = std::max(0.0, std::atof(argv[++i]));
+    } else if (std::strcmp(argv[i], "--fixed-camera") == 0) {
+      frameModel = false;
     } else if (std::strcmp(argv[i], "--sample") == 0 && i + 1 < argc) {
       sampleFolder = argv[++i];
     } else if (argv[i][0] != '-' && modelPath.empty()) {
@@ -182,7 +218,7 @@ int main(int argc, char** argv) {
         light.diffuse = TColor(1.0f, 1.0f, 1.0f, 1.0f);
         light.direction = TVec3(0.5f, -0.4f, 0.77f);
         backEnd.SetLight(0, light);
-        if (!OpenScene(modelPath, scene)) {
+        if (!OpenScene(modelPath, frameModel, scene)) {
           framework.PostQuit(1);
           return;
         }
@@ -190,22 +226,16 @@ int main(int argc, char** argv) {
       if (!scene.model) {
         return;
       }
+      // No window manager hands finished loads back here, so each frame
+      // does, as the game's event handling would.
+      assets.PumpLoader();
       DrawScene(*backEnd.GetDevice(), scene, heldTime >= 0.0 ? heldTime : time);
       if (!saved && ++frame >= frames) {
         saved = true;
         SaveDemoScreenshotAndQuit(framework, screenshot, kWidth, kHeight, kProgram);
       }
     };
-    framework.SetCallbacks(std::move(callbacks));
-    TDeviceSettings settings;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    if (!framework.ChangeDevice(settings)) {
-      std::fprintf(stderr, "%s: no graphics device\n", kProgram);
-    } else {
-      exitCode = framework.MainLoop();
-    }
-    framework.Shutdown(exitCode);
+    exitCode = RunDemoLoop(framework, std::move(callbacks), kWidth, kHeight, kProgram);
     scene = TScene();
   }
   TRenderer::DestroyInstance();

@@ -18,9 +18,9 @@
 #include "core/particles/lua_particle_system.h"
 #include "core/render/renderer.h"
 #include "core/render/surface_texture.h"
-#include "platform/host/framework/host_framework.h"
-#include "platform/renderer/renderer_impl.h"
+#include "platform/host/gfx/gfx_device.h"
 #include "tools/demo_support/demo_renderer.h"
+#include "tools/demo_support/demo_window.h"
 #include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
@@ -105,42 +105,22 @@ int main(int argc, char** argv) {
   }
   ScanAssetFolder("assets", TString());
 
-  THostFramework framework;
-  if (!framework.Init() || !framework.CreateWindow("Particle demo")) {
-    std::fprintf(stderr, "particle_demo: no display\n");
+  TDemoWindow window("particle_demo", "Particle demo", kWidth, kHeight);
+  if (!window.Ok()) {
     return 1;
   }
   auto manager = std::make_unique<TAssetManager>();
   RegisterTextureAssetKinds(*manager);
   RegisterScriptCodeAssetKind(*manager);
-  TRenderer& renderer = TRenderer::Instance();
-  TRendererImpl& backEnd = renderer.BackEnd();
   TDemoScene scene;
-  bool built = false;
-  int32_t failure = 0;
-  THostCallbacks callbacks;
-  ConnectDemoRenderer(framework, callbacks, "particle_demo", [&] { scene = TDemoScene(); });
-  callbacks.frameRender = [&](double, float) {
-    if (backEnd.GetDevice() == nullptr || failure != 0) {
-      return;
-    }
-    if (!built) {
-      built = true;
-      renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
-      renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
-    }
-    manager->PumpLoader();
-    if ((!scene.fountain && !scene.Build()) || !scene.Step()) {
-      failure = 1;
-      framework.PostQuit(1);
-      return;
-    }
-    scene.Draw(*backEnd.GetDevice());
-    options.AfterFrame(framework, kWidth, kHeight, "particle_demo");
-  };
-  const int32_t exitCode = RunDemoLoop(framework, std::move(callbacks), kWidth, kHeight, "particle_demo");
-  scene = TDemoScene();
-  manager.reset();
-  TRenderer::DestroyInstance();
-  return exitCode;
+  return window.Run(options, {[&] { return scene.Build(); },
+                              [&](TGfxDevice& device, double) {
+                                manager->PumpLoader();
+                                if (!scene.Step()) {
+                                  return false;
+                                }
+                                scene.Draw(device);
+                                return true;
+                              },
+                              [&] { scene = TDemoScene(); }});
 }

@@ -3,7 +3,6 @@
 // With --screenshot the back buffer of frame N (default 3) is saved as a PNG
 // and the program ends; without it the window stays until it is closed.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,10 +12,10 @@
 #include "core/image/image_codecs.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
-#include "platform/host/framework/host_framework.h"
 #include "platform/renderer/pixel_texture.h"
-#include "platform/renderer/renderer_impl.h"
+#include "platform/host/gfx/gfx_device.h"
 #include "tools/demo_support/demo_renderer.h"
+#include "tools/demo_support/demo_window.h"
 #include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
@@ -120,29 +119,18 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   if (RE50::AsksForHelp(argc, argv)) return RE50::PrintUsage(kUsage, true);
   TDemoOptions options = ParseDemoOptions(argc, argv, 3);
-  THostFramework framework;
-  if (!framework.Init() || !framework.CreateWindow("Renderer demo")) {
-    std::fprintf(stderr, "render_demo: no display\n");
+  TDemoWindow window("render_demo", "Renderer demo", kWidth, kHeight);
+  if (!window.Ok()) {
     return 1;
   }
-  TRenderer& renderer = TRenderer::Instance();
-  TRendererImpl& backEnd = renderer.BackEnd();
   std::shared_ptr<TPixelTexture> checker;
-  THostCallbacks callbacks;
-  ConnectDemoRenderer(framework, callbacks, "render_demo", [&] { checker.reset(); });
-  callbacks.frameRender = [&](double time, float) {
-    if (backEnd.GetDevice() == nullptr) {
-      return;
-    }
-    if (!checker) {
-      checker = MakeChecker();
-      renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
-      renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
-    }
-    DrawScene(*backEnd.GetDevice(), static_cast<float>(time), checker);
-    options.AfterFrame(framework, kWidth, kHeight, "render_demo");
-  };
-  const int32_t exitCode = RunDemoLoop(framework, std::move(callbacks), kWidth, kHeight, "render_demo");
-  TRenderer::DestroyInstance();
-  return exitCode;
+  return window.Run(options, {[&] {
+                                checker = MakeChecker();
+                                return true;
+                              },
+                              [&](TGfxDevice& device, double time) {
+                                DrawScene(device, static_cast<float>(time), checker);
+                                return true;
+                              },
+                              [&] { checker.reset(); }});
 }

@@ -25,9 +25,9 @@
 #include "core/sprite/animated_texture.h"
 #include "core/sprite/sprite.h"
 #include "core/tasks/clock.h"
-#include "platform/host/framework/host_framework.h"
-#include "platform/renderer/renderer_impl.h"
+#include "platform/host/gfx/gfx_device.h"
 #include "tools/demo_support/demo_renderer.h"
+#include "tools/demo_support/demo_window.h"
 #include "tools/tool_usage/tool_usage.h"
 
 using namespace RE50;
@@ -176,42 +176,19 @@ int main(int argc, char** argv) {
   }
   ScanAssetFolder("assets", TString());
 
-  THostFramework framework;
-  if (!framework.Init() || !framework.CreateWindow("Sprite demo")) {
-    std::fprintf(stderr, "sprite_demo: no display\n");
+  TDemoWindow window("sprite_demo", "Sprite demo", kWidth, kHeight);
+  if (!window.Ok()) {
     return 1;
   }
   auto manager = std::make_unique<TAssetManager>();
   RegisterTextureAssetKinds(*manager);
   RegisterAnimationAssetKinds(*manager);
-  TRenderer& renderer = TRenderer::Instance();
-  TRendererImpl& backEnd = renderer.BackEnd();
   TDemoScene scene;
-  bool built = false;
-  int32_t failure = 0;
-  THostCallbacks callbacks;
-  ConnectDemoRenderer(framework, callbacks, "sprite_demo", [&] { scene = TDemoScene(); });
-  callbacks.frameRender = [&](double time, float) {
-    if (backEnd.GetDevice() == nullptr || failure != 0) {
-      return;
-    }
-    if (!built) {
-      built = true;
-      renderer.PushClipRect(TRect(0, 0, kWidth, kHeight));
-      renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
-      if (!scene.Build()) {
-        failure = 1;
-        framework.PostQuit(1);
-        return;
-      }
-    }
-    manager->PumpLoader();
-    scene.Draw(*backEnd.GetDevice(), static_cast<float>(time));
-    options.AfterFrame(framework, kWidth, kHeight, "sprite_demo");
-  };
-  const int32_t exitCode = RunDemoLoop(framework, std::move(callbacks), kWidth, kHeight, "sprite_demo");
-  scene = TDemoScene();
-  manager.reset();
-  TRenderer::DestroyInstance();
-  return exitCode;
+  return window.Run(options, {[&] { return scene.Build(); },
+                              [&](TGfxDevice& device, double time) {
+                                manager->PumpLoader();
+                                scene.Draw(device, static_cast<float>(time));
+                                return true;
+                              },
+                              [&] { scene = TDemoScene(); }});
 }

@@ -1,10 +1,13 @@
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <string>
 #include <tuple>
 
 #include "core/assets/asset_manager.h"
+#include "core/base/format_values.h"
 #include "core/log/log.h"
 #include "core/model3d/collada/collada_importer.h"
 #include "core/model3d/collada/collada_parsers.h"
@@ -41,6 +44,46 @@ uint32_t ColorChannel(float value) {
   const float scaled = value * 255.0f;
   if (!(scaled > 0.0f)) return 0;
   return scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+}
+
+// Whether a strip or fan element is read one strip per "p" list: with
+// several lists, or when the first holds fewer values than the count asks
+// for (zeros would be made up). One list holding what the count asks for is
+// read as one strip of count triangles.
+bool ReadsStripPerList(const TiXmlElement& element, int32_t primitive, int64_t values) {
+  if (primitive != kTriangleStrip && primitive != kTriangleFan) return false;
+  const TiXmlElement* first = element.FirstChildElement("p");
+  if (first == nullptr) return false;
+  if (first->NextSiblingElement("p") != nullptr) return true;
+  std::vector<int32_t> all;
+  ParseIntList(all, ColladaText(first));
+  return static_cast<int64_t>(all.size()) < values;
+}
+
+// The triangles of every strip or fan of the element, one per "p" list, as
+// a triangle list of n index values per vertex. Triangles with two equal
+// corners (the seams that join strips) are left out.
+void StripsAsTriangles(const TiXmlElement& element, int32_t primitive, int32_t n, std::vector<int32_t>& indices) {
+  indices.clear();
+  const size_t width = static_cast<size_t>(n);
+  std::vector<int32_t> strip;
+  for (const TiXmlElement* p = element.FirstChildElement("p"); p; p = p->NextSiblingElement("p")) {
+    ParseIntList(strip, ColladaText(p));
+    const size_t vertices = strip.size() / width;
+    auto corner = [&](size_t v) { return strip.begin() + static_cast<std::ptrdiff_t>(v * width); };
+    for (size_t i = 0; i + 2 < vertices; ++i) {
+      // Every other strip triangle is flipped back to the strip's winding.
+      const std::array<size_t, 3> triangle =
+          primitive == kTriangleFan ? std::array<size_t, 3>{0, i + 1, i + 2}
+          : i % 2 == 0              ? std::array<size_t, 3>{i, i + 1, i + 2}
+                                    : std::array<size_t, 3>{i + 1, i, i + 2};
+      auto same = [&](size_t a, size_t b) { return std::equal(corner(a), corner(a) + n, corner(b)); };
+      if (same(triangle[0], triangle[1]) || same(triangle[1], triangle[2]) || same(triangle[0], triangle[2])) {
+        continue;
+      }
+      for (size_t v : triangle) indices.insert(indices.end(), corner(v), corner(v) + n);
+    }
+  }
 }
 
 }  // namespace
@@ -83,7 +126,28 @@ bool TColladaImporter::ReadMesh(const TString& id, const TiXmlElement& mesh) {
       result = ReadPrimitives(id, positions, *element, primitive) && result;
     }
   }
+  NoteUnreadPrimitives(id, mesh);
   return result;
+}
+
+void TColladaImporter::NoteUnreadPrimitives(const TString& id, const TiXmlElement& mesh) {
+  // Polygons of any size (what most exporters write unless told to
+  // triangulate) and COLLADA's several-strip line element are not read; the
+  // geometry loses them, which must not pass without a word.
+  static const std::array<std::pair<const char*, const char*>, 3> unread = {
+      {{"polylist", "polygons"}, {"polygons", "polygons"}, {"linestrips", "line strips"}}};
+  for (const auto& [name, what] : unread) {
+    for (const TiXmlElement* element = mesh.FirstChildElement(name); element;
+         element = element->NextSiblingElement(name)) {
+      const TString count(std::to_string(ColladaIntAttribute(*element, "count", 0)).c_str());
+      const TString line = FormatValues(
+          "ERROR: Collada geometry %s: a %s element of %s %s is not read (only triangles, tristrips, trifans, "
+          "lines and linestrip are); export the model triangulated.",
+          id, TString(name), count, TString(what));
+      LogWrite(line);
+      m_skipped.push_back(line);
+    }
+  }
 }
 
 const TColladaFloatAccessor* TColladaImporter::FindPositions(const TiXmlElement& mesh) const {
@@ -152,6 +216,12 @@ bool TColladaImporter::ReadPrimitives(const TString& id, const TColladaFloatAcce
   std::vector<int32_t> indices;
   if (why == nullptr) {
     ParseIntListCounted(indices, ColladaText(p), static_cast<int32_t>(values));
+    if (ReadsStripPerList(element, primitive, values)) {
+      // As COLLADA writes them: count strips or fans, one "p" list each.
+      // Meshes draw one primitive, so they become one triangle list.
+      StripsAsTriangles(element, primitive, inputs.count, indices);
+      primitive = kTriangleList;
+    }
     if (indices.empty()) why = "no index values";
   }
   if (why != nullptr) {

@@ -65,6 +65,9 @@ class TColladaImporter {
                    int64_t documentBytes);
 
   bool Succeeded() const { return m_success; }
+  // One line for each element of the file that the import does not read
+  // and so leaves out (a polygon list), as it was logged.
+  const std::vector<TString>& Skipped() const { return m_skipped; }
   const TString& TextureFolder() const { return m_textureFolder; }
   float Unit() const { return m_unit; }
 
@@ -82,6 +85,8 @@ class TColladaImporter {
   bool ReadGeometry(const TiXmlElement& geometry);
   bool ReadMesh(const TString& id, const TiXmlElement& mesh);
   const TColladaFloatAccessor* FindPositions(const TiXmlElement& mesh) const;
+  // Logs and notes each primitive element of the mesh that is not read.
+  void NoteUnreadPrimitives(const TString& id, const TiXmlElement& mesh);
   bool ReadPrimitives(const TString& id, const TColladaFloatAccessor* positions, const TiXmlElement& element,
                       int32_t primitive);
   // Appends copies of the geometry's instance records; false when the id
@@ -171,6 +176,7 @@ class TColladaImporter {
   bool BuildSkinMesh(const TString& controllerId, const TSkinInputs& inputs, const TColladaMeshInstance& record);
 
   bool m_success = true;
+  std::vector<TString> m_skipped;
   TColladaSources m_sources;
   TString m_baseName;
   TString m_textureFolder;

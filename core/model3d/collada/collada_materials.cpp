@@ -1,9 +1,11 @@
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
 
+#include "core/base/format_values.h"
 #include "core/log/log.h"
 #include "core/model3d/collada/collada_importer.h"
 #include "core/model3d/collada/collada_parsers.h"
@@ -48,6 +50,23 @@ float ReadFloatParam(const TiXmlElement* element) {
   std::vector<float> values;
   ParseFloatList(values, ColladaChildText(*element, "float"), 1, 1.0f);
   return values[0];
+}
+
+// An opaque white 4 by 4 texture under the name, queued for loading: it
+// leaves the material's own colour as it is. A blank texture starts
+// transparent, which would hide the mesh.
+std::shared_ptr<TTexture> MakeWhitePlaceholder(const TString& name) {
+  std::shared_ptr<TSurfaceTexture> blank = TSurfaceTexture::CreateBlank(4, 4, false, kTexturePlain, false);
+  if (!blank) return nullptr;
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  if (blank->Lock(pixels, pitch, 0)) {
+    for (int32_t row = 0; row < 4; ++row) std::fill_n(pixels + static_cast<ptrdiff_t>(row) * pitch, 4, 0xFFFFFFFFu);
+    blank->Unlock();
+  }
+  blank->Data().name = name;
+  blank->RequestLoad(false);
+  return blank;
 }
 
 }  // namespace
@@ -148,13 +167,13 @@ bool TColladaImporter::ReadImage(const TiXmlElement& image) {
   const TString name = ColladaTextureName(m_textureFolder, ColladaText(initFrom));
   std::shared_ptr<TTexture> texture = TTexture::Get(name);
   if (!texture) {
-    // A placeholder that takes the image's place should the file appear.
-    std::shared_ptr<TSurfaceTexture> blank = TSurfaceTexture::CreateBlank(4, 4, true, kTexturePlain, false);
-    if (blank) {
-      blank->Data().name = name;
-      blank->RequestLoad(false);
-    }
-    texture = blank;
+    // The file is missing or of a kind no image codec reads (".tga"): the
+    // meshes draw as if untextured, through a white placeholder that takes
+    // the image's place should the file appear.
+    LogOnce(FormatValues("ERROR: Collada image %s: texture %s is missing or of a kind the engine does not read; "
+                         "its meshes draw untextured.",
+                         id, name));
+    texture = MakeWhitePlaceholder(name);
   } else if (texture->GetLoadState() != kAssetLoaded) {
     texture->RequestLoad(false);
   }

@@ -57,6 +57,7 @@ bool TDaeFile::Load() {
   m_models.AppendAll(importer.models);
   m_meshes.AppendAll(importer.meshes);
   m_animations.AppendAll(importer.animations);
+  m_skipped = importer.Skipped();
   RegisterAssets();
   SetLoadState(importer.Succeeded() ? kAssetLoaded : kAssetFailed);
   return importer.Succeeded();

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "core/model3d/container_file.h"
 
 class TiXmlDocument;
@@ -29,9 +31,13 @@ class TDaeFile : public TContainerFileImpl {
   }
   TString GetFileName() const override { return m_fileName; }
   bool Load() override;
+  // The elements of the file the import left out, one logged line each
+  // (TColladaImporter::Skipped); empty until the file is loaded.
+  const std::vector<TString>& Skipped() const { return m_skipped; }
 
  private:
   const TString m_fileName;
+  std::vector<TString> m_skipped;
 };
 
 // The "dae" asset kind: names ending in ".dae" make COLLADA containers (loaded
