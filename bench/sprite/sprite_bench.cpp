@@ -210,5 +210,14 @@ void BM_PeerSceneLove(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerSceneLove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// LÖVE on the scene of two textures taken in turn (BM_Sprites10000TwoTexturesAlternating).
+void BM_PeerSceneLoveTwoTextures(benchmark::State& state) {
+  RunPeerScene(state, "love-sprites-two", "FRAMES=100 SPRITES=" + std::to_string(kSprites));
+}
+BENCHMARK(BM_PeerSceneLoveTwoTextures)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 }  // namespace
 }  // namespace RE50

@@ -11,13 +11,13 @@
 #include "core/ui/modal_window.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 
 TRecordingEngine::TRecordingEngine(int32_t width, int32_t height) : device(width, height) {
-  char pattern[] = "/tmp/re50-bench-XXXXXX";
-  ready = mkdtemp(pattern) != nullptr;
-  root = pattern;
+  root = MakeScratchFolder("re50-bench");
+  ready = !root.empty();
   setenv("XDG_DATA_HOME", root.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);

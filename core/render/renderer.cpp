@@ -51,7 +51,7 @@ std::shared_ptr<TTexture> TRendererData::SetTexture(std::shared_ptr<TTexture> te
     // An atlas image resolves to its page: images of one page share a batch.
     std::shared_ptr<TTexture> resolved = texture ? texture->GetPageTexture() : nullptr;
     if (resolved != resolvedTexture) {
-      cache->Flush();
+      cache->ChangeTexture();
       resolvedTexture = resolved;
     }
   }
@@ -379,6 +379,14 @@ TRect TRenderer::GetViewport() const {
   return impl_->GetViewport();
 }
 
+TPoint TRenderer::GetLetterboxOffset() const {
+  return IsScreenTarget() ? impl_->LetterboxOffset() : TPoint();
+}
+
+bool TRenderer::GetViewportScale(float& scale) const {
+  return impl_->EmbeddedViewportScale(scale);
+}
+
 void TRenderer::PushClipRect(const TRect& rect) {
   data_->cache->Flush();
   data_->clipStack.push_back(rect);
@@ -451,6 +459,9 @@ void TRenderer::DrawThroughEffects(int32_t type, const TVertexSet& set, const ui
         d.cache->AddVertices(type, set);
       }
     } else {
+      if (d.cache->IsChangingTexture()) {
+        d.cache->Flush();  // the batch before goes first, as it was
+      }
       effect->DrawOwn(d, type, set, indices, indexCount);
     }
     if (!effect->GetNext()) {

@@ -133,6 +133,12 @@ class TRenderer {
   void PushViewport(const TRect& rect);
   void PopViewport();
   TRect GetViewport() const;
+  // Where the game's picture starts in the back buffer (the letterbox) while
+  // the screen is drawn; (0, 0) inside a render target.
+  TPoint GetLetterboxOffset() const;
+  // True when the program is embedded in a host that scales it, with that
+  // scale; false otherwise.
+  bool GetViewportScale(float& scale) const;
   void PushClipRect(const TRect& rect);
   void PopClipRect();
   TRect GetClipRect() const;

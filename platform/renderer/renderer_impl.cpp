@@ -269,7 +269,7 @@ void TRendererImpl::SetOrthoProjection(float nearZ, float farZ) {
 // ----------------------------------------------------------- rectangles
 
 TPoint TRendererImpl::ScreenOffset() const {
-  return IsScreenTarget() && hooks_.letterboxOffset ? hooks_.letterboxOffset() : TPoint();
+  return IsScreenTarget() ? LetterboxOffset() : TPoint();
 }
 
 void TRendererImpl::SetTargetSize(int32_t width, int32_t height) {
@@ -816,6 +816,52 @@ void TRendererImpl::DrawIndexedVertices(int32_t type, const TVertexSet& set,
       PrimitiveCount(primitive, static_cast<uint32_t>(indexCount)), indices, set.GetVertices(),
       set.GetStride()));
   FinishDraw();
+}
+
+void TRendererImpl::DrawSlottedVertices(const TVertexSet& set,
+                                        const std::shared_ptr<TTexture>* others,
+                                        int32_t otherCount, const uint8_t* slots) {
+  if (set.GetCount() <= 0 || !PrepareDraw(set.GetKind())) {
+    return;
+  }
+  for (int32_t i = 0; i < otherCount; ++i) {
+    DEVICE_ERROR(device_->SetTexture(static_cast<uint32_t>(i + 1),
+                                     others[i] ? others[i]->GetDeviceTexture() : nullptr));
+  }
+  DEVICE_ERROR(device_->DrawSlottedPrimitiveUP(
+      PrimitiveCount(kPrimTriangleList, static_cast<uint32_t>(set.GetCount())), set.GetVertices(),
+      set.GetStride(), slots, static_cast<uint32_t>(otherCount + 1)));
+  FinishDraw();
+}
+
+uint32_t TRendererImpl::MaxTextureSlots() const {
+  return device_ != nullptr ? device_->MaxTextureSlots() : 1;
+}
+
+bool TRendererImpl::TDrawSettings::operator==(const TDrawSettings& o) const {
+  return std::equal(std::begin(values), std::end(values), std::begin(o.values));
+}
+
+TRendererImpl::TDrawSettings TRendererImpl::GetDrawSettings() const {
+  TDrawSettings settings;
+  std::copy(std::begin(pending_.slots), std::end(pending_.slots), settings.values);
+  int32_t* rest = settings.values + kSlotCount;
+  rest[0] = pending_.depthWrite;
+  rest[1] = pending_.depthTest;
+  rest[2] = pending_.colorWrite;
+  rest[3] = pending_.alphaWrite;
+  rest[4] = pending_.alphaRef;
+  return settings;
+}
+
+void TRendererImpl::SetDrawSettings(const TDrawSettings& settings) {
+  std::copy(settings.values, settings.values + kSlotCount, pending_.slots);
+  const int32_t* rest = settings.values + kSlotCount;
+  pending_.depthWrite = rest[0];
+  pending_.depthTest = rest[1];
+  pending_.colorWrite = rest[2];
+  pending_.alphaWrite = rest[3];
+  pending_.alphaRef = rest[4];
 }
 
 uint32_t TRendererImpl::MaxPrimitiveCount() const {

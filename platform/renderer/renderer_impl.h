@@ -98,6 +98,15 @@ class TRendererImpl {
   void SetTargetSize(int32_t width, int32_t height);
   bool SetViewport(int32_t left, int32_t top, int32_t right, int32_t bottom);
   TRect GetViewport() const { return viewport_; }
+  // The letterbox offset as the platform gives it, (0, 0) without one.
+  TPoint LetterboxOffset() const { return hooks_.letterboxOffset ? hooks_.letterboxOffset() : TPoint(); }
+  // True when the platform is embedded, with the scale from game pixels to
+  // the host's (1 when it gives none); false otherwise, the scale set all the
+  // same.
+  bool EmbeddedViewportScale(float& scale) const {
+    scale = hooks_.getViewportScale ? hooks_.getViewportScale() : 1.0f;
+    return hooks_.embedded && hooks_.embedded();
+  }
   void SetScissorRect(const TRect& rect);
   void ClearDepth(float z);
   bool BeginRenderTarget(const std::shared_ptr<TTexture>& texture);
@@ -141,6 +150,20 @@ class TRendererImpl {
   void DrawVertices(int32_t type, const TVertexSet& set);
   void DrawIndexedVertices(int32_t type, const TVertexSet& set, const uint16_t* indices,
                            int32_t indexCount);
+  // A triangle list of several textures: the bound texture on stage 0, the
+  // others' pages on stages 1 and up, and slots[i] the stage of vertex i.
+  void DrawSlottedVertices(const TVertexSet& set, const std::shared_ptr<TTexture>* others,
+                           int32_t otherCount, const uint8_t* slots);
+  uint32_t MaxTextureSlots() const;
+
+  // The pending settings a draw of unlit vertices depends on besides its
+  // texture, as one value that can be compared and put back.
+  struct TDrawSettings {
+    int32_t values[kSlotCount + 5] = {};
+    bool operator==(const TDrawSettings& o) const;
+  };
+  TDrawSettings GetDrawSettings() const;
+  void SetDrawSettings(const TDrawSettings& settings);
 
   uint32_t MaxPrimitiveCount() const;
   bool NeedsSquareTextures() const;

@@ -1,7 +1,10 @@
 // Batching: what the draw cache hands the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/render/draw_cache.h"
 #include "core/render/effect.h"
@@ -164,6 +167,163 @@ TEST(DrawCacheInitTest, NothingIsDrawnBeforeTheCacheIsInitialised) {
   renderer.EndDraw(false);
   EXPECT_TRUE(device.Draws().empty());
   TRenderer::DestroyInstance();
+}
+
+// The cache on a device that draws up to four textures at once.
+class SlottedDrawCacheTest : public DrawCacheTest {
+ protected:
+  void SetUp() override {
+    device.SetMaxTextureSlots(4);
+    DrawCacheTest::SetUp();
+  }
+  std::shared_ptr<TPixelTexture> Texture() { return TPixelTexture::Create(4, 4, true, false); }
+  void DrawQuadWith(const std::shared_ptr<TTexture>& texture, float x) {
+    Renderer().GetDefaultEffect()->SetTexture(texture);
+    DrawQuad(x);
+  }
+  void EndFrame() {
+    Renderer().End2d();
+    Renderer().EndDraw(false);
+  }
+};
+
+TEST_F(SlottedDrawCacheTest, AlternatingTexturesShareOneDrawWithEachVertexsStage) {
+  const std::shared_ptr<TPixelTexture> a = Texture();
+  const std::shared_ptr<TPixelTexture> b = Texture();
+  DrawQuadWith(a, 0);
+  DrawQuadWith(b, 20);
+  DrawQuadWith(a, 40);
+  EXPECT_TRUE(device.Draws().empty());
+  EXPECT_EQ(Cache().GetBatchTextures(), 2u);
+  EndFrame();
+  ASSERT_EQ(device.Draws().size(), 1u);
+  const TRecordedDraw& draw = device.Draws()[0];
+  EXPECT_EQ(draw.vertexCount, 18u);
+  EXPECT_EQ(draw.slotCount, 2u);
+  EXPECT_EQ(draw.textures[0], a->GetDeviceTexture());
+  EXPECT_EQ(draw.textures[1], b->GetDeviceTexture());
+  const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(draw.slots, expected);
+  EXPECT_EQ(device.CallsStartingWith("DrawSlotted").size(), 1u);
+}
+
+TEST_F(SlottedDrawCacheTest, OneTextureStaysAPlainDraw) {
+  const std::shared_ptr<TPixelTexture> a = Texture();
+  DrawQuadWith(a, 0);
+  DrawQuadWith(a, 20);
+  EndFrame();
+  ASSERT_EQ(device.Draws().size(), 1u);
+  EXPECT_EQ(device.Draws()[0].slotCount, 0u);
+  EXPECT_TRUE(device.CallsStartingWith("DrawSlotted").empty());
+}
+
+TEST_F(SlottedDrawCacheTest, AFifthTextureStartsTheNextBatch) {
+  std::vector<std::shared_ptr<TPixelTexture>> textures;
+  for (int i = 0; i < 5; ++i) {
+    textures.push_back(Texture());
+    DrawQuadWith(textures.back(), 10.0f * static_cast<float>(i));
+  }
+  ASSERT_EQ(device.Draws().size(), 1u);
+  EXPECT_EQ(device.Draws()[0].slotCount, 4u);
+  EXPECT_EQ(device.Draws()[0].vertexCount, 24u);
+  for (uint32_t stage = 0; stage < 4; ++stage) {
+    EXPECT_EQ(device.Draws()[0].textures[stage], textures[stage]->GetDeviceTexture());
+  }
+  EndFrame();
+  ASSERT_EQ(device.Draws().size(), 2u);
+  EXPECT_EQ(device.Draws()[1].texture, textures[4]->GetDeviceTexture());
+  EXPECT_EQ(device.Draws()[1].vertexCount, 6u);
+}
+
+// A setting that changes with the texture, without the effect saying so:
+// the batch is drawn as it was made, then the new draw with its own.
+TEST_F(SlottedDrawCacheTest, ADifferentFilterEndsTheBatchWithTheOldOne) {
+  const std::shared_ptr<TPixelTexture> a = Texture();
+  const std::shared_ptr<TPixelTexture> b = Texture();
+  std::shared_ptr<T2dEffect> effect = Renderer().GetDefaultEffect();
+  effect->filter = 0;
+  DrawQuadWith(a, 0);
+  effect->filter = 1;
+  DrawQuadWith(b, 20);
+  ASSERT_EQ(device.Draws().size(), 1u);
+  EXPECT_EQ(device.Draws()[0].texture, a->GetDeviceTexture());
+  EXPECT_EQ(device.Draws()[0].slotCount, 0u);
+  // Point filtering went to the device before the first draw, linear only after it.
+  const auto position = [this](const std::string& call, size_t from) {
+    const std::vector<std::string>& calls = device.Calls();
+    return static_cast<size_t>(std::find(calls.begin() + static_cast<std::ptrdiff_t>(from),
+                                         calls.end(), call) -
+                               calls.begin());
+  };
+  const std::string point =
+      "SS 0 " + std::to_string(kSampMagFilter) + "=" + std::to_string(kFilterPoint);
+  const std::string linear =
+      "SS 0 " + std::to_string(kSampMagFilter) + "=" + std::to_string(kFilterLinear);
+  const size_t firstDraw = position("Draw 4 prims=2", 0);
+  ASSERT_LT(firstDraw, device.Calls().size());
+  EXPECT_LT(position(point, 0), firstDraw);
+  EXPECT_EQ(position(linear, firstDraw), device.Calls().size());
+  EXPECT_EQ(BackEnd().GetPendingState().slots[kSlotFilter], 1);
+  EXPECT_EQ(BackEnd().GetBoundTexture(), b);
+  EndFrame();
+  ASSERT_EQ(device.Draws().size(), 2u);
+  EXPECT_EQ(device.Draws()[1].texture, b->GetDeviceTexture());
+  EXPECT_LT(position(linear, firstDraw), device.Calls().size());
+}
+
+// A large draw would make all its pixels sample every texture of the batch.
+TEST_F(SlottedDrawCacheTest, OnlySmallDrawsShareABatch) {
+  const std::shared_ptr<TPixelTexture> a = Texture();
+  const std::shared_ptr<TPixelTexture> b = Texture();
+  const auto draw = [this](const std::shared_ptr<TTexture>& texture, float side) {
+    Renderer().GetDefaultEffect()->SetTexture(texture);
+    TColorVertex quad[4];
+    MakeTestQuad(quad, 0, 0, side, side, 0xFFFFFFFFu);
+    Renderer().DrawVertices(kPrimTriangleFan, TVertexSet::MakeKind2(quad, 4));
+  };
+  draw(a, 64);   // 4096 pixels: still small
+  draw(b, 10);
+  EXPECT_EQ(Cache().GetBatchTextures(), 2u);
+  draw(b, 65);   // the same texture, but large: the shared batch ends first
+  ASSERT_EQ(device.Draws().size(), 1u);
+  EXPECT_EQ(device.Draws()[0].slotCount, 2u);
+  draw(a, 10);   // after a large draw the batch keeps one texture
+  ASSERT_EQ(device.Draws().size(), 2u);
+  EXPECT_EQ(device.Draws()[1].slotCount, 0u);
+  EXPECT_EQ(device.Draws()[1].texture, b->GetDeviceTexture());
+  draw(b, 100);  // a large draw does not join either
+  EndFrame();
+  ASSERT_EQ(device.Draws().size(), 4u);
+  EXPECT_EQ(device.Draws()[2].texture, a->GetDeviceTexture());
+  EXPECT_EQ(device.Draws()[3].texture, b->GetDeviceTexture());
+  EXPECT_TRUE(device.CallsStartingWith("DrawSlotted").size() == 1u);
+}
+
+TEST_F(SlottedDrawCacheTest, ATextureChangeBeforeAnIndexedDrawEndsTheBatch) {
+  const std::shared_ptr<TPixelTexture> a = Texture();
+  const std::shared_ptr<TPixelTexture> b = Texture();
+  DrawQuadWith(a, 0);
+  Renderer().GetDefaultEffect()->SetTexture(b);
+  TColorVertex quad[4];
+  MakeTestQuad(quad, 0, 0, 10, 10, 0xFFFFFFFFu);
+  static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+  Renderer().DrawIndexedVertices(kPrimTriangleList, TVertexSet::MakeKind2(quad, 4), kIndices, 6);
+  ASSERT_EQ(device.Draws().size(), 1u);
+  EXPECT_EQ(device.Draws()[0].texture, a->GetDeviceTexture());
+  EndFrame();
+  ASSERT_EQ(device.Draws().size(), 2u);
+  EXPECT_EQ(device.Draws()[1].texture, b->GetDeviceTexture());
+  EXPECT_FALSE(device.Draws()[1].indices.empty());
+}
+
+TEST_F(SlottedDrawCacheTest, NoTextureAfterATexturedBatchEndsIt) {
+  const std::shared_ptr<TPixelTexture> a = Texture();
+  DrawQuadWith(a, 0);
+  DrawQuadWith(nullptr, 20);
+  EndFrame();
+  ASSERT_EQ(device.Draws().size(), 2u);
+  EXPECT_EQ(device.Draws()[0].texture, a->GetDeviceTexture());
+  EXPECT_EQ(device.Draws()[1].texture, nullptr);
 }
 
 TEST(QuadTest, ColoursClampInsteadOfWrapping) {

@@ -2,9 +2,12 @@
 // pixels must be the ones Direct3D 9 gives. Runs under Xvfb with Mesa.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "core/render/draw_cache.h"
 #include "core/render/effect.h"
 #include "platform/renderer/pixel_texture.h"
 #include "platform/renderer/renderer_impl.h"
@@ -223,6 +226,71 @@ TEST_F(GlPixelTest, LargeListsDrawEveryQuadInOrder) {
       if (drawn != expected) {
         ++wrong;
         ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << std::hex << ": " << drawn << " not " << expected;
+      }
+    }
+  }
+}
+
+// Sprites of several textures in turn, overlapping and blended, scaled so
+// that filtering mixes neighbouring texels: drawn as the cache batches them
+// (several textures a draw) and drawn one draw each, the pixels are the same.
+TEST_F(GlPixelTest, TexturesSharingADrawGiveThePixelsOfOneDrawEach) {
+  const auto texel = [](int32_t texture, int32_t i) {
+    return (texture % 2 != 0 ? 0xC0000000u : 0xFF000000u) |
+           ((static_cast<uint32_t>(texture * 16 + i + 1) * 2654435761u >> 8) & 0xFFFFFFu);
+  };
+  std::vector<std::shared_ptr<TPixelTexture>> textures;
+  for (int32_t t = 0; t < 6; ++t) {
+    textures.push_back(TPixelTexture::Create(4, 4, true, false));
+    uint32_t* pixels = nullptr;
+    int32_t pitch = 0;
+    ASSERT_TRUE(textures.back()->Lock(pixels, pitch, 2));
+    for (int32_t i = 0; i < 16; ++i) {
+      pixels[(i / 4) * pitch + i % 4] = texel(t, i);
+    }
+    textures.back()->Unlock();
+  }
+  struct Case {
+    int32_t textures;  // taken in turn
+    int32_t filter;
+    int32_t blend;
+  };
+  const Case cases[] = {{2, 0, kBlendNormal}, {2, 1, kBlendNormal}, {3, 1, kBlendAdditiveAlpha},
+                        {4, 0, kBlendNormal}, {6, 1, kBlendNormal}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.textures << " textures, filter " << c.filter);
+    std::vector<uint32_t> drawn[2];
+    uint32_t batchTextures = 0;
+    for (const bool oneEach : {false, true}) {
+      Clear(0xFF203040u);
+      Begin();
+      std::shared_ptr<T2dEffect> effect = Renderer().GetDefaultEffect();
+      effect->filter = c.filter;
+      effect->SetBlendMode(c.blend);
+      for (int32_t i = 0; i < 40; ++i) {
+        effect->SetTexture(textures[static_cast<size_t>(i % c.textures)]);
+        const float x = static_cast<float>((i * 13) % 50);
+        const float y = static_cast<float>((i * 7) % 50);
+        const float side = 6.0f + static_cast<float>(i % 5) * 2.5f;
+        Quad(x, y, x + side, y + side, 0xFFFFFFFFu - static_cast<uint32_t>(i) * 0x03050700u);
+        if (oneEach) {
+          Renderer().Data().cache->Flush();
+        }
+        if (i == 3 && !oneEach) {
+          batchTextures = Renderer().Data().cache->GetBatchTextures();
+        }
+      }
+      End();
+      drawn[oneEach ? 1 : 0] = Read();
+    }
+    EXPECT_EQ(batchTextures, static_cast<uint32_t>(std::min(c.textures, 4)));
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < kSize * kSize && wrong < 8; ++i) {
+      if (drawn[0][static_cast<size_t>(i)] != drawn[1][static_cast<size_t>(i)]) {
+        ++wrong;
+        ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << std::hex << ": "
+                      << drawn[0][static_cast<size_t>(i)] << " not "
+                      << drawn[1][static_cast<size_t>(i)];
       }
     }
   }

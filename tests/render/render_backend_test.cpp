@@ -1,6 +1,8 @@
 // The back end's state record and diff, seen through the recording device.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/log/dx_error_text.h"
 #include "core/render/effect.h"
 #include "core/settings/settings.h"
@@ -231,6 +233,38 @@ TEST_F(BackEndTest, FillOnARenderTargetPutsTheViewportScaleBack) {
   TRenderer::Instance().FillRect(TRect(0, 0, 4, 4), TColor(1, 0, 0, 1), target);
   EXPECT_EQ(device.CallsStartingWith("Draw").size(), 1u);
   EXPECT_FLOAT_EQ(scale, 0.75f);
+}
+
+// What text and other screen-placed drawing ask the renderer: the letterbox
+// offset on the screen only, and the viewport scale only when embedded.
+TEST_F(BackEndTest, LetterboxOffsetAndViewportScaleComeFromTheHostHooks) {
+  TRenderer& renderer = TRenderer::Instance();
+  const auto letterbox = [&renderer] {
+    const TPoint offset = renderer.GetLetterboxOffset();
+    return std::make_pair(offset.x, offset.y);
+  };
+  float scale = 0.0f;
+  EXPECT_EQ(letterbox(), std::make_pair(0, 0)) << "no hooks: no letterbox";
+  EXPECT_FALSE(renderer.GetViewportScale(scale));
+  EXPECT_FLOAT_EQ(scale, 1.0f);
+
+  bool embedded = false;
+  BackEnd().Hooks().letterboxOffset = [] { return TPoint(80, 30); };
+  BackEnd().Hooks().embedded = [&embedded] { return embedded; };
+  BackEnd().Hooks().getViewportScale = [] { return 1.5f; };
+  for (const bool c : {false, true}) {
+    SCOPED_TRACE(c ? "embedded" : "not embedded");
+    embedded = c;
+    EXPECT_EQ(letterbox(), std::make_pair(80, 30));
+    EXPECT_EQ(renderer.GetViewportScale(scale), c);
+    EXPECT_FLOAT_EQ(scale, 1.5f);
+  }
+
+  std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(16, 16, true, true);
+  ASSERT_TRUE(renderer.BeginRenderTarget(target));
+  EXPECT_EQ(letterbox(), std::make_pair(0, 0)) << "a render target has no letterbox";
+  renderer.EndRenderTarget();
+  EXPECT_EQ(letterbox(), std::make_pair(80, 30));
 }
 
 TEST_F(BackEndTest, TextureBytesNeverGoBelowZero) {

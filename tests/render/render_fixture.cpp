@@ -8,13 +8,14 @@
 #include <sstream>
 
 #include "core/log/log.h"
+#include "tests/support/log_messages.h"
 #include "platform/renderer/renderer_impl.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 
 TLogCapture::TLogCapture() {
-  char pattern[] = "/tmp/re50_render_XXXXXX";
-  folder_ = mkdtemp(pattern);
+  folder_ = MakeScratchFolder("re50_render");
   SetLogDirectory(TString((folder_ + "/").c_str()));
 }
 
@@ -24,18 +25,7 @@ TLogCapture::~TLogCapture() {
   std::filesystem::remove_all(folder_, error);
 }
 
-std::vector<std::string> TLogCapture::Lines() const {
-  std::ifstream file(folder_ + "/logfile.txt");
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) {
-    // "Sun Dec 13 10:00:00 2026: message"
-    if (line.size() >= 26 && line.compare(24, 2, ": ") == 0) {
-      lines.push_back(line.substr(26));
-    }
-  }
-  return lines;
-}
+std::vector<std::string> TLogCapture::Lines() const { return ReadLogMessages(folder_); }
 
 int TLogCapture::Count(const std::string& wanted) const {
   int count = 0;

@@ -1,7 +1,6 @@
 // Sprites and atlas images drawn by OpenGL and read back: the alpha hit test
 // reads its pixel through a render target, and a turned atlas image shows
 // upright. Runs under Xvfb with Mesa.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,64 +13,30 @@
 #include "core/sprite/proxy_texture.h"
 #include "core/sprite/sprite.h"
 #include "core/sprite/texture_atlas.h"
-#include "platform/host/gfx/gl_gfx_device.h"
-#include "platform/host/window/gl_device.h"
-#include "platform/host/window/host_window.h"
 #include "platform/renderer/renderer_impl.h"
 #include "tests/image/image_fixture.h"
-#include "tests/render/render_fixture.h"
+#include "tests/render/gl_pixel_fixture.h"
 
 namespace RE50 {
 namespace {
 
-constexpr int32_t kSize = 64;
-
-class SpriteGlTest : public ::testing::Test {
+// The GL pixel fixture's window and device, with an asset manager for the
+// textures and a folder of their own.
+class SpriteGlTest : public GlPixelTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = new THostWindow();
-    ASSERT_TRUE(window_->Create("sprite pixels", kSize, kSize)) << window_->LastError();
-    host_ = new TGlDevice();
-    ASSERT_TRUE(host_->Create(window_->Handle())) << host_->LastError();
-    ASSERT_TRUE(host_->MakeBackBuffer(kSize, kSize, 0)) << host_->LastError();
-  }
-  static void TearDownTestSuite() {
-    delete host_;
-    delete window_;
-    host_ = nullptr;
-    window_ = nullptr;
-    SDL_Quit();
-  }
-
   void SetUp() override {
-    host_->BindBackBuffer();
-    TGlGfxDevice::THost host;
-    host.bindBackBuffer = [] { host_->BindBackBuffer(); };
-    host.backBufferSize = [] { return TPoint(kSize, kSize); };
-    device_ = std::make_unique<TGlGfxDevice>(host);
-    ASSERT_TRUE(device_->Init()) << device_->LastError();
-    StartRenderer(*device_, kSize, kSize);
+    GlPixelTest::SetUp();
     manager_ = std::make_unique<TAssetManager>();
     RegisterTextureAssetKinds(*manager_);
   }
   void TearDown() override {
     manager_.reset();
-    TRenderer::DestroyInstance();
-    device_.reset();
+    GlPixelTest::TearDown();
   }
 
-  TRenderer& Renderer() { return TRenderer::Instance(); }
-
-  static THostWindow* window_;
-  static TGlDevice* host_;
   TImageFolder folder_;
-  std::unique_ptr<TGlGfxDevice> device_;
   std::unique_ptr<TAssetManager> manager_;
 };
-
-THostWindow* SpriteGlTest::window_ = nullptr;
-TGlDevice* SpriteGlTest::host_ = nullptr;
 
 TEST_F(SpriteGlTest, TheAlphaHitTestReadsThePixelUnderThePoint) {
   // 8x8: the left half opaque, the right half clear, one pixel at alpha 100

@@ -276,6 +276,11 @@ TVec4 TGfxDevice::GetShaderConstant(TGfxConstantBank bank, uint32_t index) const
   return bank <= kPixelConstants && index < kGfxConstants ? constants_[bank][index] : TVec4();
 }
 
+uint32_t TGfxDevice::DrawSlottedPrimitiveUP(uint32_t, const void*, uint32_t, const uint8_t*,
+                                           uint32_t) {
+  return DxResult::kInvalidCall;
+}
+
 void TGfxDevice::ForgetTexture(TGfxTexture* texture) {
   for (TGfxTexture*& held : textures_) {
     if (held == texture) {

@@ -342,6 +342,13 @@ class TGfxDevice {
                                           uint32_t vertexCount, uint32_t primitiveCount,
                                           const uint16_t* indices, const void* vertices,
                                           uint32_t stride) = 0;
+  // A triangle list drawn with several textures at once: vertex i takes its
+  // texture from stage slots[i] (0 to slotCount - 1), every stage sampled
+  // as stage 0's sampler states say; otherwise as DrawPrimitiveUP. A device
+  // whose MaxTextureSlots is 1 refuses it.
+  virtual uint32_t DrawSlottedPrimitiveUP(uint32_t primitiveCount, const void* vertices,
+                                          uint32_t stride, const uint8_t* slots,
+                                          uint32_t slotCount);
 
   // Textures and targets. A texture is made without the device (any thread,
   // `new TGfxTexture`); the device makes its own objects for it when it is
@@ -364,6 +371,8 @@ class TGfxDevice {
 
   // Capabilities.
   virtual uint32_t MaxPrimitiveCount() const = 0;
+  // How many stages one DrawSlottedPrimitiveUP may take its textures from.
+  virtual uint32_t MaxTextureSlots() const { return 1; }
   virtual bool NeedsSquareTextures() const = 0;
   virtual bool NeedsPow2Textures() const = 0;
 

@@ -46,6 +46,10 @@ uniform vec4 u_viewport;
 uniform vec4 u_guard;
 SHADE out vec4 v_color;
 out vec2 v_uv;
+#if TEXTURE_SLOTS > 1
+in int a_slot;
+flat out int v_slot;
+#endif
 #ifdef LIT
 // Direct3D 9's fixed-function lighting, in view space. The lights come in
 // view space already: positions, directions normalised, and per light the
@@ -142,6 +146,9 @@ void main() {
   v_color = a_color;
 #endif
   v_uv = a_uv;
+#if TEXTURE_SLOTS > 1
+  v_slot = a_slot;
+#endif
 }
 )";
 
@@ -157,6 +164,15 @@ SHADE in vec4 v_specular;
 #endif
 in vec2 v_uv;
 uniform sampler2D u_texture;
+// A batch of several textures: each vertex names the unit of its own.
+#if TEXTURE_SLOTS > 1
+flat in int v_slot;
+uniform sampler2D u_texture1;
+#endif
+#if TEXTURE_SLOTS > 2
+uniform sampler2D u_texture2;
+uniform sampler2D u_texture3;
+#endif
 // A program built for one state of the stage has its choices as constants
 // (FIXED_STAGE): the combiner's branches fold away instead of running for
 // every pixel, which a software rasteriser pays for in full.
@@ -207,7 +223,19 @@ bool Passes(float value) {
 void main() {
 #ifdef TEXTURED
   // Rows grow downward in window space here: dFdy is the change per row.
-  vec4 texel = texture(u_texture, v_uv - (dFdx(v_uv) + dFdy(v_uv)) * (1.0 / 128.0));
+  vec2 uv = v_uv - (dFdx(v_uv) + dFdy(v_uv)) * (1.0 / 128.0);
+  vec4 texel = texture(u_texture, uv);
+  // Every unit is sampled outside the choice (sampling needs the
+  // neighbouring pixels, which may have chosen another), then one is kept.
+#if TEXTURE_SLOTS > 1
+  vec4 texel1 = texture(u_texture1, uv);
+  texel = v_slot == 1 ? texel1 : texel;
+#endif
+#if TEXTURE_SLOTS > 2
+  vec4 texel2 = texture(u_texture2, uv);
+  vec4 texel3 = texture(u_texture3, uv);
+  texel = v_slot == 2 ? texel2 : v_slot == 3 ? texel3 : texel;
+#endif
 #else
   vec4 texel = vec4(1.0);
 #endif
@@ -346,16 +374,20 @@ GLenum PrimitiveMode(TGfxPrimitive type) {
 // The stage's state may come as defines too (FIXED_STAGE and its values).
 GLuint CompileShader(GLenum kind, const char* body, int variant, const std::string& stage,
                      const char*& error) {
-  const char* parts[7] = {"#version 330\n",
+  const char* parts[8] = {"#version 330\n",
                           (variant & 1) != 0 ? "#define SHADE flat\n" : "#define SHADE\n",
                           (variant & 2) != 0 ? "#define TEXTURED\n" : "\n",
                           (variant & 4) != 0 ? "#define ALPHA_TEST\n" : "\n",
-                          (variant & 8) != 0 ? "#define LIT\n" : "\n", stage.c_str(), body};
+                          (variant & 8) != 0 ? "#define LIT\n" : "\n",
+                          (variant & 32) != 0   ? "#define TEXTURE_SLOTS 4\n"
+                          : (variant & 16) != 0 ? "#define TEXTURE_SLOTS 2\n"
+                                                : "#define TEXTURE_SLOTS 1\n",
+                          stage.c_str(), body};
   const GLuint shader = glCreateShader(kind);
   if (variant < 0) {
     glShaderSource(shader, 1, &body, nullptr);
   } else {
-    glShaderSource(shader, 7, parts, nullptr);
+    glShaderSource(shader, 8, parts, nullptr);
   }
   glCompileShader(shader);
   GLint ok = 0;
@@ -369,7 +401,13 @@ GLuint CompileShader(GLenum kind, const char* body, int variant, const std::stri
   return shader;
 }
 
-enum : GLuint { kAttribPosition = 0, kAttribColor = 1, kAttribUv = 2, kAttribNormal = 3 };
+enum : GLuint {
+  kAttribPosition = 0,
+  kAttribColor = 1,
+  kAttribUv = 2,
+  kAttribNormal = 3,
+  kAttribSlot = 4
+};
 
 void SetColorUniform(GLint location, const TColor& color) {
   glUniform4f(location, color.r, color.g, color.b, color.a);
@@ -479,6 +517,7 @@ GLuint LinkProgram(const char* vertexBody, const char* fragmentBody, int variant
   glBindAttribLocation(id, kAttribColor, "a_color");
   glBindAttribLocation(id, kAttribUv, "a_uv");
   glBindAttribLocation(id, kAttribNormal, "a_normal");
+  glBindAttribLocation(id, kAttribSlot, "a_slot");
   glLinkProgram(id);
   glDeleteShader(vertex);
   glDeleteShader(fragment);
@@ -531,6 +570,10 @@ bool TGlGfxDevice::BuildProgram(TProgram& program, int variant, uint64_t stageKe
   program.alphaFunc = glGetUniformLocation(id, "u_alphaFunc");
   program.alphaRef = glGetUniformLocation(id, "u_alphaRef");
   program.sampler = glGetUniformLocation(id, "u_texture");
+  for (int slot = 1; slot < kMaxSlots; ++slot) {
+    program.slotSamplers[slot - 1] =
+        glGetUniformLocation(id, ("u_texture" + std::to_string(slot)).c_str());
+  }
   program.worldView = glGetUniformLocation(id, "u_worldView");
   program.normalMatrix = glGetUniformLocation(id, "u_normalMatrix");
   program.globalAmbient = glGetUniformLocation(id, "u_globalAmbient");
@@ -591,6 +634,7 @@ bool TGlGfxDevice::Init() {
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &vertexBuffer_);
   glGenBuffers(1, &indexBuffer_);
+  glGenBuffers(1, &slotBuffer_);
   glGenSamplers(kGfxStages, samplers_);
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
@@ -646,8 +690,10 @@ void TGlGfxDevice::FreeDevice() {
   if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
   if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_ != 0) glDeleteBuffers(1, &indexBuffer_);
+  if (slotBuffer_ != 0) glDeleteBuffers(1, &slotBuffer_);
   if (samplers_[0] != 0) glDeleteSamplers(kGfxStages, samplers_);
-  vertexArray_ = vertexBuffer_ = indexBuffer_ = 0;
+  vertexArray_ = vertexBuffer_ = indexBuffer_ = slotBuffer_ = 0;
+  samplersShared_ = false;
   std::fill(std::begin(samplers_), std::end(samplers_), 0u);
   ready_ = false;
 }
@@ -1121,7 +1167,8 @@ bool TGlGfxDevice::FailProgram(uint32_t& id) {
   return false;
 }
 
-bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride) {
+bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride,
+                               const uint8_t* slots, uint32_t slotCount) {
   programFailed_ = false;
   if (!ready_ || vertices == nullptr || vertexBytes == 0) {
     return false;
@@ -1130,6 +1177,7 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STREAM_DRAW);
   SetVertexLayout(stride);
+  SetSlotLayout(slots, vertexBytes / std::max(stride, 1u), slotCount);
   if (program_ == kProgramToon && format_ == kFormatLit) {
     if (toon_.id == 0 && !BuildToonProgram()) {
       return FailProgram(toon_.id);
@@ -1143,9 +1191,10 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   const uint32_t alphaFunc = AlphaFuncInEffect();
   const bool alphaTest = alphaFunc != 0 && alphaFunc != kCmpAlways;
   const bool lit = format_ == kFormatLit && renderStates_[kRsLighting] != 0;
+  const int slotVariant = slots == nullptr || slotCount < 2 ? 0 : slotCount == 2 ? 16 : 32;
   const int variant = (renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
                       (texture != nullptr ? 2 : 0) | (alphaTest ? 4 : 0) |
-                      (lit ? kLitVariant : 0);
+                      (lit ? kLitVariant : 0) | slotVariant;
   const uint64_t stageKey = StageKey();
   TProgram& program = stageKey != 0 ? stagePrograms_[(stageKey << 8) | static_cast<uint64_t>(variant)]
                                     : programs_[variant];
@@ -1167,6 +1216,9 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   }
   BindTexture(0, texture);
   glUniform1i(program.sampler, 0);
+  if (slotVariant != 0) {
+    BindSlotTextures(program, slotVariant == 16 ? 2 : kMaxSlots);
+  }
   glUniform1i(program.colorOp, static_cast<GLint>(stage0_[kTssColorOp]));
   glUniform1i(program.colorArg1, static_cast<GLint>(stage0_[kTssColorArg1]));
   glUniform1i(program.colorArg2, static_cast<GLint>(stage0_[kTssColorArg2]));
@@ -1225,6 +1277,66 @@ uint64_t TGlGfxDevice::StageKey() const {
   return key | (1ull << 56);
 }
 
+void TGlGfxDevice::SetSlotLayout(const uint8_t* slots, uint32_t vertexCount, uint32_t slotCount) {
+  if (slots == nullptr || slotCount < 2) {
+    glDisableVertexAttribArray(kAttribSlot);
+    if (samplersShared_) {
+      // Units 1 and up take their own sampler states again.
+      for (uint32_t unit = 1; unit < kGfxStages; ++unit) {
+        glBindSampler(unit, samplers_[unit]);
+      }
+      samplersShared_ = false;
+    }
+    return;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, slotBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, vertexCount, slots, GL_STREAM_DRAW);
+  glEnableVertexAttribArray(kAttribSlot);
+  glVertexAttribIPointer(kAttribSlot, 1, GL_UNSIGNED_BYTE, 1, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+}
+
+void TGlGfxDevice::BindSlotTextures(const TProgram& program, int units) {
+  // The textures of a batch are sampled alike: stage 0's sampler on every unit.
+  for (int unit = 1; unit < units; ++unit) {
+    TGfxTexture* texture = textures_[unit] != nullptr && !textures_[unit]->IsCube()
+                               ? textures_[unit]
+                               : nullptr;
+    BindTexture(static_cast<uint32_t>(unit), texture);
+    glBindSampler(static_cast<GLuint>(unit), samplers_[0]);
+    glUniform1i(program.slotSamplers[unit - 1], unit);
+  }
+  samplersShared_ = true;
+}
+
+void TGlGfxDevice::DrawList(TGfxPrimitive type, uint32_t count) {
+  // A large triangle list goes in parts (see kLargeDraw).
+  if (type != kPrimTriangleList || count < kLargeDraw) {
+    glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
+    FlushIfLarge(count);
+    return;
+  }
+  for (uint32_t first = 0; first < count; first += kLargeDraw) {
+    const uint32_t part = std::min(kLargeDraw, count - first);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(part));
+    glFlush();
+  }
+}
+
+uint32_t TGlGfxDevice::DrawSlottedPrimitiveUP(uint32_t primitiveCount, const void* vertices,
+                                              uint32_t stride, const uint8_t* slots,
+                                              uint32_t slotCount) {
+  if (slots == nullptr || slotCount < 1 || slotCount > kMaxSlots) {
+    return DxResult::kInvalidCall;
+  }
+  const uint32_t count = VertexCountFor(kPrimTriangleList, primitiveCount);
+  if (!PrepareDraw(vertices, count * stride, stride, slots, slotCount)) {
+    return ready_ && !programFailed_ ? DxResult::kOk : DxResult::kInvalidCall;
+  }
+  DrawList(kPrimTriangleList, count);
+  return CheckError();
+}
+
 void TGlGfxDevice::FlushIfLarge(uint32_t count) {
   if (count >= kLargeDraw) {
     glFlush();
@@ -1237,17 +1349,7 @@ uint32_t TGlGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiveCou
   if (!PrepareDraw(vertices, count * stride, stride)) {
     return ready_ && !programFailed_ ? DxResult::kOk : DxResult::kInvalidCall;
   }
-  // A large triangle list goes in parts (see kLargeDraw).
-  if (type != kPrimTriangleList || count < kLargeDraw) {
-    glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(count));
-    FlushIfLarge(count);
-  } else {
-    for (uint32_t first = 0; first < count; first += kLargeDraw) {
-      const uint32_t part = std::min(kLargeDraw, count - first);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(part));
-      glFlush();
-    }
-  }
+  DrawList(type, count);
   return CheckError();
 }
 

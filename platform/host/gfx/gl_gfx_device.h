@@ -60,6 +60,8 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex, uint32_t vertexCount,
                                   uint32_t primitiveCount, const uint16_t* indices,
                                   const void* vertices, uint32_t stride) override;
+  uint32_t DrawSlottedPrimitiveUP(uint32_t primitiveCount, const void* vertices, uint32_t stride,
+                                  const uint8_t* slots, uint32_t slotCount) override;
   void ReleaseTexture(TGfxTexture* texture) override;
   uint32_t SetRenderTarget(TGfxTexture* target) override;
   uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) override;
@@ -70,6 +72,7 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t MaxPrimitiveCount() const override {
     return static_cast<uint32_t>(kGlMaxPrimitiveCount);
   }
+  uint32_t MaxTextureSlots() const override { return kMaxSlots; }
   bool NeedsSquareTextures() const override { return false; }
   bool NeedsPow2Textures() const override { return false; }
 
@@ -79,6 +82,7 @@ class TGlGfxDevice : public TGfxDevice {
     int32_t matrix = -1, transformed = -1, viewport = -1, guard = -1, colorOp = -1,
             colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1, alphaArg2 = -1,
             textureFactor = -1, alphaFunc = -1, alphaRef = -1, sampler = -1;
+    int32_t slotSamplers[kGfxStages - 1] = {-1, -1, -1};  // u_texture1 and on
     // The lit variants'.
     int32_t worldView = -1, normalMatrix = -1, globalAmbient = -1, materialDiffuse = -1,
             materialAmbient = -1, materialSpecular = -1, materialEmissive = -1,
@@ -91,7 +95,9 @@ class TGlGfxDevice : public TGfxDevice {
     int32_t vertexConstants = -1, pixelConstants = -1, guard = -1, cube = -1, ramp = -1,
             texture = -1;
   };
-  static constexpr int kVariants = 16;  // flat 1, textured 2, alpha test 4, lit 8
+  // flat 1, textured 2, alpha test 4, lit 8, two texture slots 16, four 32
+  static constexpr int kVariants = 64;
+  static constexpr int kMaxSlots = static_cast<int>(kGfxStages);
   static constexpr int kLitVariant = 8;
   // stageKey 0: the stage's state comes as uniforms; else it is compiled in.
   bool BuildProgram(TProgram& program, int variant, uint64_t stageKey = 0);
@@ -108,8 +114,14 @@ class TGlGfxDevice : public TGfxDevice {
   // draw fails. Always false.
   bool FailProgram(uint32_t& id);
   void FreeDevice();
-  bool PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride);
+  // slots: each vertex's unit, for a draw of slotCount textures (null for one).
+  bool PrepareDraw(const void* vertices, uint32_t vertexBytes, uint32_t stride,
+                   const uint8_t* slots = nullptr, uint32_t slotCount = 1);
   void SetVertexLayout(uint32_t stride);
+  void SetSlotLayout(const uint8_t* slots, uint32_t vertexCount, uint32_t slotCount);
+  // Binds units 1 to units - 1 for a draw of several textures.
+  void BindSlotTextures(const TProgram& program, int units);
+  void DrawList(TGfxPrimitive type, uint32_t count);
   // Draws of this many vertices or more are flushed at once, and larger
   // triangle lists go in parts of this size, each flushed: a software
   // rasteriser then starts on their pixels on its own threads while this one
@@ -145,6 +157,8 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t vertexArray_ = 0;
   uint32_t vertexBuffer_ = 0;
   uint32_t indexBuffer_ = 0;
+  uint32_t slotBuffer_ = 0;
+  bool samplersShared_ = false;  // units 1 and up hold unit 0's sampler
   TToonProgram toon_;
   bool programFailed_ = false;
   uint32_t samplers_[kGfxStages] = {};

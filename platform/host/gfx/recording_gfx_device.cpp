@@ -171,6 +171,22 @@ uint32_t TRecordingGfxDevice::DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_
   return drawResult_;
 }
 
+uint32_t TRecordingGfxDevice::DrawSlottedPrimitiveUP(uint32_t primitiveCount,
+                                                     const void* vertices, uint32_t stride,
+                                                     const uint8_t* slots, uint32_t slotCount) {
+  Record(Format("DrawSlotted prims=%u slots=%u", primitiveCount, slotCount));
+  if (slotCount < 1 || slotCount > maxSlots_ || vertices == nullptr || slots == nullptr) {
+    return DxResult::kInvalidCall;
+  }
+  TRecordedDraw& draw = AddDraw(kPrimTriangleList, primitiveCount,
+                                VertexCountFor(kPrimTriangleList, primitiveCount), stride);
+  const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+  draw.vertices.assign(bytes, bytes + static_cast<size_t>(draw.vertexCount) * stride);
+  draw.slots.assign(slots, slots + draw.vertexCount);
+  draw.slotCount = slotCount;
+  return drawResult_;
+}
+
 void TRecordingGfxDevice::ReleaseTexture(TGfxTexture* texture) {
   if (texture == nullptr) {
     return;

@@ -20,6 +20,8 @@ struct TRecordedDraw {
   TGfxTexture* textures[kGfxStages] = {};
   std::vector<uint8_t> vertices;
   std::vector<uint16_t> indices;
+  std::vector<uint8_t> slots;  // slotted draws: each vertex's stage
+  uint32_t slotCount = 0;
 };
 
 // The device without GL: every call is written as one line of text to
@@ -66,6 +68,8 @@ class TRecordingGfxDevice : public TGfxDevice {
   uint32_t DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex, uint32_t vertexCount,
                                   uint32_t primitiveCount, const uint16_t* indices,
                                   const void* vertices, uint32_t stride) override;
+  uint32_t DrawSlottedPrimitiveUP(uint32_t primitiveCount, const void* vertices, uint32_t stride,
+                                  const uint8_t* slots, uint32_t slotCount) override;
   void ReleaseTexture(TGfxTexture* texture) override;
   uint32_t SetRenderTarget(TGfxTexture* target) override;
   uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) override;
@@ -74,6 +78,9 @@ class TRecordingGfxDevice : public TGfxDevice {
   uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
                           int32_t hotY) override;
   uint32_t MaxPrimitiveCount() const override { return maxPrimitives_; }
+  uint32_t MaxTextureSlots() const override { return maxSlots_; }
+  // Plays a device that draws several textures at once.
+  void SetMaxTextureSlots(uint32_t count) { maxSlots_ = count; }
   bool NeedsSquareTextures() const override { return needsSquare_; }
   bool NeedsPow2Textures() const override { return needsPow2_; }
   // Plays a device that needs power-of-two (and square) texture sizes.
@@ -96,6 +103,7 @@ class TRecordingGfxDevice : public TGfxDevice {
   uint32_t drawResult_ = 0;
   // What the OpenGL device it stands in for draws in one call.
   uint32_t maxPrimitives_ = static_cast<uint32_t>(kGlMaxPrimitiveCount);
+  uint32_t maxSlots_ = 1;
   bool needsPow2_ = false;
   bool needsSquare_ = false;
 };

@@ -27,6 +27,7 @@ enum TReplayGfxDevice::TCommand : uint8_t {
   kConstants,
   kDraw,
   kDrawIndexed,
+  kDrawSlotted,
 };
 
 namespace {
@@ -209,6 +210,16 @@ void TReplayGfxDevice::Play(const std::vector<uint8_t>& calls) {
         const uint32_t stride = reader.Get<uint32_t>();
         const uint32_t bytes = reader.Get<uint32_t>();
         note(device_->DrawPrimitiveUP(type, primitives, reader.GetBytes(bytes), stride));
+        break;
+      }
+      case kDrawSlotted: {
+        const uint32_t primitives = reader.Get<uint32_t>();
+        const uint32_t stride = reader.Get<uint32_t>();
+        const uint32_t slotCount = reader.Get<uint32_t>();
+        const uint32_t vertexCount = reader.Get<uint32_t>();
+        const uint8_t* slots = reader.GetBytes(vertexCount);
+        const uint8_t* vertices = reader.GetBytes(static_cast<size_t>(vertexCount) * stride);
+        note(device_->DrawSlottedPrimitiveUP(primitives, vertices, stride, slots, slotCount));
         break;
       }
       case kDrawIndexed: {
@@ -451,6 +462,24 @@ uint32_t TReplayGfxDevice::DrawPrimitiveUP(TGfxPrimitive type, uint32_t primitiv
   Put(stride);
   Put(bytes);
   PutBytes(vertices, bytes);
+  return DxResult::kOk;
+}
+
+uint32_t TReplayGfxDevice::DrawSlottedPrimitiveUP(uint32_t primitiveCount, const void* vertices,
+                                                  uint32_t stride, const uint8_t* slots,
+                                                  uint32_t slotCount) {
+  if (!Writing() || vertices == nullptr || slots == nullptr || slotCount < 1 ||
+      slotCount > device_->MaxTextureSlots()) {
+    return device_->DrawSlottedPrimitiveUP(primitiveCount, vertices, stride, slots, slotCount);
+  }
+  const uint32_t vertexCount = VertexCountFor(kPrimTriangleList, primitiveCount);
+  Put(kDrawSlotted);
+  Put(primitiveCount);
+  Put(stride);
+  Put(slotCount);
+  Put(vertexCount);
+  PutBytes(slots, vertexCount);
+  PutBytes(vertices, static_cast<size_t>(vertexCount) * stride);
   return DxResult::kOk;
 }
 

@@ -72,6 +72,8 @@ class TReplayGfxDevice : public TGfxDevice {
   uint32_t DrawIndexedPrimitiveUP(TGfxPrimitive type, uint32_t minIndex, uint32_t vertexCount,
                                   uint32_t primitiveCount, const uint16_t* indices,
                                   const void* vertices, uint32_t stride) override;
+  uint32_t DrawSlottedPrimitiveUP(uint32_t primitiveCount, const void* vertices, uint32_t stride,
+                                  const uint8_t* slots, uint32_t slotCount) override;
   void ReleaseTexture(TGfxTexture* texture) override;
   uint32_t SetRenderTarget(TGfxTexture* target) override;
   uint32_t ReadPixels(const TRect& rect, std::vector<uint32_t>& out) override;
@@ -80,6 +82,7 @@ class TReplayGfxDevice : public TGfxDevice {
   uint32_t SetCursorImage(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
                           int32_t hotY) override;
   uint32_t MaxPrimitiveCount() const override { return device_->MaxPrimitiveCount(); }
+  uint32_t MaxTextureSlots() const override { return device_->MaxTextureSlots(); }
   bool NeedsSquareTextures() const override { return device_->NeedsSquareTextures(); }
   bool NeedsPow2Textures() const override { return device_->NeedsPow2Textures(); }
 
