@@ -17,6 +17,7 @@
 #include "game/data/level_table.h"
 #include "game/data/plan_table.h"
 #include "game/data/player_data.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ std::string PlanFileText() {
 class DataOnDisk {
  public:
   DataOnDisk() {
-    char folder[] = "/tmp/re50_data_bench_XXXXXX";
-    m_folder = ::mkdtemp(folder);
+    m_folder = RE50::MakeScratchFolder("re50_data_bench");
     std::filesystem::current_path(m_folder);
     std::filesystem::create_directories("assets/data");
     m_levelText = LevelFileText();

@@ -22,6 +22,7 @@
 #include "game/audio/sound_table.h"
 #include "platform/host/audio/sound_device.h"
 #include "tests/sound/sound_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -121,12 +122,11 @@ BENCHMARK(BM_TSoundTableUpdate)->Unit(benchmark::kMicrosecond);
 // disk) and loaded into the string table. The engine's services without a
 // window, a player folder of its own; compare with a 16.7 ms frame.
 void BM_ApplyVolumes(benchmark::State& state) {
-  char pattern[] = "/tmp/re50-session-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  const std::filesystem::path root = RE50::MakeScratchFolder("re50-session-bench");
+  if (root.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const std::filesystem::path root = pattern;
   setenv("XDG_DATA_HOME", root.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   SetDefaultSettings();

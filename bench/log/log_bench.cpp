@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/log/log.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -12,9 +13,8 @@ namespace {
 class TBenchLogFolder {
  public:
   TBenchLogFolder() {
-    char pattern[] = "/tmp/re50-log-bench-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) {
-      m_root = pattern;
+    m_root = MakeScratchFolder("re50-log-bench");
+    if (!m_root.empty()) {
       SetLogDirectory(m_root.c_str());
     }
   }

@@ -20,6 +20,7 @@
 #include "platform/host/framework/host_framework.h"
 #include "platform/host/window/gl_device.h"
 #include "platform/platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -76,11 +77,10 @@ void BenchUpdate(float elapsedSeconds) {
 
 // A scratch program folder with the staged assets and the player's folders.
 std::filesystem::path MakeProgramFolder() {
-  char pattern[] = "/tmp/re50-game-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  const std::filesystem::path root = MakeScratchFolder("re50-game-bench");
+  if (root.empty()) {
     return {};
   }
-  const std::filesystem::path root = pattern;
   std::error_code error;
   std::filesystem::create_directories(root / "prog", error);
   std::filesystem::create_directories(root / "data", error);

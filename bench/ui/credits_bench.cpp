@@ -26,6 +26,7 @@
 #include "platform/host/gfx/recording_gfx_device.h"
 #include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ std::string CreditsFile() {
 // window style over a Lua table, for the length of one benchmark.
 struct TCreditsWorld {
   TCreditsWorld() : file(CreditsFile()) {
-    char pattern[] = "/tmp/re50-credits-bench-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) {
-      root = pattern;
-    }
+    root = RE50::MakeScratchFolder("re50-credits-bench");
     setenv("XDG_DATA_HOME", root.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     RE50::TPlatform* platform = RE50::CreatePlatform("", 1, true);
