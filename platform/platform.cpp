@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -129,10 +130,18 @@ TPlatform::TPlatform(const char* commandLine, int32_t showCommandValue, bool all
     // folder, else beside the game's data, never loose in the home folder.
     TString dataFolder = GetSpecialFolder(26, GetConfig("gamename", "Lumeris Application"));
     RemoveTrailingSlash(dataFolder);
-    if (host_->instanceGuard.Acquire(TSingleInstance::LockFolder(dataFolder), name) ==
-        TSingleInstance::TResult::Second) {
+    const TSingleInstance::TResult result = host_->instanceGuard.AcquireWithFallback(dataFolder, name);
+    if (result == TSingleInstance::TResult::Second) {
       TSingleInstance::AskToRaise(name);
       std::exit(0);
+    }
+    if (result == TSingleInstance::TResult::Failed) {
+      // The log is not open yet: the line waits for it (LogInstanceGuard),
+      // and goes to the terminal now in case it never opens.
+      instanceGuardProblem_ = TString::Format(
+          "ERROR: no single-instance lock (%s): a second copy of the game could run on the same player files",
+          host_->instanceGuard.LastError().CStr());
+      std::fprintf(stderr, "%s\n", instanceGuardProblem_.CStr());
     }
   }
 
@@ -258,8 +267,8 @@ void TPlatform::RegisterFrameworkCallbacks() {
   callbacks.deviceLostNotice = [this] { OnDeviceLostHook(); };
   callbacks.frameMove = [this](double time, float elapsed) { OnFrameMove(time, elapsed); };
   callbacks.frameRender = [this](double time, float elapsed) { OnFrameRender(time, elapsed); };
-  // A close from the desktop or a signal reaches a game in the background
-  // too (no frame-move runs there to deliver it).
+  // A close from the desktop reaches a game in the background too (no
+  // frame-move runs there to deliver it).
   callbacks.inactiveStep = [this] { DrainEvents(); };
   callbacks.message = [this](const THostMessage& message) { HandleHostMessage(message); };
   callbacks.shutdownNotice = [] { SetConfig("shutdown", "1"); };
@@ -277,7 +286,17 @@ void TPlatform::RegisterFrameworkCallbacks() {
 }
 
 int32_t TPlatform::MainLoop() {
-  return host_->framework.MainLoop();
+  const int32_t result = host_->framework.MainLoop();
+  if (const int signalNumber = host_->framework.EndingSignal(); signalNumber != 0) {
+    LogWrite(TString::Format("Signal %d (%s): ending the game", signalNumber, strsignal(signalNumber)));
+  }
+  return result;
+}
+
+void TPlatform::LogInstanceGuard() {
+  if (instanceGuardProblem_.NotEmpty()) {
+    LogWrite(instanceGuardProblem_);
+  }
 }
 
 void TPlatform::PostQuit(int32_t exitCode) {

@@ -114,6 +114,9 @@ class TPlatform {
   bool TrackMouseHover();
 
   void SetupDirectories(const TString& gameName);
+  // Writes to the log why the single-instance lock could not be taken, when
+  // it could not (the lock is taken before the log is open).
+  void LogInstanceGuard();
   // Copies of the game's name and version as the platform holds them.
   TString GetGameName() const { return gameName; }
   TString GetVersion() const { return version; }
@@ -131,6 +134,8 @@ class TPlatform {
 
   // Registers the frame, message and device callbacks with the framework.
   void RegisterFrameworkCallbacks();
+  // Runs until a quit message, or until a termination signal (logged; the
+  // exit code is 0).
   int32_t MainLoop();
   void PostQuit(int32_t exitCode);
   void OnFrameMove(double time, float elapsedSeconds);
@@ -229,6 +234,7 @@ class TPlatform {
   struct THostParts;
   std::unique_ptr<THostParts> host_;
   TPlatformHooks hooks_;
+  TString instanceGuardProblem_;  // empty: the lock was taken or not wanted
 };
 
 // The command line the platform keeps for the rest of the program.

@@ -108,6 +108,11 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
     deviceHeight = host_->framework.Device().BackBuffer().height;
   }
   host_->framework.StartTimer(kDisplayTimerMs);
+  // The pointer stays where it stood on the desktop, which is another place
+  // of the new picture: the game hears of it at once, not at the next move.
+  if (host_->framework.PointerInWindow()) {
+    PostEvent(kEventMouseMove, 0, -1, TPoint(kCursorNow, kCursorNow), true);
+  }
 }
 
 void TPlatform::ApplyDisplay(int32_t width, int32_t height, bool fullScreen, bool useLetterbox,

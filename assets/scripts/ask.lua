@@ -14,3 +14,15 @@ function Ask(id)
   end
   return answer - 1
 end
+
+-- The quit question ("quitconfirm"): true when the player answered yes. It
+-- is asked once at a time: asked again while it is up, it answers false.
+function AskToQuit()
+  if gAskingToQuit then
+    return false
+  end
+  gAskingToQuit = true
+  local answer = Ask("quitconfirm")
+  gAskingToQuit = false
+  return answer == 1
+end

@@ -30,7 +30,8 @@ function UpdatePlayerChoices(current, count, names)
     SetWindowVisible(button, name ~= nil)
     SetButtonToggleState(button, name ~= nil and k == current)
     if name ~= nil then
-      SetLabel(button, ShortName(name))
+      -- Shown as typed: markup in a name is never obeyed.
+      SetLabel(button, PlainText(ShortName(name)))
     end
   end
   SetWindowVisible("new", count < kShown)

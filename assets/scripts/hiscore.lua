@@ -35,6 +35,7 @@ local function TablePanel()
   table.insert(panel, ArrowButton("scrolldown", 400, 338, "arrowdown"))
   table.insert(panel, ScoreLabel("eligibleasterisk", 14, 370, 20, 26, "#*", 22, gScoreGold))
   table.insert(panel, ScoreLabel("eligible", 36, 370, 380, 26, "HS_ELIGIBLE", 16, gScoreGrey, left))
+  table.insert(panel, ScoreLabel("noscores", 40, 150, 360, 120, "HS_NOSCORES", 20, gScoreGrey))
   table.insert(panel, ScoreLabel("server", 20, 180, 400, 60, "HS_SERVER", 22, gScoreWhite))
   table.insert(panel, ScoreLabel("error", 30, 150, 380, 120, "#", 20, gScoreWhite))
   table.insert(panel, ScoreLabel("congratulations", 20, 370, 400, 40, "HS_CONGRATULATIONS", 18, gScoreGold))
@@ -42,6 +43,13 @@ local function TablePanel()
   table.insert(panel, ScoreLabel("yourrank", 20, 370, 400, 40, "#", 18, gScoreGold))
   table.insert(panel, ScoreLabel("yourrankglobalinfo", 20, 370, 400, 40, "HS_YOURRANKINFO", 16, gScoreGrey))
   return Window(panel)
+end
+
+-- Without an address to open, the side panel says so.
+local function PrivacyPolicy()
+  if not LaunchPrivacyPolicy() then
+    SetLabel("info", GetString("HS_NOPRIVACY"))
+  end
 end
 
 local function SubmitScore()
@@ -82,11 +90,11 @@ MakeDialog{
       ScoreLabel("info", 20, 20, 260, 150, "HS_INFO", 16, gScoreGrey),
       ScoreButton("view", 40, 190, "HS_VIEW"),
       ScoreButton("submit", 40, 250, "HS_SUBMIT", SubmitScore),
-      ScoreButton("privacy", 40, 350, "HS_PRIVACY", function() LaunchPrivacyPolicy() end) },
-    Window{ name = "rightpanelsmall", x = 480, y = 90, w = 300, h = 200,
-      Bitmap{ name = "board", x = 0, y = 0, image = "images/scores/sidepanel.png" },
+      ScoreButton("privacy", 40, 350, "HS_PRIVACY", PrivacyPolicy) },
+    Window{ name = "rightpanelsmall", x = 480, y = 90, w = 300, h = 180,
+      Bitmap{ name = "board", x = 0, y = 0, image = "images/scores/sidepanel-small.png" },
       ScoreButton("viewlocal", 40, 30, "HS_VIEWLOCAL"),
       ScoreButton("submitonline", 40, 100, "HS_SUBMIT", SubmitScore) },
-    ScoreButton("close", 290, 530, "HS_BACK", function() CloseWindow("close") end),
+    ScoreButton("close", 290, 530, "HS_BACK", function() CloseWindow("close") end, true),
   },
 }

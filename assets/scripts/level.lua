@@ -4,6 +4,7 @@
 -- name once they exist and tells this script how the level ended through
 -- SendGameMessage.
 dofile("scripts/screenkit.lua")
+ReadFile("scripts/ask.lua")
 
 local white = { 1, 1, 1, 1 }
 
@@ -90,6 +91,11 @@ MakeDialog{
         Mood("oops", Face("oops")), Mood("laugh1", LevelFace("laugh")), Mood("laugh2", LevelFace("laugh")),
         Mood("hooray", Face("hooray")), Mood("happy1", Face("happy1")), Mood("happy2", Face("happy2")),
         Mood("pleased", Face("pleased")) } },
-    MapButton("quit", 20, 90, "#Quit", function() SendGameMsg("set-endgame", "plan") end, 20),
+    -- Walking away from the level asks the question closing the window asks.
+    MapButton("quit", 20, 90, "#Quit", function()
+      if AskToQuit() then
+        SendGameMsg("set-endgame", "plan")
+      end
+    end, 20),
   },
 }

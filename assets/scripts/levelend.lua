@@ -26,16 +26,17 @@ MakeDialog{
     Text{ name = "levelend-passed", x = 24, y = 184, w = 512, h = 24, flags = kHAlignCenter + kVAlignCenter,
       label = "levelend-collected", font = { "__DEFAULT", 16, gold } },
     Text{ name = "levelend-failed", x = 24, y = 184, w = 512, h = 24, flags = kHAlignCenter + kVAlignCenter,
-      label = "#", font = { "__DEFAULT", 16, gold } },
+      label = "levelend-nothingkept", font = { "__DEFAULT", 16, gold } },
     Window{ name = "tallywindow", x = 24, y = 200, w = 512, h = 100,
       Counter("chemical", 10, { 0.5, 1, 0.5, 1 }),
       Counter("monster", 136, { 1, 0.5, 0.9, 1 }),
       Counter("mechanical", 262, { 0.7, 0.8, 1, 1 }),
       Counter("coins", 388, { 1, 0.85, 0.3, 1 }) },
-    AnimSprite{ name = "vxm", x = 470, y = 100, animations = {
+    -- Vexmoor beside the title and text, within the board's rim.
+    AnimSprite{ name = "vxm", x = 416, y = 40, animations = {
       { key = "idle", texture = "images/levelend/vxm-idle.png", default = "1" },
       Mood("hooray"), Mood("happy1"), Mood("happy2"), Mood("pleased"), Mood("sad"), Mood("oops"), Mood("mad") } },
-    AnimButton{ name = "continuebutton", x = 280, y = 350, label = "continue", font = { "__DEFAULT", 22, white },
+    AnimButton{ name = "continuebutton", x = 160, y = 322, label = "continue", font = { "__DEFAULT", 22, white },
       animations = {
         { key = "normal", texture = "images/placeholder/button.png" },
         { key = "hover", texture = "images/placeholder/button.png" },

@@ -46,6 +46,6 @@ MakeDialog{
       command = function() DoModal("scripts/hiscore.lua") end },
     MenuButton{ name = "credits", x = 500, y = 440, label = "MENU_CREDITS",
       command = function() DoModal("scripts/credits.lua") end },
-    MenuButton{ name = "quit", x = 60, y = 440, label = "MENU_QUIT", cancel = true, command = function() QuitGame() end },
+    MenuButton{ name = "quit", x = 60, y = 440, label = "MENU_QUIT", command = function() QuitGame() end },
   },
 }

@@ -1,6 +1,7 @@
 -- The map of plans. The map window (MapMenu) reads PlansList before its
 -- children are finished: each plan's marker position and the state window
--- that is its button ("on": open, "complete", "hidden": locked). The marker
+-- that is its button ("on": open, "complete", "hidden": locked, which
+-- answers a click with a shake). The marker
 -- "vxm" stands at the origin: the map moves it to the plan's position.
 dofile("scripts/screenkit.lua")
 
@@ -36,7 +37,10 @@ local function PlanButton(id, x, y)
         { key = "disabled", texture = "images/map/plan_locked.png" } },
       sound = "", command = function() SelectPlan(id) end },
     Bitmap{ name = "complete", image = "images/map/plan_complete.png" },
-    Bitmap{ name = "hidden", image = "images/map/plan_locked.png" },
+    -- Locked: a click shakes the disc and, the first time, says why.
+    Window{ name = "hidden", w = 96, h = 96,
+      Bitmap{ name = "locked", image = "images/map/plan_locked.png" },
+      Button{ name = "lockedbutton", w = 96, h = 96, command = function() ShowLockedPlan(id) end } },
   }
 end
 

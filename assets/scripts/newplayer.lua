@@ -22,20 +22,21 @@ function AcceptName()
   CloseWindow(name)
 end
 
--- Over the chooser, which it dims.
+-- Over the chooser, which it dims. The panel holds its two buttons side by
+-- side inside its rim.
 MakeDialog{
   Bitmap{ name = "shade", x = 0, y = 0, image = "images/popup/shade.png" },
-  Window{ name = "newplayer", x = 160, y = 150, w = 480, h = 300,
+  Window{ name = "newplayer", x = 130, y = 170, w = 540, h = 260,
     Bitmap{ name = "background", x = 0, y = 0, image = "images/menu/panel.png" },
-    MenuText{ name = "title", x = 0, y = 16, w = 480, h = 40, label = "NEWPLAYER_TITLE", size = 28, color = kMenuGold,
+    MenuText{ name = "title", x = 0, y = 16, w = 540, h = 40, label = "NEWPLAYER_TITLE", size = 28, color = kMenuGold,
       flags = kHAlignCenter + kVAlignCenter },
-    Bitmap{ name = "well", x = 60, y = 74, image = "images/menu/field.png" },
-    TextEdit{ name = "namefield", x = 76, y = 78, w = 330, h = 40, label = "Your name", length = 16,
+    Bitmap{ name = "well", x = 90, y = 70, image = "images/menu/field.png" },
+    TextEdit{ name = "namefield", x = 106, y = 74, w = 330, h = 40, label = "Your name", length = 16,
       clearinitial = true, enablewindow = "ok", font = { "__DEFAULT", 26, kMenuWhite } },
-    MenuText{ name = "message", x = 0, y = 124, w = 480, h = 30, label = "#", size = 18, color = kMenuSoft,
+    MenuText{ name = "message", x = 0, y = 124, w = 540, h = 30, label = "#", size = 18, color = kMenuSoft,
       flags = kHAlignCenter + kVAlignCenter },
-    MenuButton{ name = "ok", x = 0, y = 170, label = "NEWPLAYER_OK", default = true, command = AcceptName },
-    MenuButton{ name = "cancel", x = 240, y = 170, label = "MENU_CANCEL", cancel = true,
+    MenuButton{ name = "ok", x = 24, y = 172, label = "NEWPLAYER_OK", default = true, command = AcceptName },
+    MenuButton{ name = "cancel", x = 276, y = 172, label = "MENU_CANCEL", cancel = true,
       command = function() CloseWindow() end },
   },
 }

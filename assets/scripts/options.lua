@@ -1,6 +1,7 @@
 -- The options screen, swapped in for the title menu: full screen,
 -- letterbox, mute and the two volumes. The window sets the controls from
--- the player's settings and stores the volumes; the buttons switch.
+-- the player's settings (the display's boxes also when a key switches the
+-- display) and stores the volumes; the buttons switch. Esc is "Done".
 ReadFile("scripts/menukit.lua")
 
 -- A switch the engine refused leaves its box as it was.
@@ -23,6 +24,10 @@ MakeDialog{
       flags = kHAlignCenter + kVAlignCenter },
     MenuCheck{ name = "fullscreen", x = 170, y = 160, command = function() Switch("fullscreen", ToggleFullScreen) end },
     MenuText{ name = "fullscreentext", x = 220, y = 160, w = 400, h = 40, label = "OPTIONS_FULLSCREEN" },
+    -- Shown by the window where the display holds no window of the game's
+    -- size, so the box cannot be unticked.
+    MenuText{ name = "fullscreennote", x = 220, y = 197, w = 540, h = 18, label = "OPTIONS_FULLSCREEN_ONLY", size = 14,
+      color = kMenuSoft },
     MenuCheck{ name = "letterbox", x = 170, y = 215, command = function() Switch("letterbox", ToggleLetterbox) end },
     MenuText{ name = "letterboxtext", x = 220, y = 215, w = 400, h = 40, label = "OPTIONS_LETTERBOX" },
     MenuCheck{ name = "mutebox", x = 170, y = 270, command = function() ToggleSoundMute() end },

@@ -4,4 +4,4 @@ dofile("scripts/screenkit.lua")
 
 SetState("pause", "1")
 
-MakeDialog{ PauseButton("pause", "#Paused - click to go on", 36) }
+MakeDialog{ PauseShade(), PauseButton("pause", "#Paused - click to go on", 36) }

@@ -1,7 +1,8 @@
 -- The briefing of the current plan: its slides from data/planslides.xml,
 -- typed into "plantext" while the host Wren talks and the villain's face
 -- lives. "continue" (it reads "skip" until the last slide) leads on to the
--- plan screen.
+-- plan screen. A line stays until a reader taking "readms" a character has
+-- read it; a click on the briefing shows it whole, or moves on.
 dofile("scripts/screenkit.lua")
 
 local ink = { 0.9, 0.95, 1, 1 }
@@ -15,7 +16,7 @@ local function Idle(n)
 end
 
 MakeDialog{
-  PlanMenu{ name = "briefing", x = 0, y = 0, w = 800, h = 600, textspeed = 24,
+  PlanMenu{ name = "briefing", x = 0, y = 0, w = 800, h = 600, textspeed = 24, readms = 70,
     Bitmap{ name = "room", x = 0, y = 0, image = "images/briefing/background.png" },
     Bitmap{ name = "projection", x = 300, y = 60, image = "images/briefing/projection.png" },
     AnimSprite{ name = "slide", x = 320, y = 80, animations = {

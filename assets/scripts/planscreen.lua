@@ -19,10 +19,13 @@ function SendScriptMessage(text)
   end
 end
 
--- A cost beside its coloured dot; room for "x" and four digits.
+-- A cost beside the component's icon as the top bar shows it; room for
+-- "x" and four digits.
 local function Cost(kind, x)
-  return Text{ name = "count-" .. kind, x = x, y = 46, w = 52, h = 24, flags = kHAlignLeft + kVAlignCenter,
-    label = "#x0", font = { "__DEFAULT", 15, ink } }
+  return Window{ name = "cost-" .. kind, x = x, y = 44, w = 72, h = 28,
+    Bitmap{ name = "icon", x = 0, y = 0, image = "widgets/components/" .. kind },
+    Text{ name = "count-" .. kind, x = 29, y = 2, w = 43, h = 24, flags = kHAlignLeft + kVAlignCenter,
+      label = "#x0", font = { "__DEFAULT", 15, ink } } }
 end
 
 local function Minions()
@@ -37,12 +40,12 @@ MakeDialog{
   SortWindow{ name = "platformwindow", x = 0, y = 0, w = 800, h = 600 },
   dofile("scripts/hud/topbar.lua"),
   Window{ name = "planwindow", x = 0, y = 0, w = 800, h = 250 },
-  Window{ name = "costpopup", x = 0, y = 0, w = 280, h = 96,
+  Window{ name = "costpopup", x = 0, y = 0, w = 312, h = 96,
     Bitmap{ name = "costpanel", x = 0, y = 0, image = "images/plans/costpopup.png" },
-    Text{ name = "itemname", x = 10, y = 8, w = 260, h = 28, flags = kHAlignCenter + kVAlignCenter,
+    Text{ name = "itemname", x = 10, y = 8, w = 292, h = 28, flags = kHAlignCenter + kVAlignCenter,
       label = "#", font = { "__DEFAULT", 18, ink } },
-    Window{ name = "iconwindow", x = 0, y = 0, w = 280, h = 80,
-      Cost("chemical", 22), Cost("monster", 90), Cost("mechanical", 158), Cost("coins", 226) },
+    Window{ name = "iconwindow", x = 0, y = 0, w = 312, h = 80,
+      Cost("chemical", 12), Cost("monster", 84), Cost("mechanical", 156), Cost("coins", 228) },
   },
   PlanMetaMenu{ name = "planmetamenu", x = 0, y = 250, w = 800, h = 350,
     PlanColorStop = { 0.75, 0.1, 0.1, 1 }, PlanColorGo = { 0.1, 0.5, 0.15, 1 },

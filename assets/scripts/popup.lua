@@ -25,7 +25,11 @@ local function Popup(name, panel, w, h)
       label = "#", font = { "__DEFAULT", 20, ink } },
     Text{ name = "popupbody", x = 20, y = 16, w = w - 40, h = h - 76, flags = kHAlignCenter + kVAlignCenter,
       label = "#", font = { "__DEFAULT", 16, ink } },
-    AnimSprite{ name = "popupimage", x = 0, y = 0 },
+    -- The picture is placed within its parent: a frame inside the panel's
+    -- rim, so that a picture put at a side stays off the rim. A picture
+    -- without an image, so that the fade reaches the sprite.
+    Bitmap{ name = "imageframe", x = 14, y = 14, w = w - 28, h = h - 28, alpha = true,
+      AnimSprite{ name = "popupimage", x = 0, y = 0 } },
     -- A picture without an image: the fade reaches the buttons only through
     -- pictures and buttons.
     Bitmap{ name = "buttonwrapper", x = 20, y = h - 62, w = w - 40, h = 50, alpha = true,

@@ -8,10 +8,7 @@ if gAskingToQuit then
   return
 end
 if ScreenShows("gamescreen") or ScreenShows("planmetamenu") then
-  gAskingToQuit = true
-  local answer = Ask("quitconfirm")
-  gAskingToQuit = false
-  if answer == 1 then
+  if AskToQuit() then
     QuitGame()
   end
 else

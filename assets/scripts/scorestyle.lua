@@ -9,8 +9,9 @@ function ScoreLabel(name, x, y, w, h, label, size, color, flags)
     font = { "__DEFAULT", size, color or gScoreWhite }, flags = flags or kHAlignCenter + kVAlignCenter }
 end
 
-function ScoreButton(name, x, y, label, command)
-  return Button{ name = name, x = x, y = y, graphics = { "images/scores/button.png", "images/scores/button_down.png", "images/scores/button_hover.png" },
+-- cancel: Esc presses it.
+function ScoreButton(name, x, y, label, command, cancel)
+  return Button{ name = name, x = x, y = y, cancel = cancel, graphics = { "images/scores/button.png", "images/scores/button_down.png", "images/scores/button_hover.png" },
     sound = "BUTTON-CLICK", command = command,
     ScoreLabel("label", 0, 0, 220, 48, label, 18) }
 end

@@ -16,10 +16,15 @@ function MapButton(name, x, y, label, command, size)
 end
 
 -- The whole-window button of a pause dialog, whose state says the game is
--- paused while the dialog is open: a click anywhere clears the state and
--- closes the dialog.
+-- paused while the dialog is open: a click anywhere (or Esc) clears the
+-- state and closes the dialog. The shade under it dims the screen, as the
+-- other dialogs do.
+function PauseShade()
+  return Bitmap{ name = "shade", x = 0, y = 0, image = "images/popup/shade.png" }
+end
+
 function PauseButton(state, label, size)
-  return Button{ name = "resume", x = 0, y = 0, w = 800, h = 600,
+  return Button{ name = "resume", x = 0, y = 0, w = 800, h = 600, cancel = true,
     command = function()
       SetState(state, "")
       CloseWindow()

@@ -4,4 +4,4 @@ dofile("scripts/screenkit.lua")
 
 SetState("smallpause", "1")
 
-MakeDialog{ PauseButton("smallpause", "#Paused", 28) }
+MakeDialog{ PauseShade(), PauseButton("smallpause", "#Paused", 28) }

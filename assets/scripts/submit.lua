@@ -51,7 +51,7 @@ MakeDialog{
         command = function() remember = GetButtonToggleState("remember") end },
       ScoreLabel("rememberlabel", 280, 138, 210, 32, "SUBMIT_REMEMBER", 16, gScoreGrey, left),
       ScoreButton("submittoserver", 30, 180, "SUBMIT_SEND", Send),
-      ScoreButton("cancel", 270, 180, "SUBMIT_CANCEL", function() CloseWindow("cancel") end) },
+      ScoreButton("cancel", 270, 180, "SUBMIT_CANCEL", function() CloseWindow("cancel") end, true) },
     ScoreLabel("submitconnect", 0, 150, 520, 60, "SUBMIT_CONNECTING", 22, gScoreWhite),
     ScoreLabel("submiterror", 30, 100, 460, 140, "#", 18, gScoreWhite),
     ScoreButton("submiterrorok", 150, 260, "SUBMIT_OK", function() SwitchModes(false) end),

@@ -1,6 +1,7 @@
 #include "core/sound/sound.h"
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/asset_names.h"
 #include "core/log/log.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sound/sound_instance.h"
@@ -10,13 +11,12 @@ namespace RE50 {
 
 TSoundOptions ParseSoundName(const TString& name) {
   TSoundOptions options;
-  const int32_t question = name.Find('?');
-  if (question < 0) {
-    options.baseName = name;
+  const TAssetNameParts parts = SplitAssetName(name);
+  options.baseName = parts.WithoutOptions();
+  if (parts.options.IsEmpty()) {
     return options;
   }
-  options.baseName = name.Substring(0, question);
-  const TString rest = name.Substring(question + 1);
+  const TString rest = parts.options.Substring(1);
   const int32_t group = rest.FindString("group=", kAfterMatch);
   if (group >= 0) {
     options.group = rest.ToInt(group);

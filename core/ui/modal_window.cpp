@@ -129,6 +129,12 @@ bool TModalWindow::OnChar(const TString& text) {
   return true;
 }
 
+TButton* TModalWindow::FindCancelButton() {
+  FindDefault found;
+  Walk(found);
+  return found.cancelButton;
+}
+
 bool TModalWindow::OnKeyDown(int32_t key, int32_t modifiers) {
   TString text;
   if ((modifiers & kModShift) != 0) text += "shift-";

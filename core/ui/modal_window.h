@@ -12,6 +12,8 @@
 
 namespace RE50 {
 
+class TButton;
+
 // The root of one screenful of interaction on the modal stack: a dialog, a
 // menu screen, the level's frame. It owns the task list and the clock of its
 // windows' animations (the clock stands still while another modal window is
@@ -36,6 +38,8 @@ class TModalWindow : public TWindow {
   bool OnMessage(TMessage* message) override;
   bool OnMouseDown(const TPoint& point) override;
   bool OnChar(const TString& text) override;
+  // The active button Escape presses (the cancel button), or null.
+  TButton* FindCancelButton();
   bool OnKeyDown(int32_t key, int32_t modifiers) override;
   void OnGainFocus(TWindow* previous) override;
   // An empty button name removes the key.

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include "core/engine/engine.h"
 #include "core/render/renderer.h"
 #include "core/ui/font_manager.h"
 #include "core/vecdraw/mini_vec_draw.h"
 #include "core/vecdraw/mini_vec_font.h"
 #include "core/vecdraw/outline.h"
-#include "platform/platform.h"
 
 namespace RE50 {
 namespace {
@@ -132,21 +130,15 @@ void TRichText::Draw(const TVec2& position, float clipHeight, float scale, float
     const TRect viewport = renderer.GetViewport();
     base.x += static_cast<float>(viewport.left);
     base.y += static_cast<float>(viewport.top);
-    TEngine* engine = GetEngine();
-    if (engine != nullptr && engine->GetPlatform() != nullptr) {
-      const TPlatform& platform = *engine->GetPlatform();
-      if (renderer.IsScreenTarget()) {
-        const TPoint letterbox = platform.GetLetterboxOffset();
-        base.x += static_cast<float>(letterbox.x);
-        base.y += static_cast<float>(letterbox.y);
-      }
-      float viewportScale = 1.0f;
-      if (platform.GetViewportScale(viewportScale)) {
-        scale *= viewportScale;
-        positionScale = viewportScale;
-        base.x = std::round(base.x);
-        base.y = std::round(base.y);
-      }
+    const TPoint letterbox = renderer.GetLetterboxOffset();
+    base.x += static_cast<float>(letterbox.x);
+    base.y += static_cast<float>(letterbox.y);
+    float viewportScale = 1.0f;
+    if (renderer.GetViewportScale(viewportScale)) {
+      scale *= viewportScale;
+      positionScale = viewportScale;
+      base.x = std::round(base.x);
+      base.y = std::round(base.y);
     }
   }
 

@@ -6,6 +6,7 @@
 #include "core/render/texture.h"
 #include "core/ui/button.h"
 #include "core/ui/image_widget.h"
+#include "core/ui/rich_text.h"
 #include "core/ui/slider.h"
 #include "core/ui/text_edit.h"
 #include "core/ui/text_widget.h"
@@ -45,6 +46,10 @@ void SetLabel(TString name, TString text) {
     button->SetLabel(text);
   }
 }
+
+// Text that a text window shows as it stands: a name the player typed is
+// never taken for markup.
+TString PlainText(TString text) { return EscapeRichText(text); }
 
 int SetCommand(lua_State* L) {
   if (!lua_isfunction(L, 2)) {
@@ -118,6 +123,7 @@ void TWindowScript::RegisterWidgetFunctions() {
   lua_State* L = state;
   BindLuaFunction(L, "GetLabel", &GetLabel);
   BindLuaFunction(L, "SetLabel", &SetLabel);
+  BindLuaFunction(L, "PlainText", &PlainText);
   BindLuaFunction(L, "SetCommand", &SetCommand);
   BindLuaFunction(L, "_SetBitmap", &SetBitmap);
   BindLuaFunction(L, "ImageLoaded", &ImageLoaded);

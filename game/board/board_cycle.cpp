@@ -21,7 +21,11 @@ RE50::TPoint ToPoint(TSlot slot) { return RE50::TPoint(slot.x, slot.y); }
 
 }  // namespace
 
-void TBoardModel::UnidleBoard() { m_events->Post("unidle-board", 0, 0, TString(), RE50::TPoint()); }
+void TBoardModel::UnidleBoard() {
+  // Every swap and every strike of the player comes through here.
+  EndOpening();
+  m_events->Post("unidle-board", 0, 0, TString(), RE50::TPoint());
+}
 
 void TBoardModel::PlayUpgradeSound(const TString& id) {
   const TString alias = TString("UPGRADEDO-") + id;
@@ -180,9 +184,23 @@ void TBoardModel::ScanLandedTokens(TRunList& runs) {
     for (int32_t x = 0; x < kSize; ++x) {
       TGameToken* t = TokenAt(x, y);
       if (!t || t->GetState() != kTokenLanded) continue;
+      if (m_opening) DealAgainInLine({x, y});
       FindMatchesAt(runs, x, y);
       t->SetNextState(kTokenSettled);
     }
+  }
+}
+
+void TBoardModel::DealAgainInLine(TSlot slot) {
+  // A level would otherwise open with points, charges, cleared tiles and
+  // tips that the player did not earn.
+  // The first fill's own check reads only settled neighbours; a landing
+  // is checked as the step will match it.
+  for (int draw = 0; draw < kMaxDrawsPerSlot; ++draw) {
+    TRunList runs;
+    FindMatchesAt(runs, slot.x, slot.y);
+    if (runs.empty()) return;
+    PickTokenKind(slot, false);
   }
 }
 

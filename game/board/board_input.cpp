@@ -105,6 +105,7 @@ bool TBoardModel::OnMouseDown(RE50::TPoint point) {
     // belongs to the pressed slot, which need not be the hovered one.
     t->SetBonus(false);
     t->SetGone(true);
+    EndOpening();
     const RE50::TPoint at = ScreenPosition(slot);
     m_events->Post("reap-bonus", at.x, at.y, TString(), RE50::TPoint());
     if (TGameCell* cell = CellAt(slot.x, slot.y)) cell->ExplodeLife();
@@ -201,6 +202,7 @@ void TBoardModel::UseArmedUpgrade(TSlot slot, RE50::TPoint point) {
     used = true;
   }
   if (!used) return;
+  EndOpening();
   m_events->Post("upgrade-trigger", trigger.x, trigger.y, id, RE50::TPoint());
   if (!Is(id, "goggles") && !Is(id, "goggles2")) UnidleBoard();
   PlayUpgradeSound(id);

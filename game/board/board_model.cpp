@@ -274,6 +274,7 @@ bool TBoardModel::BuildBoard(const TLevelDefinition& level) {
   m_gridX = level.gridx;
   m_gridY = level.gridy;
   m_blockSize = level.blocksize;
+  m_opening = true;
   PreloadPictures();
   CreateGlows();
   m_picker.Clear();
@@ -319,6 +320,13 @@ int32_t TBoardModel::CountColoredCells() const {
 bool TBoardModel::HasFrozenTokens() const {
   for (const auto& token : m_tokenList) {
     if (token->IsFrozen()) return true;
+  }
+  return false;
+}
+
+bool TBoardModel::HoldsKind(int32_t kind) const {
+  for (const auto& token : m_tokenList) {
+    if (!token->IsGone() && token->GetKind() == kind) return true;
   }
   return false;
 }

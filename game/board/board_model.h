@@ -107,8 +107,13 @@ class TBoardModel {
   void FillEmptySlotsNoMatch();
 
   int32_t SlotCount() const { return m_slotCount; }
+  // The board was built and the player has not moved yet.
+  bool IsOpening() const { return m_opening; }
+  void EndOpening() { m_opening = false; }
   int32_t CountColoredCells() const;
   bool HasFrozenTokens() const;
+  // A token of the kind is on the board.
+  bool HoldsKind(int32_t kind) const;
   // 1: a token is not settled; 2: a slot with a token has a coloured cell.
   int32_t GetStatus() const;
 
@@ -156,6 +161,9 @@ class TBoardModel {
   void Step(uint32_t now);
   void SetLastFrameTime(uint32_t now) { m_lastFrameTime = now; }
   void UnidleBoard();
+  // Before the player's first move the board fills the slots that start
+  // empty on its own: a token landing in a line is dealt again.
+  void DealAgainInLine(TSlot slot);
   void ExplodeTimebombs();
   void ScanLandedTokens(TRunList& runs);
   void RemoveRuns(const TRunList& runs);
@@ -281,6 +289,8 @@ class TBoardModel {
   int32_t m_entryTimeLeft = 0;
   // Set by "gb-entry-animation" until the slide-in has ended.
   bool m_entering = false;
+  // From a build until the player's first swap, strike or reaped bonus.
+  bool m_opening = false;
   uint32_t m_lastFrameTime = 0;
 
   // Each fill logs a give-up or an empty picker once.

@@ -126,7 +126,9 @@ bool TGameboard::HasSound(const TString& alias) {
 }
 
 void TGameboard::ShowTip(const TString& id) {
-  if (TPopupManager* popups = GetPopupManager()) popups->ShowTip(id, false);
+  // The level screen above decides when a tip may show (not before the
+  // player's first move).
+  Post("gs-tip", 0, 0, id, RE50::TPoint());
 }
 
 void TGameboard::SetTipSeen(const TString& id) {

@@ -33,6 +33,33 @@ void ReadLevelLists(const TiXmlElement& element, TLevelDefinition& level) {
   }
 }
 
+bool InWindow(int64_t x, int64_t y) { return x >= 0 && x < kLevelWindowWidth && y >= 0 && y < kLevelWindowHeight; }
+
+// Why the level's slots do not fit the window, or nothing. A block size of
+// 0 or below builds no board at all, and the board says so itself.
+TString SlotRefusal(const TLevelDefinition& level) {
+  if (level.blocksize > kLevelWindowHeight) {
+    return TString::Format("level '%s' has block size %d; %d at the most", level.name.CStr(), level.blocksize,
+                           kLevelWindowHeight);
+  }
+  if (!InWindow(level.gridx, level.gridy)) {
+    return TString::Format("level '%s' has its grid at (%d, %d), outside the %dx%d window", level.name.CStr(),
+                           level.gridx, level.gridy, kLevelWindowWidth, kLevelWindowHeight);
+  }
+  for (int32_t column = 0; column < kLevelGridSize && level.blocksize > 0; ++column) {
+    for (int32_t row = 0; row < kLevelGridSize; ++row) {
+      const int64_t x = level.gridx + int64_t{column} * level.blocksize;
+      const int64_t y = level.gridy + int64_t{row} * level.blocksize;
+      if ((level.cells[column][row] & kCellExists) != 0 && !InWindow(x, y)) {
+        return TString::Format("level '%s' puts slot (%d, %d) at (%lld, %lld), outside the %dx%d window",
+                               level.name.CStr(), column, row, static_cast<long long>(x), static_cast<long long>(y),
+                               kLevelWindowWidth, kLevelWindowHeight);
+      }
+    }
+  }
+  return TString();
+}
+
 // Why a level cannot play as written, or nothing. The mask is read 15
 // values a row whatever the grid says, so a wider grid would slide every row
 // after the first.
@@ -45,7 +72,13 @@ TString LevelRefusal(const TLevelDefinition& level) {
     return TString::Format("level '%s' has time %d; %d seconds at the most", level.name.CStr(), level.time,
                            kMaxLevelSeconds);
   }
-  return TString();
+  // The board adds one entry to its token odds for every draw.
+  const auto listed = static_cast<int64_t>(level.upgradeNames.size());
+  if (level.activeUpgrades > listed) {
+    return TString::Format("level '%s' has active %d, more than the %lld upgrades it lists", level.name.CStr(),
+                           level.activeUpgrades, static_cast<long long>(listed));
+  }
+  return SlotRefusal(level);
 }
 
 std::unique_ptr<TLevelDefinition> ReadLevel(const TiXmlElement& element, const TString& name) {

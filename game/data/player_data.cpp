@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -71,7 +72,9 @@ bool TPlayerData::Read(const TString& text) {
   m_wins = 0;
   m_levelLosses = 0;
   if (const TiXmlElement* player = document.FirstChildElement("player")) {
-    m_lives = AttributeInt(*player, "lives");
+    // Stored lives never leave 0..99; a value outside was written by hand or
+    // damaged, and would overflow once a level is lost or a life won.
+    m_lives = std::clamp(AttributeInt(*player, "lives"), 0, kMaxLives);
     m_relaxed = AttributeInt(*player, "relaxed") == 1;
     m_levelsPlayed = AttributeInt(*player, "levelsplayed");
     m_partsPurchased = AttributeInt(*player, "partspurchased");

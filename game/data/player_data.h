@@ -62,10 +62,10 @@ class TPlayerData {
   // The player data XML of this record and of every plan's progress.
   void Write(RE50::TString& text) const;
   // Reads such a text. The four counters start from 0; lives, the relaxed
-  // flag and the plans' progress change only where the text says. A text
-  // that does not parse (cut short, damaged) is logged and answers false:
-  // what it still holds is taken, everything else starts from zero and
-  // every plan from a fresh progress.
+  // flag and the plans' progress change only where the text says, lives
+  // kept within 0 to kMaxLives. A text that does not parse (cut short,
+  // damaged) is logged and answers false: what it still holds is taken,
+  // everything else starts from zero and every plan from a fresh progress.
   bool Read(const RE50::TString& text);
   // The text form kept as the current user's "playerdata" through the game
   // session (the global record while no user is chosen); nothing without a

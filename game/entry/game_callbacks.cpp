@@ -24,6 +24,7 @@
 #include "game/data/upgrade_table.h"
 #include "game/entry/window_types.h"
 #include "game/hud/custom_cursor.h"
+#include "game/menus/options_window.h"
 #include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/app_state.h"
@@ -60,6 +61,45 @@ void SetState(const char* key, const char* value) {
   }
 }
 
+// A screen showing the display's switches (the options) shows them anew.
+void ShowDisplayState() {
+  if (RE50::TWindowManager* manager = Manager()) {
+    for (RE50::TModalWindow* modal : manager->ModalStack()) {
+      if (auto* options = RE50::WindowCast<TOptions>(modal != nullptr ? modal->FindChild("options") : nullptr)) {
+        options->ShowDisplayState();
+      }
+    }
+  }
+}
+
+bool OnTitle() {
+  RE50::TWindowManager* manager = Manager();
+  RE50::TModalWindow* top = manager != nullptr ? manager->GetTopModal() : nullptr;
+  return top != nullptr && top->FindChild("mainmenu") != nullptr;
+}
+
+// Escape does one thing: it closes the dialog on top (the windows press its
+// cancel button with the Escape character that follows), else it leaves full
+// screen, else on the title it asks before quitting. Whatever it did, the
+// character does nothing more.
+bool HandleEscape(TGameSession& session) {
+  RE50::TWindowManager* manager = Manager();
+  RE50::TModalWindow* top = manager != nullptr ? manager->GetTopModal() : nullptr;
+  if (top != nullptr && top->FindCancelButton() != nullptr) {
+    return false;
+  }
+  RE50::SetSwallowNextChar(true);
+  if (session.IsFullScreen()) {
+    session.ToggleFullScreen();
+    ShowDisplayState();
+  } else if (OnTitle()) {
+    if (RE50::TWindowScript* script = RootScript()) {
+      script->DoLuaString("ReadFile(\"scripts/ask.lua\") if AskToQuit() then QuitGame() end");
+    }
+  }
+  return true;
+}
+
 // The global keys; true when the key was one of them and is used up.
 bool HandleGameKey(int32_t key) {
   TGameSession* session = GetGameSession();
@@ -69,20 +109,19 @@ bool HandleGameKey(int32_t key) {
   if (State("blockfullscreen") != TString("1")) {
     if (key == kKeyFullScreen) {
       session->ToggleFullScreen();
+      ShowDisplayState();
       return true;
     }
     if (key == kKeyLetterbox) {
       if (session->IsFullScreen()) {
         session->ToggleLetterbox();
+        ShowDisplayState();
       }
       return true;
     }
   }
   if (key == RE50::kKeyEscape) {
-    if (session->IsFullScreen()) {
-      session->ToggleFullScreen();
-    }
-    return true;
+    return HandleEscape(*session);
   }
   return false;
 }
@@ -251,6 +290,7 @@ bool OnSystemEvent(RE50::TEvent* event) {
       if (TGameSession* session = GetGameSession()) {
         session->SaveFullScreen();
       }
+      ShowDisplayState();
       break;
     case RE50::kEventActivate:
       HandleActivation(event->code != 0);
@@ -275,6 +315,11 @@ void OnGameUpdate(float elapsedSeconds) {
     movies->Update();
   }
   if (TPopupManager* popups = GetPopupManager()) {
+    // A save that failed (a full disk) is told as soon as it happens, over
+    // whatever is on screen, and the game goes on.
+    if (TGameSession* session = GetGameSession()) {
+      popups->ShowStoreNotice(session->TakeSaveFailureNotice());
+    }
     popups->Update();
   }
   if (TSoundTable* sounds = GetSoundTable()) {

@@ -19,7 +19,8 @@ void OnGameShutdown();
 void SetupSessionMetrics();
 
 // Every platform event: the game's global keys ('F' full screen, 'L'
-// letterbox, Escape leaves full screen), the close request (which runs
+// letterbox; Escape closes the dialog on top, else leaves full screen, else
+// on the title asks before quitting), the close request (which runs
 // "scripts/quitverify.lua"), full-screen changes and the window's
 // activation (pausing the game), then the window manager. Always true: a
 // false answer would end the program.

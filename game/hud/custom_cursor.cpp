@@ -58,6 +58,15 @@ bool TCustomCursor::OnAttached() {
 
 bool TCustomCursor::OnMouseMove(const RE50::TPoint& point) {
   position = RE50::TVec2(static_cast<float>(point.x), static_cast<float>(point.y));
+  // The overlays hear of moves beyond their rectangle too.
+  if (point.x < 0 || point.y < 0 || point.x >= GetWidth() || point.y >= GetHeight()) {
+    OnMouseLeave();
+    return false;
+  }
+  // Back from outside: ours shows again in the system pointer's place.
+  if (outside && HasPointerImage()) {
+    SetSystemPointerBlank(true);
+  }
   outside = false;
   if (RE50::TModalWindow* top = TopModal()) {
     top->AddCapture(this);
@@ -68,6 +77,11 @@ bool TCustomCursor::OnMouseMove(const RE50::TPoint& point) {
 bool TCustomCursor::OnMouseLeave() {
   if (RE50::TModalWindow* top = TopModal()) {
     top->RemoveCapture(this);
+  }
+  // Off the picture (over the black bars of a wide display) the system
+  // pointer shows, so the player never loses his pointer.
+  if (systemBlank) {
+    SetSystemPointerBlank(false);
   }
   outside = true;
   if (RE50::TWindowManager* manager = RE50::TWindowManager::Instance()) {

@@ -39,7 +39,9 @@ class TCustomCursor : public RE50::TWindow {
   void Draw() override;
   // Follows the mouse and keeps receiving its moves; the move goes on.
   bool OnMouseMove(const RE50::TPoint& point) override;
-  // Hides the pointer until the mouse comes back.
+  // Hides the pointer until the mouse comes back, showing the system
+  // pointer meanwhile: the mouse left the window or the picture (over the
+  // black bars beside it, where ours cannot be drawn).
   bool OnMouseLeave() override;
 
   // A ready-made sprite as the pointer; null shows the system pointer.

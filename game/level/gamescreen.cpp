@@ -48,10 +48,6 @@ constexpr const char* kPlanScreen = "scripts/planscreen.lua";
 constexpr const char* kMapScreen = "scripts/mapmenu.lua";
 constexpr const char* kIdleAnimations[] = {"idle1", "idle2", "idle3", "idle4", "idle5"};
 
-void ShowTip(const TString& id) {
-  if (TPopupManager* popups = GetPopupManager()) popups->ShowTip(id, false);
-}
-
 void PlaySound(const TString& id) {
   if (TSoundTable* sounds = GetSoundTable()) sounds->PlaySound(id);
 }
@@ -122,6 +118,7 @@ void TGamescreen::Init(const RE50::TWindowStyle& style) {
   alarmSounding = false;
   relaxed = false;
   ended = false;
+  tips = TLevelTips();
 
   TGameSession* session = GetGameSession();
   const TString levelName = session != nullptr ? session->GetCurrentLevel() : TString();
@@ -296,7 +293,7 @@ bool TGamescreen::OnTaskAnimate() {
   if (ended) return true;
   Send(topBar, "set-time", timeLeft, timeLimit);
   if (timeLeft <= 0) {
-    ShowTip("timeup");
+    // No tip: the level-end dialog that follows says the clock ran out.
     PlaySound("OUT-OF-TIME");
     EndLevelFailed(false);
   }
@@ -325,7 +322,7 @@ void TGamescreen::StepClock(uint32_t elapsed) {
 void TGamescreen::StepAlarm() {
   if (timeLeft <= kAlarmMs) {
     if (!alarmShown) {
-      ShowTip("timealmostup");
+      tips.Ask("timealmostup");
       React("mad");
       alarmShown = true;
     }
@@ -357,7 +354,9 @@ void TGamescreen::StepBoard(uint32_t elapsed) {
   }
   if (boardCheck == 1 && stillTime > kHintMs) {
     boardCheck = 2;
-    ShowTip("firsthint");
+    // A player who has not moved yet is still reading the level's tips;
+    // the glow alone shows the move.
+    if (tips.IsOpen()) tips.Ask("firsthint");
     SendGeneralMsg(board, "set-hint", 1);
   }
 }
@@ -451,7 +450,7 @@ void TGamescreen::EndLevelFailed(bool manual) {
   ResetCursor();
   const bool gameOver = lives <= 0 && !manual;
   if (gameOver) {
-    ShowTip("firstgameover");
+    // No tip: the level-end dialog that follows says the plan starts over.
     if (player != nullptr) player->SetLives(3);
     if (TPlanDefinition* plan = CurrentPlan()) {
       // The plan's score goes to the hiscores before its progress is gone.
@@ -482,7 +481,7 @@ void TGamescreen::Jumble() {
     // Without the overlay no "gs-ue-visible" comes back to ask for it.
     Send(board, "shuffle");
   }
-  ShowTip("firstshuffle");
+  if (tips.IsOpen()) tips.Ask("firstshuffle");
   PlaySound("SHUFFLE");
 }
 
@@ -510,15 +509,15 @@ void TGamescreen::OnScorePart(int32_t tokenIndex, int32_t points) {
   if (token != nullptr && token->type == kTokenComponent) {
     TPopupManager* popups = GetPopupManager();
     if (relaxed) {
-      ShowTip("firstmatch-relax");
+      tips.Ask("firstmatch-relax");
       if (popups != nullptr) popups->SetTipSeen("firstmatch", true);
     } else {
-      ShowTip("firstmatch");
+      tips.Ask("firstmatch");
       if (popups != nullptr) popups->SetTipSeen("firstmatch-relax", true);
     }
-    ShowTip(TString::Format("firstmatch-%s", token->name.CStr()));
+    tips.Ask(TString::Format("firstmatch-%s", token->name.CStr()));
     if (IsComponentKind(token->component)) {
-      ShowTip(TString::Format("firstmatch-component-%s", kComponentNames[static_cast<size_t>(token->component)]));
+      tips.Ask(TString::Format("firstmatch-component-%s", kComponentNames[static_cast<size_t>(token->component)]));
       levelTally[static_cast<size_t>(token->component)] += points;
     }
   }
@@ -528,7 +527,7 @@ void TGamescreen::OnScorePart(int32_t tokenIndex, int32_t points) {
 void TGamescreen::OnComponentExploded(int32_t tokenIndex, int32_t amount) {
   const TTokenDefinition* token = TokenAt(tokenIndex);
   if (token != nullptr && token->type == kTokenComponent && IsComponentKind(token->component)) {
-    ShowTip("first-timebomb-explosion");
+    tips.Ask("first-timebomb-explosion");
     int32_t& tally = levelTally[static_cast<size_t>(token->component)];
     tally = std::max(0, tally - amount);
   }
@@ -602,15 +601,23 @@ bool TGamescreen::SparkleTarget(int32_t tokenIndex, int32_t& kind, TString& targ
 int32_t TGamescreen::UpgradeSlotOf(const TString& name) const { return charges.SlotOf(name); }
 
 void TGamescreen::ShowTutorialTips() {
-  ShowTip("gamescreen");
+  tips.Opening("gamescreen");
   if (level == nullptr) return;
   for (const TString& name : level->upgradeNames) {
     const TUpgradeDefinition* upgrade = FindUpgrade(name);
     if (upgrade != nullptr && upgrade->nonrelax && relaxed) continue;
-    ShowTip(TString::Format("upgradetip-%s", name.CStr()));
+    tips.Opening(TString::Format("upgradetip-%s", name.CStr()));
   }
-  for (const TString& name : level->tokenNames) ShowTip(TString::Format("tokentip-%s", name.CStr()));
-  if (board != nullptr && board->Board().HasFrozenTokens()) ShowTip("firsticetoken");
+  // Only what the player can see: a kind the level may deal but the board
+  // does not hold yet keeps its tip for a level that opens with it.
+  const TTokenTable* tokens = GetTokenTable();
+  for (const TString& name : level->tokenNames) {
+    const int32_t kind = tokens != nullptr ? tokens->IndexOf(name) : -1;
+    if (board != nullptr && kind >= 0 && board->Board().HoldsKind(kind)) {
+      tips.Opening(TString::Format("tokentip-%s", name.CStr()));
+    }
+  }
+  if (board != nullptr && board->Board().HasFrozenTokens()) tips.Opening("firsticetoken");
 }
 
 // --- Lua ---

@@ -9,6 +9,7 @@
 #include "core/ui/window.h"
 #include "game/data/data_file.h"
 #include "game/data/level_table.h"
+#include "game/level/level_tips.h"
 #include "game/level/upgrade_charges.h"
 
 namespace RE50 {
@@ -93,6 +94,9 @@ class TGamescreen : public RE50::TWindow {
   void LaunchSparkle(RE50::TPoint from, RE50::TPoint to, int32_t kind);
   // The first slot holding the upgrade of that id, or -1.
   int32_t UpgradeSlotOf(const RE50::TString& name) const;
+  // The tips the level opens with, once the board has slid in: the board's
+  // tip, then those of the special tokens and ice on the board, as far as
+  // they fit before the first move.
   void ShowTutorialTips();
 
   void SetScoreDisplay();
@@ -129,6 +133,7 @@ class TGamescreen : public RE50::TWindow {
   const TUpgradeDefinition* GetSlot(int32_t slot) const { return charges.Upgrade(slot); }
   // The slots and their charges, as the inventory bar shows them.
   const TUpgradeCharges& GetUpgradeCharges() const { return charges; }
+  const TLevelTips& GetTips() const { return tips; }
   int32_t GetLevelTally(int32_t kind) const { return levelTally[static_cast<size_t>(kind)]; }
   size_t FlyingSparkles(int32_t kind) const { return activeSparkles[static_cast<size_t>(kind)].size(); }
   size_t FreeSparkles(int32_t kind) const { return freeSparkles[static_cast<size_t>(kind)].size(); }
@@ -196,6 +201,7 @@ class TGamescreen : public RE50::TWindow {
   std::array<int32_t, kComponentCount> planComponents{};
   // Set by the first end: a level ends once.
   bool ended = false;
+  TLevelTips tips;
 };
 
 // The window as a level screen, or null.

@@ -23,10 +23,6 @@ namespace {
 
 constexpr const char* kTileReactions[] = {"hooray", "happy1", "happy2", "pleased"};
 
-void ShowTip(const TString& id) {
-  if (TPopupManager* popups = GetPopupManager()) popups->ShowTip(id, false);
-}
-
 void PlaySound(const TString& id) {
   if (TSoundTable* sounds = GetSoundTable()) sounds->PlaySound(id);
 }
@@ -41,7 +37,7 @@ bool TGamescreen::OnMessage(RE50::TMessage* message) {
 
   if (name == "score-bonus") {
     if (!relaxed) {
-      ShowTip("bonustoken");
+      tips.Ask("bonustoken");
       React("yay1");
     }
     return true;
@@ -78,6 +74,7 @@ bool TGamescreen::OnMessage(RE50::TMessage* message) {
     return false;
   }
   if (name == "reap-bonus") {
+    tips.Open();
     ReapBonus(valuePoint);
     return true;
   }
@@ -105,6 +102,8 @@ bool TGamescreen::OnMessage(RE50::TMessage* message) {
     return true;
   }
   if (name == "unidle-board") {
+    // The player's swap or strike: the first move lets the kept tips in.
+    tips.Open();
     ResetIdle();
     return true;
   }
@@ -113,6 +112,7 @@ bool TGamescreen::OnMessage(RE50::TMessage* message) {
     return true;
   }
   if (name == "upgrade-trigger") {
+    tips.Open();
     UpgradeTriggered(*general);
     return true;
   }
@@ -137,6 +137,10 @@ bool TGamescreen::OnMessage(RE50::TMessage* message) {
     }
     return false;
   }
+  if (name == "gs-tip") {
+    tips.Ask(general->text2);
+    return true;
+  }
   if (name == "gs-gameboard-entered") {
     ShowTutorialTips();
     return false;
@@ -146,10 +150,10 @@ bool TGamescreen::OnMessage(RE50::TMessage* message) {
 
 void TGamescreen::AddCharge(int32_t points, const TString& chargeType) {
   charges.Add(points, chargeType, [this](int32_t slot, bool full) {
-    ShowTip("firstcharge");
+    tips.Ask("firstcharge");
     if (!full) return;
-    ShowTip("firstchargefull");
-    ShowTip(TString::Format("firstchargefull-%s", charges.Upgrade(slot)->id.CStr()));
+    tips.Ask("firstchargefull");
+    tips.Ask(TString::Format("firstchargefull-%s", charges.Upgrade(slot)->id.CStr()));
   });
   UpdateInventory(false);
 }
@@ -197,8 +201,12 @@ void TGamescreen::ArmUpgrade(const TString& id) {
                       (upgradeEffects != nullptr && upgradeEffects->IsOverlayShown());
   if (denied) {
     PlaySound("UPGRADE-DENIED");
+    // Seen as well as heard: the slot shakes and its charge flashes.
+    if (slot >= 0) Send(inventoryBar, "invbar-denied", slot);
     return;
   }
+  // Arming a charged upgrade is the player's move as much as a swap.
+  tips.Open();
   const TSoundTable* sounds = GetSoundTable();
   const TString named = TString::Format("UPGRADEON-%s", id.CStr());
   PlaySound(sounds != nullptr && sounds->HasAlias(named) ? named : TString("UPGRADEON"));

@@ -43,6 +43,7 @@ bool IsWindowWithin(const TWindow* window, const TWindow* ancestor) {
 }
 
 void TInventoryBar::RemoveChild(TWindow* child) {
+  if (IsWindowWithin(shake.Window(), child)) shake.Forget();
   for (size_t i = 0; i < kSlots; ++i) {
     if (IsWindowWithin(buttons[i], child)) buttons[i] = nullptr;
     if (IsWindowWithin(containers[i], child)) containers[i] = nullptr;
@@ -90,6 +91,10 @@ bool TInventoryBar::OnMessage(RE50::TMessage* message) {
     }
     return true;
   }
+  if (name == "invbar-denied") {
+    Deny(CheckedSlot("invbar-denied", general->value));
+    return true;
+  }
   if (name == "invbar-showpause") {
     if (TWindow* pause = FindChild("pause")) {
       pause->SetEnabled(general->value == 1);
@@ -115,7 +120,35 @@ void TInventoryBar::UpdateSlotVisibility() {
 
 bool TInventoryBar::OnTaskAnimate() {
   UpdateSlots();
+  StepShake();
   return true;
+}
+
+RE50::TWindow* TInventoryBar::ChargeOf(int32_t slot) const {
+  TStateWindow* button = slot >= 0 && slot < kSlots ? buttons[static_cast<size_t>(slot)] : nullptr;
+  return button != nullptr ? button->FindInState("charge") : nullptr;
+}
+
+void TInventoryBar::Deny(int32_t slot) {
+  if (slot < 0 || buttons[static_cast<size_t>(slot)] == nullptr) return;
+  if (shake.IsRunning() && deniedSlot != slot) {
+    if (TWindow* charge = ChargeOf(deniedSlot)) charge->SetVisible(true);
+  }
+  RE50::TAnimTask* task = GetAnimTask();
+  if (task == nullptr) return;
+  deniedSlot = slot;
+  shake.Start(buttons[static_cast<size_t>(slot)], task->GetTime());
+  StartAnimation(kShakeTickMs, RE50::TAnimTask::kPeriodRestart);
+}
+
+void TInventoryBar::StepShake() {
+  if (!shake.IsRunning()) return;
+  RE50::TAnimTask* task = GetAnimTask();
+  const uint32_t now = task != nullptr ? task->GetTime() : 0;
+  const bool running = shake.Step(now);
+  // The charge picture blinks with the swings: the charge is what is missing.
+  if (TWindow* charge = ChargeOf(deniedSlot)) charge->SetVisible(!running || !shake.OnOffBeat(now));
+  if (!running) StartAnimation(kTickMs, RE50::TAnimTask::kPeriodRestart);
 }
 
 void TInventoryBar::UpdateSlots() {

@@ -79,10 +79,7 @@ void TLevelEndDialog::PostChildrenInit(const RE50::TWindowStyle& style) {
     }
     Show(passedText, true);
     Show(failedText, false);
-    for (size_t kind = 0; kind < countText.size(); ++kind) {
-      countText[kind] =
-          RE50::WindowCast<TText>(tallyWindow->FindChild(TString::Format("count-%s", kComponentNames[kind])));
-    }
+    FindCounters();
     Show(FindChild("levelend-failed"), false);
     positive = true;
     pendingMood = kWonMoods[std::rand() % 4];
@@ -132,8 +129,18 @@ void TLevelEndDialog::ShowLoss(TText* title) {
       title->SetText(Text(titleLabel));
     }
   }
-  Show(tallyWindow, false);
+  // The tally stays: it shows what the level brings home, nothing, under
+  // the failed caption that says why (an empty box told the player nothing).
+  FindCounters();
+  UpdateTallyTexts();
   Show(FindChild("levelend-passed"), false);
+}
+
+void TLevelEndDialog::FindCounters() {
+  for (size_t kind = 0; kind < countText.size(); ++kind) {
+    countText[kind] =
+        RE50::WindowCast<TText>(tallyWindow->FindChild(TString::Format("count-%s", kComponentNames[kind])));
+  }
 }
 
 void TLevelEndDialog::UpdateTallyTexts() {

@@ -60,6 +60,8 @@ class TLevelEndDialog : public RE50::TWindow {
 
  private:
   void ShowLoss(RE50::TText* title);
+  // The tally window's counters by component kind (null where missing).
+  void FindCounters();
   void AnswerRelaxOffer();
 
   uint32_t lastTick = 0;

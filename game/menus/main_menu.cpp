@@ -62,13 +62,8 @@ void TMainMenu::Init(const RE50::TWindowStyle& style) {
   if (TPopupManager* popups = GetPopupManager()) {
     // What happened to the player's saved games comes before any tip, on
     // the first title of the run only.
-    TGameSession* session = GetGameSession();
-    const TString notice = session != nullptr ? session->TakeStorageNotice() : TString();
-    if (notice.NotEmpty()) {
-      TPopupRequest request;
-      request.title = "store-title";
-      request.msg = TString("#") + notice;
-      popups->Enqueue(request, true);
+    if (TGameSession* session = GetGameSession()) {
+      popups->ShowStoreNotice(session->TakeStorageNotice());
     }
     popups->ShowTip("mainscreen", false);
   }

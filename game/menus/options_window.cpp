@@ -53,8 +53,7 @@ void TOptions::PostChildrenInit(const RE50::TWindowStyle& style) {
   TGameSession* session = GetGameSession();
   RE50::TPrefsDB* prefs = Prefs();
   if (session != nullptr && prefs != nullptr) {
-    SetToggle(FindChild("fullscreen"), session->IsFullScreen());
-    SetToggle(FindChild("letterbox"), session->IsLetterbox());
+    ShowDisplayState();
     SetToggle(FindChild("mutebox"), session->IsSoundOff());
     // Not silent: the value messages put the stored levels on the groups.
     const auto setSlider = [&](const char* name, const char* key) {
@@ -67,6 +66,19 @@ void TOptions::PostChildrenInit(const RE50::TWindowStyle& style) {
     setSlider(kMusicSlider, kMusicLevelKey);
   }
   RE50::TWindow::PostChildrenInit(style);
+}
+
+void TOptions::ShowDisplayState() {
+  TGameSession* session = GetGameSession();
+  if (session == nullptr) {
+    return;
+  }
+  SetToggle(FindChild("fullscreen"), session->IsFullScreen());
+  SetToggle(FindChild("letterbox"), session->IsLetterbox());
+  // The box cannot be unticked where no window fits: the note says why.
+  if (RE50::TWindow* note = FindChild("fullscreennote")) {
+    note->SetVisible(session->IsFullScreen() && !session->CanPlayInWindow());
+  }
 }
 
 bool TOptions::OnMessage(RE50::TMessage* message) {

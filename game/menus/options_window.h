@@ -28,6 +28,10 @@ class TOptions : public RE50::TWindow {
   bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
+  // The "fullscreen" and "letterbox" boxes as the display is now (also
+  // after a key switched it), and the note "fullscreennote" shown while
+  // the display is too small for the game in a window.
+  void ShowDisplayState();
   // The sliders' value messages.
   bool OnMessage(RE50::TMessage* message) override;
   // Once a second: the master volume back to full unless the player muted

@@ -10,6 +10,7 @@
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/audio/music_table.h"
+#include "game/audio/sound_table.h"
 #include "game/data/plan_table.h"
 #include "game/data/player_data.h"
 #include "game/movie/movie_player.h"
@@ -67,6 +68,7 @@ void TMapMenu::Init(const TWindowStyle& style) {
     RegisterSendModalMessage(L, this);
     BindWindowMember(L, "SetVisiblePlans", this, &TMapMenu::SetVisiblePlans);
     BindWindowMember(L, "SelectPlan", this, &TMapMenu::SelectPlan);
+    BindWindowMember(L, "ShowLockedPlan", this, &TMapMenu::ShowLockedPlan);
   }
   QueueStoryComics();
   TWindow::Init(style);
@@ -175,6 +177,32 @@ void TMapMenu::ShowSelectedPlan(const TString& name) {
   }
 }
 
+void TMapMenu::ShowLockedPlan(TString button) {
+  TWindow* disc = FindChild(button);
+  TAnimTask* task = GetAnimTask();
+  if (disc == nullptr || disc == this || task == nullptr) {
+    return;
+  }
+  shake.Start(disc, task->GetTime());
+  StartAnimation(kShakeTickMs, TAnimTask::kPeriodRestart);
+  if (TSoundTable* sounds = GetSoundTable()) {
+    sounds->PlaySound("PLAN-LOCKED");
+  }
+  if (TPopupManager* popups = GetPopupManager()) {
+    popups->ShowTip("maplocked", false);
+  }
+}
+
+void TMapMenu::RemoveChild(TWindow* child) {
+  for (const TWindow* w = shake.Window(); w != nullptr; w = w->GetParent()) {
+    if (w == child) {
+      shake.Forget();
+      break;
+    }
+  }
+  TWindow::RemoveChild(child);
+}
+
 bool TMapMenu::OnMessage(TMessage* message) {
   const TGeneralMsg* general = CastToGeneralMsg(message);
   if (general == nullptr) {
@@ -190,6 +218,12 @@ bool TMapMenu::OnMessage(TMessage* message) {
 }
 
 bool TMapMenu::OnTaskAnimate() {
+  if (shake.IsRunning()) {
+    TAnimTask* task = GetAnimTask();
+    if (!shake.Step(task != nullptr ? task->GetTime() : 0)) {
+      StartAnimation(kTickPeriodMs, TAnimTask::kPeriodRestart);
+    }
+  }
   if (firstTick) {
     firstTick = false;
     if (TPopupManager* popups = GetPopupManager()) {

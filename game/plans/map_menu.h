@@ -5,6 +5,7 @@
 #include "core/base/engine_string.h"
 #include "core/base/math_types.h"
 #include "core/ui/window.h"
+#include "game/ui/window_shake.h"
 
 // The map on which the player picks the next plan. The screen's script
 // lays out the pictures, one state window per plan ("on", "complete",
@@ -13,7 +14,7 @@
 // the map colours the buttons by the plans' progress, moves the marker to
 // the selected plan and makes it the profile's current plan. It also queues
 // the story comics the player's progress calls for and keeps the map music
-// playing.
+// playing. A locked plan's disc answers a click with a shake.
 class TMapMenu : public RE50::TWindow {
  public:
   static const char* ClassId() { return "TMapMenu"; }
@@ -38,8 +39,17 @@ class TMapMenu : public RE50::TWindow {
   // current plan, also an empty or unknown one.
   void SelectPlan(RE50::TString name);
   void ShowSelectedPlan(const RE50::TString& name);
+  // Lua "ShowLockedPlan"(button): a click on a locked plan's disc (the
+  // child of that name) shakes it with the refusing sound, and the first
+  // time tells why in the tip "maplocked".
+  void ShowLockedPlan(RE50::TString button);
+  // Forgets a disc taken out while it shakes.
+  void RemoveChild(RE50::TWindow* child) override;
 
   static constexpr int32_t kTickPeriodMs = 100;
+  // The tick while a disc shakes: a swing lasts a few frames.
+  static constexpr int32_t kShakeTickMs = 16;
+  bool IsShaking() const { return shake.IsRunning(); }
 
   const std::map<RE50::TString, RE50::TPoint>& PlanPositions() const { return planPositions; }
 
@@ -51,4 +61,5 @@ class TMapMenu : public RE50::TWindow {
   bool firstTick = false;
   // Leaving the map is run at the first tick, when the screen is whole.
   bool leavePending = false;
+  TWindowShake shake;
 };

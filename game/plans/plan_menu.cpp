@@ -89,6 +89,10 @@ void TPlanMenu::Init(const TWindowStyle& style) {
   finished = false;
   const double speed = style.GetNumber("textspeed", 10);
   textSpeed = std::isnan(speed) ? 0 : static_cast<int32_t>(std::clamp(speed, -1.0e6, 1.0e6));
+  // The screen says how slowly its reader reads; without "readms" a line
+  // stays its slide's delay alone.
+  const double reading = style.GetNumber("readms", 0);
+  readMsPerChar = std::isnan(reading) ? 0 : static_cast<uint32_t>(std::clamp(reading, 0.0, 10000.0));
   TWindow::Init(style);
 }
 
@@ -217,7 +221,9 @@ bool TPlanMenu::OnTaskAnimate() {
   lastTick = now;
 
   AnimateWren(elapsed);
-  slideTime += elapsed;
+  // The show waits for the first-visit tip: its first line would pass
+  // unread under it.
+  if (narrationStarted) slideTime += elapsed;
 
   if (restartPending && !finished) {
     lastTick = now;
@@ -275,9 +281,33 @@ void TPlanMenu::AnimateWren(uint32_t elapsed) {
   wren->QueueAnimation(TString::Format("idle%ia", std::rand() % 3 + 1));
 }
 
+uint32_t TPlanMenu::TypingMs(const TString& text) const {
+  if (textSpeed <= 0) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(text.Length()) * 1000 / static_cast<uint64_t>(textSpeed));
+}
+
+uint32_t TPlanMenu::HoldMs(const TPlanSlide& slide) const {
+  const uint32_t delay = static_cast<uint32_t>(std::max(slide.delay, 0));
+  const bool shown = slide.command == kCommandSlide || slide.command < 0;
+  if (!shown || slide.text.IsEmpty() || readMsPerChar == 0) return delay;
+  const uint32_t reading = static_cast<uint32_t>(slide.text.Length()) * readMsPerChar;
+  return std::max(delay, std::max(TypingMs(slide.text), reading) + kLingerMs);
+}
+
+bool TPlanMenu::OnMouseDown(const TPoint&) {
+  if (!narrationStarted || slideIndex >= slides.size()) return false;
+  const uint32_t typed = TypingMs(slideText);
+  if (slideTime < typed) {
+    slideTime = typed;
+  } else {
+    slideTime = std::max(slideTime, HoldMs(slides[slideIndex]));
+  }
+  return true;
+}
+
 void TPlanMenu::NextSlides() {
   if (slideIndex < slides.size()) {
-    if (slideTime >= static_cast<uint32_t>(std::max(slides[slideIndex].delay, 0))) {
+    if (slideTime >= HoldMs(slides[slideIndex])) {
       ++slideIndex;
       ApplySlide();
     }

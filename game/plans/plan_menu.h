@@ -43,6 +43,9 @@ class TPlanMenu : public RE50::TWindow {
   bool OnTaskAnimate() override;
   bool HandlesKeys() override { return true; }
   bool OnKeyDown(int32_t, int32_t) override { return false; }
+  // A click on the briefing moves on: a line still being typed shows
+  // whole, a whole one gives way to the next slide.
+  bool OnMouseDown(const RE50::TPoint& point) override;
   // Forgets a part taken out.
   void RemoveChild(RE50::TWindow* child) override;
 
@@ -54,6 +57,16 @@ class TPlanMenu : public RE50::TWindow {
   static constexpr int32_t kTickPeriodMs = 16;
   static constexpr uint32_t kContinueBlinkMs = 30000;
   static constexpr const char* kSlidesFile = "data/planslides.xml";
+  // A line stays until its reader has read it: the style number "readms"
+  // a character (0, the default: the slide's delay alone), and this much
+  // after the last character is typed or read.
+  static constexpr uint32_t kLingerMs = 1500;
+
+  // How long the slide stays: its delay, and for a line of text the time
+  // to type and read it when that is longer.
+  uint32_t HoldMs(const TPlanSlide& slide) const;
+  // The time the typing of the text takes.
+  uint32_t TypingMs(const RE50::TString& text) const;
 
   const std::vector<TPlanSlide>& Slides() const { return slides; }
   uint32_t SlideIndex() const { return slideIndex; }
@@ -62,6 +75,7 @@ class TPlanMenu : public RE50::TWindow {
   RE50::TString NarrationAlias() const { return narrationAlias; }
   bool IsWrenTalking() const { return wrenTalking; }
   RE50::TString SlideText() const { return slideText; }
+  uint32_t SlideTime() const { return slideTime; }
 
  private:
   void StartSlides();
@@ -83,6 +97,7 @@ class TPlanMenu : public RE50::TWindow {
   bool started = false;
   uint32_t lastTick = 0;
   int32_t textSpeed = 10;
+  uint32_t readMsPerChar = 0;
   uint32_t slideTime = 0;
   bool restartPending = false;
   uint32_t slideIndex = 0;

@@ -182,7 +182,7 @@ void TPlanMetaMenu::RefreshBlueprint() {
         tipPending = true;
         mustBuy = true;
         if (popups != nullptr) {
-          popups->ShowTip("leveldone-part", true);
+          popups->ShowTip("leveldone-part", false);
         }
       }
     } else {
@@ -209,7 +209,7 @@ void TPlanMetaMenu::RefreshBlueprint() {
     tipPending = true;
     tipShown = true;
     if (popups != nullptr) {
-      popups->ShowTip("leveldone-nopart", true);
+      popups->ShowTip("leveldone-nopart", false);
     }
   }
   auto* planButton = WindowCast<TStateWindow>(FindChild("planbutton"));

@@ -129,6 +129,17 @@ void TPopupManager::Enqueue(const TPopupRequest& request, bool urgent) {
   }
 }
 
+void TPopupManager::ShowStoreNotice(const TString& notice) {
+  if (notice.IsEmpty()) {
+    return;
+  }
+  TPopupRequest request;
+  request.title = "store-title";
+  // "#": the text is shown as it stands, not looked up as a string id.
+  request.msg = TString("#") + notice;
+  Enqueue(request, true);
+}
+
 const TPopupRequest* TPopupManager::FindPopup(const TString& id) const {
   const auto found = definitions_.find(id);
   return found == definitions_.end() ? nullptr : &found->second;
@@ -160,6 +171,11 @@ void TPopupManager::ShowTip(const TString& id, bool force) {
   QueueDefinition(id, false);
   seenTips_[id] = true;
   StoreTips();
+}
+
+bool TPopupManager::HasPlayerSeenTip(const TString& id) {
+  ReadTips();
+  return IsTipSeen(id);
 }
 
 void TPopupManager::SetTipSeen(const TString& id, bool seen) {
@@ -359,6 +375,9 @@ void TPopupManager::LayOutButtons(const TPopupRequest& request) {
   }
   labels[1] = request.label2.NotEmpty() ? Label(request.label2) : Label(request.cancel ? "cancel" : "donebutton");
   labels[2] = request.label3.NotEmpty() ? Label(request.label3) : Label("backbutton");
+  // Esc answers as the second button does (cancel, or done after a chain
+  // of tips), else as the only one: it always closes the popup.
+  const int32_t escapeButton = shown[1] ? 1 : 0;
   int32_t slot = 0;
   for (int32_t i = 0; i < kButtonCount; ++i) {
     const TString name = TString::Format("button-%d", i + 1);
@@ -366,6 +385,11 @@ void TPopupManager::LayOutButtons(const TPopupRequest& request) {
     if (button == nullptr) {
       if (shown[i]) ++slot;
       continue;
+    }
+    if (i == escapeButton) {
+      button->AddFlags(RE50::kCancelButton);
+    } else {
+      button->ClearFlags(RE50::kCancelButton);
     }
     button->SetEnabled(shown[i]);
     button->SetVisible(shown[i]);

@@ -55,6 +55,10 @@ class TPopupManager {
   void Enqueue(const TPopupRequest& request, bool urgent);
   // The definition with the id, or null.
   const TPopupRequest* FindPopup(const RE50::TString& id) const;
+  // Queues, before anything else waiting, what the player must hear about
+  // their saved games: the text as it stands under the store's heading. An
+  // empty text queues nothing.
+  void ShowStoreNotice(const RE50::TString& notice);
   // Queues a copy of the definition (no result slot); an unknown id queues
   // nothing.
   void ShowPopupById(const RE50::TString& id, bool urgent);
@@ -73,6 +77,9 @@ class TPopupManager {
   // follows the last comma are skipped.
   void ParseTips(const RE50::TString& text);
   bool IsTipSeen(const RE50::TString& id) const { return seenTips_.count(id) != 0; }
+  // Whether the current player has seen the tip, read from the player's
+  // stored list (another player may have been chosen since the last read).
+  bool HasPlayerSeenTip(const RE50::TString& id);
 
   // Ends the popup on screen after its fade-out: writes its result, takes
   // it from the queue, follows its chain and closes the dialog when nothing

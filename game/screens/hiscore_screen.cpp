@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kStateChildren[] = {
     "rightpanel", "rightpanelsmall", "eligible", "eligibleasterisk", "server", "error",    "info",
     "category",   "local",           "global",   "topplayers",       "congratulations",    "dnq",
-    "yourrank",   "yourrankglobalinfo", "rankvalue", "scrollup",     "scrolldown"};
+    "yourrank",   "yourrankglobalinfo", "rankvalue", "scrollup",     "scrolldown", "noscores"};
 
 constexpr int32_t kGameModes = 2;
 
@@ -39,9 +39,9 @@ TString Label(const char* label, const TString& argument = TString()) {
   return strings != nullptr ? strings->Format(label, argument) : TString();
 }
 
-int LuaLaunchPrivacyPolicy(lua_State* /*L*/) {
-  THiscore::LaunchPrivacyPolicy();
-  return 0;
+int LuaLaunchPrivacyPolicy(lua_State* L) {
+  lua_pushboolean(L, THiscore::LaunchPrivacyPolicy() ? 1 : 0);
+  return 1;
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void THiscore::UpdateText() {
     Show("server", true);
   }
   if (state == kFailed) {
-    ShowText("error", PlainRichText(errorText));
+    ShowText("error", ServerFailureText(client, errorText));
   }
   if (localOnly) {
     Show("info", false);
@@ -179,6 +179,8 @@ void THiscore::FillTable() {
     Show("scrollup", false);
     Show("scrolldown", false);
     scroll = 0;
+    // An empty table says why it is empty.
+    Show("noscores", count == 0);
   }
   // An entry shown online is on the server already: only the local table
   // marks scores not sent yet.
@@ -252,13 +254,14 @@ void THiscore::SubmissionDone(bool ok) {
   Refresh();
 }
 
-void THiscore::LaunchPrivacyPolicy() {
+bool THiscore::LaunchPrivacyPolicy() {
   const TString url = RE50::GetConfig("privacypolicyurl", "");
   if (url.IsEmpty()) {
     RE50::LogWrite("Privacy policy: no address set (setting \"privacypolicyurl\"); nothing is opened");
-    return;
+    return false;
   }
   RE50::LaunchBrowser(url);
+  return true;
 }
 
 void THiscore::Refresh() {

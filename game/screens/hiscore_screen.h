@@ -57,8 +57,8 @@ class THiscore : public RE50::TWindow {
   bool ScoreAvailable();
   void SubmissionDone(bool ok);
   // Opens the setting "privacypolicyurl" in the browser; without one it
-  // says so in the log.
-  static void LaunchPrivacyPolicy();
+  // says so in the log and answers false (the script then tells the player).
+  static bool LaunchPrivacyPolicy();
 
   int32_t GetState() const { return state; }
   int32_t GetScroll() const { return scroll; }

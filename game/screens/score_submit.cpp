@@ -121,7 +121,7 @@ TString TServerSubmit::NotSentText() {
 void TServerSubmit::ShowFailure(const TString& text) {
   TWindow* errorWindow = FindChild("submiterror");
   if (RE50::TText* errorText = RE50::WindowCast<RE50::TText>(errorWindow)) {
-    errorText->SetText(PlainRichText(text));
+    errorText->SetText(ServerFailureText(client, text));
   }
   ShowWindow(errorWindow, true);
   ShowWindow(FindChild("submitconnect"), false);

@@ -2,6 +2,11 @@
 
 #include <string>
 
+#include "core/engine/engine.h"
+#include "core/hiscores/hiscores.h"
+#include "core/settings/settings.h"
+#include "core/ui/rich_text.h"
+#include "core/ui/string_table.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
@@ -34,15 +39,14 @@ RE50::TZtHiscores* SessionHiscores() {
   return session != nullptr ? session->GetHiscores() : nullptr;
 }
 
-TString PlainRichText(const TString& text) {
-  std::string out;
-  for (const char* at = text.CStr(); *at != '\0'; ++at) {
-    if (*at == '<' || *at == '\\') {
-      out += '\\';
-    }
-    out += *at;
+TString PlainRichText(const TString& text) { return RE50::EscapeRichText(text); }
+
+TString ServerFailureText(const RE50::TZtHiscores* client, const TString& message) {
+  RE50::TStringTable* strings = RE50::GetStringTable();
+  if (client == nullptr || client->HasServer() || strings == nullptr || !strings->Has("HS_NOSERVER")) {
+    return PlainRichText(message);
   }
-  return TString(out.c_str());
+  return strings->Format("HS_NOSERVER", PlainRichText(RE50::GetConfig("userdata", "")));
 }
 
 void ShowWindow(RE50::TWindow* window, bool on) {

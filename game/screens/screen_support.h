@@ -20,6 +20,10 @@ RE50::TZtHiscores* SessionHiscores();
 // Text shown as it is in a rich text: markup openers and the escape
 // character are escaped.
 RE50::TString PlainRichText(const RE50::TString& text);
+// What to show, ready for a rich text, for a failed server request with the
+// client's message: without a server named at all, where to name one (a
+// retry would fail the same way).
+RE50::TString ServerFailureText(const RE50::TZtHiscores* client, const RE50::TString& message);
 // Shows or hides a window that may be missing.
 void ShowWindow(RE50::TWindow* window, bool on);
 // Asks the window manager for a new frame.

@@ -120,11 +120,28 @@ TString TGameSession::TakeStorageNotice() {
   if (aside.NotEmpty()) {
     notice = strings->Format("store-keptaside", RE50::EscapeRichText(aside));
   }
-  if (!prefs_->KeepsChanges()) {
-    const TString folder = RE50::GetConfig("userdata", "");
-    notice += (notice.NotEmpty() ? TString(" ") : TString()) + strings->Format("store-notsaved", RE50::EscapeRichText(folder));
-  }
+  const TString notSaved = TakeNotSavedNotice(*strings);
+  notice += (notice.NotEmpty() && notSaved.NotEmpty() ? TString(" ") : TString()) + notSaved;
   return notice;
+}
+
+TString TGameSession::TakeSaveFailureNotice() {
+  // Before the title the player has not seen the game yet: a save that
+  // failed by then is told with the title's notice.
+  RE50::TStringTable* strings = RE50::GetStringTable();
+  if (!storageNoticeTaken_ || !prefs_ || strings == nullptr) {
+    return TString();
+  }
+  return TakeNotSavedNotice(*strings);
+}
+
+TString TGameSession::TakeNotSavedNotice(RE50::TStringTable& strings) {
+  const bool saveFailed = prefs_->SaveFailed() || (hiscores_ && hiscores_->SaveFailed());
+  if (notSavedTold_ || (prefs_->KeepsChanges() && !saveFailed)) {
+    return TString();
+  }
+  notSavedTold_ = true;
+  return strings.Format("store-notsaved", RE50::EscapeRichText(RE50::GetConfig("userdata", "")));
 }
 
 // --- display ---
@@ -165,6 +182,11 @@ bool TGameSession::ToggleLetterbox() {
 bool TGameSession::IsFullScreen() const {
   RE50::TEngine* engine = RE50::GetEngine();
   return engine != nullptr && engine->IsFullscreen();
+}
+
+bool TGameSession::CanPlayInWindow() const {
+  RE50::TEngine* engine = RE50::GetEngine();
+  return engine != nullptr && engine->WindowFitsDesktop();
 }
 
 bool TGameSession::IsLetterbox() const {
@@ -263,11 +285,15 @@ void TGameSession::SetCurrentUser(int32_t slot) {
 }
 
 void TGameSession::CreateNewUser(const TString& name) {
+  // The tips read while no player was chosen were read by the one making
+  // this player: they are not shown to them again.
+  const TString tipsSeen = GetCurrentUser() < 0 ? GetTips() : TString();
   const int32_t slot = GetNumUsers();
   prefs_->SetValue(kNameKey, name, slot, true);
   prefs_->SetInt(kSoundLevelKey, kDefaultLevel, slot, true);
   prefs_->SetInt(kMusicLevelKey, kDefaultLevel, slot, true);
   prefs_->SetInt(kSoundOffKey, 0, slot, true);
+  if (tipsSeen.NotEmpty()) prefs_->SetValue(kTipsKey, tipsSeen, slot, true);
   SetCurrentUser(slot);
   StartFresh();
 }

@@ -8,6 +8,7 @@
 struct lua_State;
 namespace RE50 {
 class TPrefsDB;
+class TStringTable;
 class TZtHiscores;
 }  // namespace RE50
 
@@ -38,6 +39,9 @@ class TGameSession {
   bool ToggleFullScreen();
   bool ToggleLetterbox();
   bool IsFullScreen() const;
+  // Whether the game's window fits the desktop (else it plays full screen
+  // only).
+  bool CanPlayInWindow() const;
   bool IsLetterbox() const;
   // Stores whether the display is full screen now.
   void SaveFullScreen();
@@ -113,10 +117,16 @@ class TGameSession {
   RE50::TString GetZTGameModeName(int32_t index);
   RE50::TString GetZTMedalName(int32_t index);
 
-  // What the player must hear about the store, once: that a damaged store
-  // was kept aside (and where) or that progress cannot be saved; the text
-  // to show, "" when there is nothing to tell or it was told already.
+  // What the player must hear about the saved games, each thing once: that
+  // a damaged store was kept aside (and where), and that progress cannot be
+  // saved (a folder that cannot be written, or a save that failed so far).
+  // The text to show, "" when there is nothing to tell or it was told
+  // already. The title asks first.
   RE50::TString TakeStorageNotice();
+  // During play: once the title has asked, that progress cannot be saved,
+  // when a save has failed since (a full disk) and the player was not told
+  // yet; else "".
+  RE50::TString TakeSaveFailureNotice();
 
   // Closes every modal window above the bottom screen.
   void QuitToMainMenu();
@@ -143,6 +153,9 @@ class TGameSession {
   RE50::TString LuaGetZTMedalName(RE50::TLuaInteger index);
   void SetMasterFromMute(int32_t soundOff);
   void StartFresh();
+  // The text that progress cannot be saved, when that is so and was not
+  // told yet; marks it told.
+  RE50::TString TakeNotSavedNotice(RE50::TStringTable& strings);
 
   static constexpr int32_t kStartLives = 3;
 
@@ -151,6 +164,7 @@ class TGameSession {
   std::unique_ptr<RE50::TZtHiscores> hiscores_;
   int32_t gameMode_ = 0;
   bool storageNoticeTaken_ = false;
+  bool notSavedTold_ = false;
 };
 
 // Deletes the session there is and makes a new one on the root window

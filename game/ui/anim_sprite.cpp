@@ -202,11 +202,18 @@ void TAnimSprite::SetAnimation(const TString& textureName, const TString& animat
       clock = task->GetClock();
     }
   }
+  // The newest request wins: a texture an earlier animation still waits for
+  // must not replace this one when it arrives (on a slow machine it would
+  // show the old animation under the new name, and its end would start the
+  // new one's follow-up).
+  pending = false;
+  pendingAsset.reset();
   std::shared_ptr<TAnimatedTexture> texture = assets.GetAnimatedTexture(textureName);
   if (texture) {
     const int32_t state = texture->GetLoadState();
     if (state == kAssetFailed && shownSprite) {
-      // Logged when the load failed; the old animation stays.
+      // The old animation stays.
+      ReportFailedTexture(textureName);
       UpdateBounds();
       return;
     }
@@ -219,8 +226,6 @@ void TAnimSprite::SetAnimation(const TString& textureName, const TString& animat
       UpdateBounds();
       return;
     }
-    pending = false;
-    pendingAsset.reset();
     root->RemoveAllChildren();
     animated = true;
     ShowAgain();
@@ -273,10 +278,16 @@ void TAnimSprite::CheckPendingLoad() {
   } else if (state == kAssetFailed) {
     // Without this the sprite would wait for it for good: the old sprite
     // stays and the next or default animation takes over as usual.
-    LogWrite(TString::Format("ERROR: animated sprite %s: texture %s failed to load", GetName().CStr(),
-                             pendingTexture.CStr()));
+    ReportFailedTexture(pendingTexture);
     pending = false;
     pendingAsset.reset();
+  }
+}
+
+void TAnimSprite::ReportFailedTexture(const TString& textureName) {
+  if (reportedFailures.insert(textureName.CStr()).second) {
+    LogWrite(TString::Format("ERROR: animated sprite %s: texture %s failed to load", GetName().CStr(),
+                             textureName.CStr()));
   }
 }
 

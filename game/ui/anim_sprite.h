@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/assets/asset_map.h"
@@ -86,6 +88,7 @@ class TAnimSprite : public RE50::TWindow {
   void StartFade(float from, float to, uint32_t ms);
   void StartZoom(float from, float to, uint32_t ms);
   void CheckPendingLoad();
+  void ReportFailedTexture(const RE50::TString& textureName);
   void UpdateBounds();
 
   bool IsPending() const { return pending; }
@@ -121,6 +124,9 @@ class TAnimSprite : public RE50::TWindow {
   bool animated = false;
   RE50::TString pendingTexture;
   RE50::TString pendingAnimation;
+  // Textures whose failed load this sprite has told the log of, once each:
+  // the loader thread may fail a preloaded texture before it is asked for.
+  std::set<std::string> reportedFailures;
   std::shared_ptr<RE50::TAnimatedTexture> pendingAsset;
   bool pending = false;
   RE50::TAssetMap assets;

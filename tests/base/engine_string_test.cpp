@@ -16,6 +16,7 @@
 
 #include "core/base/thread_index.h"
 #include "core/log/log.h"
+#include "tests/support/scratch_folder.h"
 
 namespace RE50 {
 namespace {
@@ -816,8 +817,9 @@ TEST(TStringTest, ReplaceAllOnALargeTextTakesOnePass) {
 }
 
 TEST(TStringTest, TextsThatWouldPassTheLimitAreRefusedWithALogLine) {
-  char folder[] = "/tmp/re50-string-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string scratch = MakeScratchFolder("re50-string");
+  ASSERT_FALSE(scratch.empty());
+  const char* folder = scratch.c_str();
   SetLogDirectory(TString(folder) + "/");
   // A megabyte of matches, each growing by 4 KiB: 4 GiB, refused before
   // anything is made.

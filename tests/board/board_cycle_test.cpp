@@ -360,6 +360,44 @@ TEST_F(BoardCycleTest, TwoTimebombsSideBySide) {
   EXPECT_TRUE(recorder.Events("message score-part").empty());
 }
 
+// Before the player's first move the board fills on its own: a token that
+// lands in a line is dealt again, so the level opens with nothing scored;
+// after the first move the same landing scores.
+TEST_F(BoardCycleTest, ALineLandingBeforeTheFirstMoveIsDealtAgain) {
+  TLevelDefinition level;
+  level.name = "opening";
+  level.blocksize = 50;
+  for (int32_t x = 0; x < 3; ++x) level.cells[x][0] = kCellExists;
+  level.tokenNames = {"chemical", "coins"};
+  level.tokenOdds = {10, 10};
+  const int32_t chemical = Kind("chemical");
+  for (const bool moved : {false, true}) {
+    TBoardModel board(m_tables);
+    board.SeedPicker(5);
+    ASSERT_TRUE(board.BuildBoard(level));
+    EXPECT_TRUE(board.IsOpening());
+    TRecorder recorder(board);
+    if (moved) board.EndOpening();
+    for (int32_t x = 0; x < 3; ++x) {
+      board.SetTokenKind({x, 0}, chemical);
+      board.TokenAt(x, 0)->SetNextState(kTokenLanded);
+    }
+    recorder.Run({Ms(32)});
+    EXPECT_EQ(recorder.Events("message score-part").size(), moved ? 3u : 0u) << moved;
+    EXPECT_EQ(recorder.Events("message add-sparkle").size(), moved ? 3u : 0u) << moved;
+    if (!moved) {
+      EXPECT_NE(board.TokenAt(0, 0)->GetKind(), chemical);
+      EXPECT_FALSE(board.TokenAt(0, 0)->IsGone());
+    }
+  }
+  // The player's swap ends the opening.
+  TBoardModel board(m_tables);
+  ASSERT_TRUE(board.BuildBoard(level));
+  TRecorder recorder(board);
+  recorder.Run({Ms(16), Swap({0, 0}, {1, 0}), Ms(32)});
+  EXPECT_FALSE(board.IsOpening());
+}
+
 TEST_F(BoardCycleTest, ARunOfFiveLeavesABonus) {
   auto board = FixtureBoard("run5.txt");
   TRecorder recorder(*board);

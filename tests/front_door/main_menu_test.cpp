@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "core/prefs/prefs_db.h"
 #include "core/settings/settings.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/text_widget.h"
@@ -99,6 +100,31 @@ TEST_F(MainMenuTest, AFolderThatCannotBeWrittenIsToldOnceAtTheTitle) {
   Run("SwapToModal('scripts/mainmenu.lua')");
   ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
   ExpectNoStoreNotice();
+}
+
+// The folder stops taking files during play (as a full disk does): the
+// save that fails is told once, whatever screen is up, later failing saves
+// tell nothing more, the game goes on with its values, and once the folder
+// can be written again the next save writes what waited.
+TEST_F(MainMenuTest, ASaveThatFailsDuringPlayIsToldOnceAndWaitsForTheNextSave) {
+  OpenTitle();
+  Session().CreateNewUser("Ann");
+  ExpectNoStoreNotice();
+  {
+    TUnwritableFolder locked(PlayerFolder());
+    if (!locked.Made()) {
+      GTEST_SKIP() << "the system does not let the test lock a folder";
+    }
+    Session().SetCurrentLevel("lair2");
+    AnswerPopup("#The folder " + PlayerFolder().string() + " cannot be written: progress made now cannot be saved.", 1);
+    Session().SetCurrentLevel("lair3");
+    ExpectNoStoreNotice();
+    EXPECT_EQ(std::string(Session().GetCurrentLevel().CStr()), "lair3");
+  }
+  Session().SetTips("seen,");
+  TPrefsDB stored(false);
+  EXPECT_EQ(std::string(stored.GetValue("currentlevel", "", 0).CStr()), "lair3");
+  EXPECT_EQ(std::string(stored.GetValue("name", "", 0).CStr()), "Ann");
 }
 
 TEST_F(MainMenuTest, AHealthyStoreTellsNothing) {

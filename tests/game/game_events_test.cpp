@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,6 +107,77 @@ TEST_F(GameEventsTest, GlobalKeysAndWhatReachesTheWindows) {
     EXPECT_EQ(gInterruptCount, blocked);
     EXPECT_FALSE(session.IsFullScreen());
     EXPECT_EQ(keys, (std::vector<int32_t>{'F', 'L', 'Q'}));
+  });
+}
+
+// Escape does one thing: the dialog on top closes through its cancel button
+// (the key goes on to the windows, and the character presses the button),
+// else the display leaves full screen, else the title asks the quit
+// question; on any other screen it does nothing. The character that
+// follows a used-up Escape presses nothing.
+TEST_F(GameEventsTest, EscapeClosesTheDialogOnTopElseLeavesFullScreenElseAsksOnTheTitle) {
+  WriteFile(AssetsFolder() / "scripts" / "ask.lua", "function AskToQuit() asked = asked + 1 return false end\n");
+  // Each screen has a button that closes it, which Escape would press if
+  // the character reached it.
+  const std::string cancel = "Button{ name = 'cancel', x = 0, y = 0, w = 50, h = 50, close = true, cancel = %s }";
+  const auto screen = [&](const char* file, const char* cancels, const char* extra) {
+    char button[300];
+    std::snprintf(button, sizeof(button), cancel.c_str(), cancels);
+    WriteFile(AssetsFolder() / "scripts" / file, std::string("MakeDialog{ ") + button + extra + " }\n");
+  };
+  screen("title.lua", "false", ", Window{ name = 'mainmenu', x = 0, y = 0, w = 10, h = 10 }");
+  screen("map.lua", "false", "");
+  screen("dialog.lua", "true", "");
+  RunPlaying([](TGameSession& session) {
+    Run("asked = 0");
+    const auto open = [](const char* file) {
+      Run(std::string("PushModal('scripts/") + file + "') ReadFile('scripts/" + file + "')");
+      Manager()->DeliverPendingMessages();
+    };
+    const auto escape = [] {
+      Send(RE50::kEventKeyDown, RE50::kKeyEscape);
+      Send(RE50::kEventChar, RE50::kKeyEscape);
+      Send(RE50::kEventKeyUp, RE50::kKeyEscape);
+      Manager()->DeliverPendingMessages();
+    };
+    open("title.lua");
+    RE50::TModalWindow* title = Manager()->GetTopModal();
+    ASSERT_NE(title->FindChild("mainmenu"), nullptr);
+    escape();
+    EXPECT_EQ(Lua("asked"), "1") << "the title asks";
+    EXPECT_EQ(Manager()->GetTopModal(), title) << "and stays";
+
+    // A dialog over it: its cancel button closes it, and no question.
+    open("dialog.lua");
+    escape();
+    EXPECT_EQ(Manager()->GetTopModal(), title);
+    EXPECT_EQ(Lua("asked"), "1");
+    EXPECT_FALSE(session.IsFullScreen());
+
+    // Another screen in a window: nothing.
+    open("map.lua");
+    RE50::TModalWindow* map = Manager()->GetTopModal();
+    escape();
+    EXPECT_EQ(Lua("asked"), "1");
+    EXPECT_EQ(Manager()->GetTopModal(), map);
+    Manager()->PopModal();
+
+    // In full screen (where the display takes it) the title only leaves it.
+    Send(RE50::kEventKeyDown, 'F');
+    if (session.IsFullScreen()) {
+      escape();
+      EXPECT_FALSE(session.IsFullScreen());
+      EXPECT_EQ(Lua("asked"), "1") << "no question while leaving full screen";
+      EXPECT_EQ(Manager()->GetTopModal(), title);
+      // The dialog keeps full screen while Escape closes it.
+      Send(RE50::kEventKeyDown, 'F');
+      ASSERT_TRUE(session.IsFullScreen());
+      open("dialog.lua");
+      escape();
+      EXPECT_EQ(Manager()->GetTopModal(), title);
+      EXPECT_TRUE(session.IsFullScreen());
+      Send(RE50::kEventKeyDown, 'F');
+    }
   });
 }
 

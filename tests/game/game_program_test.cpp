@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/engine/engine.h"
@@ -15,6 +16,7 @@
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/audio/music_table.h"
@@ -157,6 +159,107 @@ TEST_F(GameProgramTest, OpensTheTitleMenuSwitchesFullScreenAndClosesCleanly) {
   // The popup definitions were read without complaint.
   EXPECT_EQ(log.find("data/popupdata.xml"), std::string::npos) << log;
   EXPECT_EQ(log.find("Failed to run script"), std::string::npos) << log;
+}
+
+// What a run of the program at the title saw, for the moved-folder test.
+struct TTitleRun {
+  bool makePlayer = false;
+  bool done = false;
+  int users = -1;
+  std::string welcome;
+  int updates = 0;
+};
+TTitleRun gTitle;
+
+// Once the title menu is up: the greeting and the players are read, a new
+// player is made when the run asks for one (as the chooser makes it), and
+// the program ends.
+void TitleUpdate(float elapsedSeconds) {
+  OnGameUpdate(elapsedSeconds);
+  ++gTitle.updates;
+  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+    popups->ClosePopup(1);
+  }
+  RE50::TModalWindow* top = RE50::GetWindowManager(RE50::GetEngine())->GetTopModal();
+  if (!gTitle.done && top != nullptr && top->FindChild("mainmenu") != nullptr) {
+    gTitle.done = true;
+    TGameSession* session = GetGameSession();
+    gTitle.users = session->GetNumUsers();
+    if (auto* welcome = RE50::WindowCast<RE50::TText>(top->FindChild("welcome"))) {
+      gTitle.welcome = welcome->GetText().CStr();
+    }
+    if (gTitle.makePlayer) {
+      session->CreateNewUser("Ann");
+    }
+    RE50::PostQuit(0);
+  } else if (gTitle.updates == 600 && !gTitle.done) {
+    ADD_FAILURE() << "the title menu did not come up";
+    RE50::PostQuit(3);
+  }
+}
+
+// The game's folder moved or copied elsewhere (a new disk, a reinstall)
+// still greets its players: they are filed under the installation the
+// store selected last, not under the folder's path. A store written by a
+// build that filed them under the old folder's path (its assets without the
+// shipped "install.txt") is read the same way.
+TEST_F(GameProgramTest, AMovedOrCopiedGameFolderStillGreetsItsPlayers) {
+  namespace fs = std::filesystem;
+  struct TCase {
+    const char* name;
+    bool storeKeyedByFolder;  // the first run's assets lack "install.txt"
+    bool copy;                // the old folder stays beside the new one
+  };
+  const TCase cases[] = {
+      {"a store filed under the old folder, the folder moved", true, false},
+      {"a store filed under the old folder, the folder copied", true, true},
+      {"a store of this build, the folder moved", false, false},
+      {"a store of this build, the folder copied", false, true},
+  };
+  const fs::path root = ProgramFolder().parent_path();
+  const auto runAt = [](const fs::path& folder, bool makePlayer) {
+    fs::current_path(folder);
+    gTitle = TTitleRun();
+    gTitle.makePlayer = makePlayer;
+    RE50::LoadSettingsXml();
+    RE50::SetConfig("programdir", (folder.string() + "/").c_str());
+    SetDefaultSettings();
+    EXPECT_EQ(RE50::EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &TitleUpdate, &OnGameShutdown, true),
+              0);
+  };
+  int n = 0;
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    const fs::path place = root / ("case" + std::to_string(++n));
+    const fs::path before = place / "games" / "Vexmoor";
+    const fs::path after = place / "elsewhere" / "Vexmoor's Villainy";
+    fs::create_directories(before.parent_path());
+    fs::create_directories(after.parent_path());
+    fs::copy(ProgramFolder(), before, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(before / "assets" / "install.txt")) << "the game ships it";
+    if (test.storeKeyedByFolder) {
+      fs::remove(before / "assets" / "install.txt");
+    }
+    // Each case has a player folder of its own.
+    setenv("XDG_DATA_HOME", (place / "data").c_str(), 1);
+
+    runAt(before, true);
+    ASSERT_TRUE(gTitle.done);
+    EXPECT_EQ(gTitle.users, 0) << "a first start has no player yet";
+
+    if (test.copy) {
+      fs::copy(before, after, fs::copy_options::recursive);
+    } else {
+      fs::rename(before, after);
+    }
+    // The new folder holds this build, with what it ships.
+    std::ofstream(after / "assets" / "install.txt", std::ios::binary | std::ios::trunc);
+    runAt(after, false);
+    ASSERT_TRUE(gTitle.done);
+    EXPECT_EQ(gTitle.users, 1);
+    EXPECT_EQ(gTitle.welcome, "Welcome back, Ann!");
+    fs::current_path(ProgramFolder());
+  }
 }
 
 }  // namespace

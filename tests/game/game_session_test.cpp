@@ -319,7 +319,7 @@ TEST_F(GameSessionTest, TheLuaFunctionsGoDeadWithTheSession) {
   EXPECT_GE(RE50::IndexOf(LogMessages(), "ERROR: Lua function GetNumUsers called after its owner was destroyed"), 0);
 }
 
-TEST(DefaultSettingsTest, TheGamesSettingsReplaceTheFilesButNotItsKey) {
+TEST(DefaultSettingsTest, TheGamesSettingsReplaceTheFiles) {
   RE50::ClearConfig();
   RE50::SetConfig("gamename", "FromTheFile");
   RE50::SetConfig("encryptionkey", "FileKeyAbcde");
@@ -331,25 +331,26 @@ TEST(DefaultSettingsTest, TheGamesSettingsReplaceTheFilesButNotItsKey) {
   const Case cases[] = {{"deferfirststream", "1"},      {"gamename", "Vxm"},
                         {"vsync", "1"},                 {"publisher", "Copperline Works"},
                         {"softwaretextureculling", "1"}, {"flashmajorversion", "8"},
-                        {"encryptionkey", "FileKeyAbcde"}, {"ztgamehandle", "Vx.M"},
+                        {"encryptionkey", kGameEncryptionKey}, {"ztgamehandle", "Vx.M"},
                         {"ztgamemodename1", "lumeris_gamemode1"}, {"ztgamemodename2", "lumeris_gamemode2"}};
   for (const Case& c : cases) {
     EXPECT_EQ(RE50::GetConfig(c.key, "-"), TString(c.value)) << c.key;
   }
-  RE50::ClearConfig();
-  SetDefaultSettings();
-  EXPECT_EQ(RE50::GetConfig("encryptionkey", ""), TString(kFallbackEncryptionKey));
-  EXPECT_EQ(TString(kFallbackEncryptionKey).Length(), 12);
+  EXPECT_EQ(TString(kGameEncryptionKey).Length(), 12);
   RE50::ClearConfig();
 }
 
-TEST(DefaultSettingsTest, TheShippedSettingsGiveTheSameKey) {
+// The key is the game's own; the shipped file sets nothing the engine
+// refuses, so no start logs a refusal.
+TEST(DefaultSettingsTest, TheShippedSettingsLeaveTheKeyToTheGame) {
   TiXmlDocument document(RE50_SOURCE_ASSETS "/settings.xml");
   ASSERT_TRUE(document.LoadFile());
   RE50::ClearConfig();
   ASSERT_TRUE(RE50::ApplySettingsDocument(document));
-  EXPECT_EQ(RE50::GetConfig("encryptionkey", ""), TString(kFallbackEncryptionKey))
-      << "a build reading the file and one falling back read the same data";
+  EXPECT_EQ(RE50::GetConfig("encryptionkey", "-"), TString("-"));
+  EXPECT_TRUE(RE50::TakeRefusedFileSettings().empty());
+  SetDefaultSettings();
+  EXPECT_EQ(RE50::GetConfig("encryptionkey", ""), TString(kGameEncryptionKey));
   RE50::ClearConfig();
 }
 

@@ -104,6 +104,7 @@ constexpr const char* kMusic = R"(<music>
 constexpr const char* kPopups = R"(<popups>
   <popup id="gamescreen" msg="NO_SUCH_LABEL" next="missing-next"/>
   <popup id="firsthint" msg="#A tip in plain words"/>
+         v="top" arrow="up" arrowx="400" arrowy="250"/>
   <popup id="tokentip-mechanical" msg="#Machine parts"/>
   <popup id="tokentip-cions" msg="#Misspelt"/>
   <popup id="firstchargefull-nothing" msg="#No such upgrade"/>
@@ -203,6 +204,9 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
            "plan 'p1': its comic picture 'comics/intro' does not end in \".jpg\"",
            "plan 'p2': its comic picture 'comics/p2.jpg' is missing",
            "plan 'p1' unlocks 'p9', which is no plan",
+           // a line that lost its start: its settings are never read
+           "data/popupdata.xml, line 4: text where an element belongs: 'v=\"top\" arrow=\"up\" arrowx=\"400\" "
+           "arrowy=\"250\"/>'",
        }) {
     EXPECT_TRUE(failed(fault)) << fault << "\n" << run.output;
   }
@@ -231,6 +235,8 @@ TEST_F(ContentCheckTest, EachTrapAndBrokenReferenceIsNamedAndRightEntriesAreNot)
            "token 'monster'",
            "plan 'p3': its comic",
            "unlocks 'p2'",
+           // a level's name is the text of its element
+           "data/plandata.xml, line",
        }) {
     EXPECT_FALSE(failed(right)) << right << "\n" << run.output;
   }

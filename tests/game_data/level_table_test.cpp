@@ -137,6 +137,62 @@ TEST_F(LevelTableTest, GridsPastFifteenAndHugeTimesAreRefused) {
   }
 }
 
+// The board adds a token entry for every "active" draw, and works out each
+// slot's place from the origin and the block size: a level drawing more
+// upgrades than it lists, or with a slot off the window, is not played.
+TEST_F(LevelTableTest, UpgradeDrawsPastTheListAndSlotsOffTheWindowAreRefused) {
+  const std::string twoUpgrades =
+      "<upgrade name='hammer' token='hammercharge' odds='4'/><upgrade name='clock' token='clockcharge' odds='3'/>";
+  // Twelve rows of slots, then three of holes.
+  std::string twelveRows;
+  for (int i = 0; i < kLevelGridSize * kLevelGridSize; ++i) {
+    twelveRows += std::string(i ? "," : "") + (i < 12 * kLevelGridSize ? "1" : "0");
+  }
+  const struct {
+    std::string attributes;
+    const char* active;
+    std::string upgrades;  // inside <upgrades>
+    const char* fault;     // null: read
+  } cases[] = {
+      {"gridw='3' gridh='3' blocksize='50'", "2000000000", twoUpgrades,
+       "level 'a' has active 2000000000, more than the 2 upgrades it lists"},
+      {"gridw='3' gridh='3' blocksize='50'", "3", twoUpgrades, "level 'a' has active 3, more than the 2 upgrades it lists"},
+      {"gridw='3' gridh='3' blocksize='50'", "1", "", "level 'a' has active 1, more than the 0 upgrades it lists"},
+      {"gridw='3' gridh='3' blocksize='50'", "2", twoUpgrades, nullptr},
+      {"gridw='3' gridh='3' blocksize='50'", "-5", "", nullptr},
+      {"gridw='3' gridh='3' blocksize='300000000'", "0", "", "level 'a' has block size 300000000; 600 at the most"},
+      {"gridw='1' gridh='1' blocksize='600' gridx='799' gridy='599'", "0", "", nullptr},
+      {"gridw='3' gridh='3' blocksize='50' gridx='-1'", "0", "",
+       "level 'a' has its grid at (-1, 0), outside the 800x600 window"},
+      {"gridw='3' gridh='3' blocksize='50' gridy='2000000000'", "0", "",
+       "level 'a' has its grid at (0, 2000000000), outside the 800x600 window"},
+      {"gridw='3' gridh='3' blocksize='50' gridx='750'", "0", "",
+       "level 'a' puts slot (1, 0) at (800, 0), outside the 800x600 window"},
+      {"gridw='15' gridh='15' blocksize='50'", "0", "",
+       "level 'a' puts slot (0, 12) at (0, 600), outside the 800x600 window"},
+      {"gridw='15' gridh='15' blocksize='50' mask='" + twelveRows + "'", "0", "", nullptr},
+      // No board is built on a block size of 0 or less; the board says so.
+      {"gridw='3' gridh='3' blocksize='-2000000000'", "0", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string mask = c.attributes.find("mask=") == std::string::npos ? " mask='1'" : "";
+    WriteAsset("data/leveldata.xml", "<levels><level name='a' time='60' " + c.attributes + mask +
+                                         "><upgrades active='" + c.active + "'>" + c.upgrades +
+                                         "</upgrades></level></levels>");
+    TLevelTable table("data/leveldata.xml");
+    TString refusal;
+    std::unique_ptr<TLevelDefinition> level = table.GetLevel("a", &refusal);
+    if (c.fault == nullptr) {
+      EXPECT_NE(level, nullptr) << c.attributes << ": " << refusal.CStr();
+      continue;
+    }
+    EXPECT_EQ(level, nullptr) << c.attributes;
+    EXPECT_EQ(std::string(refusal.CStr()), c.fault);
+    EXPECT_NE(LogText().find(std::string("ERROR: game data data/leveldata.xml: ") + c.fault), std::string::npos)
+        << LogText();
+  }
+}
+
 TEST_F(LevelTableTest, NoLevelForUnknownNamesAndUnreadableFiles) {
   TLevelTable table("data/leveldata.xml");
   EXPECT_EQ(table.GetLevel("lair"), nullptr);

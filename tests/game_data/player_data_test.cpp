@@ -90,7 +90,7 @@ TEST_F(PlayerDataTest, PlayerAttributesReadAsTheirNumbers) {
       {"lives='3' relaxed='1' levelsplayed='4'", 3, true, 4},
       {"lives='3' relaxed='2'", 3, false, 0},  // only 1 is relaxed
       {"relaxed='0'", 0, false, 0},           // no lives: 0
-      {"lives=' -7x' levelsplayed='99999999999'", -7, false, INT32_MAX},
+      {"lives=' -7x' levelsplayed='99999999999'", 0, false, INT32_MAX},  // lives below 0 read as 0
       {"lives='abc' relaxed='1.0'", 0, true, 0},
   };
   for (const Case& c : cases) {
@@ -99,6 +99,24 @@ TEST_F(PlayerDataTest, PlayerAttributesReadAsTheirNumbers) {
     EXPECT_EQ(m_player->GetLives(), c.lives) << c.attributes;
     EXPECT_EQ(m_player->IsRelaxed(), c.relaxed) << c.attributes;
     EXPECT_EQ(m_player->GetLevelsPlayed(), c.levelsPlayed) << c.attributes;
+  }
+}
+
+// Stored lives never leave 0..99: a file edited by hand or damaged must not
+// bring a count that overflows when a level is lost or a life is won.
+TEST_F(PlayerDataTest, StoredLivesAreKeptWithinZeroToNinetyNineOnRead) {
+  const struct {
+    const char* lives;
+    int32_t read;
+  } cases[] = {{"1000", 99},       {"100", 99}, {"99", 99}, {"42", 42}, {"0", 0},
+               {"-3", 0},          {"99999999999", 99},     {"-99999999999", 0},
+               {"2147483647", 99}, {"-2147483648", 0}};
+  for (const auto& c : cases) {
+    m_player->SetLives(5);
+    m_player->Read(TString::Format("<player lives='%s'/>", c.lives));
+    EXPECT_EQ(m_player->GetLives(), c.read) << c.lives;
+    m_player->SetLives(m_player->GetLives() - 1);  // a level lost
+    EXPECT_EQ(m_player->GetLives(), c.read - 1) << c.lives;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/cipher/cipher.h"
 #include "core/lua/lua_binding.h"
+#include "core/settings/settings.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_script.h"
 #include "game/entry/window_types.h"
@@ -21,12 +22,16 @@ void ScreensTest::BeforeEngine() {
   std::filesystem::copy(RE50_STAGED_ASSETS, AssetsFolder(),
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   WriteFile(AssetsFolder() / "settings.xml",
-            std::string("<settings><encryptionkey>") + kKey + "</encryptionkey><ztgamehandle>Vx.M</ztgamehandle>" +
-                "<version>0.1</version></settings>");
+            "<settings><ztgamehandle>Vx.M</ztgamehandle><version>0.1</version></settings>");
   setenv("no_proxy", "127.0.0.1", 1);
   std::filesystem::create_directories(ProgramFolder() / "server");
   ASSERT_TRUE(server_.Start((ProgramFolder() / "server").string(), TCipher::NormalizeKey(kKey).CStr()));
   WriteFile(UserFolder() / "hiscoreserver.txt", server_.Url() + "\n");
+}
+
+void ScreensTest::LoadSettings() {
+  WidgetTest::LoadSettings();
+  SetConfig("encryptionkey", kKey);
 }
 
 void ScreensTest::SetUp() {

@@ -23,6 +23,8 @@ class ScreensTest : public WidgetTest {
   static constexpr const char* kKey = "c2VjcmV0a2V5MTI=";
 
   void BeforeEngine() override;
+  // The game's defaults: its cipher key.
+  void LoadSettings() override;
   void SetUp() override;
   void TearDown() override;
 

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "core/assets/asset.h"
 #include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
 #include "core/services/manual_timer.h"
 #include "game/entry/window_types.h"
 #include "game/ui/anim_sprite.h"
@@ -31,16 +34,19 @@ class AnimSpriteTest : public WidgetTest {
   void BeforeEngine() override {
     WritePng(AssetsFolder() / "sheet.png", 40, 10, [](int32_t, int32_t) { return 0xffffffffu; });
     WritePng(AssetsFolder() / "still.png", 30, 12, [](int32_t, int32_t) { return 0xff808080u; });
-    for (const char* name : {"a.xml", "b.xml", "c.xml"}) WriteFile(AssetsFolder() / name, Sheet("sheet.png"));
+    for (const char* name : {"a.xml", "b.xml", "c.xml", "w0.xml", "w1.xml", "w2.xml"}) {
+      WriteFile(AssetsFolder() / name, Sheet("sheet.png"));
+    }
     WriteFile(AssetsFolder() / "broken.xml", "<anim name='broken'><framelist><frame");
   }
   void SetUp() override {
     WidgetTest::SetUp();
     RegisterGameWindowTypes(Manager());
   }
-  TAnimSprite* Build(const std::string& fields) {
-    Manager().RunScriptOnWindow(&Screen(), ("MakeDialog{ AnimSprite{ name='spr', " + fields + " } }").c_str());
-    auto* sprite = CastToAnimSprite(Screen().FindChild("spr"));
+  TAnimSprite* Build(const std::string& fields, const std::string& name = "spr") {
+    Manager().RunScriptOnWindow(&Screen(),
+                                ("MakeDialog{ AnimSprite{ name='" + name + "', " + fields + " } }").c_str());
+    auto* sprite = CastToAnimSprite(Screen().FindChild(name.c_str()));
     EXPECT_NE(sprite, nullptr);
     return sprite;
   }
@@ -52,14 +58,24 @@ class AnimSpriteTest : public WidgetTest {
       Frame();
     }
   }
-  // Ticks until the texture the sprite waits for has come from the loader
-  // thread.
-  void WaitForLoads(TAnimSprite* sprite) {
-    for (int i = 0; i < 400 && sprite->IsPending(); ++i) {
+  // Ticks until the condition holds. The loader thread runs below normal
+  // priority, so on a busy machine it may take seconds: the limit is only
+  // there to end a test that would otherwise hang.
+  bool TickUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) {
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       Tick();
     }
-    EXPECT_FALSE(sprite->IsPending());
+    return true;
+  }
+  // Ticks until the texture the sprite waits for has come from the loader
+  // thread.
+  void WaitForLoads(TAnimSprite* sprite) {
+    EXPECT_TRUE(TickUntil([sprite] { return !sprite->IsPending(); }));
   }
   std::string Current(TAnimSprite* sprite) { return sprite->GetCurrentAnimation().CStr(); }
 
@@ -94,6 +110,8 @@ TEST_F(AnimSpriteTest, FollowUpsAndStillTextures) {
   ASSERT_NE(sprite, nullptr);
   Tick();
   sprite->QueueAnimation("idle");
+  Tick();
+  WaitForLoads(sprite);
   // A self-chained animation plays on and on without the default.
   for (int i = 0; i < 5; ++i) {
     Tick(15);
@@ -109,6 +127,59 @@ TEST_F(AnimSpriteTest, FollowUpsAndStillTextures) {
   sprite->DropSprite();
   Tick();
   EXPECT_EQ(Current(sprite), "rest");
+}
+
+// On a slow machine an animation's texture may still be loading when the
+// next one is queued; the newer one stays when the old texture arrives.
+TEST_F(AnimSpriteTest, ATextureStillLoadingDoesNotReplaceALaterAnimation) {
+  struct TCase {
+    const char* later;
+    int32_t width;  // of the window once the old texture has come; -1: hidden
+  } const cases[] = {
+      {"pose", 30},  // a still texture
+      {"gone", -1},  // a texture that does not exist hides the sprite
+      {"rest", 20},  // an animated texture already loaded
+  };
+  int index = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.later);
+    // A sprite and a walking texture of its own for each case, made with
+    // the loader held: the sprite asks for its textures as it is made, and
+    // on a busy machine the loader thread could bring "walk" at once.
+    ASSERT_NE(GetAssetManager()->LoadAsset("a.xml", true, false), nullptr);
+    TLoader* loader = TLoader::Get();
+    ASSERT_NE(loader, nullptr);
+    loader->Pause();
+    const std::string walkTexture = "w" + std::to_string(index) + ".xml";
+    TAnimSprite* sprite = Build("animations={ {key='rest', texture='a.xml'}, {key='walk', texture='" + walkTexture +
+                                    "'}, {key='pose', texture='still.png', next='rest'},"
+                                    " {key='gone', texture='nothing.png', next='rest'} }",
+                                "spr" + std::to_string(index++));
+    ASSERT_NE(sprite, nullptr);
+    Tick();
+    const std::shared_ptr<TAsset> walk = GetAssetManager()->LoadAsset(walkTexture.c_str(), false, false);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(walk->GetLoadState(), kAssetLoaded);
+
+    // "walk" waits for its texture while the later one starts.
+    sprite->QueueAnimation("walk");
+    Tick();
+    EXPECT_TRUE(sprite->IsPending());
+    sprite->QueueAnimation(c.later);
+    Tick();
+    loader->Resume();
+    EXPECT_TRUE(TickUntil([&walk] { return walk->GetLoadState() == kAssetLoaded; }));
+    // Long enough for a one-shot of "walk" to end and start a follow-up.
+    Tick(30);
+    EXPECT_EQ(Current(sprite), c.later);
+    EXPECT_FALSE(sprite->IsPending());
+    if (c.width < 0) {
+      EXPECT_FALSE(sprite->IsShown());
+    } else {
+      EXPECT_TRUE(sprite->IsShown());
+      EXPECT_EQ(sprite->GetRect().Width(), c.width);
+    }
+  }
 }
 
 TEST_F(AnimSpriteTest, ANewDefaultWaitsForAOneShotButReplacesTheOldDefaultAtOnce) {

@@ -142,5 +142,23 @@ TEST_F(CustomCursorTest, LeavingTheWindowHidesThePointerUntilTheNextMove) {
   EXPECT_FALSE(cursor.IsOutside());
 }
 
+// Off the picture (over the black bars beside it on a wide display) ours
+// cannot be drawn: the system pointer shows there, and ours again when the
+// mouse comes back.
+TEST_F(CustomCursorTest, OverTheBarsBesideThePictureTheSystemPointerShows) {
+  TCustomCursor& cursor = Cursor();
+  MoveTo(200, 150);
+  ASSERT_TRUE(cursor.IsSystemPointerBlank());
+  for (const TPoint bar : {TPoint(-30, 150), TPoint(200, 640), TPoint(830, 10)}) {
+    SCOPED_TRACE(bar.x);
+    MoveTo(bar.x, bar.y);
+    EXPECT_TRUE(cursor.IsOutside());
+    EXPECT_FALSE(cursor.IsSystemPointerBlank());
+    MoveTo(790, 590);
+    EXPECT_FALSE(cursor.IsOutside());
+    EXPECT_TRUE(cursor.IsSystemPointerBlank());
+  }
+}
+
 }  // namespace
 }  // namespace RE50

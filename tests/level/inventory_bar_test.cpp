@@ -125,6 +125,33 @@ TEST_F(InventoryBarTest, AFullSlotBlinksAndSparklesOnce) {
   EXPECT_EQ(charge->GetSourceRect(), TRect(0, 0, charge->GetImageWidth(), charge->GetImageHeight()));
 }
 
+// A refused click on a slot: the slot's button shakes from side to side
+// with its charge picture flashing, and ends where it stood, shown.
+TEST_F(InventoryBarTest, ARefusedSlotShakesAndItsChargeFlashes) {
+  Fill(2, "bomb", 300);
+  TStateWindow* button = Button(2);
+  TWindow* charge = button->FindInState("charge");
+  ASSERT_NE(charge, nullptr);
+  const TRect home = button->GetRect();
+  Send("invbar-denied", 2);
+  EXPECT_EQ(bar->GetDeniedSlot(), 2);
+  bool left = false, right = false, flashed = false;
+  for (int i = 0; i < 60 && bar->GetDeniedSlot() == 2; ++i) {
+    Step(16);
+    left = left || button->GetRect().left < home.left;
+    right = right || button->GetRect().left > home.left;
+    flashed = flashed || (charge->GetFlags() & kVisible) == 0;
+  }
+  EXPECT_EQ(bar->GetDeniedSlot(), -1);
+  EXPECT_TRUE(left && right);
+  EXPECT_TRUE(flashed);
+  EXPECT_EQ(button->GetRect(), home);
+  EXPECT_NE(charge->GetFlags() & kVisible, 0u);
+  // A slot outside the bar is logged and changes nothing.
+  Send("invbar-denied", 9);
+  EXPECT_EQ(bar->GetDeniedSlot(), -1);
+}
+
 TEST_F(InventoryBarTest, ACharging999SlotIsDimmedAndIdle) {
   Fill(2, "bomb", 999);
   TAnimSprite* icon = InState(2, "icon");

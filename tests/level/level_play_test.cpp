@@ -52,7 +52,8 @@ class LevelPlayTest : public LevelTest {
   void BeforeEngine() override {
     LevelTest::BeforeEngine();
     for (const char* script :
-         {"scripts/level.lua", "scripts/screenkit.lua", "scripts/levelend.lua", "scripts/hud/topbar.lua"}) {
+         {"scripts/level.lua", "scripts/screenkit.lua", "scripts/ask.lua", "scripts/levelend.lua",
+          "scripts/hud/topbar.lua"}) {
       WriteFile(AssetsFolder() / script, ReadSource(script));
     }
     WriteFile(AssetsFolder() / "scripts" / "mapmenu.lua", "MakeDialog{ Window{ name='mapstub', w=10, h=10 } }");

@@ -1,6 +1,7 @@
 // The level screen made by a screen table beside a real board, recording
 // HUD widgets and a recorded SendGameMessage: its message table, the clock,
 // the board's stillness, the end of a level and the sparkles.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ std::string Level(const std::string& name, int time, const std::vector<std::stri
   for (int i = 0; i < 25; ++i) mask += std::string(i ? "," : "") + (i == 12 && coloured ? "3" : "1");
   std::string xml = "<level name='" + name + "' x='200' y='80' w='300' h='300' gridx='20' gridy='20' gridw='5'"
                     " gridh='5' blocksize='40' time='" + std::to_string(time) + "' music='" + music + "' mask='" +
-                    mask + "'><upgrades active='2'>";
+                    mask + "'><upgrades active='" + std::to_string(std::min<size_t>(2, upgrades.size())) + "'>";
   for (const std::string& upgrade : upgrades) xml += "<upgrade name='" + upgrade + "' token='x' odds='0'/>";
   return xml + "</upgrades><tokens><token name='a' odds='10'/><token name='b' odds='10'/>"
                "<token name='c' odds='10'/></tokens></level>";
@@ -152,6 +153,7 @@ TEST_F(LevelScreenTest, SlotsFillWithoutGaps) {
 
 TEST_F(LevelScreenTest, ChargesCapAtFullAndShowTheFullTips) {
   ASSERT_NE(Open("twins"), nullptr);
+  Deliver("unidle-board");  // the player's first move: tips show at once
   Deliver("add-charge", 900, 0, "hammer");
   EXPECT_EQ(screen->GetCharge(0), 900);
   EXPECT_EQ(screen->GetCharge(1), 900);  // the same charge type charges both
@@ -191,6 +193,7 @@ TEST_F(LevelScreenTest, TilesClearedOnceAndTheTopBarAlwaysHearsTheCount) {
 
 TEST_F(LevelScreenTest, TalliesScoreAndExplodedComponents) {
   ASSERT_NE(Open("first"), nullptr);
+  Deliver("unidle-board");  // the player's first move: tips show at once
   Deliver("score-part", 0, 30);  // token a: chemical
   Deliver("score-part", 2, 5);   // token c: coins
   EXPECT_EQ(screen->GetLevelTally(0), 30);
@@ -262,6 +265,7 @@ TEST_F(LevelScreenTest, ArmingWithoutABoardIsDenied) {
 
 TEST_F(LevelScreenTest, TheAlarmStartsAtFortyFiveSecondsAndAddedTimeSilencesIt) {
   ASSERT_NE(Open("second"), nullptr);  // 50 s
+  Deliver("unidle-board");  // the player's first move: tips show at once
   while (screen->GetTimeLeft() > 45000) {
     EXPECT_FALSE(screen->IsAlarmShown()) << screen->GetTimeLeft();
     Step(16);
@@ -328,6 +332,7 @@ TEST_F(LevelScreenTest, NextLevelWrapsAndAPlanWithoutLevelsStaysAtZero) {
 
 TEST_F(LevelScreenTest, NoMoveJumblesAndTheHintComesAfterTenSeconds) {
   ASSERT_NE(Open("first"), nullptr);
+  Deliver("unidle-board");  // the player's first move: tips show at once
   for (int i = 0; i < 50 && screen->GetBoardCheck() == 0; ++i) Step(16);
   ASSERT_EQ(screen->GetBoardCheck(), 1);
   Tick(10000 - static_cast<uint32_t>(screen->GetStillTime()));

@@ -1,6 +1,7 @@
 // The map of plans made by a screen table through the registered window
 // types: the comics a player's progress queues, the plan buttons' states,
 // the selection with its marker and "start", "relax" and the map music.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,32 @@ TEST_F(MapMenuTest, RelaxChoosesTheRelaxLevelAndEveryGameMessageIsConsumed) {
   for (const std::string& line : deliveries) {
     EXPECT_NE(line.find(" to map"), std::string::npos) << line;
   }
+}
+
+// A click on a locked plan's disc: the disc shakes from side to side and
+// comes back to its place, and the tip that says why is asked for.
+TEST_F(MapMenuTest, ALockedDiscShakesAndSaysWhy) {
+  BuildMap();
+  Step(200);
+  requests.clear();
+  TStateWindow* disc = Button("btn-moon");
+  const TRect home = disc->GetRect();
+  Run("ShowLockedPlan('btn-moon')");
+  EXPECT_TRUE(map->IsShaking());
+  EXPECT_EQ(requests, std::vector<std::string>{"tip maplocked"});
+  std::vector<int32_t> lefts;
+  for (int i = 0; i < 60 && map->IsShaking(); ++i) {
+    Step(16, 16);
+    lefts.push_back(disc->GetRect().left);
+  }
+  EXPECT_FALSE(map->IsShaking());
+  EXPECT_TRUE(std::any_of(lefts.begin(), lefts.end(), [&](int32_t x) { return x < home.left; })) << "left";
+  EXPECT_TRUE(std::any_of(lefts.begin(), lefts.end(), [&](int32_t x) { return x > home.left; })) << "right";
+  EXPECT_EQ(disc->GetRect().left, home.left);
+  EXPECT_EQ(disc->GetRect().top, home.top);
+  // A name that is no child of the map does nothing.
+  Run("ShowLockedPlan('no-such-disc')");
+  EXPECT_FALSE(map->IsShaking());
 }
 
 TEST_F(MapMenuTest, TheMapMusicComesBackAfterOtherMusic) {

@@ -345,8 +345,9 @@ TEST_F(NewPlayerProgramTest, BackStaysOnTheTitleAndRelaxPlaysTheRelaxGame) {
   EXPECT_LE(gWalk.firstLevelTips, 3) << ::testing::PrintToString(gWalk.tips);
   EXPECT_EQ(std::count_if(gWalk.tips.begin(), gWalk.tips.end(),
                           [](const std::string& tip) { return tip.find("TIP_MAINSCREEN") != std::string::npos; }),
-            2)
-      << "the first visit of the title, and of the new player's: " << ::testing::PrintToString(gWalk.tips);
+            1)
+      << "the first visit of the title only: the new player made there keeps it as read: "
+      << ::testing::PrintToString(gWalk.tips);
 
   // Every level's slots lie between the level screen's top bar and the
   // bottom of the screen, clear of the inventory bar.

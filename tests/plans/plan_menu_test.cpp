@@ -39,6 +39,8 @@ constexpr const char* kSlides = R"(<slides>
   <slideshow id="lair"><slide text="hello" delay="60000"/></slideshow>
   <slideshow id="moon"><slide text="hello" delay="60000"/></slideshow>
   <slideshow id="restart"><slide text="first" delay="1000"/><slide text="second" delay="1000"/></slideshow>
+  <slideshow id="reading"><slide text="twenty characters ok" delay="500"/><slide text="next" delay="500"/>
+    <slide cmd="pause" delay="60000"/></slideshow>
   <slideshow id="talk"><slide cmd="wrentalkon" delay="60000"/></slideshow>
   <slideshow id="commands">
     <slide text="look" cmd="mystery" image="p.png" animation="main" vpos="40" delay="100"/>
@@ -61,11 +63,14 @@ class PlanMenuTest : public PlansTest {
     PlansTest::TearDown();
   }
 
-  // The briefing for the plan, with every part it looks for.
-  TPlanMenu* BuildBriefing(const char* plan, const char* textSpeed = "10") {
+  // The briefing for the plan, with every part it looks for. Its first-visit
+  // tip was read before unless `tipUnread` (the show waits for the tip).
+  TPlanMenu* BuildBriefing(const char* plan, const char* textSpeed = "10", bool tipUnread = false,
+                           const char* readMs = "0") {
     Session().SetCurrentPlan(plan);
+    if (!tipUnread) GetPopupManager()->SetTipSeen("planscreen", true);
     Build(std::string("MakeDialog{ PlanMenu{ name='briefing', x=0, y=0, w=800, h=600, textspeed=") + textSpeed +
-          ", Window{ name='projection', w=100, h=100 },"
+          ", readms=" + readMs + ", Window{ name='projection', w=100, h=100 },"
           " AnimSprite{ name='wren', animations={ {key='rest'} } },"
           " AnimSprite{ name='slide', animations={ {key='static', next='idle'} } },"
           " Text{ name='plantext', w=400, h=100, label='#' },"
@@ -148,6 +153,38 @@ TEST_F(PlanMenuTest, AShowRunsToItsEndAndContinueBlinks) {
   EXPECT_GT(Part<TAnimButton>("continue")->GetAttentionTimer(), 0u);
 }
 
+// A line stays until its reader has typed and read it, and a click on the
+// briefing shows a line whole, then moves on.
+TEST_F(PlanMenuTest, ALineStaysForItsReaderAndAClickMovesOn) {
+  struct TCase {
+    const char* readMs;
+    uint32_t hold;  // of the first line: 20 characters at 10 a second
+  };
+  const TCase cases[] = {{"0", 500}, {"70", 2000 + TPlanMenu::kLingerMs}, {"150", 3000 + TPlanMenu::kLingerMs}};
+  for (const TCase& c : cases) {
+    BuildBriefing("reading", "10", false, c.readMs);
+    EXPECT_EQ(briefing->HoldMs(briefing->Slides()[0]), c.hold) << c.readMs;
+    EXPECT_EQ(briefing->HoldMs(briefing->Slides()[2]), 60000u) << "a pause keeps its delay";
+    Step(50);  // the first tick
+    Step(c.hold - 50);
+    EXPECT_EQ(briefing->SlideIndex(), 0u) << c.readMs;
+    Step(100);
+    EXPECT_EQ(briefing->SlideIndex(), 1u) << c.readMs;
+  }
+  BuildBriefing("reading", "10", false, "70");
+  Step(50);
+  Step(500);
+  EXPECT_EQ(Typed(), "twent");
+  Click(400, 300);  // on the room, not on a button
+  Step(50);
+  EXPECT_EQ(Typed(), "twenty characters ok") << "the line shows whole";
+  EXPECT_EQ(briefing->SlideIndex(), 0u);
+  Click(400, 300);
+  Step(50);
+  EXPECT_EQ(briefing->SlideIndex(), 1u) << "the next line";
+  EXPECT_STREQ(briefing->SlideText().CStr(), "next");
+}
+
 TEST_F(PlanMenuTest, NoSlidesFinishAtTheFirstTickAndStillNarrate) {
   BuildBriefing("unknown");
   EXPECT_FALSE(briefing->IsFinished());
@@ -182,9 +219,10 @@ TEST_F(PlanMenuTest, TheNarrationWaitsForTheTipAndFallsBackToPlan) {
   GetPopupManager()->SetObserver([&](const TString& id, bool tip) {
     if (tip) tips.push_back(id.CStr());
   });
-  BuildBriefing("lair");
+  GetPopupManager()->SetTipSeen("planscreen", false);
+  BuildBriefing("lair", "10", true);
   EXPECT_EQ(tips, std::vector<std::string>{"planscreen"});
-  // While the tip is up the slides run, but nothing is typed or said.
+  // While the tip is up the show waits: nothing is typed or said.
   Step(500, 50, false);
   EXPECT_FALSE(briefing->IsNarrationStarted());
   EXPECT_EQ(Typed(), "");
@@ -195,8 +233,9 @@ TEST_F(PlanMenuTest, TheNarrationWaitsForTheTipAndFallsBackToPlan) {
   EXPECT_STREQ(briefing->NarrationAlias().CStr(), "PLAN-lair");
   EXPECT_EQ(GetSoundTable()->InstanceCount("PLAN-lair"), 1u);
   EXPECT_TRUE(Part<TAnimSprite>("mouth")->IsShown()) << "the villain talks";
-  EXPECT_EQ(Typed(), "hello") << "the slide's time ran on meanwhile";
+  EXPECT_EQ(Typed(), "") << "the line starts once the tip is gone";
   Step(500);
+  EXPECT_EQ(Typed(), "hello");
   EXPECT_EQ(GetSoundTable()->InstanceCount("PLAN-lair"), 1u) << "once";
 
   // A plan without its own narration plays "PLAN".

@@ -297,11 +297,11 @@ TEST_F(PlanScreenProgramTest, APartIsBoughtBuiltAndThePlanExecutedBackToTheTitle
   EXPECT_EQ(gRun.buttonOnEntry, "off") << "while the first visit's tip is up";
   EXPECT_EQ(gRun.buttonAfterTip, "playlevel");
   // The tips of the first visits, the two first purchases confirmed and the
-  // third bought at once; the title's tip shows once more, on the return,
-  // as Ann was made after the first title had shown it.
+  // third bought at once; the title's tip does not show again on the return:
+  // Ann, made after the first title had shown it, keeps it as read.
   const std::string confirm = "Buy this part? Its components are spent and the minions build it at once.";
   EXPECT_EQ(gRun.popups, (std::vector<std::string>{"TIP_MAINSCREEN", "TIP_MAPSCREEN", "TIP_PLANSCREEN", "TIP_PLANMETASCREEN",
-                                                   confirm, confirm, "TIP_FIRSTEXECUTE", "TIP_MAINSCREEN"}));
+                                                   confirm, confirm, "TIP_FIRSTEXECUTE"}));
   EXPECT_EQ(gRun.partsBought, kDemoPartCount);
   EXPECT_EQ(gRun.countsAfterPurchase, (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(gRun.buttonAfterBuild, "execute");

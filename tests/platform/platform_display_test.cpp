@@ -9,6 +9,7 @@
 #include "core/settings/settings.h"
 #include "platform/device_specs.h"
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 // Last: Xlib defines short macro names.
 #include <GL/gl.h>
@@ -182,6 +183,31 @@ TEST_F(PlatformDisplayTest, AWindowShownAgainInTheBackgroundShowsItsLastPicture)
   Framework().SetActive(true);
 }
 
+// The pointer stands still on the desktop while the display changes, and so
+// at another place of the new picture: a move to where it is now is queued
+// for the game, which would otherwise draw its pointer at the old place
+// until the mouse moved.
+TEST_F(PlatformDisplayTest, ADisplayChangeTellsTheGameWhereTheStillPointerIsNow) {
+  SDL_Window* window = Framework().Window().Handle();
+  for (int tries = 0; tries < 200 && !Framework().PointerInWindow(); ++tries) {
+    SDL_WarpMouseInWindow(window, 100, 80);
+    SDL_PumpEvents();
+  }
+  ASSERT_TRUE(Framework().PointerInWindow()) << "the X server put the pointer over the window";
+  platform_->events.clear();
+  platform_->SetDisplayMode(kWidth / 2, kHeight / 2, false, false, 0);
+  int moves = 0;
+  for (const TEvent& event : platform_->events) {
+    if (event.type == kEventMouseMove) {
+      ++moves;
+      const TPoint now = Framework().CursorPosition();
+      EXPECT_EQ(event.x, now.x);
+      EXPECT_EQ(event.y, now.y);
+    }
+  }
+  EXPECT_EQ(moves, 1);
+}
+
 TEST_F(PlatformDisplayTest, WindowedSwitchRefusedWhenTheGameDoesNotFit) {
   const TPoint desktop = Framework().Window().DesktopSize();
   platform_->SetDisplayMode(desktop.x, desktop.y, true, false, 0);
@@ -264,8 +290,9 @@ TEST_F(PlatformDisplayTest, CommandLikeSettingsActOnThePlatform) {
 
   // "collectspecs" writes the diagnostics file into the folder it names;
   // the report copies it from the user folder.
-  char folder[] = "/tmp/re50_specs_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string scratch = MakeScratchFolder("re50_specs");
+  ASSERT_FALSE(scratch.empty());
+  const char* folder = scratch.c_str();
   SetConfig("collectspecs", folder);
   SetFileRoots(folder, folder, folder);
   SetConfig("getspecs", "1");
@@ -303,8 +330,9 @@ TEST(DeviceSpecs, ReportsTheDeviceFiguresInOrder) {
 }
 
 TEST(DeviceAcceptance, EachMissingCapabilityRejectsWithItsLogLine) {
-  char folder[] = "/tmp/re50_accept_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string scratch = MakeScratchFolder("re50_accept");
+  ASSERT_FALSE(scratch.empty());
+  const char* folder = scratch.c_str();
   SetLogDirectory(folder);
   TDeviceCaps good;
   good.alphaCompareGreaterEqual = good.postPixelShaderBlending = good.wrapAndMip = true;

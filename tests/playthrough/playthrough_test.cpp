@@ -4,11 +4,16 @@
 // comics, every plan's briefing, purchases, levels (played by the greedy
 // player clicking the board), execution and comic to the ending and back to
 // the title; another player who leaves the board alone loses levels until
-// the game over, where the game offers relaxed play.
+// the game over, where the game offers relaxed play. Closing the window
+// during a level asks first; a signal there ends the program at once.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,9 +31,11 @@
 #include "game/popup/popup_manager.h"
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
+#include "platform/host/instance/single_instance.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/playthrough/screen_player.h"
 #include "tests/support/program_input.h"
+#include "tests/support/small_disk.h"
 
 namespace RE50 {
 namespace {
@@ -48,6 +55,8 @@ struct TRun {
   std::unique_ptr<TManualTimer> timer;
   std::unique_ptr<TScreenPlayer> player;
   std::function<bool()> done;
+  // Looks at the game after every frame (may be empty).
+  std::function<void(uint32_t nowMs)> watch;
   uint32_t capMs = 0;
   bool playsLevels = true;
   size_t levelsReported = 0;
@@ -94,6 +103,7 @@ void PlayUpdate(float) {
     for (; gRun.levelsReported < details.size(); ++gRun.levelsReported) {
       std::fprintf(stderr, "[%7.1f s] %s\n", now / 1000.0, details[gRun.levelsReported].c_str());
     }
+    if (gRun.watch) gRun.watch(now);
     if (gRun.done()) {
       Finish("");
     } else if (now > gRun.capMs) {
@@ -119,8 +129,10 @@ class PlayThroughTest : public EngineTest {
   // Runs the program until the condition holds (or engine time passes the
   // cap); the program's exit code.
   int32_t RunGame(TScreenPlayer::TPolicy policy, std::function<bool()> done, uint32_t capMs,
-                  TGameUpdateCallback update = &PlayUpdate) {
+                  TGameUpdateCallback update = &PlayUpdate, bool multipleInstances = true,
+                  std::function<void(uint32_t nowMs)> watch = {}) {
     gRun = TRun();
+    gRun.watch = std::move(watch);
     gRun.timer = std::make_unique<TManualTimer>(1000);
     gRun.playsLevels = policy.playLevels;
     gRun.player = std::make_unique<TScreenPlayer>(std::move(policy));
@@ -129,7 +141,8 @@ class PlayThroughTest : public EngineTest {
     LoadSettingsXml();
     SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
     SetDefaultSettings();
-    return EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, update, &OnGameShutdown, true);
+    return EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, update, &OnGameShutdown,
+                      multipleInstances);
   }
 
   std::string Log() const {
@@ -239,6 +252,62 @@ TEST_F(PlayThroughTest, LevelsLostToAGameOverBringTheRelaxOfferAndAcceptingItRel
   ExpectCleanLog();
 }
 
+// The disk fills up during the first level: every save from then on fails
+// (the tips seen, the level won, the plan screen's). The player is told
+// once, with the popup that tells of a folder that cannot be written, wins
+// the level and plays on.
+TEST_F(PlayThroughTest, SavesFailingOnAFullDiskAreToldOnceAndTheGameGoesOn) {
+  const std::filesystem::path data(std::getenv("XDG_DATA_HOME"));
+  TSmallDisk disk(data, "16m");
+  if (!disk.Mounted()) {
+    GTEST_SKIP() << "mounting a small file system needs root: " << std::strerror(errno);
+  }
+  // What the run saw of the full disk.
+  struct TFullDisk {
+    bool filled = false;
+    std::string toldOn;         // the screen under the notice when it first showed
+    uint32_t planScreenAt = 0;  // when the plan screen came up after the level was won
+  };
+  TFullDisk full;
+  const auto levelWon = [] {
+    const std::vector<std::string>& levels = gRun.player->Journal().levels;
+    return std::find(levels.begin(), levels.end(), "lair1 won") != levels.end();
+  };
+  const auto watch = [&](uint32_t now) {
+    // Full once the first level stands, its opening tips answered.
+    TPopupManager* popups = GetPopupManager();
+    const bool popupUp = popups != nullptr && (popups->IsShowing() || popups->QueueSize() > 0);
+    if (!full.filled && gRun.player->Screen() == "gamescreen" && gRun.player->ScreenAge(now) > 3000 && !popupUp) {
+      full.filled = disk.Fill();
+    }
+    if (full.toldOn.empty() && popups != nullptr && popups->IsShowing() && popups->Front() != nullptr &&
+        popups->Front()->title == TString("store-title")) {
+      full.toldOn = gRun.player->Screen();
+    }
+    if (full.planScreenAt == 0 && levelWon() && gRun.player->Screen() == "planscreen") {
+      full.planScreenAt = now;
+    }
+  };
+  // The game goes on: the plan screen after the level, and a while of it
+  // (saving again, in vain) with nothing more to tell.
+  const int32_t code = RunGame(
+      {}, [&] { return full.planScreenAt > 0 && gRun.timer->Now() - full.planScreenAt > 20000; }, 3600 * 1000,
+      &PlayUpdate, true, watch);
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(gRun.finished);
+  EXPECT_EQ(gRun.failure, "") << Story();
+  EXPECT_TRUE(full.filled);
+  EXPECT_TRUE(levelWon()) << Story();
+
+  const std::string notice = "#The folder " + (data / "Copperline Works" / "Vxm").string() +
+                             " cannot be written: progress made now cannot be saved.";
+  const std::vector<std::string>& popups = gRun.player->Journal().popups;
+  std::string answered;
+  for (const std::string& text : popups) answered += text + "\n";
+  EXPECT_EQ(std::count(popups.begin(), popups.end(), notice), 1) << "popups answered:\n" << answered;
+  EXPECT_TRUE(full.toldOn == "gamescreen" || full.toldOn == "levelend") << full.toldOn;
+}
+
 // Closing the window on the plan screen and during a level: the game asks
 // first. Cancelled, the game goes on; answered yes, the program ends.
 struct TQuitRun {
@@ -327,6 +396,128 @@ TEST_F(PlayThroughTest, ClosingOnThePlanScreenOrDuringALevelAsksFirst) {
   EXPECT_EQ(code, 0);
   ExpectCleanLog();
 }
+
+// A signal during a level (a desktop logout, Ctrl+C, the terminal closing)
+// ends the program at once without the quit question: a save made as it
+// came is kept, the shutdown runs, the lock file goes and the exit code
+// is 0.
+struct TSignalRun {
+  int signalNumber = 0;
+  std::string lockFile;
+  bool sent = false;
+  bool lockHeldAtSignal = false;
+  int updatesAfterSignal = 0;
+  bool asked = false;
+  int32_t livesAtStart = -1;
+};
+TSignalRun gSignal;
+
+// After the signal the game goes on as it would (its frames, no player):
+// a close request it was turned into would bring the quit question up.
+constexpr int kUpdatesWithoutEnd = 300;
+
+void SignalUpdate(float) {
+  if (gSignal.sent) {
+    ++gSignal.updatesAfterSignal;
+    gRun.timer->Advance(kFrameMs);
+    OnGameUpdate(static_cast<float>(kFrameMs) / 1000.0f);
+    TPopupManager* popups = GetPopupManager();
+    gSignal.asked = gSignal.asked || (popups != nullptr && popups->IsShowing());
+    if (gSignal.updatesAfterSignal == kUpdatesWithoutEnd) {
+      Finish(gSignal.asked ? "the signal asked the quit question" : "the signal did not end the program");
+    }
+    return;
+  }
+  for (int i = 0; i < kFramesPerLoop && !gRun.finished; ++i) {
+    gRun.timer->Advance(kFrameMs);
+    OnGameUpdate(static_cast<float>(kFrameMs) / 1000.0f);
+    const uint32_t now = gRun.timer->Now();
+    gRun.player->Act(now);
+    TPopupManager* popups = GetPopupManager();
+    const bool popupUp = popups != nullptr && (popups->IsShowing() || popups->QueueSize() > 0);
+    if (gRun.player->Screen() == "gamescreen" && gRun.player->ScreenAge(now) > 3000 && !popupUp) {
+      gSignal.lockHeldAtSignal = access(gSignal.lockFile.c_str(), F_OK) == 0;
+      gSignal.sent = true;
+      ASSERT_EQ(kill(getpid(), gSignal.signalNumber), 0);
+      // A save under way as the signal comes is finished and kept.
+      GetPlayerData()->SetLives(77);
+      GetPlayerData()->Save();
+      return;
+    }
+    if (now > gRun.capMs) {
+      Finish("engine time ran out before a level: " + gRun.player->Describe());
+    }
+  }
+}
+
+bool ReadLivesInit(const char* commandLine) {
+  OnGameInit(commandLine);
+  if (const TPlayerData* player = GetPlayerData()) {
+    gSignal.livesAtStart = player->GetLives();
+  }
+  return false;
+}
+
+class SignalTest : public PlayThroughTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    PlayThroughTest::SetUp();
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    hadRuntime_ = saved != nullptr;
+    savedRuntime_ = hadRuntime_ ? saved : "";
+    runtime_ = ProgramFolder().parent_path() / "run";
+    std::filesystem::create_directories(runtime_);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadRuntime_) {
+      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    gSignal = TSignalRun();
+    PlayThroughTest::TearDown();
+  }
+
+  std::filesystem::path runtime_;
+
+ private:
+  bool hadRuntime_ = false;
+  std::string savedRuntime_;
+};
+
+TEST_P(SignalTest, ASignalDuringALevelEndsTheProgramWithoutAsking) {
+  gSignal = TSignalRun();
+  gSignal.signalNumber = GetParam();
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  gSignal.lockFile =
+      (runtime_ / (std::string(TSingleInstance::NameFromPath(program.c_str()).CStr()) + "_MUTEX")).string();
+
+  // The program as the player starts it: one copy only, so with the lock.
+  const int32_t code = RunGame({}, [] { return false; }, 3600 * 1000, &SignalUpdate, false);
+  ASSERT_TRUE(gSignal.sent) << gRun.failure;
+  EXPECT_EQ(gRun.failure, "");
+  EXPECT_FALSE(gSignal.asked);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(gSignal.lockHeldAtSignal) << gSignal.lockFile;
+  EXPECT_NE(access(gSignal.lockFile.c_str(), F_OK), 0) << "the lock file is removed";
+  std::fprintf(stderr, "signal %d: %d updates after it\n", gSignal.signalNumber, gSignal.updatesAfterSignal);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Signal " + std::to_string(gSignal.signalNumber) + " ("), std::string::npos) << log;
+  ExpectCleanLog();
+
+  // The next start finds what was saved as the signal came.
+  LoadSettingsXml();
+  SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
+  SetDefaultSettings();
+  EXPECT_EQ(EngineMain("", 1, &ReadLivesInit, &OnSystemEvent, &OnGameDraw, &OnGameUpdate, &OnGameShutdown, true), 0);
+  EXPECT_EQ(gSignal.livesAtStart, 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Hup");
+                         });
 
 }  // namespace
 }  // namespace RE50

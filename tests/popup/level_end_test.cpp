@@ -138,11 +138,18 @@ TEST_F(LevelEndTest, EachWayOfLosingHasItsTitleTextAndMood) {
     EXPECT_EQ(Text("levelend-title"), c.title);
     EXPECT_EQ(Text("levelend-text-failed"), c.text);
     EXPECT_FALSE(Visible("levelend-text"));
-    EXPECT_FALSE(Visible("tallywindow"));
     EXPECT_FALSE(Visible("levelend-passed"));
     const std::string mood = dialog->GetPendingMood().CStr();
     EXPECT_NE(std::find(c.moods.begin(), c.moods.end(), mood), c.moods.end()) << mood;
     EXPECT_FALSE(dialog->IsPositive());
+    // The tally shows what the level brings home: nothing, and it does not
+    // count up.
+    EXPECT_TRUE(Visible("tallywindow"));
+    EXPECT_TRUE(Visible("levelend-failed"));
+    Run(1500);
+    for (const char* counter : {"count-chemical", "count-monster", "count-mechanical", "count-coins"}) {
+      EXPECT_EQ(Text(counter), "x0") << counter;
+    }
     Manager().DoPopModal(modal->GetIdString());
     Step(10);
   }

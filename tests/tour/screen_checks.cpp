@@ -22,6 +22,7 @@
 #include "game/ui/small_windows.h"
 #include "platform/host/gfx/gfx_device.h"
 #include "platform/renderer/renderer_impl.h"
+#include "tests/tour/panel_checks.h"
 
 namespace RE50 {
 namespace {
@@ -40,20 +41,17 @@ constexpr int32_t kPointerAfter = 28;
 // nothing covers shows its own colour.
 constexpr double kPictureMatch = 0.8;
 
-bool Differs(uint32_t a, uint32_t b) {
+}  // namespace
+
+bool Differs(uint32_t a, uint32_t b, int32_t tolerance) {
   for (int shift = 0; shift <= 16; shift += 8) {
     const int32_t ca = static_cast<int32_t>((a >> shift) & 0xff);
     const int32_t cb = static_cast<int32_t>((b >> shift) & 0xff);
-    if (std::abs(ca - cb) > kColourTolerance) {
+    if (std::abs(ca - cb) > tolerance) {
       return true;
     }
   }
   return false;
-}
-
-bool Intersects(const TRect& a, const TRect& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 bool Contains(const TRect& r, int32_t x, int32_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
@@ -63,6 +61,15 @@ bool CoversScreen(const TRect& r) { return r.left <= 0 && r.top <= 0 && r.right 
 std::string RectText(const TRect& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
          std::to_string(r.bottom);
+}
+
+namespace {
+
+bool Differs(uint32_t a, uint32_t b) { return RE50::Differs(a, b, kColourTolerance); }
+
+bool Intersects(const TRect& a, const TRect& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 bool IsStillPictureName(const std::string& name) {
@@ -136,6 +143,8 @@ class TTreeWalk {
   }
 };
 
+}  // namespace
+
 // The picture as the game reads it (the engine's file layer opens names
 // relative to the program folder, where the tour's assets lie).
 const TDecodedImage* SourceImage(const std::filesystem::path& assets, const std::string& name) {
@@ -178,6 +187,8 @@ bool NearPointer(const TScreenShot& shot, int32_t x, int32_t y) {
   return x >= shot.mouse.x - kPointerBefore - 4 && x < shot.mouse.x + kPointerAfter + 8 &&
          y >= shot.mouse.y - kPointerBefore - 4 && y < shot.mouse.y + kPointerAfter + 8;
 }
+
+namespace {
 
 void CheckPicture(const TScreenShot& shot, const std::vector<TShownWindow>& windows, size_t index,
                   const std::filesystem::path& assets, std::vector<std::string>& faults) {
@@ -336,6 +347,8 @@ void CheckText(const TShownWindow& entry, TText* text, std::vector<std::string>&
   }
 }
 
+}  // namespace
+
 bool IsAncestor(const TWindow* ancestor, const TWindow* window) {
   for (const TWindow* at = window->GetParent(); at != nullptr; at = at->GetParent()) {
     if (at == ancestor) {
@@ -344,6 +357,8 @@ bool IsAncestor(const TWindow* ancestor, const TWindow* window) {
   }
   return false;
 }
+
+namespace {
 
 // A button beneath a full-screen picture drawn later (a dimming shade or
 // another screen) is out of the player's reach.
@@ -476,6 +491,8 @@ std::vector<TScreenFault> CheckScreen(const TScreenShot& shot, const TScreenShot
                        RectText(second.rect) + " overlap");
     }
   }
+  CheckPanels(shot, windows, assets, faults);
+  CheckNamesAsTyped(windows, PlayerNames(), faults);
   if (!pointerGone.Empty()) {
     CheckPointer(shot, pointerGone, faults);
   }

@@ -8,6 +8,7 @@
 
 namespace RE50 {
 class TWindow;
+struct TDecodedImage;
 }
 
 namespace RE50 {
@@ -65,6 +66,21 @@ std::vector<TScreenFault> CheckScreen(const TScreenShot& shot, const TScreenShot
                                      const std::vector<TShownWindow>& windows,
                                      const std::vector<TShownWindow>& windowsThen,
                                      const std::filesystem::path& assets);
+
+// What the rule files share.
+// Two colours differ by more than the tolerance in a channel.
+bool Differs(uint32_t a, uint32_t b, int32_t tolerance);
+bool Contains(const TRect& r, int32_t x, int32_t y);
+bool CoversScreen(const TRect& r);
+std::string RectText(const TRect& r);
+bool IsAncestor(const TWindow* ancestor, const TWindow* window);
+// A shown window's still picture as the assets hold it (null when it is
+// none or cannot be read); kept for the run.
+const TDecodedImage* SourceImage(const std::filesystem::path& assets, const std::string& name);
+// Whether a window drawn after the one at `index` covers the point.
+bool CoveredLater(const std::vector<TShownWindow>& windows, size_t index, int32_t x, int32_t y);
+// Whether the point lies where the shot's pointer may be drawn.
+bool NearPointer(const TScreenShot& shot, int32_t x, int32_t y);
 
 // The windows one per line (path, class, rectangle, what the checks know).
 std::string DescribeWindows(const std::vector<TShownWindow>& windows);

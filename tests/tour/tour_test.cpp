@@ -50,7 +50,9 @@
 #include "game/ui/small_windows.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/program_input.h"
+#include "tests/tour/key_checks.h"
 #include "tests/tour/screen_checks.h"
+#include "tests/tour/tip_rules.h"
 
 namespace RE50 {
 namespace {
@@ -69,7 +71,8 @@ constexpr int kPointerFrames = 3;
 // A screen that does not come within this much engine time is not reached.
 constexpr uint32_t kStepLimitMs = 120000;
 
-const char* const kTourName = "Tess";
+// Markup in a name is shown as typed wherever the name shows.
+const char* const kTourName = "<b>Tess</b>";
 
 // One stop of the tour: once `ready` has held for the settle time (and at
 // least `waitMs` since the stop began), the screen is shot (when the stop
@@ -127,6 +130,7 @@ struct TTour {
   std::string lastScreen = "start";
   std::string unreached;
   bool finished = false;
+  TTipRules tips;
 };
 TTour* gTour = nullptr;
 
@@ -318,6 +322,7 @@ std::vector<TStep> TourSteps() {
   // The title, its small pause, options and credits.
   add("title", TitleReady, [] { Activate(false); });
   add("title-paused", [] { return Shown("resume"); }, [] { Activate(true); });
+  for (TKeyStop& stop : TitleKeyStops(TitleReady)) add(stop.shot, stop.ready, stop.act);
   add("", TitleReady, [] { ClickOnTop("options"); });
   add("options", [] { return Shown("options") && Shown("musiclevelslider"); }, [] { ClickOnTop("done"); });
   add("", TitleReady, [] { ClickOnTop("credits"); });
@@ -328,8 +333,9 @@ std::vector<TStep> TourSteps() {
   add("newplayer", [] { return Shown("namefield"); }, [] { TypeText(kTourName); });
   add("newplayer-named", [] { return Shown("namefield") && Shown("ok"); }, [] { ClickOnTop("ok"); });
   add("chooser-oneplayer", [] { return Shown("chooser") && Shown("done"); }, [] { ClickOnTop("done"); });
-  // The map as a new player finds it; then with every plan open, each one
-  // chosen in turn.
+  // The map as a new player finds it (a locked plan clicked first); then
+  // with every plan open, each one chosen in turn.
+  add("", MapReady, [] { Click(FindOnTop("plan2")); });
   add("map-newplayer", MapReady, [] {
     for (const char* id : {"plan2", "plan3", "plan4"}) {
       if (TPlanDefinition* plan = Plan(id); plan != nullptr && plan->GetState() == 0) {
@@ -376,6 +382,7 @@ std::vector<TStep> TourSteps() {
   add("planscreen-bought", [] { return PlayLevelButton() != nullptr; }, [] { Click(PlayLevelButton()); });
   // The first level: its tips, its upgrades, its pause dialog, won.
   add("level", LevelReady, [] { ArmEveryUpgrade("level"); }, 1500);
+  for (TKeyStop& stop : LevelKeyStops(LevelReady)) add(stop.shot, stop.ready, stop.act);
   add("", LevelReady, [] { ClickOnTop("pause"); });
   add("level-paused", [] { return Shown("resume"); }, [] { ClickPoint(TPoint(400, 300)); });
   add("", LevelReady, [] { Level()->EndLevelWon(); });
@@ -400,7 +407,7 @@ std::vector<TStep> TourSteps() {
   add("level-tower2", LevelReady, [] { ArmEveryUpgrade("level-tower2"); }, 1500);
   // Closing the window during a level asks first (the question is declined).
   add("", LevelReady, [] { CloseTheWindow(); });
-  add("", LevelReady, [] { Click(ReadyButton(Top(), "quit")); });
+  add("", LevelReady, [] { AcceptNextQuitQuestion(); Click(ReadyButton(Top(), "quit")); });
   add("levelend-quit", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
   add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
       [] {
@@ -415,7 +422,7 @@ std::vector<TStep> TourSteps() {
   // The relax game from the map, with every upgrade armed.
   add("", MapReady, [] { Click(ReadyButton(Top(), "relax")); });
   add("relax", [] { return LevelReady() && IsRelaxGame(); }, [] { ArmEveryUpgrade("relax"); }, 1500);
-  add("", LevelReady, [] { Click(ReadyButton(Top(), "quit")); });
+  add("", LevelReady, [] { AcceptNextQuitQuestion(); Click(ReadyButton(Top(), "quit")); });
   add("relax-end", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
   add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
       [] {
@@ -438,6 +445,10 @@ std::vector<TStep> TourSteps() {
     }
   }, 1000);
   add("submit", [] { return Shown("submitdialog") && Shown("cancel"); }, [] { ClickOnTop("cancel"); });
+  add("", [] { return Shown("hiscores") && Shown("view"); }, [] { ClickOnTop("view"); });
+  add("hiscores-online", [] { return Shown("error") || Shown("global"); }, [] { ClickOnTop("viewlocal"); });
+  add("", [] { return Shown("hiscores") && Shown("privacy"); }, [] { ClickOnTop("privacy"); });
+  add("hiscores-privacy", [] { return Shown("hiscores") && Shown("close"); }, [] {});
   add("", [] { return Shown("hiscores") && Shown("close"); }, [] { ClickOnTop("close"); });
   add("title-player", TitleReady, [] {});
   return steps;
@@ -520,7 +531,7 @@ bool Interrupt(uint32_t now) {
     const TStringTable* strings = GetStringTable();
     // The relax offer and the quit question are declined, so the tour goes on.
     const TString& message = popups->Front()->msg;
-    const bool decline = message == TString("quitconfirm") ||
+    const bool decline = (message == TString("quitconfirm") && QuitQuestionDeclined()) ||
                          (strings != nullptr && message == strings->Format("offerrelax"));
     auto answer = [decline] {
       if (TPopupManager* manager = GetPopupManager(); manager != nullptr && manager->GetPopupWindow() != nullptr) {
@@ -533,6 +544,7 @@ bool Interrupt(uint32_t now) {
       tour.popupShots = 0;
     }
     ++tour.popupShots;
+    tour.tips.Shown(screen + "-popup" + std::to_string(tour.popupShots));
     BeginShot(screen + "-popup" + std::to_string(tour.popupShots), false, answer);
     return true;
   }
@@ -568,6 +580,7 @@ void Frame() {
   TTour& tour = *gTour;
   tour.timer->Advance(kFrameMs);
   OnGameUpdate(static_cast<float>(kFrameMs) / 1000.0f);
+  tour.tips.Frame();
   const uint32_t now = tour.timer->Now();
   switch (tour.phase) {
     case TPhase::kMovedA:
@@ -694,7 +707,7 @@ TEST_F(ScreenTourTest, EveryScreenANewPlayerMeetsKeepsTheScreenRules) {
   const int32_t code = EngineMain("", 1, &OnGameInit, &OnSystemEvent, &TourDraw, &TourUpdate, &OnGameShutdown, true);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(tour.finished);
-  EXPECT_EQ(tour.unreached, "") << "the tour could not go on; shots taken:\n"
+  EXPECT_EQ(tour.unreached, "") << "the tour could not go on (" << KeyReport() << "); shots taken:\n"
                                 << ::testing::PrintToString(tour.shotsTaken);
   // A window off the screen that another shot shows elsewhere was on its
   // way (a board sliding in, held while the level's tips show).
@@ -715,6 +728,8 @@ TEST_F(ScreenTourTest, EveryScreenANewPlayerMeetsKeepsTheScreenRules) {
       same->second += ", " + tour.shotsTaken[shot];
     }
   }
+  for (const std::string& fault : tour.tips.Faults()) faults.emplace_back(fault, "the run");
+  for (const std::string& fault : CheckPausesDim(tour.thumbnails, tour.shotsTaken)) faults.emplace_back(fault, "");
   std::string report;
   for (const auto& [fault, shots] : faults) {
     report += "  " + fault + "\n      on " + shots + "\n";

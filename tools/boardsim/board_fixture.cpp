@@ -108,6 +108,8 @@ bool LoadBoardFixture(const std::string& text, TBoardModel& board, std::string& 
       token->SetNextState(-1);
     }
   }
+  // A drawn position is one in play: what lands on it matches.
+  board.EndOpening();
   return true;
 }
 
@@ -159,5 +161,6 @@ bool CopyBoard(const TBoardModel& board, TBoardModel& copy) {
       to->SetNextState(-1);
     }
   }
+  if (!board.IsOpening()) copy.EndOpening();
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "core/assets/asset_manager.h"
 #include "core/files/asset_index.h"
+#include "core/files/xml_document.h"
 #include "core/sprite/animated_texture.h"
 #include "core/ui/string_table.h"
 #include "game/audio/id_file_table.h"
@@ -31,6 +33,9 @@ using RE50::TString;
 constexpr const char* kSoundFile = "data/sounddata.xml";
 constexpr const char* kMusicFile = "data/musicdata.xml";
 constexpr const char* kPopupFile = "data/popupdata.xml";
+constexpr const char* kDataFolder = "data";
+// Stray text is quoted in a fault up to this many bytes.
+constexpr size_t kQuotedText = 60;
 // The level screen fills this many upgrade slots from a level's list.
 constexpr size_t kUpgradeSlots = 6;
 
@@ -132,12 +137,45 @@ class TContentChecker {
   TContentChecker(const TContentTables& tables, TFaultList& faults) : m_tables(tables), m_faults(faults) {}
 
   void ReadData() {
+    CheckDataText();
     m_sounds.ReadSoundFile(InFolder(kSoundFile));
     m_music.ReadMusicFile(InFolder(kMusicFile));
     m_popups = ReadPopupDefinitions(InFolder(kPopupFile));
     for (const TString& name : m_tables.levels.LevelNames()) {
       if (std::unique_ptr<TLevelDefinition> level = m_tables.levels.GetLevel(name)) {
         m_levels.push_back(std::move(level));
+      }
+    }
+  }
+
+  // Text beside other elements is never read: the readers look at elements
+  // and attributes only, so a line that lost its start ('v="top" .../>')
+  // leaves its settings unused without a word. Text alone inside an element
+  // (a plan's <level>name</level>) is data.
+  void CheckDataText() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kDataFolder, error)) {
+      if (entry.path().extension() == ".xml") names.push_back(entry.path().generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      TiXmlDocument document;
+      // An unreadable file is the fault of the table that reads it.
+      if (RE50::LoadXmlFile(document, InFolder(name.c_str()))) CheckStrayText(name, document);
+    }
+  }
+
+  // Nesting is bounded by the parser's depth limit.
+  void CheckStrayText(const std::string& file, const TiXmlNode& node) {
+    const bool holdsElements = node.ToDocument() != nullptr || node.FirstChildElement() != nullptr;
+    for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+      if (child->ToText() != nullptr && holdsElements) {
+        std::string text = child->Value();
+        if (text.size() > kQuotedText) text = text.substr(0, kQuotedText) + "...";
+        m_faults.Add("%s, line %d: text where an element belongs: '%s'", file.c_str(), child->Row(), text.c_str());
+      } else if (child->ToElement() != nullptr) {
+        CheckStrayText(file, *child);
       }
     }
   }

@@ -25,5 +25,6 @@ struct TContentTables {
 // plays; that every sound and music id the game plays, every tip id and
 // every label has its entry; and the authoring traps that leave something
 // silently dead: an upgrade slot whose charge token the level may not deal,
-// an alias cycle, a comic picture that is no ".jpg".
+// an alias cycle, a comic picture that is no ".jpg", text in a data file
+// where an element belongs.
 void CheckContent(const TContentTables& tables, TFaultList& faults);

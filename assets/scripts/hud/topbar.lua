@@ -10,6 +10,11 @@ local function Counter(name, x, w)
     label = "#0", font = { "__DEFAULT", 22, white } }
 end
 
+-- A component's icon, the picture the plan screen's cost popup shows too.
+local function Icon(kind, x, y)
+  return Bitmap{ name = "icon-" .. kind, x = x, y = y, image = "widgets/components/" .. kind }
+end
+
 local function Target(name, x, y)
   return Window{ name = name, x = x, y = y, w = 8, h = 8 }
 end
@@ -18,6 +23,10 @@ return WidgetTopBar{ x = 0, y = 0, w = 800, h = 72, bg = "widgets/topbar/bar",
   Counter("livestext", 40, 60),
   Bitmap{ name = "infinite-lives", x = 46, y = 18, image = "widgets/topbar/infinite" },
   Counter("scoretext", 110, 150),
+  Icon("chemical", 271, 18),
+  Icon("monster", 360, 18),
+  Icon("mechanical", 446, 18),
+  Icon("coins", 532, 18),
   Counter("chemicaltext", 300, 50),
   Counter("monstertext", 386, 50),
   Counter("machinetext", 472, 50),
@@ -26,6 +35,7 @@ return WidgetTopBar{ x = 0, y = 0, w = 800, h = 72, bg = "widgets/topbar/bar",
     Text{ name = "tiletext", x = 30, y = 0, w = 50, h = 40, flags = kHAlignCenter + kVAlignCenter,
       label = "#0", font = { "__DEFAULT", 22, white } } },
   Window{ name = "timer", x = 714, y = 2, w = 68, h = 68,
+    Bitmap{ name = "well", x = 0, y = 0, image = "widgets/topbar/timer-well" },
     AnimSprite{ name = "timerbubble_bg", x = 34, y = 34,
       animations = { { key = "normal", texture = "widgets/topbar/timerbubble_bg", animation = "normal", default = "1" },
                      { key = "redalert", texture = "widgets/topbar/timerbubble_bg", animation = "redalert" },

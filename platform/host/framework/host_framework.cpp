@@ -50,6 +50,10 @@ bool THostFramework::Init() {
   }
   // The window's close button is a request to the game, never an exit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The signals that end the program are the framework's own (SDL would
+  // turn them into a close request, which the game may answer with a
+  // question).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // An empty poll must mean an empty queue: the frame rule renders on it.
   SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
   // A display that is named but does not answer may be a busy server that
@@ -163,6 +167,10 @@ TPoint THostFramework::CursorPosition() {
   TPoint point(x, y);
   MapToBackBuffer(point.x, point.y);
   return point;
+}
+
+bool THostFramework::PointerInWindow() const {
+  return window_.Exists() && SDL_GetMouseFocus() == window_.Handle();
 }
 
 bool THostFramework::ApplyToWindowAndBuffer(TDeviceSettings& settings) {
@@ -388,6 +396,15 @@ bool THostFramework::HasPendingEvents() const {
 }
 
 bool THostFramework::RunPass() {
+  // A desktop logout or Ctrl+C ends the program without asking: the loop
+  // ends as on a quit message, and the shutdown that follows saves and
+  // lets go of the lock. Every pass looks, and no pass waits long (the
+  // frame step sleeps at most 50 ms).
+  if (const int signalNumber = signals_.Received(); signalNumber != 0) {
+    endingSignal_ = signalNumber;
+    exitCode_ = 0;
+    return false;
+  }
   SDL_Event event;
   if (SDL_PollEvent(&event) == 0) {
     // The rest of the frame is waited out before the frame of the empty

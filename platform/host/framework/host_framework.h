@@ -10,6 +10,7 @@
 #include "core/platform/frame_rule.h"
 #include "platform/host/events/event_translator.h"
 #include "platform/host/events/host_message.h"
+#include "platform/host/events/termination_signals.h"
 #include "platform/host/window/gl_device.h"
 #include "platform/host/window/host_window.h"
 
@@ -89,12 +90,16 @@ class THostFramework {
   // kept), as each frame step ends; the device is lost when that fails.
   bool PresentFrame();
 
-  // Runs until a quit message: 0, or a failure code when no device could
-  // be had (the exit code then becomes 1 when it was 0 or 10).
+  // Runs until a quit message or a termination signal (SIGTERM, SIGINT,
+  // SIGHUP; the exit code is then 0): 0, or a failure code when no device
+  // could be had (the exit code then becomes 1 when it was 0 or 10).
   int32_t MainLoop();
   // One pass of the loop: takes one message, or renders when there was
-  // none. False once the quit message was taken.
+  // none. False once the quit message was taken or a termination signal
+  // came.
   bool RunPass();
+  // The signal that ended the loop; 0 when none did.
+  int EndingSignal() const { return endingSignal_; }
   // Whether a message waits in the queue (a pass would not render).
   bool HasPendingEvents() const;
   // Milliseconds until the next frame may be drawn: frames are drawn at most
@@ -137,6 +142,9 @@ class THostFramework {
 
   // The pointer in back-buffer pixels.
   TPoint CursorPosition();
+  // Whether the pointer is over the window (else CursorPosition is only
+  // where it last was).
+  bool PointerInWindow() const;
   // A back-buffer point in window coordinates (in place): the inverse of
   // the mapping that input positions go through.
   void MapToWindow(int32_t& x, int32_t& y);
@@ -163,6 +171,9 @@ class THostFramework {
   bool HasRealDisplay();
   static bool NamesADisplay();
 
+  // First, so that a signal is only noted from the moment the framework
+  // exists until it is gone.
+  TTerminationSignals signals_;
   THostCallbacks callbacks_;
   THostWindow window_;
   TGlDevice device_;
@@ -181,6 +192,7 @@ class THostFramework {
   uint64_t pauseCounter_ = 0;  // when the pause began
   int32_t callbackDepth_ = 0;
   int32_t exitCode_ = 0;
+  int endingSignal_ = 0;
   uint64_t framesRendered_ = 0;
   bool keepShownPicture_ = false;  // set during the frame-render callback
   bool presentDue_ = true;         // the window's picture must be shown again
