@@ -172,6 +172,26 @@ TEST_F(GeometryTest, PolygonElementsAreLeftOutWithALogLine) {
   EXPECT_TRUE(clean.importer->Skipped().empty());
 }
 
+// COLLADA's usual single strip (count='1', the whole strip in its list)
+// reads as one triangle; what is left of the list is said, not dropped.
+TEST_F(GeometryTest, AStripListLongerThanItsCountIsNamed) {
+  TLogCapture log;
+  TColladaImport import(GeometryFile(
+      "<tristrips count='1'><input semantic='VERTEX' source='#verts' offset='0'/><p>0 1 2 3 0 1</p></tristrips>"));
+  const std::string line =
+      "ERROR: Collada geometry G: a tristrips element of count 1 holds 6 index values and reads 3; the rest is not "
+      "read (count is taken as the triangles of its one strip); export the model triangulated.";
+  EXPECT_EQ(log.Count(line), 1);
+  ASSERT_EQ(import.importer->Skipped().size(), 1u);
+  EXPECT_EQ(std::string(import.importer->Skipped()[0].CStr()), line);
+  const auto meshes = import.Meshes();
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes[0]->GetIndexCount(), 3);
+  TColladaImport exact(GeometryFile(
+      "<trifans count='1'><input semantic='VERTEX' source='#verts' offset='0'/><p>0 1 2</p></trifans>"));
+  EXPECT_TRUE(exact.importer->Skipped().empty());
+}
+
 TEST_F(GeometryTest, LayoutsAndTextureCoordinates) {
   const std::string vertex = "<input semantic='VERTEX' source='#verts' offset='0'/>";
   struct TCase {

@@ -150,6 +150,24 @@ void TColladaImporter::NoteUnreadPrimitives(const TString& id, const TiXmlElemen
   }
 }
 
+void TColladaImporter::NoteValuesPastTheStrip(const TString& id, const TiXmlElement& element, int32_t primitive,
+                                              int64_t values) {
+  // One strip of count triangles reads count + 2 vertices; an exporter that
+  // wrote count as the number of strips (COLLADA's own meaning, count='1'
+  // with the whole strip in its list) loses the rest, which must be said.
+  if (primitive != kTriangleStrip && primitive != kTriangleFan) return;
+  std::vector<int32_t> all;
+  ParseIntList(all, ColladaText(element.FirstChildElement("p")));
+  if (static_cast<int64_t>(all.size()) <= values) return;
+  const TString line = FormatValues(
+      "ERROR: Collada geometry %s: a %s element of count %s holds %s index values and reads %s; the rest is not "
+      "read (count is taken as the triangles of its one strip); export the model triangulated.",
+      id, TString(element.Value()), TString(std::to_string(ColladaIntAttribute(element, "count", 0)).c_str()),
+      TString(std::to_string(all.size()).c_str()), TString(std::to_string(values).c_str()));
+  LogWrite(line);
+  m_skipped.push_back(line);
+}
+
 const TColladaFloatAccessor* TColladaImporter::FindPositions(const TiXmlElement& mesh) const {
   const TColladaFloatAccessor* positions = nullptr;
   for (const TiXmlElement* vertices = mesh.FirstChildElement("vertices"); vertices;
@@ -221,6 +239,8 @@ bool TColladaImporter::ReadPrimitives(const TString& id, const TColladaFloatAcce
       // Meshes draw one primitive, so they become one triangle list.
       StripsAsTriangles(element, primitive, inputs.count, indices);
       primitive = kTriangleList;
+    } else {
+      NoteValuesPastTheStrip(id, element, primitive, values);
     }
     if (indices.empty()) why = "no index values";
   }

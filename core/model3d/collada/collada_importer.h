@@ -87,6 +87,7 @@ class TColladaImporter {
   const TColladaFloatAccessor* FindPositions(const TiXmlElement& mesh) const;
   // Logs and notes each primitive element of the mesh that is not read.
   void NoteUnreadPrimitives(const TString& id, const TiXmlElement& mesh);
+  void NoteValuesPastTheStrip(const TString& id, const TiXmlElement& element, int32_t primitive, int64_t values);
   bool ReadPrimitives(const TString& id, const TColladaFloatAccessor* positions, const TiXmlElement& element,
                       int32_t primitive);
   // Appends copies of the geometry's instance records; false when the id
