@@ -11,296 +11,15 @@
 
 #include "core/log/dx_error_text.h"
 
+// The shaders' GLSL, compiled in from shaders/ at build time.
+extern const char kFixedFunctionVertexShader[];
+extern const char kFixedFunctionFragmentShader[];
+extern const char kToonVertexShader[];
+extern const char kToonFragmentShader[];
+
 namespace RE50 {
 
 namespace {
-
-// Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel
-// further on: every vertex moves by half a pixel (right and down) so that a
-// quad from (0, 0) to (w, h) covers exactly w by h pixels and 1:1 sprites
-// sample texel centres. Edges that land exactly on pixel centres
-// (pre-transformed vertices on whole pixels, 2D vertices on half pixels
-// through the engine's projection) belong to the pixels right of and below
-// the edge in Direct3D (top-left rule), while GL with the origin at the top
-// gives a row edge to the pixels above it, and leaves the rule itself to the
-// rasteriser. So the move stops 1/128 pixel short in both directions (more
-// than the rasteriser's sub-pixel step): no edge lies on a centre, and every
-// tie falls as in Direct3D. The fragment shader takes that 1/128 pixel back
-// out of the texture coordinates, so texels are still sampled at their
-// centres.
-//
-// The GL viewport is wider than Direct3D's by a margin on every side, and
-// u_guard maps clip space into it (scale in xy, the half-pixel move in zw):
-// a software rasteriser clips exactly at the viewport's edge, and one
-// clipped vertex sends its whole batch down a much slower path, while a
-// quad drawn to the edge of the screen reaches 1/128 pixel past it through
-// the 2D projection. The scissor test keeps drawing inside Direct3D's
-// viewport, so the pixels are the same.
-const char* const kVertexShader = R"(
-in vec4 a_position;
-in vec4 a_color;
-in vec2 a_uv;
-uniform mat4 u_matrix;
-uniform int u_transformed;
-uniform vec4 u_viewport;
-uniform vec4 u_guard;
-SHADE out vec4 v_color;
-out vec2 v_uv;
-#if TEXTURE_SLOTS > 1
-in int a_slot;
-flat out int v_slot;
-#endif
-#ifdef LIT
-// Direct3D 9's fixed-function lighting, in view space. The lights come in
-// view space already: positions, directions normalised, and per light the
-// attenuation factors with the range (w) and the spot cone's cosines of
-// the half angles with the fall-off.
-const int kLights = 8;
-in vec3 a_normal;
-uniform mat4 u_worldView;
-uniform mat3 u_normalMatrix;
-uniform vec4 u_globalAmbient;
-uniform vec4 u_materialDiffuse;
-uniform vec4 u_materialAmbient;
-uniform vec4 u_materialSpecular;
-uniform vec4 u_materialEmissive;
-uniform float u_materialPower;
-uniform int u_specularOn;
-uniform int u_lightCount;
-uniform int u_lightType[kLights];
-uniform vec4 u_lightDiffuse[kLights];
-uniform vec4 u_lightSpecular[kLights];
-uniform vec4 u_lightAmbient[kLights];
-uniform vec3 u_lightPosition[kLights];
-uniform vec3 u_lightDirection[kLights];
-uniform vec4 u_lightAttenuation[kLights];
-uniform vec3 u_lightCone[kLights];
-SHADE out vec4 v_specular;
-void Light() {
-  vec3 position = (u_worldView * vec4(a_position.xyz, 1.0)).xyz;
-  // Direct3D leaves transformed normals as they are (no renormalising).
-  vec3 normal = u_normalMatrix * a_normal;
-  float distanceToEye = length(position);
-  vec3 toEye = distanceToEye > 0.0 ? -position / distanceToEye : vec3(0.0);
-  vec3 ambient = vec3(0.0);
-  vec3 diffuse = vec3(0.0);
-  vec3 specular = vec3(0.0);
-  for (int i = 0; i < u_lightCount; ++i) {
-    vec3 toLight;
-    float factor = 1.0;
-    if (u_lightType[i] == 3) {
-      toLight = -u_lightDirection[i];
-    } else {
-      vec3 offset = u_lightPosition[i] - position;
-      float d = length(offset);
-      if (d > u_lightAttenuation[i].w) continue;
-      toLight = d > 0.0 ? offset / d : vec3(0.0);
-      float denominator = u_lightAttenuation[i].x + u_lightAttenuation[i].y * d +
-                          u_lightAttenuation[i].z * d * d;
-      factor = 1.0 / max(denominator, 1e-30);
-      if (u_lightType[i] == 2) {
-        float rho = dot(u_lightDirection[i], -toLight);
-        vec3 cone = u_lightCone[i];
-        if (rho <= cone.y) {
-          factor = 0.0;
-        } else if (rho <= cone.x) {
-          factor *= pow((rho - cone.y) / (cone.x - cone.y), cone.z);
-        }
-      }
-    }
-    ambient += u_lightAmbient[i].rgb * factor;
-    float nDotL = dot(normal, toLight);
-    if (nDotL > 0.0) {
-      diffuse += u_lightDiffuse[i].rgb * (nDotL * factor);
-      if (u_specularOn != 0) {
-        vec3 halfway = toLight + toEye;
-        float size = length(halfway);
-        float nDotH = size > 0.0 ? dot(normal, halfway / size) : 0.0;
-        if (nDotH > 0.0) {
-          specular += u_lightSpecular[i].rgb * (pow(nDotH, u_materialPower) * factor);
-        }
-      }
-    }
-  }
-  vec3 lit = u_materialDiffuse.rgb * diffuse +
-             u_materialAmbient.rgb * (u_globalAmbient.rgb + ambient) + u_materialEmissive.rgb;
-  v_color = clamp(vec4(lit, u_materialDiffuse.a), 0.0, 1.0);
-  v_specular = vec4(clamp(u_materialSpecular.rgb * specular, 0.0, 1.0), 0.0);
-}
-#endif
-void main() {
-  vec4 p;
-  if (u_transformed != 0) {
-    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
-    vec2 ndc = vec2((a_position.x - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
-                    1.0 - (a_position.y - u_viewport.y) * 2.0 / u_viewport.w);
-    p = vec4(ndc * w, a_position.z * w, w);
-  } else {
-    p = u_matrix * vec4(a_position.xyz, 1.0);
-  }
-  p.xy = p.xy * u_guard.xy + u_guard.zw * p.w;
-  gl_Position = p;
-#ifdef LIT
-  Light();
-#else
-  v_color = a_color;
-#endif
-  v_uv = a_uv;
-#if TEXTURE_SLOTS > 1
-  v_slot = a_slot;
-#endif
-}
-)";
-
-// Stage 0 of the fixed-function combiner (select or modulate of diffuse,
-// texture and texture factor), then the alpha test against the reference
-// byte. Without a texture the texture argument stands for the diffuse
-// colour when selected and for white when modulated, so the stage passes
-// the diffuse colour on while the texture factor still counts.
-const char* const kFragmentShader = R"(
-SHADE in vec4 v_color;
-#ifdef LIT
-SHADE in vec4 v_specular;
-#endif
-in vec2 v_uv;
-uniform sampler2D u_texture;
-// A batch of several textures: each vertex names the unit of its own.
-#if TEXTURE_SLOTS > 1
-flat in int v_slot;
-uniform sampler2D u_texture1;
-#endif
-#if TEXTURE_SLOTS > 2
-uniform sampler2D u_texture2;
-uniform sampler2D u_texture3;
-#endif
-// A program built for one state of the stage has its choices as constants
-// (FIXED_STAGE): the combiner's branches fold away instead of running for
-// every pixel, which a software rasteriser pays for in full.
-#ifndef FIXED_STAGE
-uniform int u_colorOp;
-uniform int u_colorArg1;
-uniform int u_colorArg2;
-uniform int u_alphaOp;
-uniform int u_alphaArg1;
-uniform int u_alphaArg2;
-uniform int u_alphaFunc;
-#define COLOR_OP u_colorOp
-#define COLOR_ARG1 u_colorArg1
-#define COLOR_ARG2 u_colorArg2
-#define ALPHA_OP u_alphaOp
-#define ALPHA_ARG1 u_alphaArg1
-#define ALPHA_ARG2 u_alphaArg2
-#define ALPHA_FUNC u_alphaFunc
-#endif
-uniform vec4 u_textureFactor;
-uniform float u_alphaRef;
-out vec4 o_color;
-vec4 Arg(int which, vec4 texel, bool modulating) {
-#ifdef TEXTURED
-  if (which == 2) return texel;
-#else
-  if (which == 2) return modulating ? vec4(1.0) : v_color;
-#endif
-  if (which == 3) return u_textureFactor;
-  return v_color;
-}
-vec4 Combine(int op, int arg1, int arg2, vec4 texel) {
-  if (op == 2) return Arg(arg1, texel, false);
-  if (op == 3) return Arg(arg2, texel, false);
-  if (op == 4) return Arg(arg1, texel, true) * Arg(arg2, texel, true);
-  return v_color;
-}
-bool Passes(float value) {
-  if (ALPHA_FUNC == 1) return false;
-  if (ALPHA_FUNC == 2) return value < u_alphaRef;
-  if (ALPHA_FUNC == 3) return value == u_alphaRef;
-  if (ALPHA_FUNC == 4) return value <= u_alphaRef;
-  if (ALPHA_FUNC == 5) return value > u_alphaRef;
-  if (ALPHA_FUNC == 6) return value != u_alphaRef;
-  if (ALPHA_FUNC == 7) return value >= u_alphaRef;
-  return true;
-}
-void main() {
-#ifdef TEXTURED
-  // Rows grow downward in window space here: dFdy is the change per row.
-  vec2 uv = v_uv - (dFdx(v_uv) + dFdy(v_uv)) * (1.0 / 128.0);
-  vec4 texel = texture(u_texture, uv);
-  // Every unit is sampled outside the choice (sampling needs the
-  // neighbouring pixels, which may have chosen another), then one is kept.
-#if TEXTURE_SLOTS > 1
-  vec4 texel1 = texture(u_texture1, uv);
-  texel = v_slot == 1 ? texel1 : texel;
-#endif
-#if TEXTURE_SLOTS > 2
-  vec4 texel2 = texture(u_texture2, uv);
-  vec4 texel3 = texture(u_texture3, uv);
-  texel = v_slot == 2 ? texel2 : v_slot == 3 ? texel3 : texel;
-#endif
-#else
-  vec4 texel = vec4(1.0);
-#endif
-  vec4 color;
-  color.rgb = Combine(COLOR_OP, COLOR_ARG1, COLOR_ARG2, texel).rgb;
-  color.a = Combine(ALPHA_OP, ALPHA_ARG1, ALPHA_ARG2, texel).a;
-#ifdef LIT
-  // The specular colour is added after the texture stage.
-  color.rgb += v_specular.rgb;
-#endif
-#ifdef ALPHA_TEST
-  if (!Passes(floor(clamp(color.a, 0.0, 1.0) * 255.0 + 0.5))) discard;
-#endif
-  o_color = color;
-}
-)";
-
-// The toon program: what the engine's toon shaders compute (see
-// kProgramToon in gfx_device.h), with the constants as uniform arrays.
-const char* const kToonVertexShader = R"(#version 330
-in vec4 a_position;
-in vec3 a_normal;
-in vec2 a_uv;
-uniform vec4 u_vertexConstants[9];
-uniform vec4 u_guard;
-out vec3 v_normal;
-out vec3 v_direction1;
-out vec3 v_direction2;
-out vec2 v_uv;
-void main() {
-  vec4 p = vec4(a_position.xyz, 1.0);
-  vec4 clip = vec4(dot(p, u_vertexConstants[0]), dot(p, u_vertexConstants[1]),
-                   dot(p, u_vertexConstants[2]), dot(p, u_vertexConstants[3]));
-  clip.xy = clip.xy * u_guard.xy + u_guard.zw * clip.w;
-  gl_Position = clip;
-  vec3 normal = vec3(dot(a_normal, u_vertexConstants[4].xyz), dot(a_normal, u_vertexConstants[5].xyz),
-                     dot(a_normal, u_vertexConstants[6].xyz));
-  float size = length(normal);
-  v_normal = size > 0.0 ? normal / size : normal;
-  v_direction1 = u_vertexConstants[7].xyz;
-  v_direction2 = u_vertexConstants[8].xyz;
-  v_uv = a_uv;
-}
-)";
-
-const char* const kToonFragmentShader = R"(#version 330
-in vec3 v_normal;
-in vec3 v_direction1;
-in vec3 v_direction2;
-in vec2 v_uv;
-uniform samplerCube u_cube;
-uniform sampler2D u_ramp;
-uniform sampler2D u_texture;
-uniform vec4 u_pixelConstants[4];
-out vec4 o_color;
-void main() {
-  vec3 normal = texture(u_cube, v_normal).rgb * 2.0 - 1.0;
-  vec2 at = vec2(clamp(dot(v_direction1, normal), 0.0, 1.0),
-                 clamp(dot(v_direction2, normal), 0.0, 1.0));
-  vec4 ramp = texture(u_ramp, at);
-  // As the fixed-function stage: texels sampled at their centres.
-  vec4 texel = texture(u_texture, v_uv - (dFdx(v_uv) + dFdy(v_uv)) * (1.0 / 128.0));
-  o_color = vec4(u_pixelConstants[3].rgb * u_pixelConstants[2].rgb * texel.rgb * ramp.rgb, 1.0);
-}
-)";
 
 GLenum BlendFactor(uint32_t factor) {
   switch (factor) {
@@ -550,8 +269,8 @@ std::string StageDefines(uint64_t key) {
 
 bool TGlGfxDevice::BuildProgram(TProgram& program, int variant, uint64_t stageKey) {
   bool linked = false;
-  program.id = LinkProgram(kVertexShader, kFragmentShader, variant, StageDefines(stageKey), error_,
-                           linked);
+  program.id = LinkProgram(kFixedFunctionVertexShader, kFixedFunctionFragmentShader, variant,
+                           StageDefines(stageKey), error_, linked);
   if (!linked) {
     return false;
   }
@@ -726,7 +445,7 @@ uint32_t TGlGfxDevice::EndScene() {
 namespace {
 
 // Direct3D's pixel centres lie half a pixel before GL's; the move stops
-// 1/128 pixel short (see the vertex shader).
+// 1/128 pixel short (see shaders/fixed_function_vertex.glsl).
 constexpr float kPixelShift = 0.5f - 1.0f / 128.0f;
 // The GL viewport's margin beyond Direct3D's on each side, in pixels: a
 // sprite coming in from off the screen by up to this much is not clipped.

@@ -136,7 +136,7 @@ class TGlGfxDevice : public TGfxDevice {
   void BindTexture(uint32_t unit, TGfxTexture* texture);
   bool MakeTargetBuffers(TGfxTexture* texture);
   // The GL viewport with its margins, and the scissor box that keeps
-  // drawing inside Direct3D's viewport (see the vertex shader).
+  // drawing inside Direct3D's viewport (see shaders/fixed_function_vertex.glsl).
   void ApplyViewport();
   void ApplyScissor();
   TPoint GuardMargins() const;
