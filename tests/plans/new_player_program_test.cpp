@@ -20,7 +20,7 @@
 #include "core/platform/event.h"
 #include "core/settings/settings.h"
 #include "core/ui/button.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "game/data/level_table.h"

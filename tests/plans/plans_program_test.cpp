@@ -27,7 +27,7 @@
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "game/ui/anim_button.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "game/ui/vxm_character.h"
 #include "tests/engine/engine_fixture.h"
 

@@ -20,7 +20,7 @@
 #include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
 #include "game/ui/anim_button.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "tests/support/program_input.h"
 #include "tools/boardsim/greedy_choice.h"
 

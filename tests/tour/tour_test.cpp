@@ -47,7 +47,7 @@
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/program_input.h"
 #include "tests/tour/key_checks.h"
