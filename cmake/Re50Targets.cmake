@@ -12,16 +12,17 @@ function(re50_add_subfolders)
   endforeach()
 endfunction()
 
-# re50_add_test_fixture(<source> [LIBS ...] [DEFINITIONS ...])
+# re50_add_test_fixture(<source> [LIBS ...] [DEFINITIONS ...] [DEPENDS ...])
 # A fixture source that many test programs list among their SOURCES (the
 # engine fixture, the window harnesses): it is compiled once into an object
 # library, and every re50_add_test or re50_add_bench that lists it links
 # those objects instead of compiling the file again. LIBS are the libraries
 # whose headers the fixture includes; the fixture sees no definition of the
-# test that lists it, so one it reads is given here. Declare fixtures before
-# the tests that list them (tests/CMakeLists.txt).
+# test that lists it, so one it reads is given here. DEPENDS are targets
+# built before it, for what it reads at run time (the staged assets).
+# Declare fixtures before the tests that list them (tests/CMakeLists.txt).
 function(re50_add_test_fixture source)
-  cmake_parse_arguments(F "" "" "LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(F "" "" "LIBS;DEFINITIONS;DEPENDS" ${ARGN})
   get_filename_component(path ${source} ABSOLUTE)
   file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
   string(MAKE_C_IDENTIFIER "re50_fixture_${relative}" target)
@@ -29,6 +30,9 @@ function(re50_add_test_fixture source)
   target_link_libraries(${target} PRIVATE ${F_LIBS} GTest::gmock GTest::gtest)
   if(F_DEFINITIONS)
     target_compile_definitions(${target} PRIVATE ${F_DEFINITIONS})
+  endif()
+  if(F_DEPENDS)
+    add_dependencies(${target} ${F_DEPENDS})
   endif()
   re50_use_test_headers(${target})
   set_property(GLOBAL APPEND PROPERTY RE50_TEST_FIXTURE_SOURCES ${path})

@@ -13,7 +13,7 @@
 #include "core/render/renderer.h"
 #include "core/render/texture.h"
 #include "core/ui/button.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 

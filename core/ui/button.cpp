@@ -9,7 +9,7 @@
 #include "core/lua/window_style.h"
 #include "core/render/texture.h"
 #include "core/sound/sound.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/message.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"

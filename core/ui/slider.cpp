@@ -8,7 +8,7 @@
 #include "core/lua/window_style.h"
 #include "core/render/renderer.h"
 #include "core/render/texture.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/message.h"
 #include "core/ui/window_manager.h"
 

@@ -5,7 +5,7 @@
 #include "core/lua/lua_binding.h"
 #include "core/render/texture.h"
 #include "core/ui/button.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/slider.h"
 #include "core/ui/text_edit.h"

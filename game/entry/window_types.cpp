@@ -25,7 +25,11 @@
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/custom_text_edit.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/pop_bitmap.h"
+#include "game/ui/rollover_window.h"
+#include "game/ui/shade.h"
+#include "game/ui/sort_window.h"
+#include "game/ui/state_window.h"
 #include "game/ui/vxm_character.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/base/math_types.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 
 namespace RE50 {
 class TTexture;

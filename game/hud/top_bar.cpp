@@ -2,7 +2,7 @@
 
 #include "core/engine/engine.h"
 #include "core/render/texture.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/string_table.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
@@ -10,7 +10,7 @@
 #include "game/hud/perc_image.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 
 namespace {
 

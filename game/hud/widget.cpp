@@ -2,7 +2,7 @@
 
 #include "core/lua/window_style.h"
 #include "core/render/texture.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 
 void TWidget::Init(const RE50::TWindowStyle& style) {
   const RE50::TString background = style.GetString("bg", "");

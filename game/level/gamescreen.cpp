@@ -14,7 +14,7 @@
 #include "core/sprite/sprite.h"
 #include "core/tasks/clock.h"
 #include "core/tasks/task.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_binding.h"
 #include "core/ui/window_manager.h"

@@ -8,7 +8,7 @@
 #include "game/hud/perc_image.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 
 using RE50::TString;
 using RE50::TWindow;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/base/engine_string.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 
 namespace RE50 {
 class TFlashHost;

@@ -18,7 +18,7 @@
 #include "game/session/game_session.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 
 using namespace RE50;
 

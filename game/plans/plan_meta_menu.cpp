@@ -5,7 +5,7 @@
 #include "core/log/log.h"
 #include "core/render/texture.h"
 #include "core/tasks/task.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/string_table.h"
 #include "core/ui/text_widget.h"
@@ -21,7 +21,8 @@
 #include "game/session/game_session.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/sort_window.h"
+#include "game/ui/state_window.h"
 
 using namespace RE50;
 

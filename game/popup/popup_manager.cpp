@@ -6,6 +6,7 @@
 #include "core/render/renderer.h"
 #include "core/services/engine_services.h"
 #include "core/ui/button.h"
+#include "core/ui/image.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/text_widget.h"
@@ -17,7 +18,7 @@
 #include "game/session/game_session.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 
 using RE50::TString;
 using RE50::TWindow;

@@ -1,7 +1,7 @@
 #include "game/popup/window_fader.h"
 
 #include "core/ui/button.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/text_widget.h"
 #include "game/ui/anim_sprite.h"
 

@@ -10,15 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/files/settings_xml.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/text_widget.h"
-#include "core/ui/window_manager.h"
-#include "core/ui/window_script.h"
 #include "game/audio/music_table.h"
 #include "game/audio/sound_table.h"
 #include "game/data/level_table.h"
@@ -30,9 +25,10 @@
 #include "game/hud/custom_cursor.h"
 #include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
-#include "game/session/default_settings.h"
 #include "game/session/game_session.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/support/program_input.h"
+#include "tests/support/program_screens.h"
+#include "tests/support/staged_game.h"
 
 namespace {
 
@@ -94,8 +90,7 @@ void ProgramUpdate(float elapsedSeconds) {
   if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
     popups->ClosePopup(1);
   }
-  RE50::TModalWindow* top = RE50::GetWindowManager(RE50::GetEngine())->GetTopModal();
-  if (top != nullptr && top->FindChild("mainmenu") != nullptr) {
+  if (RE50::OnScreen("mainmenu")) {
     gRun.menu = true;
   }
   gRun.cursor = gRun.cursor || GetCustomCursor() != nullptr;
@@ -105,9 +100,7 @@ void ProgramUpdate(float elapsedSeconds) {
   } else if (gRun.updates >= 8 && title && gRun.titleUpdate == 0) {
     gRun.titleUpdate = gRun.updates;
     gRun.fullScreenAfter = GetGameSession()->IsFullScreen();
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
+    RE50::CloseTheWindow();
   } else if (gRun.updates == 600) {
     ADD_FAILURE() << "the close request did not end the program";
     RE50::PostQuit(3);
@@ -119,22 +112,11 @@ void ProgramShutdown() {
   gRun.singletonsAfterShutdown = LiveSingletons();
 }
 
-class GameProgramTest : public RE50::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::filesystem::copy(RE50_STAGED_ASSETS, AssetsFolder(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  }
-};
+class GameProgramTest : public RE50::StagedGameTest {};
 
 TEST_F(GameProgramTest, OpensTheTitleMenuSwitchesFullScreenAndClosesCleanly) {
   gRun = TProgramRun();
-  RE50::LoadSettingsXml();
-  RE50::SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
-  SetDefaultSettings();
-  const int32_t exitCode = RE50::EngineMain("", 1, &ProgramInit, &OnSystemEvent, &OnGameDraw, &ProgramUpdate,
-                                            &ProgramShutdown, true);
+  const int32_t exitCode = RunGame({.init = &ProgramInit, .update = &ProgramUpdate, .shutdown = &ProgramShutdown});
   EXPECT_EQ(exitCode, 0);
 
   EXPECT_EQ(gRun.singletonsAfterInit, 10);
@@ -148,7 +130,7 @@ TEST_F(GameProgramTest, OpensTheTitleMenuSwitchesFullScreenAndClosesCleanly) {
   EXPECT_NE(gRun.fullScreenAfter, gRun.fullScreenBefore) << "'F' switches full screen";
   EXPECT_LT(gRun.updates, 600);
 
-  const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm";
+  const std::filesystem::path folder = GameDataFolder();
   for (const char* name : {"logfile.txt", "prefsdb.dat", "flashvolume.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
   }
@@ -180,12 +162,11 @@ void TitleUpdate(float elapsedSeconds) {
   if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
     popups->ClosePopup(1);
   }
-  RE50::TModalWindow* top = RE50::GetWindowManager(RE50::GetEngine())->GetTopModal();
-  if (!gTitle.done && top != nullptr && top->FindChild("mainmenu") != nullptr) {
+  if (!gTitle.done && RE50::OnScreen("mainmenu")) {
     gTitle.done = true;
     TGameSession* session = GetGameSession();
     gTitle.users = session->GetNumUsers();
-    if (auto* welcome = RE50::WindowCast<RE50::TText>(top->FindChild("welcome"))) {
+    if (auto* welcome = RE50::WindowCast<RE50::TText>(RE50::FindOnTop("welcome"))) {
       gTitle.welcome = welcome->GetText().CStr();
     }
     if (gTitle.makePlayer) {
@@ -218,14 +199,9 @@ TEST_F(GameProgramTest, AMovedOrCopiedGameFolderStillGreetsItsPlayers) {
   };
   const fs::path root = ProgramFolder().parent_path();
   const auto runAt = [](const fs::path& folder, bool makePlayer) {
-    fs::current_path(folder);
     gTitle = TTitleRun();
     gTitle.makePlayer = makePlayer;
-    RE50::LoadSettingsXml();
-    RE50::SetConfig("programdir", (folder.string() + "/").c_str());
-    SetDefaultSettings();
-    EXPECT_EQ(RE50::EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &TitleUpdate, &OnGameShutdown, true),
-              0);
+    EXPECT_EQ(RunGameIn(folder, {.update = &TitleUpdate}), 0);
   };
   int n = 0;
   for (const TCase& test : cases) {

@@ -22,18 +22,14 @@
 #include <vector>
 
 #include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
 #include "core/files/name_map.h"
-#include "core/files/settings_xml.h"
 #include "core/particles/lua_particle_system.h"
 #include "core/services/engine_services.h"
-#include "core/settings/settings.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
 #include "game/entry/game_callbacks.h"
-#include "game/session/default_settings.h"
 #include "game/session/game_session.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/support/staged_game.h"
 
 namespace {
 
@@ -225,21 +221,11 @@ bool SweepInit(const char* commandLine) {
   return result;
 }
 
-class LuaSweepTest : public RE50::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    fs::copy(RE50_STAGED_ASSETS, AssetsFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-};
+class LuaSweepTest : public RE50::StagedGameTest {};
 
 TEST_F(LuaSweepTest, EveryRegisteredFunctionTakesWrongArgumentsSafely) {
   gSweep = TSweep();
-  RE50::LoadSettingsXml();
-  RE50::SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
-  SetDefaultSettings();
-  EXPECT_EQ(RE50::EngineMain("", 1, &SweepInit, &OnSystemEvent, &OnGameDraw, &OnGameUpdate, &OnGameShutdown, true),
-            0);
+  EXPECT_EQ(RunGame({.init = &SweepInit}), 0);
   // The sweep reached the functions of every part that registers some.
   for (const char* name : {"FillRect", "CreateNamedMessage", "GenericCreate", "DeleteUser", "SetRelaxed",
                            "PlaySound", "ShowPopup", "GetState", "_SetState", "CreateParticles", "RandomRange",

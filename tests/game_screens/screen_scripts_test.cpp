@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"

@@ -9,7 +9,10 @@
 #include "core/services/manual_timer.h"
 #include "core/ui/text_widget.h"
 #include "game/entry/window_types.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/pop_bitmap.h"
+#include "game/ui/rollover_window.h"
+#include "game/ui/sort_window.h"
+#include "game/ui/state_window.h"
 #include "tests/ui/widget_harness.h"
 
 namespace RE50 {

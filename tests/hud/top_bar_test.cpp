@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/text_widget.h"
 #include "game/audio/sound_table.h"
 #include "game/hud/perc_image.h"
 #include "game/hud/top_bar.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "tests/sound/sound_test_support.h"
 #include "tests/ui/widget_harness.h"
 

@@ -10,7 +10,7 @@
 #include "game/level/inventory_bar.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "tests/level/level_fixture.h"
 
 namespace RE50 {

@@ -13,7 +13,7 @@
 #include "game/plans/map_menu.h"
 #include "game/popup/popup_manager.h"
 #include "game/ui/anim_sprite.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "tests/plans/plans_fixture.h"
 
 using namespace RE50;

@@ -9,35 +9,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/files/settings_xml.h"
-#include "core/platform/event.h"
-#include "core/settings/settings.h"
 #include "core/ui/button.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/modal_window.h"
-#include "core/ui/window_manager.h"
 #include "game/data/level_table.h"
 #include "game/entry/game_callbacks.h"
 #include "game/hud/top_bar.h"
 #include "game/level/gamescreen.h"
 #include "game/level/inventory_bar.h"
-#include "game/movie/movie_player.h"
 #include "game/plans/plan_menu.h"
 #include "game/popup/popup_manager.h"
-#include "game/session/default_settings.h"
 #include "game/session/game_session.h"
-#include "tests/engine/engine_fixture.h"
 #include "tests/support/program_input.h"
+#include "tests/support/program_screens.h"
+#include "tests/support/staged_game.h"
 
 namespace {
 
+using RE50::FindOnTop;
+using RE50::OnScreen;
+using RE50::TopScreenName;
 using RE50::TRect;
 using RE50::TWindow;
 
@@ -74,9 +69,7 @@ struct TWalk {
 };
 TWalk gWalk;
 
-RE50::TModalWindow* Top() { return RE50::GetWindowManager(RE50::GetEngine())->GetTopModal(); }
-
-TWindow* OnTop(const char* name) { return Top() != nullptr ? Top()->FindChild(name) : nullptr; }
+RE50::TModalWindow* Top() { return RE50::TopModal(); }
 
 // Shown within the top dialog.
 bool Shown(const TWindow* window) {
@@ -121,44 +114,6 @@ TDialogLook Look() {
   return look;
 }
 
-void TypeText(const std::string& text) {
-  for (unsigned char c : text) {
-    RE50::TEvent event;
-    event.type = RE50::kEventChar;
-    event.code = c;
-    OnSystemEvent(&event);
-  }
-}
-
-std::string ScreenName(RE50::TModalWindow* modal) {
-  for (const char* name : {"mainmenu", "chooser", "map", "gamescreen", "briefing", "levelenddialog"}) {
-    if (modal->FindChild(name) != nullptr) return name;
-  }
-  return modal->GetName().CStr();
-}
-
-std::string ScreenName() { return Top() != nullptr ? ScreenName(Top()) : ""; }
-
-// The screen under the popup dialog (the top screen when there is none).
-std::string ScreenUnderPopups() {
-  for (RE50::TModalWindow* modal : RE50::GetWindowManager(RE50::GetEngine())->ModalStack()) {
-    if (modal->GetName() != RE50::TString("popupdlg")) return ScreenName(modal);
-  }
-  return "";
-}
-
-bool ClickAwayComic() {
-  if (Top() == nullptr || Top()->GetName() != RE50::TString(TMoviePlayer::kScreenName)) return false;
-  if (GetMoviePlayer()->IsShowingPicture()) RE50::ClickAt(400, 300);
-  return true;
-}
-
-void Quit() {
-  SDL_Event event{};
-  event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
-}
-
 void Next() {
   ++gWalk.phase;
   gWalk.phaseFrames = 0;
@@ -166,7 +121,7 @@ void Next() {
 
 // Clicks a ready button of the top screen; false while it is not there.
 bool Press(const char* name) {
-  TWindow* button = OnTop(name);
+  TWindow* button = FindOnTop(name);
   if (button == nullptr || !Shown(button) || !button->IsActive()) return false;
   RE50::ClickWindow(button);
   return true;
@@ -183,16 +138,16 @@ void ProgramUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   if (gWalk.started == 0) gWalk.started = SDL_GetTicks();
   if (SDL_GetTicks() - gWalk.started > 150000 && gWalk.phase < 100) {
-    ADD_FAILURE() << "stuck in phase " << gWalk.phase << " on " << ScreenName();
+    ADD_FAILURE() << "stuck in phase " << gWalk.phase << " on " << TopScreenName();
     gWalk.phase = 100;
-    Quit();
+    RE50::CloseTheWindow();
     return;
   }
   ++gWalk.phaseFrames;
   // Tips are read and closed as they come, each noted with its screen.
   if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
     if (popups->GetState() == TPopupManager::kShown && popups->Front() != nullptr) {
-      gWalk.tips.push_back(ScreenUnderPopups() + ": " + popups->Front()->msg.CStr());
+      gWalk.tips.push_back(RE50::ScreenUnderPopups() + ": " + popups->Front()->msg.CStr());
       popups->ClosePopup(1);
     }
     return;
@@ -201,46 +156,46 @@ void ProgramUpdate(float elapsedSeconds) {
   if (Top() == nullptr || gWalk.phaseFrames < 10) return;
   switch (gWalk.phase) {
     case 0:  // the title: "Play"
-      if (OnTop("mainmenu") != nullptr && Press("play")) Next();
+      if (OnScreen("mainmenu") && Press("play")) Next();
       break;
     case 1:  // the chooser: a new player
-      if (OnTop("chooser") != nullptr) {
+      if (OnScreen("chooser")) {
         gWalk.chooser = Look();
         if (Press("new")) Next();
       }
       break;
     case 2:  // the name, then OK
-      if (OnTop("namefield") != nullptr) {
+      if (OnScreen("newplayer")) {
         if (gWalk.phaseFrames == 10) {
           gWalk.newPlayer = Look();
-          TypeText("Ann");
+          RE50::TypeText("Ann");
         } else if (Press("ok")) {
           Next();
         }
       }
       break;
     case 3:  // the chooser with the player: "Back"
-      if (OnTop("chooser") != nullptr && OnTop("namefield") == nullptr && Shown(OnTop("done"))) {
+      if (OnScreen("chooser") && Shown(FindOnTop("done"))) {
         gWalk.chooserWithPlayer = Look();
         if (Press("back")) Next();
       }
       break;
     case 4:  // where "Back" led, once things have settled; "Play" again
       if (gWalk.phaseFrames == 60) {
-        gWalk.afterBack = ScreenName();
+        gWalk.afterBack = TopScreenName();
         if (gWalk.afterBack == "mainmenu" && Press("play")) {
           Next();
         } else {
           gWalk.phase = 100;
-          Quit();
+          RE50::CloseTheWindow();
         }
       }
       break;
     case 5:  // the comics, then the map: "Relax"
-      if (!ClickAwayComic() && OnTop("map") != nullptr && PressAnim("relax")) Next();
+      if (!RE50::ClickAwayComic() && OnScreen("map") && PressAnim("relax")) Next();
       break;
     case 6:  // the relax game: noted, then quit
-      if (auto* screen = RE50::WindowCast<TGamescreen>(OnTop("gamescreen"))) {
+      if (auto* screen = RE50::WindowCast<TGamescreen>(FindOnTop("gamescreen"))) {
         gWalk.relaxLevel = GetGameSession()->GetCurrentLevel().CStr();
         gWalk.relaxPlan = GetGameSession()->GetCurrentPlan().CStr();
         Walk(screen, [](TWindow* window) {
@@ -260,25 +215,25 @@ void ProgramUpdate(float elapsedSeconds) {
       }
       break;
     case 7:  // the level's end: continue
-      if (OnTop("levelenddialog") != nullptr) {
+      if (OnScreen("levelend")) {
         PressAnim("continuebutton");
-      } else if (OnTop("map") != nullptr && gWalk.phaseFrames > 30) {
+      } else if (OnScreen("map") && gWalk.phaseFrames > 30) {
         gWalk.planAfterRelax = GetGameSession()->GetCurrentPlan().CStr();
         if (PressAnim("start")) Next();
       }
       break;
     case 8:  // the briefing, on to the plan screen
-      if (RE50::WindowCast<TPlanMenu>(OnTop("briefing")) != nullptr) {
+      if (RE50::WindowCast<TPlanMenu>(FindOnTop("briefing")) != nullptr) {
         gWalk.briefingShown = true;
         gWalk.briefedPlan = GetGameSession()->GetCurrentPlan().CStr();
         if (PressAnim("continue")) Next();
       }
       break;
     case 9:  // the plan screen: the first level
-      if (OnTop("planmetamenu") != nullptr && PressAnim("playlevel")) Next();
+      if (OnScreen("planscreen") && PressAnim("playlevel")) Next();
       break;
     case 10:  // the first level: the tips it opens with, then done
-      if (OnTop("gamescreen") != nullptr) {
+      if (OnScreen("gamescreen")) {
         if (gWalk.levelTipsFrom < 0) gWalk.levelTipsFrom = static_cast<int>(gWalk.tips.size());
         // The popups were quiet for a while after the first of them (the
         // hint for a player who does not move waits ten seconds more).
@@ -288,7 +243,7 @@ void ProgramUpdate(float elapsedSeconds) {
           gWalk.quietFrames = 0;
         } else if (seen > 0 && ++gWalk.quietFrames > 50) {
           Next();
-          Quit();
+          RE50::CloseTheWindow();
         }
       }
       break;
@@ -297,14 +252,7 @@ void ProgramUpdate(float elapsedSeconds) {
   }
 }
 
-class NewPlayerProgramTest : public RE50::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::filesystem::copy(RE50_STAGED_ASSETS, AssetsFolder(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  }
-};
+class NewPlayerProgramTest : public RE50::StagedGameTest {};
 
 void ExpectLooksRight(const TDialogLook& look, const char* what) {
   EXPECT_TRUE(look.seen) << what;
@@ -315,11 +263,7 @@ void ExpectLooksRight(const TDialogLook& look, const char* what) {
 
 TEST_F(NewPlayerProgramTest, BackStaysOnTheTitleAndRelaxPlaysTheRelaxGame) {
   gWalk = TWalk();
-  RE50::LoadSettingsXml();
-  RE50::SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
-  SetDefaultSettings();
-  const int32_t exitCode = RE50::EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &ProgramUpdate,
-                                            &OnGameShutdown, true);
+  const int32_t exitCode = RunGame({.update = &ProgramUpdate});
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gWalk.phase, 11);
 

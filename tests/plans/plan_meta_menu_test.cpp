@@ -9,7 +9,7 @@
 
 #include "core/platform/event.h"
 #include "core/ui/rich_text.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/text_widget.h"
 #include "game/audio/music_table.h"
 #include "game/audio/sound_table.h"
@@ -21,7 +21,7 @@
 #include "game/popup/popup_manager.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "tests/plans/plans_fixture.h"
 
 using namespace RE50;

@@ -5,31 +5,23 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/platform/event.h"
-#include "core/files/settings_xml.h"
-#include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/text_widget.h"
-#include "core/ui/window_manager.h"
-#include "core/ui/window_script.h"
 #include "game/audio/music_table.h"
 #include "game/entry/game_callbacks.h"
 #include "game/popup/popup_manager.h"
-#include "game/movie/movie_player.h"
 #include "game/plans/map_menu.h"
 #include "game/plans/plan_menu.h"
-#include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "game/ui/anim_button.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "game/ui/vxm_character.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/support/program_input.h"
+#include "tests/support/program_screens.h"
+#include "tests/support/staged_game.h"
 
 namespace {
 
@@ -50,40 +42,6 @@ struct TPlansRun {
 };
 TPlansRun gRun;
 
-RE50::TModalWindow* Top() { return RE50::GetWindowManager(RE50::GetEngine())->GetTopModal(); }
-
-void RunLua(const char* text) { RE50::GetWindowManager(RE50::GetEngine())->GetScript()->DoLuaString(text); }
-
-// A left click as the platform hands it to the game's event callback.
-void Click(int32_t x, int32_t y) {
-  for (int32_t type : {RE50::kEventLeftDown, RE50::kEventLeftUp}) {
-    RE50::TEvent event;
-    event.type = type;
-    event.x = x;
-    event.y = y;
-    OnSystemEvent(&event);
-  }
-}
-
-// Clicks away the comic on the movie screen, keeping its picture; false when
-// no comic shows.
-bool ClickAwayComic(std::vector<std::string>& seen) {
-  if (Top() == nullptr || Top()->GetName() != RE50::TString(TMoviePlayer::kScreenName)) {
-    return false;
-  }
-  if (GetMoviePlayer()->IsShowingPicture()) {
-    seen.push_back(GetMoviePlayer()->ShownPicture().CStr());
-    Click(400, 300);
-  }
-  return true;
-}
-
-void Quit() {
-  SDL_Event event{};
-  event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
-}
-
 // The player's road, one phase at a time: a new player on the title menu
 // plays, the map after its first tick, a click on "start", the briefing
 // typing its first slide.
@@ -100,21 +58,21 @@ void ProgramUpdate(float elapsedSeconds) {
   if (SDL_GetTicks() - gRun.started > 30000 && gRun.phase < 4) {
     ADD_FAILURE() << "stuck in phase " << gRun.phase;
     gRun.phase = 4;
-    Quit();
+    RE50::CloseTheWindow();
     return;
   }
   switch (gRun.phase) {
     case 0:
-      if (Top() != nullptr && Top()->FindChild("mainmenu") != nullptr) {
-        RunLua("CreateNewUser('Ann') PlayGame()");
+      if (RE50::OnScreen("mainmenu")) {
+        RE50::RunLua("CreateNewUser('Ann') PlayGame()");
         gRun.phase = 1;
       }
       break;
     case 1: {
-      if (ClickAwayComic(gRun.comics)) {
+      if (RE50::ClickAwayComic(&gRun.comics)) {
         break;
       }
-      auto* map = Top() != nullptr ? RE50::WindowCast<TMapMenu>(Top()->FindChild("map")) : nullptr;
+      auto* map = RE50::WindowCast<TMapMenu>(RE50::FindOnTop("map"));
       auto* start = map != nullptr ? RE50::WindowCast<TAnimButton>(map->FindChild("start")) : nullptr;
       // The button takes clicks once its picture has come from the loader.
       if (start == nullptr || start->GetShownSprite() == nullptr ||
@@ -128,13 +86,12 @@ void ProgramUpdate(float elapsedSeconds) {
       gRun.mapMusic = GetMusicTable()->GetCurrentId().CStr();
       gRun.gameState = GetGameSession()->GetUserGameState();
       gRun.startShown = (start->GetFlags() & RE50::kVisible) != 0;
-      const RE50::TRect rect = start->GetScreenRect();
-      Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+      RE50::ClickWindow(start);
       gRun.phase = 2;
       break;
     }
     case 2: {
-      auto* briefing = Top() != nullptr ? RE50::WindowCast<TPlanMenu>(Top()->FindChild("briefing")) : nullptr;
+      auto* briefing = RE50::WindowCast<TPlanMenu>(RE50::FindOnTop("briefing"));
       auto* text = briefing != nullptr ? RE50::WindowCast<RE50::TText>(briefing->FindChild("plantext")) : nullptr;
       if (text == nullptr || text->GetText().IsEmpty()) {
         break;
@@ -150,29 +107,18 @@ void ProgramUpdate(float elapsedSeconds) {
     }
     case 3:
       gRun.phase = 4;
-      Quit();
+      RE50::CloseTheWindow();
       break;
     default:
       break;
   }
 }
 
-class PlansProgramTest : public RE50::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::filesystem::copy(RE50_STAGED_ASSETS, AssetsFolder(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  }
-};
+class PlansProgramTest : public RE50::StagedGameTest {};
 
 TEST_F(PlansProgramTest, TheTitleLeadsToTheMapAndTheMapToATalkingBriefing) {
   gRun = TPlansRun();
-  RE50::LoadSettingsXml();
-  RE50::SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
-  SetDefaultSettings();
-  const int32_t exitCode = RE50::EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &ProgramUpdate,
-                                            &OnGameShutdown, true);
+  const int32_t exitCode = RunGame({.update = &ProgramUpdate});
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gRun.phase, 4);
 
@@ -189,8 +135,7 @@ TEST_F(PlansProgramTest, TheTitleLeadsToTheMapAndTheMapToATalkingBriefing) {
   EXPECT_TRUE(gRun.villain);
   EXPECT_EQ(std::string("Good evening. Wren here").rfind(gRun.typed, 0), 0u) << "typing the first slide: " << gRun.typed;
 
-  const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm";
-  const std::string log = ReadFile(folder / "logfile.txt");
+  const std::string log = GameLog();
   EXPECT_FALSE(RE50::HasLuaError(log)) << log;
   for (const char* fault : {"Failed to run script", "ERROR: game data data/planslides.xml",
                             "does not contain", "could not"}) {

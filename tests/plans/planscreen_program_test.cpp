@@ -8,33 +8,26 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/files/settings_xml.h"
-#include "core/platform/event.h"
-#include "core/settings/settings.h"
 #include "core/ui/button.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
-#include "core/ui/window_script.h"
 #include "game/data/plan_progress.h"
 #include "game/data/plan_table.h"
 #include "game/data/player_data.h"
 #include "game/entry/game_callbacks.h"
-#include "game/movie/movie_player.h"
 #include "game/plans/plan_meta_menu.h"
 #include "game/popup/popup_manager.h"
-#include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "game/ui/anim_button.h"
-#include "game/ui/small_windows.h"
-#include "tests/engine/engine_fixture.h"
+#include "game/ui/state_window.h"
 #include "tests/support/program_input.h"
+#include "tests/support/program_screens.h"
+#include "tests/support/staged_game.h"
 
 namespace {
 
@@ -62,34 +55,13 @@ struct TPlanRun {
 };
 TPlanRun gRun;
 
-RE50::TModalWindow* Top() { return RE50::GetWindowManager(RE50::GetEngine())->GetTopModal(); }
-
-void RunLua(const char* text) { RE50::GetWindowManager(RE50::GetEngine())->GetScript()->DoLuaString(text); }
+RE50::TModalWindow* Top() { return RE50::TopModal(); }
 
 TPlanDefinition* DemoPlan() { return GetPlanTable()->FindPlan("plan1"); }
 
 // The demo plan's parts in the order the player buys them.
 const char* const kDemoParts[] = {"deathray", "lairgate", "powercore"};
 constexpr size_t kDemoPartCount = std::size(kDemoParts);
-
-void Quit() {
-  SDL_Event event{};
-  event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
-}
-
-// Clicks away the comic on the movie screen, keeping its picture; false when
-// no comic shows.
-bool ClickAwayComic() {
-  if (Top() == nullptr || Top()->GetName() != TString(TMoviePlayer::kScreenName)) {
-    return false;
-  }
-  if (GetMoviePlayer()->IsShowingPicture()) {
-    gRun.comics.push_back(GetMoviePlayer()->ShownPicture().CStr());
-    RE50::ClickAt(400, 300);
-  }
-  return true;
-}
 
 // Answers a popup fully shown with its first button, keeping its text;
 // false when none is up.
@@ -142,10 +114,10 @@ void PlanUpdate(float elapsedSeconds) {
     ADD_FAILURE() << "stuck in phase " << gRun.phase << " under " << (Top() != nullptr ? Top()->GetName().CStr() : "none")
                   << " with " << GetPopupManager()->QueueSize() << " popups";
     gRun.phase = 9;
-    Quit();
+    RE50::CloseTheWindow();
     return;
   }
-  if (gRun.phase > 0 && gRun.phase < 8 && ClickAwayComic()) {
+  if (gRun.phase > 0 && gRun.phase < 8 && RE50::ClickAwayComic(&gRun.comics)) {
     return;
   }
   switch (gRun.phase) {
@@ -155,8 +127,8 @@ void PlanUpdate(float elapsedSeconds) {
       if (AnswerPopup()) {
         break;
       }
-      if (Top() != nullptr && Top()->FindChild("mainmenu") != nullptr) {
-        RunLua("CreateNewUser('Ann') PlayGame()");
+      if (RE50::OnScreen("mainmenu")) {
+        RE50::RunLua("CreateNewUser('Ann') PlayGame()");
         gRun.phase = 1;
       }
       break;
@@ -258,7 +230,7 @@ void PlanUpdate(float elapsedSeconds) {
       if (AnswerPopup()) {
         break;
       }
-      if (gRun.comics.size() >= 3 && Top() != nullptr && Top()->FindChild("mainmenu") != nullptr) {
+      if (gRun.comics.size() >= 3 && RE50::OnScreen("mainmenu")) {
         gRun.titleAgain = true;
         gRun.planState = DemoPlan()->GetState();
         gRun.executed = DemoPlan()->HasExecuted();
@@ -268,29 +240,18 @@ void PlanUpdate(float elapsedSeconds) {
       break;
     case 8:
       gRun.phase = 9;
-      Quit();
+      RE50::CloseTheWindow();
       break;
     default:
       break;
   }
 }
 
-class PlanScreenProgramTest : public RE50::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::filesystem::copy(RE50_STAGED_ASSETS, AssetsFolder(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  }
-};
+class PlanScreenProgramTest : public RE50::StagedGameTest {};
 
 TEST_F(PlanScreenProgramTest, APartIsBoughtBuiltAndThePlanExecutedBackToTheTitle) {
   gRun = TPlanRun();
-  RE50::LoadSettingsXml();
-  RE50::SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
-  SetDefaultSettings();
-  const int32_t exitCode = RE50::EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &PlanUpdate,
-                                            &OnGameShutdown, true);
+  const int32_t exitCode = RunGame({.update = &PlanUpdate});
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gRun.phase, 9);
 
@@ -314,8 +275,7 @@ TEST_F(PlanScreenProgramTest, APartIsBoughtBuiltAndThePlanExecutedBackToTheTitle
   EXPECT_TRUE(gRun.executed);
   EXPECT_EQ(gRun.gameState, 4) << "the end comics have been shown";
 
-  const std::filesystem::path folder = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm";
-  const std::string log = ReadFile(folder / "logfile.txt");
+  const std::string log = GameLog();
   EXPECT_FALSE(RE50::HasLuaError(log)) << log;
   for (const char* fault : {"Failed to run script", "does not contain", "could not", "passed over",
                             "failed to load", "Window type PlanMetaMenu: not built yet", "Window type MovieScreen: not built yet"}) {

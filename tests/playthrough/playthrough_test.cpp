@@ -19,23 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine_main.h"
-#include "core/files/settings_xml.h"
 #include "core/services/engine_services.h"
 #include "core/services/manual_timer.h"
-#include "core/settings/settings.h"
 #include "core/ui/window.h"
 #include "game/data/plan_table.h"
 #include "game/data/player_data.h"
 #include "game/entry/game_callbacks.h"
 #include "game/popup/popup_manager.h"
-#include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "platform/host/instance/single_instance.h"
-#include "tests/engine/engine_fixture.h"
 #include "tests/playthrough/screen_player.h"
 #include "tests/support/program_input.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/staged_game.h"
 
 namespace RE50 {
 namespace {
@@ -114,16 +110,11 @@ void PlayUpdate(float) {
   }
 }
 
-class PlayThroughTest : public EngineTest {
+class PlayThroughTest : public StagedGameTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::filesystem::copy(RE50_STAGED_ASSETS, AssetsFolder(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  }
   void TearDown() override {
     gRun = TRun();
-    EngineTest::TearDown();
+    StagedGameTest::TearDown();
   }
 
   // Runs the program until the condition holds (or engine time passes the
@@ -138,18 +129,9 @@ class PlayThroughTest : public EngineTest {
     gRun.player = std::make_unique<TScreenPlayer>(std::move(policy));
     gRun.done = std::move(done);
     gRun.capMs = capMs;
-    LoadSettingsXml();
-    SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
-    SetDefaultSettings();
-    return EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, update, &OnGameShutdown,
-                      multipleInstances);
+    return StagedGameTest::RunGame({.update = update, .allowMultipleInstances = multipleInstances});
   }
 
-  std::string Log() const {
-    const std::filesystem::path folder =
-        std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm";
-    return ReadFile(folder / "logfile.txt");
-  }
   std::string Story() const {
     std::string text;
     const TScreenPlayer::TJournal& journal = gRun.player->Journal();
@@ -164,7 +146,7 @@ class PlayThroughTest : public EngineTest {
   // condition met again and again (every sound without a sound device) is
   // one line and its count at the end.
   void ExpectQuietLog() {
-    const std::string log = Log();
+    const std::string log = GameLog();
     EXPECT_EQ(log.find("LOG WRAP AROUND"), std::string::npos) << log.size() << " bytes";
     EXPECT_NE(log.find(": Vxm, version"), std::string::npos) << log.substr(0, 2000);
     EXPECT_LT(log.find(": Vxm, version"), 40u) << "the first line";
@@ -180,7 +162,7 @@ class PlayThroughTest : public EngineTest {
     }
   }
   void ExpectCleanLog() {
-    const std::string log = Log();
+    const std::string log = GameLog();
     EXPECT_FALSE(HasLuaError(log)) << log;
     for (const char* fault : {"Failed to run script", "does not contain", "could not", "failed to load",
                               "not built yet", "#####"}) {
@@ -502,15 +484,12 @@ TEST_P(SignalTest, ASignalDuringALevelEndsTheProgramWithoutAsking) {
   EXPECT_TRUE(gSignal.lockHeldAtSignal) << gSignal.lockFile;
   EXPECT_NE(access(gSignal.lockFile.c_str(), F_OK), 0) << "the lock file is removed";
   std::fprintf(stderr, "signal %d: %d updates after it\n", gSignal.signalNumber, gSignal.updatesAfterSignal);
-  const std::string log = Log();
+  const std::string log = GameLog();
   EXPECT_NE(log.find("Signal " + std::to_string(gSignal.signalNumber) + " ("), std::string::npos) << log;
   ExpectCleanLog();
 
   // The next start finds what was saved as the signal came.
-  LoadSettingsXml();
-  SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
-  SetDefaultSettings();
-  EXPECT_EQ(EngineMain("", 1, &ReadLivesInit, &OnSystemEvent, &OnGameDraw, &OnGameUpdate, &OnGameShutdown, true), 0);
+  EXPECT_EQ(StagedGameTest::RunGame({.init = &ReadLivesInit}), 0);
   EXPECT_EQ(gSignal.livesAtStart, 77);
 }
 

@@ -15,13 +15,13 @@
 #include "game/data/plan_table.h"
 #include "game/entry/game_callbacks.h"
 #include "game/levelend/level_result.h"
-#include "game/movie/movie_player.h"
 #include "game/plans/plan_meta_menu.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
 #include "game/ui/anim_button.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/state_window.h"
 #include "tests/support/program_input.h"
+#include "tests/support/program_screens.h"
 #include "tools/boardsim/greedy_choice.h"
 
 namespace RE50 {
@@ -56,8 +56,9 @@ void TScreenPlayer::Act(uint32_t nowMs) {
   if (Top() == nullptr) {
     return;
   }
-  if (FindOnTop("gamescreen") != nullptr) {
-    NoteScreen("gamescreen", nowMs);
+  const std::string screen = TopScreenName();
+  if (screen == "gamescreen") {
+    NoteScreen(screen, nowMs);
     // The board is played as soon as it stands still; popups (the level's
     // tips) are answered first.
     if (AnswerPopup()) {
@@ -71,37 +72,37 @@ void TScreenPlayer::Act(uint32_t nowMs) {
     return;
   }
   bool acted = true;
-  if (AnswerPopup() || ClickAwayComic()) {
-  } else if (FindOnTop("levelenddialog") != nullptr) {
-    NoteScreen("levelend", nowMs);
+  if (AnswerPopup() || ClickAwayComic(&journal_.comics)) {
+  } else if (screen == "levelend") {
+    NoteScreen(screen, nowMs);
     OnLevelEnd();
-  } else if (FindOnTop("namefield") != nullptr) {
-    NoteScreen("newplayer", nowMs);
+  } else if (screen == "newplayer") {
+    NoteScreen(screen, nowMs);
     // OK takes a click once there is a name.
     if (TWindow* ok = FindOnTop("ok"); ok != nullptr && ok->IsActive()) {
       ClickWindow(ok);
     } else {
       TypeText(policy_.name);
     }
-  } else if (FindOnTop("chooser") != nullptr) {
-    NoteScreen("chooser", nowMs);
+  } else if (screen == "chooser") {
+    NoteScreen(screen, nowMs);
     TGameSession* session = GetGameSession();
     ClickWindow(FindOnTop(session != nullptr && session->GetNumUsers() > 0 ? "done" : "new"));
-  } else if (FindOnTop("mainmenu") != nullptr) {
-    NoteScreen("mainmenu", nowMs);
+  } else if (screen == "mainmenu") {
+    NoteScreen(screen, nowMs);
     OnTitle();
-  } else if (FindOnTop("map") != nullptr) {
-    NoteScreen("map", nowMs);
+  } else if (screen == "map") {
+    NoteScreen(screen, nowMs);
     OnMap();
-  } else if (FindOnTop("briefing") != nullptr) {
-    NoteScreen("briefing", nowMs);
+  } else if (screen == "briefing") {
+    NoteScreen(screen, nowMs);
     TWindow* next = ReadyButton(Top(), "continue");
     acted = next != nullptr;
     if (acted) {
       ClickWindow(next);
     }
-  } else if (FindOnTop("planmetamenu") != nullptr) {
-    NoteScreen("planscreen", nowMs);
+  } else if (screen == "planscreen") {
+    NoteScreen(screen, nowMs);
     OnPlanScreen();
   } else {
     acted = false;
@@ -126,18 +127,6 @@ bool TScreenPlayer::AnswerPopup() {
       journal_.popups.push_back(text);
       ClickWindow(button);
     }
-  }
-  return true;
-}
-
-bool TScreenPlayer::ClickAwayComic() {
-  if (Top()->GetName() != TString(TMoviePlayer::kScreenName)) {
-    return false;
-  }
-  TMoviePlayer* movies = GetMoviePlayer();
-  if (movies != nullptr && movies->IsShowingPicture()) {
-    journal_.comics.push_back(movies->ShownPicture().CStr());
-    ClickAt(400, 300);
   }
   return true;
 }

@@ -62,7 +62,6 @@ class TScreenPlayer {
 
  private:
   bool AnswerPopup();
-  bool ClickAwayComic();
   void OnTitle();
   void OnMap();
   void OnPlanScreen();

@@ -7,6 +7,7 @@
 #include "core/ui/modal_window.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
 #include "game/entry/game_callbacks.h"
 #include "game/ui/anim_button.h"
 
@@ -58,6 +59,13 @@ void CloseTheWindow() {
   SDL_Event event{};
   event.type = SDL_QUIT;
   SDL_PushEvent(&event);
+}
+
+void RunLua(const char* text) {
+  TWindowManager* manager = GetWindowManager(GetEngine());
+  if (manager != nullptr && manager->GetScript() != nullptr) {
+    manager->GetScript()->DoLuaString(text);
+  }
 }
 
 }  // namespace RE50

@@ -18,6 +18,8 @@ TWindow* ReadyButton(TWindow* parent, const char* name);
 void TypeText(const std::string& text);
 // Asks the program to close, as the window's close button does.
 void CloseTheWindow();
+// Runs Lua text on the game's root script, as the developer's console does.
+void RunLua(const char* text);
 
 // The topmost dialog of the running game, and a window of that name in it;
 // null when there is none.

@@ -24,13 +24,10 @@
 #include <vector>
 
 #include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/files/settings_xml.h"
 #include "core/gamestate/game_state.h"
 #include "core/platform/event.h"
 #include "core/services/engine_services.h"
 #include "core/services/manual_timer.h"
-#include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/string_table.h"
 #include "core/ui/window.h"
@@ -44,12 +41,11 @@
 #include "game/movie/movie_player.h"
 #include "game/plans/plan_meta_menu.h"
 #include "game/popup/popup_manager.h"
-#include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
-#include "tests/engine/engine_fixture.h"
+#include "game/ui/state_window.h"
 #include "tests/support/program_input.h"
+#include "tests/support/staged_game.h"
 #include "tests/tour/key_checks.h"
 #include "tests/tour/screen_checks.h"
 #include "tests/tour/tip_rules.h"
@@ -678,15 +674,11 @@ void TourDraw() {
   }
 }
 
-class ScreenTourTest : public EngineTest {
+class ScreenTourTest : public StagedGameTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    fs::copy(RE50_STAGED_ASSETS, AssetsFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
   void TearDown() override {
     gTour = nullptr;
-    EngineTest::TearDown();
+    StagedGameTest::TearDown();
   }
 };
 
@@ -701,10 +693,7 @@ TEST_F(ScreenTourTest, EveryScreenANewPlayerMeetsKeepsTheScreenRules) {
   for (TStep& step : TourSteps()) {
     tour.steps.push_back(std::move(step));
   }
-  LoadSettingsXml();
-  SetConfig("programdir", (ProgramFolder().string() + "/").c_str());
-  SetDefaultSettings();
-  const int32_t code = EngineMain("", 1, &OnGameInit, &OnSystemEvent, &TourDraw, &TourUpdate, &OnGameShutdown, true);
+  const int32_t code = RunGame({.draw = &TourDraw, .update = &TourUpdate});
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(tour.finished);
   EXPECT_EQ(tour.unreached, "") << "the tour could not go on (" << KeyReport() << "); shots taken:\n"
@@ -738,7 +727,7 @@ TEST_F(ScreenTourTest, EveryScreenANewPlayerMeetsKeepsTheScreenRules) {
                               << (tour.output / "shots").string() << "):\n"
                               << report;
   // The scripts behind the screens ran without an error.
-  const fs::path log = fs::path(std::getenv("XDG_DATA_HOME")) / "Copperline Works" / "Vxm" / "logfile.txt";
+  const fs::path log = GameLogPath();
   EXPECT_FALSE(HasLuaError(ReadFile(log))) << ReadFile(log);
   std::printf("%zu screens shot; contact sheet %s\n", tour.shotsTaken.size(),
               (tour.output / "contact-sheet.png").string().c_str());

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/render/texture.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/slider.h"
 #include "tests/ui/widget_harness.h"
 

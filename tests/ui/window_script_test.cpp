@@ -16,7 +16,7 @@
 #include "core/platform/key_codes.h"
 #include "core/settings/settings.h"
 #include "core/ui/button.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/lua_console.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/text_edit.h"

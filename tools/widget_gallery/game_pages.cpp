@@ -25,7 +25,8 @@
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
-#include "game/ui/small_windows.h"
+#include "game/ui/sort_window.h"
+#include "game/ui/state_window.h"
 
 using namespace RE50;
 

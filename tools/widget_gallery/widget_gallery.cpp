@@ -43,7 +43,7 @@
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/ui/button.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "core/ui/lua_console.h"
 #include "core/ui/message.h"
 #include "core/ui/modal_window.h"

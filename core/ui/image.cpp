@@ -1,4 +1,4 @@
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 
 #include <cmath>
 

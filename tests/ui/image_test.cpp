@@ -12,7 +12,7 @@
 #include "core/render/texture.h"
 #include "core/render/vertex_set.h"
 #include "core/ui/button.h"
-#include "core/ui/image_widget.h"
+#include "core/ui/image.h"
 #include "tests/ui/widget_harness.h"
 
 namespace RE50 {
