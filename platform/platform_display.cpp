@@ -109,9 +109,12 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   }
   host_->framework.StartTimer(kDisplayTimerMs);
   // The pointer stays where it stood on the desktop, which is another place
-  // of the new picture: the game hears of it at once, not at the next move.
+  // of the new picture, or off a window that shrank from under it: the game
+  // hears of it at once, not at the next move.
   if (host_->framework.PointerInWindow()) {
     PostEvent(kEventMouseMove, 0, -1, TPoint(kCursorNow, kCursorNow), true);
+  } else {
+    PostEvent(kEventMouseLeave, 0, 0, TPoint(kCursorNow, kCursorNow), true);
   }
 }
 

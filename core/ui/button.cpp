@@ -216,6 +216,11 @@ void TButton::PlaySound(int32_t slot) {
   if (slot < 0 || slot >= kSoundSlots || sounds[static_cast<size_t>(slot)] == nullptr || !IsActive()) {
     return;
   }
+  // Lit by a screen change under a still pointer: the sound answers a move.
+  TWindowManager* manager = TWindowManager::Instance();
+  if (slot == kRollOver && manager != nullptr && manager->IsPointerStill()) {
+    return;
+  }
   sounds[static_cast<size_t>(slot)]->Play(false, 0.0f);
 }
 

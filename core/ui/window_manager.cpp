@@ -288,10 +288,23 @@ void TWindowManager::HandleEvent(const TEvent& event) {
     script->Resume(0);
   }
   DestroyPendingWindows();
+  // Kept also before there is a screen: the first screen may come up
+  // under a pointer that has not moved since.
+  TModalWindow* top = modalStack.empty() ? nullptr : modalStack.front();
+  // The pointer resting (a hover event) lights nothing: only moves and
+  // presses count as what the windows under the pointer were told.
+  if (IsMouseEvent(event.type) && event.type != kEventMouseHover) {
+    if (event.type == kEventLeftDown || event.type == kEventLeftUp) {
+      leftHeld = event.type == kEventLeftDown;
+    }
+    const TPoint point(event.x, event.y);
+    pointer.Saw(point, top, WindowAt(top, point), leftHeld);
+  } else if (event.type == kEventMouseLeave) {
+    pointer.Left();
+  }
   if (modalStack.empty()) {
     return;
   }
-  TModalWindow* top = modalStack.front();
   if (top == nullptr) {
     PostQuit(0);
     return;
@@ -410,6 +423,28 @@ void TWindowManager::DispatchToTopModal(TModalWindow* top, const TEvent& event) 
   DeliverPendingMessages();
 }
 
+TWindow* TWindowManager::WindowAt(TModalWindow* top, const TPoint& point) {
+  return top != nullptr ? top->HitTest(top->ScreenToLocal(point), -1) : nullptr;
+}
+
+void TWindowManager::RefreshPointer() {
+  TModalWindow* top = GetTopModal();
+  if (top == nullptr || !pointer.Known() || MouseMode() != 0) {
+    return;
+  }
+  const TPoint point = pointer.Point();
+  if (!pointer.Changed(top, WindowAt(top, point))) {
+    return;
+  }
+  TEvent still;
+  still.type = kEventMouseMove;
+  still.x = point.x;
+  still.y = point.y;
+  pointerStill = true;
+  HandleEvent(still);
+  pointerStill = false;
+}
+
 void TWindowManager::DispatchKey(TModalWindow* top, const TEvent& event) {
   // A hot key that typed no character must not eat the next one typed.
   if (event.type == kEventKeyDown) {
@@ -439,6 +474,7 @@ bool TWindowManager::Update(float) {
     top->RunTasks(kTaskPassUpdate);
   }
   DestroyPendingWindows();
+  RefreshPointer();
   return true;
 }
 
@@ -613,6 +649,7 @@ void TWindowManager::TrackFocusKeeper(TModalWindow* modal, bool keeps) {
 }
 
 void TWindowManager::OnWindowDestroyed(TWindow* window) {
+  pointer.Forget(window);
   if (focus == window) {
     SetFocus(nullptr);
   }

@@ -9,6 +9,7 @@
 #include "core/base/engine_lists.h"
 #include "core/base/engine_string.h"
 #include "core/platform/event.h"
+#include "core/ui/pointer_watch.h"
 #include "core/ui/window.h"
 
 namespace RE50 {
@@ -91,9 +92,14 @@ class TWindowManager {
   // or the focus.
   void HandleEvent(const TEvent& event);
   // Per frame: the engine's task list, the posted messages, the top modal
-  // window's tasks, then the windows queued for destruction. False without
-  // an engine.
+  // window's tasks, the windows queued for destruction, then the pointer:
+  // when what lies under a pointer that stood still changed, a move to
+  // where it stands. False without an engine.
   bool Update(float elapsedSeconds);
+  // True while that move is handled: a face lit by it is the screen's
+  // doing, not the player's hand, so it makes no rollover sound (and draws
+  // nothing from the game's random numbers).
+  bool IsPointerStill() const { return pointerStill; }
   // Per frame: the draw-time tasks, then the modal stack and the overlays.
   // False when there is nothing to draw or the renderer cannot draw.
   bool Draw();
@@ -143,6 +149,9 @@ class TWindowManager {
   bool DispatchToOverlays(const TEvent& event);
   void DispatchToTopModal(TModalWindow* top, const TEvent& event);
   void DispatchKey(TModalWindow* top, const TEvent& event);
+  // The window of the top modal window's tree under the screen point.
+  static TWindow* WindowAt(TModalWindow* top, const TPoint& point);
+  void RefreshPointer();
 
   bool stackChanged = false;
   std::list<TModalWindow*> modalStack;  // front = top
@@ -154,6 +163,9 @@ class TWindowManager {
   TWindowScript* script = nullptr;
   std::deque<TMessage*> messages;
   std::set<TModalWindow*> focusKeepers;
+  TPointerWatch pointer;
+  bool leftHeld = false;
+  bool pointerStill = false;
 };
 
 }  // namespace RE50

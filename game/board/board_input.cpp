@@ -53,7 +53,7 @@ void TBoardModel::HideHoverGlow() {
   m_hovered = {-1, -1};
 }
 
-bool TBoardModel::OnMouseMove(RE50::TPoint point) {
+bool TBoardModel::OnMouseMove(RE50::TPoint point, bool stillPointer) {
   if (IsStopped() || m_gameOver) return true;
   m_lastMouse = RE50::TVec2(static_cast<float>(point.x), static_cast<float>(point.y));
   const TSlot slot = ScreenToSlot(point.x, point.y);
@@ -85,7 +85,10 @@ bool TBoardModel::OnMouseMove(RE50::TPoint point) {
     left->StartScale(kHoverScale, 1.0f, kHoverScaleMs);
   }
   if (m_hovered == TSlot{-1, -1}) return false;
-  m_events->PlaySound("ROLLOVER");
+  // A token that came under a still pointer glows without the sound, which
+  // answers a move of the hand (and would draw from the random numbers that
+  // fill the board).
+  if (!stillPointer) m_events->PlaySound("ROLLOVER");
   if (TGameToken* entered = TokenAt(m_hovered); entered && entered->AnimatedSprite()) {
     const std::shared_ptr<RE50::TAnimatedTexture>& texture = entered->AnimatedSprite()->GetTexture();
     const bool hoverAnim = texture && texture->GetAnimation("DoHoverAnim");

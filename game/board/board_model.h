@@ -177,7 +177,9 @@ class TBoardModel {
 
   // Mouse input in the board window's coordinates; true when consumed.
   // Input only asks for a selection state; the next step makes it current.
-  bool OnMouseMove(RE50::TPoint point);
+  // A still pointer's move (what lies under it changed, the hand did not
+  // move) hovers without the rollover sound.
+  bool OnMouseMove(RE50::TPoint point, bool stillPointer = false);
   bool OnMouseDown(RE50::TPoint point);
   bool OnMouseUp(RE50::TPoint point);
   // Strikes column x and row y, reports the armed upgrade as used and

@@ -89,6 +89,11 @@ void TGameboard::Draw() {
   m_board->DrawLayers();
 }
 
+bool TGameboard::OnMouseMove(const RE50::TPoint& point) {
+  RE50::TWindowManager* manager = RE50::TWindowManager::Instance();
+  return m_board->OnMouseMove(point, manager != nullptr && manager->IsPointerStill());
+}
+
 bool TGameboard::OnMessage(RE50::TMessage* message) {
   const TGeneralMsg* general = CastToGeneralMsg(message);
   if (!general) return false;

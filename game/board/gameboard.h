@@ -38,7 +38,7 @@ class TGameboard : public RE50::TWindow, private TBoardEvents {
   bool OnTaskAnimate() override;
   bool OnMouseDown(const RE50::TPoint& point) override { return m_board->OnMouseDown(point); }
   bool OnMouseUp(const RE50::TPoint& point) override { return m_board->OnMouseUp(point); }
-  bool OnMouseMove(const RE50::TPoint& point) override { return m_board->OnMouseMove(point); }
+  bool OnMouseMove(const RE50::TPoint& point) override;
   bool OnMouseButton(const RE50::TPoint& point, int32_t code) override { return (void)point, (void)code, true; }
   bool HandlesKeys() override { return true; }
   bool OnKeyDown(int32_t key, int32_t modifiers) override { return (void)key, (void)modifiers, false; }

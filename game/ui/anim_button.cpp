@@ -196,7 +196,10 @@ bool TAnimButton::OnMouseMove(const TPoint& point) {
     return true;
   }
   if (!disabled) {
-    if (!hover) {
+    // Lit by a screen change under a still pointer: no sound, which
+    // answers a move of the player's hand.
+    TWindowManager* manager = TWindowManager::Instance();
+    if (!hover && (manager == nullptr || !manager->IsPointerStill())) {
       PlayOnce(rolloverSound);
     }
     SetAttentionTimer(0);

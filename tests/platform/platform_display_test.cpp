@@ -184,28 +184,52 @@ TEST_F(PlatformDisplayTest, AWindowShownAgainInTheBackgroundShowsItsLastPicture)
 }
 
 // The pointer stands still on the desktop while the display changes, and so
-// at another place of the new picture: a move to where it is now is queued
-// for the game, which would otherwise draw its pointer at the old place
-// until the mouse moved.
+// at another place of the new picture (or off the window that shrank from
+// under it): the game hears where it is now, read from the X server, which
+// would otherwise draw its pointer at the old place until the mouse moved.
+// SDL's own record of the pointer still tells the old place.
 TEST_F(PlatformDisplayTest, ADisplayChangeTellsTheGameWhereTheStillPointerIsNow) {
-  SDL_Window* window = Framework().Window().Handle();
-  for (int tries = 0; tries < 200 && !Framework().PointerInWindow(); ++tries) {
-    SDL_WarpMouseInWindow(window, 100, 80);
-    SDL_PumpEvents();
-  }
-  ASSERT_TRUE(Framework().PointerInWindow()) << "the X server put the pointer over the window";
-  platform_->events.clear();
-  platform_->SetDisplayMode(kWidth / 2, kHeight / 2, false, false, 0);
-  int moves = 0;
-  for (const TEvent& event : platform_->events) {
-    if (event.type == kEventMouseMove) {
-      ++moves;
-      const TPoint now = Framework().CursorPosition();
-      EXPECT_EQ(event.x, now.x);
-      EXPECT_EQ(event.y, now.y);
+  struct TCase {
+    TPoint before;  // in the window before the change
+    bool inside;    // still over the smaller window after it
+  } const cases[] = {{{100, 80}, true}, {{10, 10}, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.before.x);
+    platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
+    SDL_Window* window = Framework().Window().Handle();
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(window, &left, &top);
+    const TPoint global(left + c.before.x, top + c.before.y);
+    for (int tries = 0; tries < 200; ++tries) {
+      SDL_WarpMouseGlobal(global.x, global.y);
+      SDL_PumpEvents();
+      int x = 0;
+      int y = 0;
+      SDL_GetMouseState(&x, &y);
+      if (Framework().PointerInWindow() && x == c.before.x && y == c.before.y) {
+        break;
+      }
     }
+    ASSERT_TRUE(Framework().PointerInWindow()) << "the X server put the pointer over the window";
+    platform_->events.clear();
+    platform_->SetDisplayMode(kWidth / 2, kHeight / 2, false, false, 0);
+    SDL_GetWindowPosition(window, &left, &top);
+    const TPoint now(global.x - left, global.y - top);
+    ASSERT_FALSE(now.x == c.before.x && now.y == c.before.y) << "the window moved under the pointer";
+    std::vector<int32_t> types;
+    for (const TEvent& event : platform_->events) {
+      if (event.type == kEventMouseMove || event.type == kEventMouseLeave) {
+        types.push_back(event.type);
+      }
+      if (event.type == kEventMouseMove) {
+        EXPECT_EQ(event.x, now.x);
+        EXPECT_EQ(event.y, now.y);
+      }
+    }
+    EXPECT_EQ(types, std::vector<int32_t>{c.inside ? kEventMouseMove : kEventMouseLeave});
+    EXPECT_EQ(Framework().PointerInWindow(), c.inside);
   }
-  EXPECT_EQ(moves, 1);
 }
 
 TEST_F(PlatformDisplayTest, WindowedSwitchRefusedWhenTheGameDoesNotFit) {

@@ -161,16 +161,13 @@ void THostFramework::MapToWindow(int32_t& x, int32_t& y) {
 }
 
 TPoint THostFramework::CursorPosition() {
-  int x = 0;
-  int y = 0;
-  SDL_GetMouseState(&x, &y);
-  TPoint point(x, y);
+  TPoint point = window_.PointerPosition();
   MapToBackBuffer(point.x, point.y);
   return point;
 }
 
 bool THostFramework::PointerInWindow() const {
-  return window_.Exists() && SDL_GetMouseFocus() == window_.Handle();
+  return window_.PointerInside();
 }
 
 bool THostFramework::ApplyToWindowAndBuffer(TDeviceSettings& settings) {

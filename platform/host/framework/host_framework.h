@@ -140,10 +140,9 @@ class THostFramework {
   // Replaces the sleeps of an idle frame step and of the frame cap (tests).
   void SetSleep(std::function<void(uint32_t)> sleep) { sleep_ = std::move(sleep); }
 
-  // The pointer in back-buffer pixels.
+  // The pointer in back-buffer pixels, where it is now.
   TPoint CursorPosition();
-  // Whether the pointer is over the window (else CursorPosition is only
-  // where it last was).
+  // Whether the pointer is over the window now.
   bool PointerInWindow() const;
   // A back-buffer point in window coordinates (in place): the inverse of
   // the mapping that input positions go through.

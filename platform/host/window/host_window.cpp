@@ -1,5 +1,10 @@
 #include "platform/host/window/host_window.h"
 
+#include <SDL_syswm.h>
+
+// Last: Xlib defines short macro names.
+#include <X11/Xlib.h>
+
 namespace RE50 {
 
 THostWindow::~THostWindow() {
@@ -105,6 +110,38 @@ TPoint THostWindow::DrawableSize() const {
     SDL_GL_GetDrawableSize(window_, &w, &h);
   }
   return TPoint(w, h);
+}
+
+TPoint THostWindow::PointerPosition() const {
+  int x = 0;
+  int y = 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ != nullptr && SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    // Asked of the X server itself: SDL's global record is only renewed
+    // by the device's own motion.
+    ::Window root = 0;
+    ::Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
+      return TPoint(x, y);
+    }
+  }
+  SDL_GetMouseState(&x, &y);
+  return TPoint(x, y);
+}
+
+bool THostWindow::PointerInside() const {
+  if (window_ == nullptr) {
+    return false;
+  }
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const TPoint pointer = PointerPosition();
+  return pointer.x >= 0 && pointer.y >= 0 && pointer.x < width && pointer.y < height;
 }
 
 TPoint THostWindow::DesktopSize() const {

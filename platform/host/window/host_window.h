@@ -34,6 +34,14 @@ class THostWindow {
   bool IsFullScreen() const { return fullScreen_; }
   // The drawable size in pixels.
   TPoint DrawableSize() const;
+  // Where the pointer is over the client area (outside it when the point
+  // lies beyond the client size), asked of the X server now. SDL's own
+  // record moves only with the next motion event, so after the window
+  // moved or changed size under a still pointer it still tells the old
+  // place; without X it is all there is.
+  TPoint PointerPosition() const;
+  // The pointer stands over the client area now.
+  bool PointerInside() const;
 
   // The desktop size of the display the window is on (the first display
   // before there is a window).
