@@ -13,14 +13,8 @@
 // text "text" when that is a text window) while the mouse is over it.
 class TRolloverWindow : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TRolloverWindow"; }
-  static RE50::TWindow* Create() { return new TRolloverWindow(); }
+  RE50_WINDOW_CLASS(TRolloverWindow, TWindow)
   ~TRolloverWindow() override;
-  const char* GetClassName() const override { return "TRolloverWindow"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TRolloverWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   bool OnMouseMove(const RE50::TPoint& point) override;
   bool OnMouseLeave() override;
@@ -39,13 +33,7 @@ class TRolloverWindow : public RE50::TWindow {
 // Shows exactly one of its children, the one named by the state.
 class TStateWindow : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TStateWindow"; }
-  static RE50::TWindow* Create() { return new TStateWindow(); }
-  const char* GetClassName() const override { return "TStateWindow"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TStateWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+  RE50_WINDOW_CLASS(TStateWindow, TWindow)
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
 
   // Children of another name are hidden and disabled; the matching child
@@ -80,13 +68,7 @@ class TOnTopRule {
 // A dimming layer of two images ("shade1", "shade2").
 class TShade : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TShade"; }
-  static RE50::TWindow* Create() { return new TShade(); }
-  const char* GetClassName() const override { return "TShade"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TShade::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+  RE50_WINDOW_CLASS(TShade, TWindow)
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   void Draw() override;
   bool OnMessage(RE50::TMessage* message) override;
@@ -104,14 +86,8 @@ class TShade : public RE50::TWindow {
 // An image shown only while its screen is on top.
 class TPopBitmap : public RE50::TImage {
  public:
-  static const char* ClassId() { return "TPopBitmap"; }
-  static RE50::TWindow* Create() { return new TPopBitmap(); }
+  RE50_WINDOW_CLASS(TPopBitmap, TImage)
   TPopBitmap() : TImage(true) {}
-  const char* GetClassName() const override { return "TPopBitmap"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TPopBitmap::ClassId || TImage::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   bool OnAttached() override;
   void Init(const RE50::TWindowStyle& style) override;
   void Draw() override;
@@ -129,13 +105,7 @@ class TPopBitmap : public RE50::TImage {
 // larger keys draw above smaller ones, and of equal keys the later one.
 class TSortWindow : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TSortWindow"; }
-  static RE50::TWindow* Create() { return new TSortWindow(); }
-  const char* GetClassName() const override { return "TSortWindow"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TSortWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+  RE50_WINDOW_CLASS(TSortWindow, TWindow)
   bool OnMessage(RE50::TMessage* message) override;
   bool HandlesKeys() override { return true; }
   bool OnKeyDown(int32_t, int32_t) override { return false; }
