@@ -22,12 +22,8 @@ constexpr int kAssetCount = 10000;
 // A small asset: its load sums a few hundred bytes.
 class TSmallAsset : public TAsset {
  public:
-  static const char* ClassId() { return "TSmallAsset"; }
+  RE50_CLASS_IDENTITY(TSmallAsset, TAsset)
   explicit TSmallAsset(uint32_t seed) : m_seed(seed) {}
-  const char* GetClassName() const override { return "TSmallAsset"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TSmallAsset::ClassId || TAsset::IsKindOf(classId);
-  }
   bool Load() override {
     std::array<uint8_t, 256> bytes;
     uint32_t value = m_seed;

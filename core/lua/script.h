@@ -24,15 +24,11 @@ class TLuaThread;
 // created loaded and has nothing for the loader thread to do.
 class TScriptCode : public TAsset {
  public:
-  static const char* ClassId() { return "TScriptCode"; }
+  RE50_CLASS_IDENTITY(TScriptCode, TAsset)
   // The bytes are binary, so they are kept as they are rather than as engine
   // text (which cleans what is not UTF-8).
   TScriptCode(const char* bytes, int32_t length) : bytes(bytes, static_cast<size_t>(length)), length(length) {
     SetLoadState(kAssetLoaded);
-  }
-  const char* GetClassName() const override { return "TScriptCode"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TScriptCode::ClassId || TAsset::IsKindOf(classId);
   }
 
   const std::string& GetBytes() const { return bytes; }

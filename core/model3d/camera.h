@@ -16,14 +16,10 @@ namespace RE50 {
 // given.
 class TCamera : public TAsset {
  public:
-  static const char* ClassId() { return "TCamera"; }
+  RE50_CLASS_IDENTITY(TCamera, TAsset)
 
   explicit TCamera(const TString& cameraName) : name(cameraName) { SetLoadState(kAssetLoaded); }
 
-  const char* GetClassName() const override { return "TCamera"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TCamera::ClassId || classId == &TAsset::ClassId;
-  }
   virtual bool IsA(TClassId classId) const { return IsKindOf(classId); }
   bool Load() override = 0;
   virtual const TMat4& GetTransform() const = 0;
@@ -35,14 +31,10 @@ class TCamera : public TAsset {
 
 class TCameraImpl : public TCamera {
  public:
-  static const char* ClassId() { return "TCameraImpl"; }
+  RE50_CLASS_IDENTITY(TCameraImpl, TCamera)
 
   explicit TCameraImpl(const TString& cameraName) : TCamera(cameraName) {}
 
-  const char* GetClassName() const override { return "TCameraImpl"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TCameraImpl::ClassId || TCamera::IsKindOf(classId);
-  }
   bool Load() override { return GetLoadState() == kAssetLoaded; }
   const TMat4& GetTransform() const override { return m_transform; }
   void SetTransform(const TMat4& transform) override { m_transform = transform; }

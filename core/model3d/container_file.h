@@ -19,11 +19,7 @@ class TModel;
 // when it has not been loaded.
 class TContainerFile : public TAsset {
  public:
-  static const char* ClassId() { return "TContainerFile"; }
-  const char* GetClassName() const override { return "TContainerFile"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TContainerFile::ClassId || TAsset::IsKindOf(classId);
-  }
+  RE50_CLASS_IDENTITY(TContainerFile, TAsset)
 
   virtual TString GetFileName() const = 0;
   virtual TZtList<std::shared_ptr<TCamera>>& GetCameras() = 0;
@@ -43,11 +39,7 @@ class TContainerFile : public TAsset {
 // Keeps the four lists and names the objects.
 class TContainerFileImpl : public TContainerFile {
  public:
-  static const char* ClassId() { return "TContainerFileImpl"; }
-  const char* GetClassName() const override { return "TContainerFileImpl"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TContainerFileImpl::ClassId || TContainerFile::IsKindOf(classId);
-  }
+  RE50_CLASS_IDENTITY(TContainerFileImpl, TContainerFile)
 
   TZtList<std::shared_ptr<TCamera>>& GetCameras() override;
   TZtList<std::shared_ptr<TMesh>>& GetMeshes() override;
@@ -73,14 +65,10 @@ class TContainerFileImpl : public TContainerFile {
 // failed and is not opened again.
 class TL3dFile : public TContainerFileImpl {
  public:
-  static const char* ClassId() { return "TL3dFile"; }
+  RE50_CLASS_IDENTITY(TL3dFile, TContainerFileImpl)
 
   explicit TL3dFile(const TString& fileName) : m_fileName(fileName) {}
 
-  const char* GetClassName() const override { return "TL3dFile"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TL3dFile::ClassId || TContainerFileImpl::IsKindOf(classId);
-  }
   TString GetFileName() const override { return m_fileName; }
   // Makes animations, cameras, meshes, skins, then models (which look their
   // meshes up by name), each registered as it is made.

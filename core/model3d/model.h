@@ -64,12 +64,10 @@ class TModel : public TAsset {
 
 class TModelImpl : public TModel {
  public:
-  static const char* ClassId() { return "TModelImpl"; }
+  RE50_CLASS_IDENTITY_TESTED_BY(TModelImpl, TModel, IsA)
 
   TModelImpl(const TString& modelName, const TMeshList& meshes, TMat4 transform);
 
-  const char* GetClassName() const override { return "TModelImpl"; }
-  bool IsA(TClassId classId) const override { return classId == &TModelImpl::ClassId || TModel::IsA(classId); }
   bool Load() override { return GetLoadState() == kAssetLoaded; }
 
   const TMat4& GetTransform() override;
@@ -94,15 +92,11 @@ class TModelImpl : public TModel {
 // one given) before drawing, and draws each entry at its bone.
 class TSkinnedModel : public TModelImpl {
  public:
-  static const char* ClassId() { return "TSkinnedModel"; }
+  RE50_CLASS_IDENTITY_TESTED_BY(TSkinnedModel, TModelImpl, IsA)
 
   TSkinnedModel(const TString& modelName, const std::shared_ptr<TSkeleton>& skeleton, const TMeshList& meshes,
                 TMat4 transform);
 
-  const char* GetClassName() const override { return "TSkinnedModel"; }
-  bool IsA(TClassId classId) const override {
-    return classId == &TSkinnedModel::ClassId || TModelImpl::IsA(classId);
-  }
   void Render(const TMeshList& meshes, const TAnimationInstanceList& instances, const TMat4& world) override;
   TMat4 QueryMatrix(intptr_t a, intptr_t b) override;
   // The skeleton first, then the entries.

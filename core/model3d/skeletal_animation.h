@@ -17,13 +17,9 @@ namespace RE50 {
 // node id, for a rotation, translation and scale at a time.
 class T3dAnimation : public TAnimation {
  public:
-  static const char* ClassId() { return "T3dAnimation"; }
+  RE50_CLASS_IDENTITY_TESTED_BY(T3dAnimation, TAnimation, IsKindOfOwn)
 
   using TAnimation::TAnimation;
-
-  bool IsKindOfOwn(TClassId classId) const override {
-    return classId == &T3dAnimation::ClassId || TAnimation::IsKindOfOwn(classId);
-  }
 
   // True with all three outputs written when the animation moves the bone;
   // false with the outputs untouched otherwise.
@@ -50,16 +46,12 @@ struct TAnimationChannel {
 // wrap back.
 class TSkeletalAnimation : public T3dAnimation {
  public:
-  static const char* ClassId() { return "TSkeletalAnimation"; }
+  RE50_CLASS_IDENTITY_TESTED_BY(TSkeletalAnimation, T3dAnimation, IsKindOfOwn)
 
   // Keeps a channel only when it has a rotation key and at least as many
   // translations and scales as rotations; each one left out is logged.
   TSkeletalAnimation(const TString& name, const std::vector<TAnimationChannel>& channels, float duration);
 
-  const char* GetClassName() const override { return "TSkeletalAnimation"; }
-  bool IsKindOfOwn(TClassId classId) const override {
-    return classId == &TSkeletalAnimation::ClassId || T3dAnimation::IsKindOfOwn(classId);
-  }
   bool Load() override { return GetLoadState() == kAssetLoaded; }
 
   float GetTotalTime() const override { return m_duration; }

@@ -39,7 +39,7 @@ struct TSkinBone {
 // skin's own copy of the vertices, which Draw then shows.
 class TSkinMesh : public TMesh {
  public:
-  static const char* ClassId() { return "TSkinMesh"; }
+  RE50_CLASS_IDENTITY_TESTED_BY(TSkinMesh, TMesh, IsA)
 
   // Refuses (empty, with a log line) a skin whose influences the skinning
   // loop could not read safely: more than four pairs, fewer weights than
@@ -56,11 +56,6 @@ class TSkinMesh : public TMesh {
   // From a Skin message, registered as baseName<name> (its inner mesh as
   // baseName<mesh name>).
   static std::shared_ptr<TSkinMesh> Create(const TString& baseName, const RuZadidIzu::Skin& message);
-
-  const char* GetClassName() const override { return "TSkinMesh"; }
-  bool IsA(TClassId classId) const override {
-    return classId == &TSkinMesh::ClassId || TMesh::IsA(classId);
-  }
 
   // Deforms every vertex by the skeleton's current bone matrices.
   void Skin(const TSkeleton& skeleton);

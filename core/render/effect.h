@@ -66,12 +66,8 @@ class TEffect : public std::enable_shared_from_this<TEffect> {
 // Adds the texture, its filter and stage-0 addressing.
 class TBasicEffect : public TEffect {
  public:
-  static const char* ClassId() { return "TBasicEffect"; }
+  RE50_CLASS_IDENTITY(TBasicEffect, TEffect)
 
-  const char* GetClassName() const override { return "TBasicEffect"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TBasicEffect::ClassId || TEffect::IsKindOf(classId);
-  }
   std::shared_ptr<TEffect> Clone() const override;
   bool Apply(TRendererImpl& backEnd, TRendererData& state) override;
   void ResetDefaults() override;
@@ -92,13 +88,9 @@ class TBasicEffect : public TEffect {
 // The renderer's default effect for all 2D drawing.
 class T2dEffect : public TBasicEffect {
  public:
-  static const char* ClassId() { return "T2dEffect"; }
+  RE50_CLASS_IDENTITY(T2dEffect, TBasicEffect)
   static std::shared_ptr<T2dEffect> Create() { return std::make_shared<T2dEffect>(); }
 
-  const char* GetClassName() const override { return "T2dEffect"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &T2dEffect::ClassId || TBasicEffect::IsKindOf(classId);
-  }
   std::shared_ptr<TEffect> Clone() const override;
   // Also marks the message as a 2D effect, so that it loads back as one.
   void SaveTo(RuZadidIzu::Effect* message) const override;

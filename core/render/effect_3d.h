@@ -13,17 +13,13 @@ namespace RE50 {
 // texture stages, sent before every draw.
 class T3dEffect : public TBasicEffect {
  public:
-  static const char* ClassId() { return "T3dEffect"; }
+  RE50_CLASS_IDENTITY(T3dEffect, TBasicEffect)
   static constexpr int kStageCount = 4;
 
   // Wrap addressing, counter-clockwise culling, depth test and write on.
   T3dEffect() { ResetDefaults(); }
   static std::shared_ptr<TEffect> Create() { return std::make_shared<T3dEffect>(); }
 
-  const char* GetClassName() const override { return "T3dEffect"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &T3dEffect::ClassId || TBasicEffect::IsKindOf(classId);
-  }
   std::shared_ptr<TEffect> Clone() const override;
   // The base settings, material, shade mode and ambient colour; then the
   // used stages, own ones first, numbered from 0 without gaps, then those
@@ -46,16 +42,12 @@ class T3dEffect : public TBasicEffect {
 // up by the light's angle, with a material and an optional ambient colour.
 class TToonShadingEffect : public TEffect {
  public:
-  static const char* ClassId() { return "TToonShadingEffect"; }
+  RE50_CLASS_IDENTITY(TToonShadingEffect, TEffect)
   static constexpr int kStageCount = 3;
 
   TToonShadingEffect() { ResetDefaults(); }
   static std::shared_ptr<TEffect> Create() { return std::make_shared<TToonShadingEffect>(); }
 
-  const char* GetClassName() const override { return "TToonShadingEffect"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TToonShadingEffect::ClassId || TEffect::IsKindOf(classId);
-  }
   std::shared_ptr<TEffect> Clone() const override;
   bool Apply(TRendererImpl& backEnd, TRendererData& state) override;
   std::shared_ptr<TTexture> GetTexture() const override { return texture; }

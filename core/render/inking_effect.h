@@ -10,14 +10,10 @@ namespace RE50 {
 // Its Apply refuses batching, so the renderer hands the mesh to DrawOwn.
 class TInkingEffect : public T3dEffect {
  public:
-  static const char* ClassId() { return "TInkingEffect"; }
+  RE50_CLASS_IDENTITY(TInkingEffect, T3dEffect)
 
   static std::shared_ptr<TEffect> Create() { return std::make_shared<TInkingEffect>(); }
 
-  const char* GetClassName() const override { return "TInkingEffect"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TInkingEffect::ClassId || T3dEffect::IsKindOf(classId);
-  }
   std::shared_ptr<TEffect> Clone() const override;
   // Keeps the material and ambient colour at the ink colour (marking the
   // effect changed only when they were not), then applies as a 3D effect

@@ -18,15 +18,10 @@ struct TDecodedImage;
 // demand; every operation that needs the pixels or the size loads first.
 class TSurfaceTexture : public TTexture {
  public:
-  static const char* ClassId() { return "TSurfaceTexture"; }
+  RE50_CLASS_IDENTITY(TSurfaceTexture, TTexture)
 
   TSurfaceTexture();
   ~TSurfaceTexture() override;
-
-  const char* GetClassName() const override { return "TSurfaceTexture"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TSurfaceTexture::ClassId || TTexture::IsKindOf(classId);
-  }
 
   // The image texture for a name (options after "?"), registered and queued
   // for loading unless the options say "noqueue"; empty when no image file

@@ -38,14 +38,9 @@ enum TTextureKind : int32_t {
 // size, the kind, the device texture, the coordinate remapping and pixels.
 class TTexture : public TAsset {
  public:
-  static const char* ClassId() { return "TTexture"; }
+  RE50_CLASS_IDENTITY(TTexture, TAsset)
 
   TTexture() = default;
-
-  const char* GetClassName() const override { return "TTexture"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TTexture::ClassId || TAsset::IsKindOf(classId);
-  }
 
   // The texture's own shared pointer (empty when no shared pointer owns it).
   std::shared_ptr<TTexture> shared_from_this() {

@@ -24,12 +24,10 @@ TSoundOptions ParseSoundName(const TString& name);
 // the file or kept in memory. Playing it makes sound instances.
 class TSound : public TAsset {
  public:
-  static const char* ClassId() { return "TSound"; }
+  RE50_CLASS_IDENTITY(TSound, TAsset)
 
   TSound(const TString& fileName, int32_t group, bool inMemory);
 
-  const char* GetClassName() const override { return "TSound"; }
-  bool IsKindOf(TClassId classId) const override { return classId == &TSound::ClassId || TAsset::IsKindOf(classId); }
   // Builds the data source; logs and fails when none builds.
   bool Load() override;
 

@@ -82,15 +82,10 @@ struct TAnimatedTextureData {
 // shared texture, so each user selects its frame right before drawing.
 class TAnimatedTexture : public TTexture {
  public:
-  static const char* ClassId() { return "TAnimatedTexture"; }
+  RE50_CLASS_IDENTITY(TAnimatedTexture, TTexture)
 
   explicit TAnimatedTexture(const TString& assetName);
   ~TAnimatedTexture() override;
-
-  const char* GetClassName() const override { return "TAnimatedTexture"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TAnimatedTexture::ClassId || TTexture::IsKindOf(classId);
-  }
 
   // The animated texture of a name: found, else made (and with loadNow loaded
   // with its atlas); empty when no definition file exists or a "mask=" option

@@ -72,14 +72,9 @@ class TKeyFrameList : public TZtVectorList<T2dKeyFrame> {
 // An animation of 2D key frames.
 class T2dAnimation : public TAnimation {
  public:
-  static const char* ClassId() { return "T2dAnimation"; }
+  RE50_CLASS_IDENTITY_TESTED_BY(T2dAnimation, TAnimation, IsKindOfOwn)
 
   using TAnimation::TAnimation;
-
-  const char* GetClassName() const override { return "T2dAnimation"; }
-  bool IsKindOfOwn(TClassId classId) const override {
-    return classId == &T2dAnimation::ClassId || TAnimation::IsKindOfOwn(classId);
-  }
 
   virtual const TKeyFrameList& GetKeyFrames() const = 0;
   virtual int32_t GetFrameTime() const = 0;
@@ -88,18 +83,13 @@ class T2dAnimation : public TAnimation {
 // A timeline read from an animation definition.
 class TKeyFramedAnimation : public T2dAnimation {
  public:
-  static const char* ClassId() { return "TKeyFramedAnimation"; }
+  RE50_CLASS_IDENTITY_TESTED_BY(TKeyFramedAnimation, T2dAnimation, IsKindOfOwn)
 
   // The total time is only reported; playing follows the key frames.
   TKeyFramedAnimation(const TString& name, uint32_t totalTimeMs, int32_t frameTimeMs)
       : T2dAnimation(name),
         m_totalTime(static_cast<float>(totalTimeMs) / 1000.0f),
         m_frameTime(frameTimeMs) {}
-
-  const char* GetClassName() const override { return "TKeyFramedAnimation"; }
-  bool IsKindOfOwn(TClassId classId) const override {
-    return classId == &TKeyFramedAnimation::ClassId || T2dAnimation::IsKindOfOwn(classId);
-  }
 
   float GetTotalTime() const override { return m_totalTime; }
   const TKeyFrameList& GetKeyFrames() const override { return m_keyFrames; }

@@ -13,7 +13,7 @@ class TSurfaceTexture;
 // the proxy; it draws its region of the page and has no pixels of its own.
 class TProxyTexture : public TTexture {
  public:
-  static const char* ClassId() { return "TProxyTexture"; }
+  RE50_CLASS_IDENTITY(TProxyTexture, TTexture)
 
   TProxyTexture(const TString& name, const TRect& region, bool rotated,
                 const std::shared_ptr<TSurfaceTexture>& page);
@@ -24,11 +24,6 @@ class TProxyTexture : public TTexture {
   static std::shared_ptr<TProxyTexture> Create(const TString& name, const TRect& region,
                                                bool rotated,
                                                const std::shared_ptr<TSurfaceTexture>& page);
-
-  const char* GetClassName() const override { return "TProxyTexture"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TProxyTexture::ClassId || TTexture::IsKindOf(classId);
-  }
 
   uint32_t GetWidth() override;
   uint32_t GetHeight() override;

@@ -95,17 +95,12 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
 // timelines, advancing them whenever it is drawn.
 class TAnimatedSprite : public TSprite {
  public:
-  static const char* ClassId() { return "TAnimatedSprite"; }
+  RE50_CLASS_IDENTITY(TAnimatedSprite, TSprite)
 
   explicit TAnimatedSprite(int32_t layer);
   ~TAnimatedSprite() override;
 
   static std::shared_ptr<TAnimatedSprite> Create(int32_t layer);
-
-  const char* GetClassName() const override { return "TAnimatedSprite"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TAnimatedSprite::ClassId || TSprite::IsKindOf(classId);
-  }
 
   void Draw(const TDrawSpec& parentSpec, int32_t depth) override;
   TRect GetBounds(const TDrawSpec& parentSpec, int32_t depth) override;

@@ -85,7 +85,7 @@ class TTextureAtlasData {
 // under the image's plain name.
 class TTextureAtlas : public TAsset {
  public:
-  static const char* ClassId() { return "TTextureAtlas"; }
+  RE50_CLASS_IDENTITY(TTextureAtlas, TAsset)
 
   TTextureAtlas();
   ~TTextureAtlas() override;
@@ -93,10 +93,6 @@ class TTextureAtlas : public TAsset {
   // A new atlas registered under the name ("atlas:<address>" for none).
   static std::shared_ptr<TTextureAtlas> Create(const TString& name);
 
-  const char* GetClassName() const override { return "TTextureAtlas"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TTextureAtlas::ClassId || TAsset::IsKindOf(classId);
-  }
   void OnDeviceLost() override;
   void OnDeviceReset() override;
   bool Load() override;

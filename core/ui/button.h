@@ -25,8 +25,7 @@ class TTexture;
 // Lua global gReturnValue.
 class TButton : public TLayeredWindow {
  public:
-  static const char* ClassId() { return "TButton"; }
-  static TWindow* Create() { return new TButton(); }
+  RE50_WINDOW_CLASS(TButton, TLayeredWindow)
 
   enum TType : int32_t { kPush = 0, kToggle = 1, kRadio = 2 };
   enum TVisualState : int32_t { kNormal = 0, kPressed = 1, kRollOver = 2, kActivated = 3 };
@@ -56,11 +55,6 @@ class TButton : public TLayeredWindow {
   TButton();
   ~TButton() override;
 
-  const char* GetClassName() const override { return "TButton"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TButton::ClassId || TLayeredWindow::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
   bool OnAttached() override;
   // Reads "sound", "rolloversound", "mask", "type", "scale", the flags
   // "sendToParent", "beginGroup", "close", "default", "cancel", the toggle

@@ -15,7 +15,7 @@ class TTexture;
 // layer images. The image keeps its texture alive.
 class TImage : public TWindow {
  public:
-  static const char* ClassId() { return "TImage"; }
+  RE50_CLASS_IDENTITY(TImage, TWindow)
   static TWindow* Create() { return new TImage(true); }
 
   // Flip bits, passed to the texture drawing as draw flags: mirrored in
@@ -27,11 +27,6 @@ class TImage : public TWindow {
   explicit TImage(bool open = false);
   ~TImage() override;
 
-  const char* GetClassName() const override { return "TImage"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TImage::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
   // Reads "image", "mask", "scale", "alpha", "mipmap", "hflip", "vflip",
   // "rotate" and "autoscale", takes the texture, then the window base's
   // keys.

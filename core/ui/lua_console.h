@@ -19,15 +19,10 @@ class TTextEdit;
 // box, with the input line (a text edit) at its foot.
 class TLuaConsoleWindow : public TModalWindow {
  public:
-  static const char* ClassId() { return "TLuaConsoleWindow"; }
+  RE50_CLASS_IDENTITY(TLuaConsoleWindow, TModalWindow)
 
   TLuaConsoleWindow(int32_t width, int32_t height);
   ~TLuaConsoleWindow() override;
-  const char* GetClassName() const override { return "TLuaConsoleWindow"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TLuaConsoleWindow::ClassId || TModalWindow::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
   void Draw() override;
 
   TRichText& Text() { return *text; }

@@ -73,17 +73,12 @@ TMessage* PeekMessage(lua_State* L, int index);
 // and target.
 class TLuaMessageWrapper : public TMessage {
  public:
-  static const char* ClassId() { return "TLuaMessageWrapper"; }
+  RE50_CLASS_IDENTITY(TLuaMessageWrapper, TMessage)
 
   // Takes (and pops) the value on top of L, a message userdata; any other
   // value gives an empty message with nothing anchored.
   explicit TLuaMessageWrapper(lua_State* L);
   ~TLuaMessageWrapper() override;
-  const char* GetClassName() const override { return "TLuaMessageWrapper"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TLuaMessageWrapper::ClassId || TMessage::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
 
   // The message the anchored Lua value holds, or null.
   TMessage* GetLuaMessage() const;

@@ -21,18 +21,13 @@ class TButton;
 // opaque windows that cover it, the remembered focus child and the hot keys.
 class TModalWindow : public TWindow {
  public:
-  static const char* ClassId() { return "TModalWindow"; }
+  RE50_CLASS_IDENTITY(TModalWindow, TWindow)
 
   explicit TModalWindow(const TString& name = TString());
   // Posts kModalClosed named with the id string, for scripts waiting for
   // the dialog to close.
   ~TModalWindow() override;
 
-  const char* GetClassName() const override { return "TModalWindow"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TModalWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
   bool OnAttached() override;
   void PostChildrenInit(const TWindowStyle& style) override;
   bool OnMessage(TMessage* message) override;
@@ -86,13 +81,9 @@ class TModalWindow : public TWindow {
 // The modal window at the bottom of the stack, filling the screen.
 class TScreen : public TModalWindow {
  public:
-  static const char* ClassId() { return "TScreen"; }
+  RE50_CLASS_IDENTITY(TScreen, TModalWindow)
 
   TScreen();
-  const char* GetClassName() const override { return "TScreen"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TScreen::ClassId || TModalWindow::IsKindOf(classId);
-  }
   // Fills the viewport with the fill colour, unless told not to; without
   // fill only while it is the top of the stack.
   void Draw() override;
@@ -106,15 +97,10 @@ class TScreen : public TModalWindow {
 // (the base of buttons). Layer -1 (kAllLayers) means every layer.
 class TLayeredWindow : public TWindow {
  public:
-  static const char* ClassId() { return "TLayeredWindow"; }
+  RE50_CLASS_IDENTITY(TLayeredWindow, TWindow)
   static constexpr int32_t kAllLayers = -1;
 
   explicit TLayeredWindow(uint32_t layerCount);
-  const char* GetClassName() const override { return "TLayeredWindow"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TLayeredWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
   bool AddChild(TWindow* child, bool notify = true) override;
   void RemoveChild(TWindow* child) override;
 

@@ -20,17 +20,10 @@ class TTexture;
 // receives every message.
 class TSlider : public TWindow {
  public:
-  static const char* ClassId() { return "TSlider"; }
-  static TWindow* Create() { return new TSlider(); }
+  RE50_WINDOW_CLASS(TSlider, TWindow)
 
   TSlider();
   ~TSlider() override;
-
-  const char* GetClassName() const override { return "TSlider"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TSlider::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
 
   // The window base's keys, then (first time only) "hslider", the rail and
   // thumb pictures, "scale", "yoffset" and the initial "value", which is

@@ -25,8 +25,7 @@ using TEditGroup = std::vector<TTextEdit*>;
 // window name. Subclasses veto or react to edits through EditCommand.
 class TTextEdit : public TText {
  public:
-  static const char* ClassId() { return "TTextEdit"; }
-  static TWindow* Create() { return new TTextEdit(); }
+  RE50_WINDOW_CLASS(TTextEdit, TText)
 
   // What EditCommand is asked about.
   enum TEditKind : int32_t {
@@ -45,12 +44,6 @@ class TTextEdit : public TText {
 
   TTextEdit();
   ~TTextEdit() override;
-
-  const char* GetClassName() const override { return "TTextEdit"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TTextEdit::ClassId || TText::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
 
   bool OnAttached() override;
   // Reads "password", "length", "ignore" and "utf8"; the "label" is taken

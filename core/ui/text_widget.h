@@ -17,18 +17,12 @@ class TRichText;
 // link id in the same modal window. The text field derives from it.
 class TText : public TWindow {
  public:
-  static const char* ClassId() { return "TText"; }
+  RE50_CLASS_IDENTITY(TText, TWindow)
   static TWindow* Create() { return new TText(false); }
 
   // The open flag sets window flag 0x4.
   explicit TText(bool open = false);
   ~TText() override;
-
-  const char* GetClassName() const override { return "TText"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TText::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
 
   // Reads "font" {name, size, colour}, "label", "flags"/"defflags",
   // "padding" and the rotation keys, then the window base's keys, and builds

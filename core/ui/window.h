@@ -65,6 +65,12 @@ enum TAlignBits : int32_t {
 // window types are registered by name with these.
 using TWindowFactory = TWindow* (*)();
 
+// The identity of a window class that scripts may make, with the factory
+// (`Class::Create`, a default-constructed window) its type is registered by.
+#define RE50_WINDOW_CLASS(Class, Base) \
+  RE50_CLASS_IDENTITY(Class, Base)     \
+  static ::RE50::TWindow* Create() { return new Class(); }
+
 // A window's animation task: runs the window's OnTaskAnimate on its modal
 // window's task list and clock, and ends when that answers false or the
 // window lets go of it.

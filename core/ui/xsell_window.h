@@ -20,8 +20,7 @@ namespace RE50 {
 // functions are bound to the newest panel.
 class TXSellWindow : public TWindow {
  public:
-  static const char* ClassId() { return "TXSellWindow"; }
-  static TWindow* Create() { return new TXSellWindow(); }
+  RE50_WINDOW_CLASS(TXSellWindow, TWindow)
 
   static constexpr int32_t kGameLinks = 7;
   static constexpr int32_t kGameSlots = 8;
@@ -31,11 +30,6 @@ class TXSellWindow : public TWindow {
   TXSellWindow();
   ~TXSellWindow() override;
 
-  const char* GetClassName() const override { return "TXSellWindow"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TXSellWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(TClassId classId) const override { return IsKindOf(classId); }
   // The window base's keys, then "config" (the file) and "autoexpand".
   void Init(const TWindowStyle& style) override;
 

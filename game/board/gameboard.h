@@ -17,18 +17,12 @@ class TTexture;
 // and then the level screen.
 class TGameboard : public RE50::TWindow, private TBoardEvents {
  public:
-  static const char* ClassId() { return "TGameboard"; }
-  static RE50::TWindow* Create() { return new TGameboard(); }
+  RE50_WINDOW_CLASS(TGameboard, TWindow)
 
   TGameboard();
   // Writes the game state: "HighestGameboardLevel" (never lowered) and
   // "gameover" 0.
   ~TGameboard() override;
-  const char* GetClassName() const override { return "TGameboard"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TGameboard::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   bool OnAttached() override;
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;

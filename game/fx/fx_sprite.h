@@ -24,15 +24,10 @@ class TFxSpriteAnimTask;
 // Always owned by shared pointers (CreateFxSprite).
 class TFxSprite : public RE50::TSprite {
  public:
-  static const char* ClassId() { return "TFxSprite"; }
+  RE50_CLASS_IDENTITY(TFxSprite, TSprite)
 
   explicit TFxSprite(int32_t layer);
   ~TFxSprite() override;
-
-  const char* GetClassName() const override { return "TFxSprite"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TFxSprite::ClassId || TSprite::IsKindOf(classId);
-  }
 
   // Feeds the emitters, marks the effect started, then draws the children
   // below it, its own image, its particles and the children above it.

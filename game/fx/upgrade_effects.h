@@ -25,8 +25,7 @@ class TGeneralMsg;
 // stay.
 class TUpgradeEffects : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TUpgradeEffects"; }
-  static RE50::TWindow* Create() { return new TUpgradeEffects(); }
+  RE50_WINDOW_CLASS(TUpgradeEffects, TWindow)
 
   enum TFadeState : int32_t { kHidden = 0, kFadingIn = 1, kShown = 2, kFadingOut = 3 };
   // The screen the overlay tiles.
@@ -37,11 +36,6 @@ class TUpgradeEffects : public RE50::TWindow {
   TUpgradeEffects();
   ~TUpgradeEffects() override;
 
-  const char* GetClassName() const override { return "TUpgradeEffects"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TUpgradeEffects::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   void Draw() override;

@@ -18,7 +18,7 @@ class TSprite;
 // drawn, so a missing picture never leaves the player without a pointer.
 class TCustomCursor : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TCustomCursor"; }
+  RE50_CLASS_IDENTITY(TCustomCursor, RE50::TWindow)
 
   // The default pointer and the empty image that hides the system pointer.
   static constexpr const char* kDefaultImage = "cursor/animatedcustomcursor";
@@ -26,12 +26,6 @@ class TCustomCursor : public RE50::TWindow {
 
   TCustomCursor();
   ~TCustomCursor() override;
-
-  const char* GetClassName() const override { return "TCustomCursor"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TCustomCursor::ClassId || RE50::TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   // Covers the whole screen.
   bool OnAttached() override;

@@ -16,8 +16,7 @@ class TTexture;
 // tinted green from 45 seconds up and red below.
 class TWidgetFillMeter : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TWidgetFillMeter"; }
-  static RE50::TWindow* Create() { return new TWidgetFillMeter(); }
+  RE50_WINDOW_CLASS(TWidgetFillMeter, RE50::TWindow)
 
   enum TLayer : int32_t { kBackground = 0, kFill = 1, kAnimated = 2, kFillBackground = 3, kForeground = 4 };
   static constexpr int32_t kLayerCount = 5;
@@ -26,12 +25,6 @@ class TWidgetFillMeter : public RE50::TWindow {
 
   TWidgetFillMeter();
   ~TWidgetFillMeter() override;
-
-  const char* GetClassName() const override { return "TWidgetFillMeter"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TWidgetFillMeter::ClassId || RE50::TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   // Reads "meterY1", "meterY2", "meterX1", "meterX2" and the "layers" table.
   void Init(const RE50::TWindowStyle& style) override;

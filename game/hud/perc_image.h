@@ -15,17 +15,10 @@ class TTexture;
 // message "set-fill-v" sets it from a fraction.
 class TPercImage : public RE50::TImage {
  public:
-  static const char* ClassId() { return "TPercImage"; }
-  static RE50::TWindow* Create() { return new TPercImage(); }
+  RE50_WINDOW_CLASS(TPercImage, RE50::TImage)
 
   TPercImage();
   ~TPercImage() override;
-
-  const char* GetClassName() const override { return "TPercImage"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TPercImage::ClassId || RE50::TImage::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   void Init(const RE50::TWindowStyle& style) override;
   // The picture (style key "image") is taken once the window exists, and

@@ -19,18 +19,12 @@ class TAnimSprite;
 // Every child is optional: a missing one is simply not updated.
 class TWidgetTopBar : public TWidget {
  public:
-  static const char* ClassId() { return "TWidgetTopBar"; }
-  static RE50::TWindow* Create() { return new TWidgetTopBar(); }
+  RE50_WINDOW_CLASS(TWidgetTopBar, TWidget)
 
   // The time below which the gauge shows red, in ms.
   static constexpr int32_t kAlertBelowMs = 45000;
   static constexpr int32_t kComponentKinds = 4;
 
-  const char* GetClassName() const override { return "TWidgetTopBar"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TWidgetTopBar::ClassId || TWidget::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   RE50::TString GetWidgetType() const override { return "TOPBARWIDGET"; }
 
   void Init(const RE50::TWindowStyle& style) override;

@@ -6,14 +6,7 @@
 // children exist, and is shown or hidden with one call.
 class TWidget : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TWidget"; }
-  static RE50::TWindow* Create() { return new TWidget(); }
-
-  const char* GetClassName() const override { return "TWidget"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TWidget::ClassId || RE50::TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+  RE50_WINDOW_CLASS(TWidget, RE50::TWindow)
 
   // The background picture becomes the first child, below every child the
   // script adds.

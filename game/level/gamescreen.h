@@ -33,8 +33,7 @@ struct TUpgradeDefinition;
 // overlay, host sprite) are found by name once the script has made them.
 class TGamescreen : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TGamescreen"; }
-  static RE50::TWindow* Create() { return new TGamescreen(); }
+  RE50_WINDOW_CLASS(TGamescreen, TWindow)
 
   static constexpr int32_t kSlots = TUpgradeCharges::kSlots;
   static constexpr int32_t kSparkleKinds = 6;
@@ -57,11 +56,6 @@ class TGamescreen : public RE50::TWindow {
   TGamescreen();
   ~TGamescreen() override;
 
-  const char* GetClassName() const override { return "TGamescreen"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TGamescreen::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   bool OnAttached() override { return true; }
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;

@@ -18,8 +18,7 @@ class TStateWindow;
 // armed ("invbar-denied") shakes with its charge picture flashing.
 class TInventoryBar : public TWidget {
  public:
-  static const char* ClassId() { return "TInventoryBar"; }
-  static RE50::TWindow* Create() { return new TInventoryBar(); }
+  RE50_WINDOW_CLASS(TInventoryBar, TWidget)
 
   static constexpr int32_t kSlots = 6;
   static constexpr int32_t kTickMs = 100;
@@ -33,11 +32,6 @@ class TInventoryBar : public TWidget {
 
   TInventoryBar();
 
-  const char* GetClassName() const override { return "TInventoryBar"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TInventoryBar::ClassId || TWidget::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   RE50::TString GetWidgetType() const override { return "INVENTORYBAR"; }
 
   void Init(const RE50::TWindowStyle& style) override;

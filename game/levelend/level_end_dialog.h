@@ -20,8 +20,7 @@ class TAnimButton;
 // Its script handles the continue button and closes it.
 class TLevelEndDialog : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TLevelEndDialog"; }
-  static RE50::TWindow* Create() { return new TLevelEndDialog(); }
+  RE50_WINDOW_CLASS(TLevelEndDialog, TWindow)
 
   // Ticks of the tally and the mood.
   static constexpr int32_t kTickMs = 50;
@@ -36,11 +35,6 @@ class TLevelEndDialog : public RE50::TWindow {
 
   TLevelEndDialog();
   ~TLevelEndDialog() override;
-  const char* GetClassName() const override { return "TLevelEndDialog"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TLevelEndDialog::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   bool OnTaskAnimate() override;

@@ -12,18 +12,11 @@
 // GetSelectedPlayerName are bound to the newest chooser.
 class TChoosePlayer : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TChoosePlayer"; }
-  static RE50::TWindow* Create() { return new TChoosePlayer(); }
+  RE50_WINDOW_CLASS(TChoosePlayer, RE50::TWindow)
 
   static constexpr int32_t kMaxShownPlayers = 6;
 
   TChoosePlayer();
-
-  const char* GetClassName() const override { return "TChoosePlayer"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TChoosePlayer::ClassId || RE50::TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
 

@@ -12,8 +12,7 @@
 // the title music "TITLE" playing from half a second after it appears.
 class TMainMenu : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TMainMenu"; }
-  static RE50::TWindow* Create() { return new TMainMenu(); }
+  RE50_WINDOW_CLASS(TMainMenu, RE50::TWindow)
 
   // The menu ticks this often, and starts the title music once this much
   // time has gone by since its first tick.
@@ -21,12 +20,6 @@ class TMainMenu : public RE50::TWindow {
   static constexpr uint32_t kTitleDelayMs = 500;
 
   TMainMenu();
-
-  const char* GetClassName() const override { return "TMainMenu"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TMainMenu::ClassId || RE50::TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;

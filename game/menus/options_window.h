@@ -12,20 +12,13 @@
 // once a second. The script carries out the switches.
 class TOptions : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TOptions"; }
-  static RE50::TWindow* Create() { return new TOptions(); }
+  RE50_WINDOW_CLASS(TOptions, RE50::TWindow)
 
   static constexpr int32_t kStepPeriodMs = 1000;
   // A slider below this is silence.
   static constexpr float kQuietest = 0.05f;
 
   TOptions();
-
-  const char* GetClassName() const override { return "TOptions"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TOptions::ClassId || RE50::TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   // The "fullscreen" and "letterbox" boxes as the display is now (also

@@ -73,15 +73,9 @@ class TMoviePlayer {
 // beneath and turns a click into TMoviePlayer::Stop.
 class TMovieScreen : public RE50::TImage {
  public:
-  static const char* ClassId() { return "TMovieScreen"; }
-  static RE50::TWindow* Create() { return new TMovieScreen(); }
+  RE50_WINDOW_CLASS(TMovieScreen, TImage)
 
   TMovieScreen() : TImage(true) {}
-  const char* GetClassName() const override { return "TMovieScreen"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TMovieScreen::ClassId || TImage::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   bool HandlesKeys() override { return true; }
   bool OnKeyDown(int32_t, int32_t) override { return true; }

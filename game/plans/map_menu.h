@@ -17,14 +17,8 @@
 // playing. A locked plan's disc answers a click with a shake.
 class TMapMenu : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TMapMenu"; }
-  static RE50::TWindow* Create() { return new TMapMenu(); }
+  RE50_WINDOW_CLASS(TMapMenu, TWindow)
 
-  const char* GetClassName() const override { return "TMapMenu"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TMapMenu::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   // Every game message is consumed; "relax" chooses the relax level.

@@ -23,16 +23,10 @@ class TText;
 // leaves out the steps that use it.
 class TPlanMenu : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TPlanMenu"; }
-  static RE50::TWindow* Create() { return new TPlanMenu(); }
+  RE50_WINDOW_CLASS(TPlanMenu, TWindow)
 
   TPlanMenu();
   ~TPlanMenu() override;
-  const char* GetClassName() const override { return "TPlanMenu"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TPlanMenu::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   // While the game's window is inactive, asks for the show to start again.

@@ -25,16 +25,10 @@ class TWidgetTopBar;
 // SendModalMessage and changes screens.
 class TPlanMetaMenu : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TPlanMetaMenu"; }
-  static RE50::TWindow* Create() { return new TPlanMetaMenu(); }
+  RE50_WINDOW_CLASS(TPlanMetaMenu, TWindow)
 
   TPlanMetaMenu();
   ~TPlanMetaMenu() override;
-  const char* GetClassName() const override { return "TPlanMetaMenu"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TPlanMetaMenu::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   void Draw() override {}

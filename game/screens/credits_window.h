@@ -20,8 +20,7 @@ class TRichText;
 // in the header colour.
 class TCredits : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TCredits"; }
-  static RE50::TWindow* Create() { return new TCredits(); }
+  RE50_WINDOW_CLASS(TCredits, TWindow)
 
   enum EColumn : int32_t { kLeft = 0, kRight = 1, kCentre = 2 };
   static constexpr int32_t kDefaultFontSize = 16;
@@ -31,11 +30,6 @@ class TCredits : public RE50::TWindow {
 
   TCredits();
   ~TCredits() override;
-  const char* GetClassName() const override { return "TCredits"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TCredits::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   void Draw() override;
   bool OnTaskAnimate() override;

@@ -20,8 +20,7 @@ class TZtHiscores;
 // "UpdateButtons();". Every named child is optional.
 class THiscore : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "THiscore"; }
-  static RE50::TWindow* Create() { return new THiscore(); }
+  RE50_WINDOW_CLASS(THiscore, TWindow)
 
   enum EState : int32_t {
     kLocal = 0,
@@ -40,11 +39,6 @@ class THiscore : public RE50::TWindow {
 
   THiscore();
   ~THiscore() override;
-  const char* GetClassName() const override { return "THiscore"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &THiscore::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   bool OnMessage(RE50::TMessage* message) override;
   bool OnTaskAnimate() override;

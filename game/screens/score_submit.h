@@ -21,8 +21,7 @@ class TZtHiscores;
 // gReturnValue to 'qualified' or 'success' and closes the dialog.
 class TServerSubmit : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TServerSubmit"; }
-  static RE50::TWindow* Create() { return new TServerSubmit(); }
+  RE50_WINDOW_CLASS(TServerSubmit, TWindow)
 
   static constexpr int32_t kPollPeriodMs = 20;
   // The per-user preference of the last anonymous name.
@@ -33,11 +32,6 @@ class TServerSubmit : public RE50::TWindow {
 
   TServerSubmit();
   ~TServerSubmit() override;
-  const char* GetClassName() const override { return "TServerSubmit"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TServerSubmit::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   bool OnMessage(RE50::TMessage* message) override;
   bool OnTaskAnimate() override;
 

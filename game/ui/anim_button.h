@@ -17,16 +17,10 @@ class TText;
 // command, an optional close behaviour and an attention blink.
 class TAnimButton : public TAnimSprite {
  public:
-  static const char* ClassId() { return "TAnimButton"; }
-  static RE50::TWindow* Create() { return new TAnimButton(); }
+  RE50_WINDOW_CLASS(TAnimButton, TAnimSprite)
 
   TAnimButton();
   ~TAnimButton() override;
-  const char* GetClassName() const override { return "TAnimButton"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TAnimButton::ClassId || TAnimSprite::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   bool OnTaskAnimate() override;

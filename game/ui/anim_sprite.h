@@ -36,16 +36,10 @@ struct TAnimEntry {
 // plays. The window is refitted to the sprite every tick.
 class TAnimSprite : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TAnimSprite"; }
-  static RE50::TWindow* Create() { return new TAnimSprite(); }
+  RE50_WINDOW_CLASS(TAnimSprite, TWindow)
 
   TAnimSprite();
   ~TAnimSprite() override;
-  const char* GetClassName() const override { return "TAnimSprite"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TAnimSprite::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   bool OnAttached() override;
   void Init(const RE50::TWindowStyle& style) override;
   void Draw() override;

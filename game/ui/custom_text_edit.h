@@ -15,8 +15,7 @@
 // that the display keys work again once no name is being typed.
 class TCustomTextEdit : public RE50::TTextEdit {
  public:
-  static const char* ClassId() { return "TCustomTextEdit"; }
-  static RE50::TWindow* Create() { return new TCustomTextEdit(); }
+  RE50_WINDOW_CLASS(TCustomTextEdit, RE50::TTextEdit)
 
   // The typing sounds, by number 1 to 4, in the effects group.
   static constexpr int32_t kTypingSoundCount = 4;
@@ -24,12 +23,6 @@ class TCustomTextEdit : public RE50::TTextEdit {
 
   TCustomTextEdit();
   ~TCustomTextEdit() override;
-
-  const char* GetClassName() const override { return "TCustomTextEdit"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TCustomTextEdit::ClassId || RE50::TTextEdit::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   // Reads "clearinitial" and "enablewindow", then the engine field's keys.
   void Init(const RE50::TWindowStyle& style) override;

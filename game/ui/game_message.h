@@ -16,15 +16,10 @@ class TWindow;
 // hand it at once to TWindow::DeliverMessage, which owns it from then on.
 class TGeneralMsg : public RE50::TMessage {
  public:
-  static const char* ClassId() { return "TGeneralMsg"; }
+  RE50_CLASS_IDENTITY(TGeneralMsg, TMessage)
   static RE50::TMessage* Create() { return new TGeneralMsg(); }
 
   TGeneralMsg() : TMessage(RE50::kGeneric, "TGeneralMsg", nullptr) {}
-  const char* GetClassName() const override { return "TGeneralMsg"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TGeneralMsg::ClassId || TMessage::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   RE50::TString text;
   RE50::TString text2;
@@ -38,15 +33,10 @@ class TGeneralMsg : public RE50::TMessage {
 // one.
 class TModalMsg : public RE50::TMessage {
  public:
-  static const char* ClassId() { return "TModalMsg"; }
+  RE50_CLASS_IDENTITY(TModalMsg, TMessage)
   static RE50::TMessage* Create() { return new TModalMsg(); }
 
   TModalMsg() : TMessage(RE50::kGeneric, "TModalMsg", nullptr) {}
-  const char* GetClassName() const override { return "TModalMsg"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TModalMsg::ClassId || TMessage::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
 
   RE50::TString text;
   int32_t value = 0;

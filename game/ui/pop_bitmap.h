@@ -7,14 +7,8 @@
 // An image shown only while its screen is on top.
 class TPopBitmap : public RE50::TImage {
  public:
-  static const char* ClassId() { return "TPopBitmap"; }
-  static RE50::TWindow* Create() { return new TPopBitmap(); }
+  RE50_WINDOW_CLASS(TPopBitmap, TImage)
   TPopBitmap() : TImage(true) {}
-  const char* GetClassName() const override { return "TPopBitmap"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TPopBitmap::ClassId || TImage::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   bool OnAttached() override;
   void Init(const RE50::TWindowStyle& style) override;
   void Draw() override;

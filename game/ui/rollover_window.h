@@ -7,14 +7,8 @@
 // text "text" when that is a text window) while the mouse is over it.
 class TRolloverWindow : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TRolloverWindow"; }
-  static RE50::TWindow* Create() { return new TRolloverWindow(); }
+  RE50_WINDOW_CLASS(TRolloverWindow, TWindow)
   ~TRolloverWindow() override;
-  const char* GetClassName() const override { return "TRolloverWindow"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TRolloverWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   bool OnMouseMove(const RE50::TPoint& point) override;
   bool OnMouseLeave() override;

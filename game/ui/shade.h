@@ -11,13 +11,7 @@ class TImage;
 // A dimming layer of two images ("shade1", "shade2").
 class TShade : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TShade"; }
-  static RE50::TWindow* Create() { return new TShade(); }
-  const char* GetClassName() const override { return "TShade"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TShade::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+  RE50_WINDOW_CLASS(TShade, TWindow)
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   void Draw() override;
   bool OnMessage(RE50::TMessage* message) override;

@@ -9,13 +9,7 @@
 // larger keys draw above smaller ones, and of equal keys the later one.
 class TSortWindow : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TSortWindow"; }
-  static RE50::TWindow* Create() { return new TSortWindow(); }
-  const char* GetClassName() const override { return "TSortWindow"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TSortWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+  RE50_WINDOW_CLASS(TSortWindow, TWindow)
   bool OnMessage(RE50::TMessage* message) override;
   bool HandlesKeys() override { return true; }
   bool OnKeyDown(int32_t, int32_t) override { return false; }

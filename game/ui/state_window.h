@@ -6,13 +6,7 @@
 // Shows exactly one of its children, the one named by the state.
 class TStateWindow : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TStateWindow"; }
-  static RE50::TWindow* Create() { return new TStateWindow(); }
-  const char* GetClassName() const override { return "TStateWindow"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TStateWindow::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
+  RE50_WINDOW_CLASS(TStateWindow, TWindow)
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
 
   // Children of another name are hidden and disabled; the matching child

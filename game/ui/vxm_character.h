@@ -12,14 +12,8 @@ class TAnimSprite;
 // the character talks. A missing part is left out.
 class TVxmCharacter : public RE50::TWindow {
  public:
-  static const char* ClassId() { return "TVxmCharacter"; }
-  static RE50::TWindow* Create() { return new TVxmCharacter(); }
+  RE50_WINDOW_CLASS(TVxmCharacter, TWindow)
 
-  const char* GetClassName() const override { return "TVxmCharacter"; }
-  bool IsKindOf(RE50::TClassId classId) const override {
-    return classId == &TVxmCharacter::ClassId || TWindow::IsKindOf(classId);
-  }
-  bool IsA(RE50::TClassId classId) const override { return IsKindOf(classId); }
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
   // Never consumes a message: "vxm-talk-on" also reaches other windows.

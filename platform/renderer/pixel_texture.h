@@ -12,7 +12,7 @@ namespace RE50 {
 // be written from any thread; the device uploads them when it first draws.
 class TPixelTexture : public TTexture {
  public:
-  static const char* ClassId() { return "TPixelTexture"; }
+  RE50_CLASS_IDENTITY(TPixelTexture, TTexture)
 
   // A render target has no pixels of its own: it is drawn into, and read
   // back through the renderer.
@@ -20,11 +20,6 @@ class TPixelTexture : public TTexture {
                                                bool renderTarget);
   TPixelTexture(uint32_t width, uint32_t height, bool alpha, bool renderTarget);
   ~TPixelTexture() override;
-
-  const char* GetClassName() const override { return "TPixelTexture"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TPixelTexture::ClassId || TTexture::IsKindOf(classId);
-  }
 
   uint32_t GetWidth() override { return width_; }
   uint32_t GetHeight() override { return height_; }

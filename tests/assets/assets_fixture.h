@@ -45,14 +45,10 @@ class TLoadOrder {
 // An asset whose Load does what the test arranges.
 class TFakeAsset : public TAsset {
  public:
-  static const char* ClassId() { return "TFakeAsset"; }
+  RE50_CLASS_IDENTITY(TFakeAsset, TAsset)
   explicit TFakeAsset(std::string name, bool succeeds = true) : name(std::move(name)), succeeds(succeeds) {}
   ~TFakeAsset() override;
 
-  const char* GetClassName() const override { return "TFakeAsset"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TFakeAsset::ClassId || TAsset::IsKindOf(classId);
-  }
   void OnDeviceLost() override { ++deviceLost; }
   void OnDeviceReset() override { ++deviceReset; }
   bool Load() override;
@@ -71,33 +67,21 @@ class TFakeAsset : public TAsset {
 
 class TFakeTexture : public TFakeAsset {
  public:
-  static const char* ClassId() { return "TFakeTexture"; }
+  RE50_CLASS_IDENTITY(TFakeTexture, TFakeAsset)
   using TFakeAsset::TFakeAsset;
-  const char* GetClassName() const override { return "TFakeTexture"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TFakeTexture::ClassId || TFakeAsset::IsKindOf(classId);
-  }
 };
 
 class TFakeSound : public TFakeAsset {
  public:
-  static const char* ClassId() { return "TFakeSound"; }
+  RE50_CLASS_IDENTITY(TFakeSound, TFakeAsset)
   using TFakeAsset::TFakeAsset;
-  const char* GetClassName() const override { return "TFakeSound"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TFakeSound::ClassId || TFakeAsset::IsKindOf(classId);
-  }
 };
 
 // A container file holding named parts, as a 3D scene file does.
 class TFakeContainer : public TFakeAsset {
  public:
-  static const char* ClassId() { return "TFakeContainer"; }
+  RE50_CLASS_IDENTITY(TFakeContainer, TFakeAsset)
   using TFakeAsset::TFakeAsset;
-  const char* GetClassName() const override { return "TFakeContainer"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TFakeContainer::ClassId || TFakeAsset::IsKindOf(classId);
-  }
   std::map<std::string, std::shared_ptr<TFakeAsset>> parts;
 };
 

@@ -33,12 +33,7 @@ namespace {
 // children it has at that moment.
 class TInitRec : public TWindow {
  public:
-  static const char* ClassId() { return "TInitRec"; }
-  static TWindow* Create() { return new TInitRec(); }
-  const char* GetClassName() const override { return "TInitRec"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TInitRec::ClassId || TWindow::IsKindOf(classId);
-  }
+  RE50_WINDOW_CLASS(TInitRec, TWindow)
   void Init(const TWindowStyle& style) override {
     TWindow::Init(style);
     Journal().push_back("Init " + std::string(GetName().CStr()) + " children=" +

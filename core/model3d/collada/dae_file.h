@@ -21,14 +21,10 @@ const TiXmlElement* FindColladaRoot(const TiXmlDocument& document, bool parsed, 
 // imported ends failed, as the loader leaves any failed asset.
 class TDaeFile : public TContainerFileImpl {
  public:
-  static const char* ClassId() { return "TDaeFile"; }
+  RE50_CLASS_IDENTITY(TDaeFile, TContainerFileImpl)
 
   explicit TDaeFile(const TString& fileName) : m_fileName(fileName) {}
 
-  const char* GetClassName() const override { return "TDaeFile"; }
-  bool IsKindOf(TClassId classId) const override {
-    return classId == &TDaeFile::ClassId || TContainerFileImpl::IsKindOf(classId);
-  }
   TString GetFileName() const override { return m_fileName; }
   bool Load() override;
   // The elements of the file the import left out, one logged line each
