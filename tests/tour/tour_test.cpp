@@ -519,6 +519,37 @@ bool Interrupt(uint32_t now) {
                        popups->Front() != nullptr;
     if (!shown) {
       tour.popupSeen = false;
+// The level's clock reads at a glance: on the level's own shots, within its
+// digits' box the ground is dark and the digits bright (gold digits over the
+// green fluid read "2:20" as "8:20"). A fault's text, or "" for a clock that
+// reads.
+std::string CheckClockDigits(const TScreenShot& shot, const std::vector<TShownWindow>& windows) {
+  for (const TShownWindow& entry : windows) {
+    // Under a dialog's shade the clock is dimmed on purpose.
+    if (entry.window == nullptr || entry.window->GetName() != TString("timetext") ||
+        entry.window->GetModalParent() != TopModal()) {
+      continue;
+    }
+    std::vector<int> light;
+    for (int32_t y = std::max(0, entry.clip.top); y < std::min(TScreenShot::kHeight, entry.clip.bottom); ++y) {
+      for (int32_t x = std::max(0, entry.clip.left); x < std::min(TScreenShot::kWidth, entry.clip.right); ++x) {
+        const uint32_t pixel = shot.At(x, y);
+        light.push_back((299 * static_cast<int>((pixel >> 16) & 0xff) + 587 * static_cast<int>((pixel >> 8) & 0xff) +
+                         114 * static_cast<int>(pixel & 0xff)) / 1000);
+      }
+    }
+    if (light.size() < 100) return "the clock's digits have no room (" + RectText(entry.clip) + ")";
+    std::sort(light.begin(), light.end());
+    const int ground = light[light.size() / 2];
+    const int digits = light[light.size() - light.size() / 20 - 1];
+    if (ground > 70 || digits < 190) {
+      return "the clock's digits do not stand out: ground " + std::to_string(ground) + ", digits " +
+             std::to_string(digits) + " (of 255)";
+    }
+  }
+  return "";
+}
+
       return true;
     }
     if (!tour.popupSeen) {
@@ -529,6 +560,11 @@ bool Interrupt(uint32_t now) {
       return true;
     }
     const TStringTable* strings = GetStringTable();
+  if (std::string clock = CheckClockDigits(tour.first, tour.firstWindows); !clock.empty()) {
+    TScreenFault fault;
+    fault.text = std::move(clock);
+    tour.faults.emplace_back(tour.shotsTaken.size(), std::move(fault));
+  }
     // The relax offer and the quit question are declined, so the tour goes on.
     const TString& message = popups->Front()->msg;
     const bool decline = (message == TString("quitconfirm") && QuitQuestionDeclined()) ||
