@@ -407,7 +407,7 @@ std::vector<TStep> TourSteps() {
   add("level-tower2", LevelReady, [] { ArmEveryUpgrade("level-tower2"); }, 1500);
   // Closing the window during a level asks first (the question is declined).
   add("", LevelReady, [] { CloseTheWindow(); });
-  add("", LevelReady, [] { AcceptNextQuitQuestion(); Click(ReadyButton(Top(), "quit")); });
+  add("", LevelReady, [] { AcceptNextQuitQuestion("leavelevel"); Click(ReadyButton(Top(), "quit")); });
   add("levelend-quit", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
   add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
       [] {
@@ -422,7 +422,7 @@ std::vector<TStep> TourSteps() {
   // The relax game from the map, with every upgrade armed.
   add("", MapReady, [] { Click(ReadyButton(Top(), "relax")); });
   add("relax", [] { return LevelReady() && IsRelaxGame(); }, [] { ArmEveryUpgrade("relax"); }, 1500);
-  add("", LevelReady, [] { AcceptNextQuitQuestion(); Click(ReadyButton(Top(), "quit")); });
+  add("", LevelReady, [] { AcceptNextQuitQuestion("leavelevel"); Click(ReadyButton(Top(), "quit")); });
   add("relax-end", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
   add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
       [] {
@@ -567,7 +567,8 @@ std::string CheckClockDigits(const TScreenShot& shot, const std::vector<TShownWi
   }
     // The relax offer and the quit question are declined, so the tour goes on.
     const TString& message = popups->Front()->msg;
-    const bool decline = (message == TString("quitconfirm") && QuitQuestionDeclined()) ||
+    const bool question = message == TString("quitconfirm") || message == TString("leavelevel");
+    const bool decline = (question && QuitQuestionDeclined(message.CStr())) ||
                          (strings != nullptr && message == strings->Format("offerrelax"));
     auto answer = [decline] {
       if (TPopupManager* manager = GetPopupManager(); manager != nullptr && manager->GetPopupWindow() != nullptr) {
