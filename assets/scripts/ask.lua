@@ -15,14 +15,15 @@ function Ask(id)
   return answer - 1
 end
 
--- The quit question ("quitconfirm"): true when the player answered yes. It
--- is asked once at a time: asked again while it is up, it answers false.
-function AskToQuit()
+-- A question about quitting: the game's ("quitconfirm") unless another id
+-- is given (the level's "leavelevel"); true when the player answered yes.
+-- One is asked at a time: asked again while one is up, it answers false.
+function AskToQuit(id)
   if gAskingToQuit then
     return false
   end
   gAskingToQuit = true
-  local answer = Ask("quitconfirm")
+  local answer = Ask(id or "quitconfirm")
   gAskingToQuit = false
   return answer == 1
 end

@@ -91,9 +91,9 @@ MakeDialog{
         Mood("oops", Face("oops")), Mood("laugh1", LevelFace("laugh")), Mood("laugh2", LevelFace("laugh")),
         Mood("hooray", Face("hooray")), Mood("happy1", Face("happy1")), Mood("happy2", Face("happy2")),
         Mood("pleased", Face("pleased")) } },
-    -- Walking away from the level asks the question closing the window asks.
+    -- Walking away from the level asks first: its progress would be lost.
     MapButton("quit", 20, 90, "#Quit", function()
-      if AskToQuit() then
+      if AskToQuit("leavelevel") then
         SendGameMsg("set-endgame", "plan")
       end
     end, 20),

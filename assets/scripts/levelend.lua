@@ -5,9 +5,12 @@
 local gold = { 0.95, 0.82, 0.4, 1 }
 local white = { 1, 1, 1, 1 }
 
+-- A component's tally: its icon, as the top bar shows it, and the count.
 local function Counter(kind, x, colour)
-  return Text{ name = "count-" .. kind, x = x, y = 40, w = 110, h = 40, flags = kHAlignCenter + kVAlignCenter,
-    label = "#x0", font = { "__DEFAULT", 28, colour } }
+  return Window{ name = "tally-" .. kind, x = x, y = 40, w = 110, h = 40,
+    Bitmap{ name = "icon-" .. kind, x = 4, y = 6, image = "widgets/components/" .. kind },
+    Text{ name = "count-" .. kind, x = 34, y = 0, w = 76, h = 40, flags = kHAlignLeft + kVAlignCenter,
+      label = "#x0", font = { "__DEFAULT", 28, colour } } }
 end
 
 local function Mood(key)

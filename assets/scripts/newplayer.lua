@@ -1,5 +1,6 @@
 -- Asks a new player's name. The field's prompt goes with the first key or
--- click; OK shows only while the field holds a name. The display keys stay
+-- click; OK shows only while the field holds a name; a note on the name
+-- goes as soon as the name is changed. The display keys stay
 -- quiet while the name is typed (the field frees them when it goes).
 -- Returns the name through CloseWindow, nothing when cancelled.
 ReadFile("scripts/menukit.lua")
@@ -32,7 +33,7 @@ MakeDialog{
       flags = kHAlignCenter + kVAlignCenter },
     Bitmap{ name = "well", x = 90, y = 70, image = "images/menu/field.png" },
     TextEdit{ name = "namefield", x = 106, y = 74, w = 330, h = 40, label = "Your name", length = 16,
-      clearinitial = true, enablewindow = "ok", font = { "__DEFAULT", 26, kMenuWhite } },
+      clearinitial = true, enablewindow = "ok", notewindow = "message", font = { "__DEFAULT", 26, kMenuWhite } },
     MenuText{ name = "message", x = 0, y = 124, w = 540, h = 30, label = "#", size = 18, color = kMenuSoft,
       flags = kHAlignCenter + kVAlignCenter },
     MenuButton{ name = "ok", x = 24, y = 172, label = "NEWPLAYER_OK", default = true, command = AcceptName },

@@ -1,6 +1,6 @@
 -- The briefing of the current plan: its slides from data/planslides.xml,
 -- typed into "plantext" while the host Wren talks and the villain's face
--- lives. "continue" (it reads "skip" until the last slide) leads on to the
+-- lives. "continue" (it reads "Skip" until the last slide) leads on to the
 -- plan screen. A line stays until a reader taking "readms" a character has
 -- read it; a click on the briefing shows it whole, or moves on.
 dofile("scripts/screenkit.lua")
@@ -50,6 +50,6 @@ MakeDialog{
     },
     Text{ name = "plantext", x = 60, y = 470, w = 520, h = 100, flags = kHAlignLeft + kVAlignTop,
       label = "#", font = { "__DEFAULT", 20, ink } },
-    MapButton("continue", 610, 530, "skip-lower", function() SwapToModal("scripts/planscreen.lua") end),
+    MapButton("continue", 610, 530, "skip", function() SwapToModal("scripts/planscreen.lua") end),
   },
 }

@@ -46,7 +46,7 @@ constexpr const char* kBriefing =
     " VxmCharacter{ name='vxmcharacter', x=600, y=300, w=180, h=200,"
     "   AnimSprite{ name='face' }, AnimSprite{ name='eyes' }, AnimSprite{ name='eyebrows' },"
     "   AnimSprite{ name='mouth' }, AnimSprite{ name='hands' }, AnimSprite{ name='glitch' } },"
-    " AnimButton{ name='continue', x=610, y=530, label='skip-lower' } } }";
+    " AnimButton{ name='continue', x=610, y=530, label='skip' } } }";
 
 struct TBriefingBench {
   TBriefingBench() {

@@ -62,6 +62,7 @@ void TSlider::Init(const TWindowStyle& style) {
   const TString windowName = style.GetString("name", "");
   const float styleScale = static_cast<float>(style.GetNumber("scale", 1.0));
   crossOffset = ClampToInt(style.GetNumber("yoffset", 0));
+  jumpToClick = style.GetBool("jump", false);
   SetValue(static_cast<float>(style.GetNumber("value", 0.0)), true);
 
   SetName(windowName);
@@ -159,6 +160,13 @@ bool TSlider::OnMouseDown(const TPoint& point) {
   if (Contains(thumbRect, point)) {
     dragging = true;
     SetMouseCapture(true);
+    return true;
+  }
+  if (jumpToClick) {
+    dragging = true;
+    SetMouseCapture(true);
+    ShowThumbPicture(true);
+    SetValue(horizontal ? DragValue(point.x, GetWidth(), value) : DragValue(point.y, GetHeight(), value), false);
     return true;
   }
   const bool before = horizontal ? point.x < thumbRect.left : point.y < thumbRect.top;

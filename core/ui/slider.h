@@ -17,7 +17,8 @@ class TTexture;
 // a roll-over picture. Dragging reports kSliderValChanged, releasing
 // kSliderMouseUp; a click on the rail beside the thumb only reports
 // kSliderPageUp or kSliderPageDown and leaves the step to the parent, which
-// receives every message.
+// receives every message, unless the slider jumps ("jump"): then the thumb
+// goes to the click, as a drag there would take it, and the drag goes on.
 class TSlider : public TWindow {
  public:
   RE50_WINDOW_CLASS(TSlider, TWindow)
@@ -26,8 +27,8 @@ class TSlider : public TWindow {
   ~TSlider() override;
 
   // The window base's keys, then (first time only) "hslider", the rail and
-  // thumb pictures, "scale", "yoffset" and the initial "value", which is
-  // set without a message.
+  // thumb pictures, "scale", "yoffset", "jump" and the initial "value",
+  // which is set without a message.
   void Init(const TWindowStyle& style) override;
   void Draw() override;
   bool OnMouseDown(const TPoint& point) override;
@@ -42,6 +43,7 @@ class TSlider : public TWindow {
                const std::shared_ptr<TTexture>& bottom);
   void SetThumb(const std::shared_ptr<TTexture>& normal, const std::shared_ptr<TTexture>& rollOver);
   void SetHorizontal(bool on) { horizontal = on; }
+  void SetJumpToClick(bool on) { jumpToClick = on; }
   bool IsHorizontal() const { return horizontal; }
   void SetThumbScale(float newScale) { scale = newScale; }
   void SetCrossOffset(int32_t offset) { crossOffset = offset; }
@@ -78,6 +80,7 @@ class TSlider : public TWindow {
   int32_t crossOffset = 0;
   int32_t thickness = 0;
   bool horizontal = false;
+  bool jumpToClick = false;
 };
 
 }  // namespace RE50

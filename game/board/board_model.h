@@ -85,6 +85,8 @@ class TBoardModel {
   // Geometry in the board window's coordinates.
   TSlot SlotToScreen(int32_t x, int32_t y) const;
   TSlot SlotToScreen(TSlot slot) const { return SlotToScreen(slot.x, slot.y); }
+  // The slot's corner on the screen.
+  RE50::TPoint ScreenPosition(TSlot slot);
   // The nearest slot; divisions truncate toward zero, so points up to one and
   // a half blocks left of or above slot 0 still give 0.
   TSlot ScreenToSlot(int32_t px, int32_t py) const;
@@ -232,7 +234,6 @@ class TBoardModel {
   void StepSelection();
   void Swap();
   void UpdateEntryAnimation(uint32_t elapsed);
-  RE50::TPoint ScreenPosition(TSlot slot);
   // The armed upgrade's action on a press at slot (point in window
   // coordinates); the upgrade stays armed when it found nothing to strike.
   void UseArmedUpgrade(TSlot slot, RE50::TPoint point);

@@ -138,6 +138,7 @@ bool TWidgetTopBar::OnMessage(RE50::TMessage* message) {
   } else {
     return false;
   }
+  ShowValues();
   return true;
 }
 
@@ -165,6 +166,11 @@ RE50::TText* TWidgetTopBar::FindText(const char* childName) {
 }
 
 bool TWidgetTopBar::OnTaskAnimate() {
+  ShowValues();
+  return true;
+}
+
+void TWidgetTopBar::ShowValues() {
   for (size_t kind = 0; kind < kComponentTexts.size(); ++kind) {
     if (RE50::TText* text = FindText(kComponentTexts[kind])) {
       text->SetText(Number(components[kind]));
@@ -197,7 +203,6 @@ bool TWidgetTopBar::OnTaskAnimate() {
   if (RE50::TWindowManager* manager = RE50::TWindowManager::Instance()) {
     manager->Invalidate();
   }
-  return true;
 }
 
 void TWidgetTopBar::UpdateGauge() {

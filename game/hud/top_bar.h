@@ -29,8 +29,10 @@ class TWidgetTopBar : public TWidget {
 
   void Init(const RE50::TWindowStyle& style) override;
   void PostChildrenInit(const RE50::TWindowStyle& style) override;
+  // A value or what is shown changes, and shows at once: a screen's first
+  // values are on the bar before anything covers it and stops its clock.
   bool OnMessage(RE50::TMessage* message) override;
-  // Every 16 ms: the shown values from the last messages.
+  // Every 16 ms: the shown values again (the gauge follows the time).
   bool OnTaskAnimate() override;
   // Tooltips for the counters under the mouse; the move goes on.
   bool OnMouseMove(const RE50::TPoint& point) override;
@@ -46,6 +48,8 @@ class TWidgetTopBar : public TWidget {
 
  private:
   void SetFreeze(bool on);
+  // Puts the last values into the texts, the gauge and what is shown.
+  void ShowValues();
   void UpdateGauge();
   void ShowTooltip(RE50::TPoint anchor, const RE50::TString& text, bool leftSide);
   void HideTooltip();

@@ -74,6 +74,14 @@ const TUpgradeDefinition* FindUpgrade(const TString& id) {
 
 bool IsComponentKind(int32_t kind) { return kind >= 0 && kind < kComponentCount; }
 
+// The corner of the screen across from a point: a small popup placed there
+// keeps clear of it and of its neighbour on the board.
+int32_t AwayFrom(TPoint point) {
+  const bool left = point.x < TPopupManager::kScreenWidth / 2;
+  const bool top = point.y < TPopupManager::kScreenHeight / 2;
+  return (left ? kPopupAlignRight : kPopupAlignLeft) | (top ? kPopupAlignBottom : kPopupAlignTop);
+}
+
 }  // namespace
 
 TGamescreen* CastToGamescreen(TWindow* window) { return RE50::WindowCast<TGamescreen>(window); }
@@ -291,6 +299,7 @@ bool TGamescreen::OnTaskAnimate() {
   WarmUpSparkles();
   if (board != nullptr) StepBoard(elapsed);
   if (ended) return true;
+  tips.Step(static_cast<int32_t>(elapsed));
   Send(topBar, "set-time", timeLeft, timeLimit);
   if (timeLeft <= 0) {
     // No tip: the level-end dialog that follows says the clock ran out.
@@ -322,7 +331,7 @@ void TGamescreen::StepClock(uint32_t elapsed) {
 void TGamescreen::StepAlarm() {
   if (timeLeft <= kAlarmMs) {
     if (!alarmShown) {
-      tips.Ask("timealmostup");
+      tips.AskNow("timealmostup");
       React("mad");
       alarmShown = true;
     }
@@ -354,10 +363,12 @@ void TGamescreen::StepBoard(uint32_t elapsed) {
   }
   if (boardCheck == 1 && stillTime > kHintMs) {
     boardCheck = 2;
-    // A player who has not moved yet is still reading the level's tips;
-    // the glow alone shows the move.
-    if (tips.IsOpen()) tips.Ask("firsthint");
     SendGeneralMsg(board, "set-hint", 1);
+    // Said as the glow starts or not at all (a player who has not moved
+    // yet is still reading the level's tips), and kept clear of the
+    // glowing tokens.
+    TBoardModel& model = board->Board();
+    tips.AskNow("firsthint", AwayFrom(model.ScreenPosition(model.HintSlot())));
   }
 }
 
@@ -481,7 +492,7 @@ void TGamescreen::Jumble() {
     // Without the overlay no "gs-ue-visible" comes back to ask for it.
     Send(board, "shuffle");
   }
-  if (tips.IsOpen()) tips.Ask("firstshuffle");
+  tips.AskNow("firstshuffle");
   PlaySound("SHUFFLE");
 }
 

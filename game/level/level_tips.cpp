@@ -11,6 +11,11 @@ namespace {
 // A chain longer than this is taken as a loop in the data file.
 constexpr int32_t kLongestChain = 16;
 
+bool PopupUp() {
+  const TPopupManager* popups = GetPopupManager();
+  return popups != nullptr && (popups->IsShowing() || popups->QueueSize() > 0);
+}
+
 }  // namespace
 
 int32_t TLevelTips::PagesOf(const TString& id) const {
@@ -29,6 +34,10 @@ bool TLevelTips::Seen(const TString& id) {
   return popups == nullptr || popups->HasPlayerSeenTip(id);
 }
 
+bool TLevelTips::MayShowNow() const {
+  return open_ && GetPopupManager() != nullptr && !PopupUp() && sinceLastMs_ >= kGapMs;
+}
+
 void TLevelTips::Opening(const TString& id) {
   if (open_) {
     Ask(id);
@@ -43,20 +52,42 @@ void TLevelTips::Opening(const TString& id) {
 }
 
 void TLevelTips::Ask(const TString& id) {
-  if (open_) {
-    if (TPopupManager* popups = GetPopupManager()) popups->ShowTip(id, false);
-    return;
-  }
   if (Seen(id) || std::find(waiting_.begin(), waiting_.end(), id) != waiting_.end()) return;
   waiting_.push_back(id);
+  ShowNext();
+}
+
+void TLevelTips::AskNow(const TString& id, int32_t popupAlign) {
+  if (!MayShowNow() || Seen(id)) return;
+  GetPopupManager()->ShowTip(id, false, popupAlign);
+  // A silent tip shows nothing and so starts no gap.
+  if (PagesOf(id) > 0) sinceLastMs_ = 0;
 }
 
 void TLevelTips::Open() {
   if (open_) return;
   open_ = true;
-  std::vector<TString> waiting;
-  waiting.swap(waiting_);
-  TPopupManager* popups = GetPopupManager();
-  if (popups == nullptr) return;
-  for (const TString& id : waiting) popups->ShowTip(id, false);
+  ShowNext();
+}
+
+void TLevelTips::Step(int32_t elapsedMs) {
+  if (PopupUp()) {
+    sinceLastMs_ = 0;
+    return;
+  }
+  sinceLastMs_ = std::min(kGapMs, sinceLastMs_ + std::max(0, elapsedMs));
+  ShowNext();
+}
+
+void TLevelTips::ShowNext() {
+  while (MayShowNow() && !waiting_.empty()) {
+    const TString id = waiting_.front();
+    waiting_.erase(waiting_.begin());
+    if (Seen(id)) continue;
+    GetPopupManager()->ShowTip(id, false);
+    if (PagesOf(id) > 0) {
+      sinceLastMs_ = 0;
+      return;
+    }
+  }
 }

@@ -144,7 +144,7 @@ void TPlanMenu::StartSlides() {
   slides.clear();
   slides = ReadPlanSlides(kSlidesFile, plan);
   if (continueButton != nullptr) {
-    continueButton->SetLabel(StringText("skip-lower"));
+    continueButton->SetLabel(StringText("skip"));
   }
 }
 
@@ -163,15 +163,22 @@ void TPlanMenu::ApplySlide() {
     return;
   }
   const TPlanSlide& slide = slides[slideIndex];
+  // After the last line the show winds down without clearing the screen:
+  // it ends on that line and its picture, beside its Continue.
+  const bool lineAhead = LineAhead();
+  lineKept = !lineAhead && slide.command != kCommandSlide && slide.command >= 0;
   switch (slide.command) {
     case kCommandTalkOn:
     case kCommandTalkOff:
-      slideSprite->SetShown(false);
-      slideText = TString();
+      if (lineAhead) {
+        slideSprite->SetShown(false);
+        slideText = TString();
+      }
       TalkToVillain(slide.command == kCommandTalkOn ? 1 : 0);
       break;
     case kCommandProjectionOn:
     case kCommandProjectionOff:
+      if (!lineAhead) break;
       slideText = TString();
       if (projection != nullptr) {
         projection->SetEnabled(slide.command == kCommandProjectionOn);
@@ -183,8 +190,10 @@ void TPlanMenu::ApplySlide() {
       wrenTalking = slide.command == kCommandWrenTalkOn;
       break;
     case kCommandPause:
-      slideSprite->SetShown(false);
-      slideText = TString();
+      if (lineAhead) {
+        slideSprite->SetShown(false);
+        slideText = TString();
+      }
       break;
     default:
       // "slide" and a command nobody knows show the slide's picture.
@@ -201,6 +210,13 @@ void TPlanMenu::ApplySlide() {
       }
       break;
   }
+}
+
+bool TPlanMenu::LineAhead() const {
+  const auto from = slides.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(slideIndex, slides.size()));
+  return std::any_of(from, slides.end(), [](const TPlanSlide& slide) {
+    return (slide.command == kCommandSlide || slide.command < 0) && slide.text.NotEmpty();
+  });
 }
 
 bool TPlanMenu::OnTaskAnimate() {
@@ -252,7 +268,7 @@ bool TPlanMenu::OnTaskAnimate() {
   if (narrationStarted && planText != nullptr) {
     const double typed = static_cast<double>(slideTime) / 1000.0 * static_cast<double>(textSpeed);
     const int32_t length = slideText.Length();
-    const int32_t count = typed <= 0.0 ? 0 : typed >= length ? length : static_cast<int32_t>(typed);
+    const int32_t count = lineKept || typed >= length ? length : typed <= 0.0 ? 0 : static_cast<int32_t>(typed);
     planText->SetText(slideText.Substring(0, count));
   }
   return true;

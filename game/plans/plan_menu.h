@@ -45,6 +45,8 @@ class TPlanMenu : public RE50::TWindow {
 
   // Applies the current slide's command; nothing past the last slide.
   void ApplySlide();
+  // Whether a line is still to be shown, from the current slide on.
+  bool LineAhead() const;
   // Stops the narration that was started, if any.
   void StopNarration();
 
@@ -98,4 +100,6 @@ class TPlanMenu : public RE50::TWindow {
   uint32_t idleCountdown = 0;
   TAnimButton* continueButton = nullptr;
   bool finished = false;
+  // The last line stays whole while the show winds down after it.
+  bool lineKept = false;
 };

@@ -146,10 +146,13 @@ const TPopupRequest* TPopupManager::FindPopup(const TString& id) const {
   return found == definitions_.end() ? nullptr : &found->second;
 }
 
-void TPopupManager::QueueDefinition(const TString& id, bool urgent) {
+void TPopupManager::QueueDefinition(const TString& id, bool urgent, int32_t popupAlign) {
   if (const TPopupRequest* definition = FindPopup(id)) {
     TPopupRequest request = *definition;
     request.result.reset();
+    if (popupAlign != kPopupDefinedPlace) {
+      request.popupAlign = popupAlign;
+    }
     Enqueue(request, urgent);
   }
 }
@@ -161,7 +164,7 @@ void TPopupManager::ShowPopupById(const TString& id, bool urgent) {
   QueueDefinition(id, urgent);
 }
 
-void TPopupManager::ShowTip(const TString& id, bool force) {
+void TPopupManager::ShowTip(const TString& id, bool force, int32_t popupAlign) {
   ReadTips();
   if (IsTipSeen(id) && !force) {
     return;
@@ -169,7 +172,7 @@ void TPopupManager::ShowTip(const TString& id, bool force) {
   if (observer_) {
     observer_(id, true);
   }
-  QueueDefinition(id, false);
+  QueueDefinition(id, false, popupAlign);
   seenTips_[id] = true;
   StoreTips();
 }

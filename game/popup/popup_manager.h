@@ -63,8 +63,10 @@ class TPopupManager {
   // nothing.
   void ShowPopupById(const RE50::TString& id, bool urgent);
   // Shows the popup once per player: queued when the player has not seen
-  // the id, or when forced; the id is then stored as seen.
-  void ShowTip(const RE50::TString& id, bool force);
+  // the id, or when forced; the id is then stored as seen. A placement
+  // (TPopupAlign bits) other than kPopupDefinedPlace replaces the definition's, for a tip
+  // that must keep clear of what it speaks of.
+  void ShowTip(const RE50::TString& id, bool force, int32_t popupAlign = kPopupDefinedPlace);
   // Adds the id to, or takes it from, the player's seen tips.
   void SetTipSeen(const RE50::TString& id, bool seen);
   // Lua ClosePopup(button): starts the fade-out of a popup fully shown;
@@ -105,7 +107,7 @@ class TPopupManager {
   // The seen tips of the current player, or none without a session.
   void ReadTips();
   void StoreTips();
-  void QueueDefinition(const RE50::TString& id, bool urgent);
+  void QueueDefinition(const RE50::TString& id, bool urgent, int32_t popupAlign = kPopupDefinedPlace);
   // Lua ShowPopup(id): ShowPopupById, not urgent.
   void QueueDefinitionFromLua(const RE50::TString& id);
   // Lua AskPopup(id): queues the definition as a question, urgent, and

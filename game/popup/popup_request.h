@@ -15,6 +15,9 @@ enum TPopupAlign : int32_t {
   kPopupAlignRight = 8,
 };
 
+// A placement that leaves the one of the popup's definition.
+constexpr int32_t kPopupDefinedPlace = -1;
+
 // Where a popup's arrow points.
 enum TPopupArrow : int32_t {
   kPopupArrowNone = 0,

@@ -37,6 +37,7 @@ TCustomTextEdit::~TCustomTextEdit() {
 void TCustomTextEdit::Init(const RE50::TWindowStyle& style) {
   initialCleared = !style.GetBool("clearinitial", false);
   enableWindow = style.GetString("enablewindow", "");
+  noteWindow = style.GetString("notewindow", "");
   RE50::TTextEdit::Init(style);
 }
 
@@ -61,6 +62,7 @@ bool TCustomTextEdit::EditCommand(int32_t kind, uint32_t character) {
     const bool allowed = RE50::TTextEdit::EditCommand(kind, character);
     if (allowed && kind == kMoveOrDelete && character == kBackspace) {
       UpdateEnableWindow(-1);
+      ClearNote();
     }
     return allowed;
   }
@@ -69,7 +71,19 @@ bool TCustomTextEdit::EditCommand(int32_t kind, uint32_t character) {
   }
   PlayTypingSound();
   UpdateEnableWindow(+1);
+  ClearNote();
   return true;
+}
+
+void TCustomTextEdit::ClearNote() {
+  if (noteWindow.IsEmpty()) {
+    return;
+  }
+  RE50::TModalWindow* modal = GetModalParent();
+  auto* note = RE50::WindowCast<RE50::TText>(modal != nullptr ? modal->FindChild(noteWindow) : nullptr);
+  if (note != nullptr && note->GetText().NotEmpty()) {
+    note->SetText("");
+  }
 }
 
 void TCustomTextEdit::PlayTypingSound() {

@@ -11,7 +11,9 @@
 // optional prompt ("clearinitial") that the first key or click removes, and
 // an optional window of the same modal window ("enablewindow", usually the
 // dialog's OK button) that is shown and enabled only while the field holds
-// text. Leaving sets the game-state value "blockfullscreen" back to "0", so
+// text, and an optional text window ("notewindow", the dialog's note on the
+// name) that any typed character or backspace empties, since what it said
+// was about the text as it stood. Leaving sets the game-state value "blockfullscreen" back to "0", so
 // that the display keys work again once no name is being typed.
 class TCustomTextEdit : public RE50::TTextEdit {
  public:
@@ -24,7 +26,8 @@ class TCustomTextEdit : public RE50::TTextEdit {
   TCustomTextEdit();
   ~TCustomTextEdit() override;
 
-  // Reads "clearinitial" and "enablewindow", then the engine field's keys.
+  // Reads "clearinitial", "enablewindow" and "notewindow", then the engine
+  // field's keys.
   void Init(const RE50::TWindowStyle& style) override;
   // The first click on a prompt clears it and is used up.
   bool OnMouseUp(const RE50::TPoint& point) override;
@@ -41,11 +44,13 @@ class TCustomTextEdit : public RE50::TTextEdit {
 
  private:
   void ClearInitialText();
+  void ClearNote();
   void PlayTypingSound();
 
   RE50::TAssetMap sounds;
   RE50::TRandom random;
   bool initialCleared = true;
   RE50::TString enableWindow;
+  RE50::TString noteWindow;
   int32_t typingSoundsPlayed = 0;
 };

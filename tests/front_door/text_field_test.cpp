@@ -88,6 +88,16 @@ TEST_F(TextFieldTest, ATakenNameIsRefusedWithANote) {
   ClickOn("ok");
   EXPECT_NE(Find("namefield"), nullptr);
   EXPECT_EQ(Lua("GetLabel('message')"), "That name is taken already.");
+  // The note was about the name as it stood: a character or a backspace
+  // takes it away.
+  Char('e');
+  EXPECT_EQ(Lua("GetLabel('message')"), "") << "a character";
+  Char(kKeyBackspace);
+  ClickOn("ok");
+  ASSERT_EQ(Lua("GetLabel('message')"), "That name is taken already.");
+  Char(kKeyBackspace);
+  EXPECT_EQ(Lua("GetLabel('message')"), "") << "a backspace";
+  EXPECT_EQ(Text(), "An");
 }
 
 }  // namespace

@@ -25,7 +25,10 @@
 #include "game/hud/custom_cursor.h"
 #include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
+#include "game/session/app_state.h"
 #include "game/session/game_session.h"
+#include "platform/host/framework/host_framework.h"
+#include "platform/platform.h"
 #include "tests/support/program_input.h"
 #include "tests/support/program_screens.h"
 #include "tests/support/staged_game.h"
@@ -236,6 +239,64 @@ TEST_F(GameProgramTest, AMovedOrCopiedGameFolderStillGreetsItsPlayers) {
     EXPECT_EQ(gTitle.welcome, "Welcome back, Ann!");
     fs::current_path(ProgramFolder());
   }
+}
+
+// What a run that lost the focus at the title saw.
+struct TFocusRun {
+  int updates = 0;
+  int phase = 0;
+  std::string topInBackground;
+  uint64_t framesInBackground = 0;
+  uint64_t framesBack = 0;
+};
+TFocusRun gFocus;
+
+void PushFocus(bool gained) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&event);
+}
+
+uint64_t FramesRendered() { return RE50::GetEngine()->GetPlatform()->Framework().FramesRendered(); }
+
+// At the title the window loses the focus as SDL tells it; the frame after
+// is moved while the game is in the background, and the focus comes back.
+void FocusUpdate(float elapsedSeconds) {
+  OnGameUpdate(elapsedSeconds);
+  ++gFocus.updates;
+  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+    popups->ClosePopup(1);
+  }
+  RE50::TModalWindow* top = RE50::GetWindowManager(RE50::GetEngine())->GetTopModal();
+  if (gFocus.phase == 0 && top != nullptr && top->FindChild("mainmenu") != nullptr && gFocus.updates > 5) {
+    PushFocus(false);
+    gFocus.phase = 1;
+  } else if (gFocus.phase == 1 && !gAppActive) {
+    gFocus.topInBackground = top != nullptr && top->FindChild("resume") != nullptr ? "paused" : "not paused";
+    gFocus.framesInBackground = FramesRendered();
+    PushFocus(true);
+    gFocus.phase = 2;
+  } else if (gFocus.phase == 2 && gAppActive) {
+    gFocus.framesBack = FramesRendered();
+    RE50::PostQuit(0);
+    gFocus.phase = 3;
+  }
+  if (gFocus.updates == 600) {
+    ADD_FAILURE() << "the run stopped in phase " << gFocus.phase;
+    RE50::PostQuit(3);
+  }
+}
+
+// Losing the focus pauses, and the pause is seen at once: the frame after
+// the focus went shows the pause dialog and stays the window's picture
+// until the focus comes back.
+TEST_F(GameProgramTest, LosingTheFocusShowsThePauseAtOnce) {
+  gFocus = TFocusRun();
+  EXPECT_EQ(RunGame({.update = &FocusUpdate}), 0);
+  EXPECT_EQ(gFocus.phase, 3);
+  EXPECT_EQ(gFocus.topInBackground, "paused");
+  EXPECT_EQ(gFocus.framesBack, gFocus.framesInBackground + 1) << "the paused frame was drawn in the background";
 }
 
 }  // namespace

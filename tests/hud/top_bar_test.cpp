@@ -98,6 +98,29 @@ TEST_F(TopBarTest, TheBarNamesItselfAndShowsItsValues) {
   EXPECT_TRUE(infinite->GetFlags() & kVisible);
 }
 
+// A screen's first values show before any tick: a tip over the screen
+// stops the bar's clock, and the bar is not to show another screen's values
+// until it closes.
+TEST_F(TopBarTest, ValuesShowAsTheyComeWithoutWaitingForATick) {
+  MakeBar();
+  Deliver("set-time", 61000, 90000);
+  Deliver("show-lives", 0);
+  EXPECT_EQ(Text(time), "1:01");
+  EXPECT_TRUE(Shown(infinite));
+  // The plan screen's bar: no clock, lives counted, its own score.
+  Deliver("show-time", 0);
+  Deliver("show-lives", 1);
+  Deliver("set-lives", 2);
+  Deliver("set-score", 480);
+  Deliver("set-component", 0, 12);
+  EXPECT_FALSE(Shown(timer));
+  EXPECT_FALSE(Shown(ice));
+  EXPECT_FALSE(Shown(infinite));
+  EXPECT_EQ(Text(lives), "2");
+  EXPECT_EQ(Text(score), "480");
+  EXPECT_EQ(Text(chemicals), "12");
+}
+
 TEST_F(TopBarTest, TheTimeAndItsGaugeTurnRedBelow45Seconds) {
   MakeBar();
   struct TCase {

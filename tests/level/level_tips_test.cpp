@@ -1,7 +1,8 @@
 // The tips of a level as a new player meets them: at most three popups
 // before the first move, each about something the board shows; whatever
-// else comes up before the first move waits for it; no tip lies over the
-// level's end.
+// else comes up before the first move waits for it; after it the tips come
+// one at a time with play between them, the hint's beside its glow; no tip
+// lies over the level's end.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ class LevelTipsTest : public LevelTest {
   LevelTipsTest() {
     levels = Level("tipped", 120) + Level("short", 50) + Level("over", 0);
     for (const char* id : {"gamescreen-2", "tokentip-a", "tokentip-b", "tokentip-bonus", "firstcharge",
-                           "firstchargefull-hammer", "firsthint", "timealmostup", "timeup", "firstgameover"}) {
+                           "firstchargefull-hammer", "firsthint", "timealmostup", "timeup", "firstgameover", "bonustoken"}) {
       definitions += std::string("<popup id='") + id + "' msg='#" + id + "'/>";
     }
     definitions += "<popup id='gamescreen' msg='#gamescreen' next='gamescreen-2'/>";
@@ -64,6 +65,23 @@ class LevelTipsTest : public LevelTest {
     return shown;
   }
   bool Asked(const std::string& id) const { return std::count(asked.begin(), asked.end(), id) > 0; }
+  // Plays in frames of 16 ms until a popup waits or the level has played
+  // `limit` ms; the play it took.
+  uint32_t PlayUntilAPopup(uint32_t limit) {
+    uint32_t played = 0;
+    while (played < limit && Popups().QueueSize() == 0 && !screen->HasEnded()) {
+      Step(16);
+      played += 16;
+    }
+    return played;
+  }
+  // Shows the popup waiting, then closes it; its text.
+  std::string ReadOne() {
+    ShowNext();
+    const std::string shown = ShownMsg().substr(1);
+    CloseWith(1);
+    return shown;
+  }
   std::vector<std::string> asked;
 };
 
@@ -103,9 +121,12 @@ TEST_F(LevelTipsTest, TipsAskedBeforeTheFirstMoveWaitForIt) {
     EXPECT_FALSE(screen->GetTips().IsOpen()) << c.move;
     Deliver(c.move, 0, 0, c.text2);
     EXPECT_TRUE(screen->GetTips().IsOpen()) << c.move;
+    // One at a time: the second waits for a stretch of play.
     EXPECT_TRUE(Asked("firstcharge")) << c.move;
-    EXPECT_TRUE(Asked("firstchargefull-hammer")) << c.move;
-    EXPECT_EQ(ReadAll(), (std::vector<std::string>{"firstcharge", "firstchargefull-hammer"})) << c.move;
+    EXPECT_FALSE(Asked("firstchargefull-hammer")) << c.move;
+    EXPECT_EQ(ReadAll(), (std::vector<std::string>{"firstcharge"})) << c.move;
+    EXPECT_GE(PlayUntilAPopup(2 * TLevelTips::kGapMs), static_cast<uint32_t>(TLevelTips::kGapMs) - 16) << c.move;
+    EXPECT_EQ(ReadAll(), (std::vector<std::string>{"firstchargefull-hammer"})) << c.move;
     Close();
   }
 }
@@ -118,6 +139,56 @@ TEST_F(LevelTipsTest, AnUnchargedUpgradeIsNoFirstMove) {
   // Seen as well: the bar shakes the hammer's slot.
   EXPECT_EQ(TRecInventoryBar::log.Count("invbar-denied(0,0;)"), 1);
   EXPECT_FALSE(screen->GetTips().IsOpen());
+}
+
+TEST_F(LevelTipsTest, AfterTheFirstMoveTipsComeOneAtATimeWithPlayBetween) {
+  GetGameSession()->SetTips("gamescreen,gamescreen-2,tokentip-a,tokentip-b,");
+  Start("tipped");
+  Deliver("unidle-board");
+  // Three things happen at once; one tip shows.
+  Deliver("add-charge", 1000, 0, "hammer");
+  Deliver("score-bonus");
+  EXPECT_EQ(Popups().QueueSize(), 1u);
+  EXPECT_EQ(ReadOne(), "firstcharge");
+  std::vector<std::string> later;
+  for (int i = 0; i < 2; ++i) {
+    // The board stands still, so the hint's glow comes meanwhile: its tip
+    // would break the gap and is let go, left for another time.
+    const uint32_t played = PlayUntilAPopup(2 * TLevelTips::kGapMs);
+    EXPECT_GE(played, static_cast<uint32_t>(TLevelTips::kGapMs) - 16) << i;
+    EXPECT_LT(played, static_cast<uint32_t>(TLevelTips::kGapMs) + 100) << i;
+    ASSERT_EQ(Popups().QueueSize(), 1u) << i;
+    later.push_back(ReadOne());
+  }
+  EXPECT_EQ(later, (std::vector<std::string>{"firstchargefull-hammer", "bonustoken"}));
+  EXPECT_FALSE(Asked("firsthint"));
+  EXPECT_FALSE(Popups().HasPlayerSeenTip("firsthint"));
+  // Each once: asked again, nothing comes until the clock's warning, a tip
+  // of its moment that shows as it comes once the gap is played.
+  Deliver("score-bonus");
+  const int32_t untilWarning = screen->GetTimeLeft() - TGamescreen::kAlarmMs;
+  ASSERT_GT(untilWarning, TLevelTips::kGapMs);
+  EXPECT_GE(PlayUntilAPopup(2 * TLevelTips::kGapMs), static_cast<uint32_t>(untilWarning));
+  EXPECT_EQ(ReadOne(), "timealmostup");
+}
+
+TEST_F(LevelTipsTest, TheHintTipComesWithTheGlowAndKeepsClearOfIt) {
+  GetGameSession()->SetTips("gamescreen,gamescreen-2,tokentip-a,tokentip-b,");
+  Start("tipped");
+  Deliver("unidle-board");
+  for (int i = 0; i < 1000 && screen->GetBoardCheck() < 2; ++i) Step(16);
+  ASSERT_EQ(screen->GetBoardCheck(), 2);
+  ASSERT_EQ(Popups().QueueSize(), 1u);
+  ShowNext();
+  EXPECT_EQ(ShownMsg(), "#firsthint");
+  // The glowing token and any neighbour it swaps with lie outside the tip.
+  TBoardModel& model = Board()->Board();
+  const TPoint hint = model.ScreenPosition(model.HintSlot());
+  const TRect glow(hint.x - 40, hint.y - 40, hint.x + 80, hint.y + 80);
+  const TRect tip = Popups().GetPopupWindow()->GetScreenRect();
+  EXPECT_TRUE(tip.right <= glow.left || glow.right <= tip.left || tip.bottom <= glow.top || glow.bottom <= tip.top)
+      << "tip " << tip.left << "," << tip.top << " - " << tip.right << "," << tip.bottom << "; glow at " << hint.x
+      << "," << hint.y;
 }
 
 TEST_F(LevelTipsTest, TheHintTipWaitsForAPlayerWhoHasMoved) {
@@ -152,11 +223,11 @@ TEST_F(LevelTipsTest, TheBoardsTipsGoThroughTheLevel) {
   GetGameSession()->SetTips("gamescreen,gamescreen-2,tokentip-a,tokentip-b,");
   Start("tipped");
   // As the board window passes on its model's tips: up to the level.
-  SendGeneralMsg(Board(), "gs-tip", 0, 0, "firsthint");
-  EXPECT_FALSE(Asked("firsthint"));
-  EXPECT_EQ(screen->GetTips().Waiting(), (std::vector<TString>{"firsthint"}));
+  SendGeneralMsg(Board(), "gs-tip", 0, 0, "tokentip-bonus");
+  EXPECT_FALSE(Asked("tokentip-bonus"));
+  EXPECT_EQ(screen->GetTips().Waiting(), (std::vector<TString>{"tokentip-bonus"}));
   Deliver("unidle-board");
-  EXPECT_TRUE(Asked("firsthint"));
+  EXPECT_TRUE(Asked("tokentip-bonus"));
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ constexpr const char* kSlides = R"(<slides>
   <slideshow id="reading"><slide text="twenty characters ok" delay="500"/><slide text="next" delay="500"/>
     <slide cmd="pause" delay="60000"/></slideshow>
   <slideshow id="talk"><slide cmd="wrentalkon" delay="60000"/></slideshow>
+  <slideshow id="ending"><slide cmd="projectionon" delay="100"/><slide text="first" delay="100"/>
+    <slide text="last" image="p.png" delay="100"/><slide cmd="talkoff" delay="100"/>
+    <slide cmd="projectionoff" delay="100"/><slide cmd="pause" delay="300"/></slideshow>
   <slideshow id="commands">
     <slide text="look" cmd="mystery" image="p.png" animation="main" vpos="40" delay="100"/>
     <slide cmd="talkon" delay="100"/>
@@ -123,7 +126,7 @@ TEST_F(PlanMenuTest, TheSlideFileRules) {
 TEST_F(PlanMenuTest, AShowRunsToItsEndAndContinueBlinks) {
   BuildBriefing("timeline");
   EXPECT_EQ(briefing->Slides().size(), 3u);
-  EXPECT_EQ(ContinueLabel(), "skip");
+  EXPECT_EQ(ContinueLabel(), "Skip");
   EXPECT_STREQ(GetMusicTable()->GetCurrentId().CStr(), "MAPMENU") << "PLANMENU leads there";
   EXPECT_STREQ(Session().GetCurrentLevel().CStr(), "");
   Step(50);  // the first tick
@@ -141,7 +144,7 @@ TEST_F(PlanMenuTest, AShowRunsToItsEndAndContinueBlinks) {
   Step(50);
   EXPECT_EQ(briefing->SlideIndex(), 3u) << "a second after the third slide";
   EXPECT_FALSE(briefing->IsFinished());
-  EXPECT_EQ(ContinueLabel(), "skip");
+  EXPECT_EQ(ContinueLabel(), "Skip");
   Step(50);
   EXPECT_TRUE(briefing->IsFinished());
   EXPECT_EQ(ContinueLabel(), "Continue");
@@ -284,11 +287,31 @@ TEST_F(PlanMenuTest, CommandsDriveThePartsAndUnknownOnesShowAPicture) {
   EXPECT_STREQ(briefing->SlideText().CStr(), "no picture");
   Step(100);
   EXPECT_FALSE(mouth->IsShown()) << "talkoff";
-  slide->SetShown(true);
   Step(100);
   EXPECT_EQ(briefing->SlideIndex(), 8u);
-  EXPECT_STREQ(briefing->SlideText().CStr(), "");
-  EXPECT_FALSE(slide->IsShown());
+  // After the last line the show winds down and ends on it.
+  EXPECT_STREQ(briefing->SlideText().CStr(), "no picture");
+}
+
+// The show ends on its last line and picture, beside its Continue: what
+// follows the last line (the talk's end, the projection off, a pause) winds
+// down without emptying the screen.
+TEST_F(PlanMenuTest, TheShowEndsOnItsLastLine) {
+  BuildBriefing("ending");
+  auto* slide = Part<TAnimSprite>("slide");
+  TWindow* projection = briefing->FindChild("projection");
+  Step(50);
+  for (int i = 0; i < 20 && briefing->SlideText() != TString("last"); ++i) Step(50);
+  ASSERT_STREQ(briefing->SlideText().CStr(), "last");
+  for (int i = 0; i < 20 && !briefing->IsFinished(); ++i) Step(100);
+  ASSERT_TRUE(briefing->IsFinished());
+  EXPECT_EQ(Typed(), "last");
+  // Still its picture (the fixture has no such file, so the sprite itself
+  // stays hidden).
+  ASSERT_NE(slide->FindAnimation("idle"), nullptr);
+  EXPECT_STREQ(slide->FindAnimation("idle")->texture.CStr(), "p.png");
+  EXPECT_TRUE(projection->GetFlags() & kVisible);
+  EXPECT_EQ(ContinueLabel(), "Continue");
 }
 
 TEST_F(PlanMenuTest, TheHostQueuesTalkOnlyFromItsDefault) {

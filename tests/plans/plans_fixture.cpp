@@ -75,7 +75,7 @@ void PlansTest::BeforeEngine() {
   WriteFile(AssetsFolder() / "data" / "musicdata.xml", kMusic);
   WriteFile(AssetsFolder() / "data" / "popupdata.xml", kPopups);
   ASSERT_TRUE(WriteToneOgg(AssetsFolder() / "sfx" / "tone.ogg", 22050, 1, 22050, 0.3f));
-  WriteFile(AssetsFolder() / "strings.xml", StringsSheet({{"skip-lower", "skip"}, {"continue", "Continue"}, {"purchaseconfirm", "Buy it?"},
+  WriteFile(AssetsFolder() / "strings.xml", StringsSheet({{"skip", "Skip"}, {"continue", "Continue"}, {"purchaseconfirm", "Buy it?"},
                                                             {"PART_RAY", "Death Ray"}}));
   const std::string slides = SlidesFile();
   if (!slides.empty()) {

@@ -131,7 +131,7 @@ TEST_F(PlansProgramTest, TheTitleLeadsToTheMapAndTheMapToATalkingBriefing) {
   EXPECT_TRUE(gRun.startShown);
 
   EXPECT_GT(gRun.slides, 0u) << "the demo plan's slides";
-  EXPECT_EQ(gRun.skipLabel, "skip");
+  EXPECT_EQ(gRun.skipLabel, "Skip");
   EXPECT_TRUE(gRun.villain);
   EXPECT_EQ(std::string("Good evening. Wren here").rfind(gRun.typed, 0), 0u) << "typing the first slide: " << gRun.typed;
 

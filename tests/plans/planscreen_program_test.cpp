@@ -44,6 +44,7 @@ struct TPlanRun {
   std::vector<std::string> popups;
   std::string buttonOnEntry;
   std::string buttonAfterTip;
+  std::string clockUnderTip;
   size_t partsBought = 0;
   std::vector<int32_t> countsAfterPurchase;
   std::vector<std::string> artShown;
@@ -162,6 +163,9 @@ void PlanUpdate(float elapsedSeconds) {
     case 3:
       if (TPlanMetaMenu* screen = PlanScreen(); screen != nullptr && GetPopupManager()->IsShowing()) {
         gRun.buttonOnEntry = PlanButtonState(screen);
+        // The bar under the tip is the plan screen's already: no clock.
+        const RE50::TWindow* timer = screen->GetParent()->FindChild("timer");
+        gRun.clockUnderTip = timer == nullptr || (timer->GetFlags() & RE50::kVisible) != 0 ? "shown" : "hidden";
         AnswerPopup();
         gRun.phase = 4;
       }
@@ -257,6 +261,7 @@ TEST_F(PlanScreenProgramTest, APartIsBoughtBuiltAndThePlanExecutedBackToTheTitle
 
   EXPECT_EQ(gRun.buttonOnEntry, "off") << "while the first visit's tip is up";
   EXPECT_EQ(gRun.buttonAfterTip, "playlevel");
+  EXPECT_EQ(gRun.clockUnderTip, "hidden") << "the top bar waited for the tip to close";
   // The tips of the first visits, the two first purchases confirmed and the
   // third bought at once; the title's tip does not show again on the return:
   // Ann, made after the first title had shown it, keeps it as read.

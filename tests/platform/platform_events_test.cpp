@@ -450,6 +450,7 @@ TEST_F(PlatformEventsTest, CloseRequestsReachTheGameWhileAnotherWindowHasTheFocu
   SDL_Window* other = PutInBackground();
   ASSERT_NE(other, nullptr) << SDL_GetError();
   ASSERT_FALSE(platform_->active);
+  Framework().FrameStep();  // the frame owed as the focus went
   const uint64_t frames = Framework().FramesRendered();
 
   struct TCase {
@@ -479,6 +480,35 @@ TEST_F(PlatformEventsTest, CloseRequestsReachTheGameWhileAnotherWindowHasTheFocu
   EXPECT_EQ(Framework().FramesRendered(), frames) << "no frame while inactive";
   EXPECT_GT(sleeps, 0) << "the inactive loop sleeps between the requests";
   SDL_DestroyWindow(other);
+}
+
+// The game hears that the focus went and shows its pause in one more frame,
+// which stays the window's picture: then nothing is rendered until the focus
+// comes back.
+TEST_F(PlatformEventsTest, OneFrameFollowsTheFocusGoingThenNone) {
+  std::vector<int32_t> order;  // the activation events, and -1 for each frame moved
+  static std::vector<int32_t>* seen = nullptr;
+  seen = &order;
+  platform_->SetGameCallbacks(
+      nullptr, [](float) { seen->push_back(-1); },
+      [](TEvent* event) {
+        if (event->type == kEventActivate) seen->push_back(event->code);
+        return true;
+      },
+      nullptr);
+  Framework().SetSleep([](uint32_t) {});
+  platform_->SetActive(true);
+  Framework().FrameStep();
+  order.clear();
+  SDL_Window* other = PutInBackground();
+  ASSERT_NE(other, nullptr) << SDL_GetError();
+  ASSERT_FALSE(platform_->active);
+  const uint64_t frames = Framework().FramesRendered();
+  for (int i = 0; i < 3; ++i) Framework().FrameStep();
+  EXPECT_EQ(Framework().FramesRendered(), frames + 1);
+  EXPECT_EQ(order, (std::vector<int32_t>{0, -1})) << "told first, then the one frame";
+  SDL_DestroyWindow(other);
+  seen = nullptr;
 }
 
 // A signal (a logout, Ctrl+C, the terminal gone, kill) ends the loop with

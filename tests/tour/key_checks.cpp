@@ -38,7 +38,8 @@ TEscapeProbe gProbe;
 // The frames the window had shown when a key was last pressed.
 uint64_t gFramesAtKey = 0;
 int gQuestions = 0;
-bool gAcceptNext = false;
+// The question to accept next, or none.
+std::string gAcceptNext;
 std::string gReport;
 
 bool FullScreen() {
@@ -178,14 +179,17 @@ double MeanAwayFromMiddle(const std::vector<uint32_t>& thumbnail) {
 
 }  // namespace
 
-bool QuitQuestionDeclined() {
+bool QuitQuestionDeclined(const std::string& question) {
   ++gQuestions;
-  const bool accept = gAcceptNext;
-  gAcceptNext = false;
+  const bool accept = !gAcceptNext.empty() && question == gAcceptNext;
+  if (!gAcceptNext.empty() && !accept) {
+    gReport = "the question \"" + question + "\" came where \"" + gAcceptNext + "\" was to be answered";
+  }
+  gAcceptNext.clear();
   return !accept;
 }
 
-void AcceptNextQuitQuestion() { gAcceptNext = true; }
+void AcceptNextQuitQuestion(const std::string& question) { gAcceptNext = question; }
 
 std::string KeyReport() { return gReport; }
 

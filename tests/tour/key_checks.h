@@ -19,11 +19,13 @@ struct TKeyStop {
   std::function<void()> act;
 };
 
-// The tour's answer to the quit question, which it declines unless the
-// next one was to be accepted (a level left through its "Quit"). Each
-// question answered is counted: Escape on the title is to ask it.
-bool QuitQuestionDeclined();
-void AcceptNextQuitQuestion();
+// The tour's answer to a question about quitting (its popup id), which it
+// declines unless the next one was to be accepted and is the one expected
+// (a level left through its "Quit" asks about the level, not the game; any
+// other is declined and reported). Each question answered is counted:
+// Escape on the title is to ask the game's.
+bool QuitQuestionDeclined(const std::string& question);
+void AcceptNextQuitQuestion(const std::string& question);
 
 // On the title in full screen: Escape leaves full screen only; in a window
 // it asks the quit question only; 'F' goes back to full screen. Escape

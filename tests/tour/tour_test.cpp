@@ -17,8 +17,10 @@
 #include <deque>
 #include <map>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "core/services/engine_services.h"
 #include "core/services/manual_timer.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/slider.h"
 #include "core/ui/string_table.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
@@ -268,6 +271,14 @@ bool IsRelaxGame() {
 
 bool LevelEndReady() { return Shown("levelenddialog") && ReadyButton(Top(), "continuebutton") != nullptr; }
 
+// Each count of the level-end tally stands beside its component's icon,
+// "x0" as well: a bare count does not say what it counts.
+void ExpectTallyIcons(const char* where) {
+  for (const char* kind : {"chemical", "monster", "mechanical", "coins"}) {
+    EXPECT_TRUE(Shown((std::string("icon-") + kind).c_str())) << where << ": " << kind;
+  }
+}
+
 // --- the tour's stops ---
 
 void Insert(std::vector<TStep> more) {
@@ -277,12 +288,32 @@ void Insert(std::vector<TStep> more) {
 
 // Full charges for each upgrade of the level, as matched charge tokens
 // give them, then each one armed from its slot and let go again.
+// The upgrade icons of the inventory bar stand apart, each in its slot.
+void ExpectIconsApart(const std::string& where) {
+  std::vector<TRect> icons;
+  for (int32_t slot = 0; slot < 6; ++slot) {
+    TWindow* slotWindow = FindOnTop(("invbutton" + std::to_string(slot)).c_str());
+    TWindow* icon = slotWindow != nullptr ? slotWindow->FindChild("icon") : nullptr;
+    if (icon == nullptr || !icon->IsActive() || icon->GetWidth() <= 0) continue;
+    const TRect rect = icon->GetScreenRect();
+    for (const TRect& other : icons) {
+      EXPECT_TRUE(rect.right <= other.left || other.right <= rect.left || rect.bottom <= other.top ||
+                  other.bottom <= rect.top)
+          << where << ": the icon of slot " << slot << " at " << RectText(rect) << " overlaps one at "
+          << RectText(other);
+    }
+    icons.push_back(rect);
+  }
+  EXPECT_GE(icons.size(), 2u) << where << ": the bar shows its icons";
+}
+
 void ArmEveryUpgrade(const std::string& prefix) {
   TGamescreen* screen = Level();
   const TUpgradeTable* upgrades = GetUpgradeTable();
   if (screen == nullptr || upgrades == nullptr) {
     return;
   }
+  ExpectIconsApart(prefix);
   std::vector<TStep> more;
   for (int32_t slot = 0; slot < 6; ++slot) {
     const TUpgradeDefinition* upgrade = screen->GetSlot(slot);
@@ -320,7 +351,21 @@ std::vector<TStep> TourSteps() {
   add("title-paused", [] { return Shown("resume"); }, [] { Activate(true); });
   for (TKeyStop& stop : TitleKeyStops(TitleReady)) add(stop.shot, stop.ready, stop.act);
   add("", TitleReady, [] { ClickOnTop("options"); });
-  add("options", [] { return Shown("options") && Shown("musiclevelslider"); }, [] { ClickOnTop("done"); });
+  add("options", [] { return Shown("options") && Shown("musiclevelslider"); }, [] {
+    // A click on a volume's rail takes its knob there.
+    if (auto* slider = WindowCast<TSlider>(FindOnTop("sfxlevelslider"))) {
+      const TRect rail = slider->GetScreenRect();
+      const float before = slider->GetValue();
+      const float target = before < 0.5f ? 0.8f : 0.2f;
+      ClickPoint(TPoint(rail.left + static_cast<int32_t>(target * static_cast<float>(rail.Width())),
+                        (rail.top + rail.bottom) / 2));
+      EXPECT_NEAR(slider->GetValue(), target, 0.02f) << "a click on the rail from " << before;
+      slider->SetValue(before, false);
+    } else {
+      ADD_FAILURE() << "the options have no sound slider";
+    }
+    ClickOnTop("done");
+  });
   add("", TitleReady, [] { ClickOnTop("credits"); });
   add("credits", [] { return Shown("credits"); }, [] { ClickPoint(TPoint(400, 300)); }, 2500);
   // A new player.
@@ -382,11 +427,21 @@ std::vector<TStep> TourSteps() {
   add("", LevelReady, [] { ClickOnTop("pause"); });
   add("level-paused", [] { return Shown("resume"); }, [] { ClickPoint(TPoint(400, 300)); });
   add("", LevelReady, [] { Level()->EndLevelWon(); });
-  add("levelend-won", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
+  add("levelend-won", LevelEndReady,
+      [] {
+        ExpectTallyIcons("levelend-won");
+        Click(ReadyButton(Top(), "continuebutton"));
+      },
+      1000);
   // Again, lost.
   steps.push_back(BuyThenPlay());
   add("", LevelReady, [] { Level()->EndLevelFailed(false); });
-  add("levelend-lost", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
+  add("levelend-lost", LevelEndReady,
+      [] {
+        ExpectTallyIcons("levelend-lost");
+        Click(ReadyButton(Top(), "continuebutton"));
+      },
+      1000);
   add("", [] { return Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back") != nullptr; },
       [] { Click(ReadyButton(FindOnTop("planmetamenu"), "back")); });
   // The last plan's first two levels: every other upgrade armed; the
@@ -403,8 +458,13 @@ std::vector<TStep> TourSteps() {
   add("level-tower2", LevelReady, [] { ArmEveryUpgrade("level-tower2"); }, 1500);
   // Closing the window during a level asks first (the question is declined).
   add("", LevelReady, [] { CloseTheWindow(); });
-  add("", LevelReady, [] { AcceptNextQuitQuestion(); Click(ReadyButton(Top(), "quit")); });
-  add("levelend-quit", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
+  add("", LevelReady, [] { AcceptNextQuitQuestion("leavelevel"); Click(ReadyButton(Top(), "quit")); });
+  add("levelend-quit", LevelEndReady,
+      [] {
+        ExpectTallyIcons("levelend-quit");
+        Click(ReadyButton(Top(), "continuebutton"));
+      },
+      1000);
   add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
       [] {
         if (!MapReady()) {
@@ -418,7 +478,7 @@ std::vector<TStep> TourSteps() {
   // The relax game from the map, with every upgrade armed.
   add("", MapReady, [] { Click(ReadyButton(Top(), "relax")); });
   add("relax", [] { return LevelReady() && IsRelaxGame(); }, [] { ArmEveryUpgrade("relax"); }, 1500);
-  add("", LevelReady, [] { AcceptNextQuitQuestion(); Click(ReadyButton(Top(), "quit")); });
+  add("", LevelReady, [] { AcceptNextQuitQuestion("leavelevel"); Click(ReadyButton(Top(), "quit")); });
   add("relax-end", LevelEndReady, [] { Click(ReadyButton(Top(), "continuebutton")); }, 1000);
   add("", [] { return MapReady() || (Shown("planmetamenu") && ReadyButton(FindOnTop("planmetamenu"), "back")); },
       [] {
@@ -472,6 +532,37 @@ void BeginShot(const std::string& name, bool keepMouse, std::function<void()> af
   gTour->phaseFrames = 0;
 }
 
+// The level's clock reads at a glance: on the level's own shots, within its
+// digits' box the ground is dark and the digits bright (gold digits over the
+// green fluid read "2:20" as "8:20"). A fault's text, or "" for a clock that
+// reads.
+std::string CheckClockDigits(const TScreenShot& shot, const std::vector<TShownWindow>& windows) {
+  for (const TShownWindow& entry : windows) {
+    // Under a dialog's shade the clock is dimmed on purpose.
+    if (entry.window == nullptr || entry.window->GetName() != TString("timetext") ||
+        entry.window->GetModalParent() != TopModal()) {
+      continue;
+    }
+    std::vector<int> light;
+    for (int32_t y = std::max(0, entry.clip.top); y < std::min(TScreenShot::kHeight, entry.clip.bottom); ++y) {
+      for (int32_t x = std::max(0, entry.clip.left); x < std::min(TScreenShot::kWidth, entry.clip.right); ++x) {
+        const uint32_t pixel = shot.At(x, y);
+        light.push_back((299 * static_cast<int>((pixel >> 16) & 0xff) + 587 * static_cast<int>((pixel >> 8) & 0xff) +
+                         114 * static_cast<int>(pixel & 0xff)) / 1000);
+      }
+    }
+    if (light.size() < 100) return "the clock's digits have no room (" + RectText(entry.clip) + ")";
+    std::sort(light.begin(), light.end());
+    const int ground = light[light.size() / 2];
+    const int digits = light[light.size() - light.size() / 20 - 1];
+    if (ground > 70 || digits < 190) {
+      return "the clock's digits do not stand out: ground " + std::to_string(ground) + ", digits " +
+             std::to_string(digits) + " (of 255)";
+    }
+  }
+  return "";
+}
+
 void EndShot(const TScreenShot& pointerGone, const std::vector<TShownWindow>& windowsThen) {
   TTour& tour = *gTour;
   const std::string name = std::to_string(tour.shotsTaken.size() + 1);
@@ -480,6 +571,11 @@ void EndShot(const TScreenShot& pointerGone, const std::vector<TShownWindow>& wi
   SaveShot(tour.first, path);
   tour.thumbnails.push_back(Thumbnail(tour.first));
   for (TScreenFault& fault : CheckScreen(tour.first, pointerGone, tour.firstWindows, windowsThen, tour.assets)) {
+    tour.faults.emplace_back(tour.shotsTaken.size(), std::move(fault));
+  }
+  if (std::string clock = CheckClockDigits(tour.first, tour.firstWindows); !clock.empty()) {
+    TScreenFault fault;
+    fault.text = std::move(clock);
     tour.faults.emplace_back(tour.shotsTaken.size(), std::move(fault));
   }
   for (const TShownWindow& entry : tour.firstWindows) {
@@ -498,6 +594,23 @@ void EndShot(const TScreenShot& pointerGone, const std::vector<TShownWindow>& wi
   if (after) {
     after();
   }
+}
+
+// A tip's arrow pointing up points at the top bar, whose counters and
+// clock it speaks of: its tip reaches the bar, not the board below it.
+void ExpectArrowOnTheBar(const TPopupRequest& request, const std::string& screen) {
+  // The bar lies under the popup's dialog.
+  TWindow* bar = nullptr;
+  for (TModalWindow* modal : GetWindowManager(GetEngine())->ModalStack()) {
+    if (TWindow* found = modal != nullptr ? modal->FindChild("TOPBARWIDGET") : nullptr) bar = found;
+  }
+  TModalWindow* dialog = GetPopupManager()->GetDialog();
+  TWindow* arrow = dialog != nullptr ? dialog->FindChild("arrow") : nullptr;
+  if (request.arrow != kPopupArrowUp || bar == nullptr || arrow == nullptr) return;
+  const TRect barRect = bar->GetScreenRect();
+  const TRect arrowRect = arrow->GetScreenRect();
+  EXPECT_LE(arrowRect.top, barRect.bottom + 4) << screen << ": the arrow of \"" << request.msg.CStr()
+                                               << "\" ends at y " << arrowRect.top << ", below the bar";
 }
 
 // Popups and comics come between the stops: each is shot, then answered
@@ -527,7 +640,8 @@ bool Interrupt(uint32_t now) {
     const TStringTable* strings = GetStringTable();
     // The relax offer and the quit question are declined, so the tour goes on.
     const TString& message = popups->Front()->msg;
-    const bool decline = (message == TString("quitconfirm") && QuitQuestionDeclined()) ||
+    const bool question = message == TString("quitconfirm") || message == TString("leavelevel");
+    const bool decline = (question && QuitQuestionDeclined(message.CStr())) ||
                          (strings != nullptr && message == strings->Format("offerrelax"));
     auto answer = [decline] {
       if (TPopupManager* manager = GetPopupManager(); manager != nullptr && manager->GetPopupWindow() != nullptr) {
@@ -540,6 +654,7 @@ bool Interrupt(uint32_t now) {
       tour.popupShots = 0;
     }
     ++tour.popupShots;
+    ExpectArrowOnTheBar(*popups->Front(), screen);
     tour.tips.Shown(screen + "-popup" + std::to_string(tour.popupShots));
     BeginShot(screen + "-popup" + std::to_string(tour.popupShots), false, answer);
     return true;
@@ -563,6 +678,8 @@ bool Interrupt(uint32_t now) {
     };
     if (tour.comicsShot.insert(picture).second) {
       const std::string name = fs::path(picture).stem().string();
+      // A new reader is told that a click moves on.
+      EXPECT_TRUE(Shown("movieclick")) << "comic " << name;
       BeginShot("comic-" + name, false, next);
     } else {
       next();
@@ -731,6 +848,30 @@ TEST_F(ScreenTourTest, EveryScreenANewPlayerMeetsKeepsTheScreenRules) {
   EXPECT_FALSE(HasLuaError(ReadFile(log))) << ReadFile(log);
   std::printf("%zu screens shot; contact sheet %s\n", tour.shotsTaken.size(),
               (tour.output / "contact-sheet.png").string().c_str());
+}
+
+// A tip whose arrow points up points at the top bar (72 high, as
+// scripts/hud/topbar.lua makes it): the arrow (48 high, centred on its
+// point) reaches into the bar and not only the board below it. Read from
+// the data the game ships, since not every such tip comes on the tour.
+TEST(TourDataTest, ArrowsPointingUpReachTheTopBar) {
+  std::ifstream file(fs::path(RE50_STAGED_ASSETS) / "data" / "popupdata.xml");
+  ASSERT_TRUE(file) << RE50_STAGED_ASSETS;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::regex popup(R"re(<popup\s[^>]*>)re");
+  const std::regex attribute(R"re((\w+)="([^"]*)")re");
+  int arrows = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), popup), end; it != end; ++it) {
+    std::map<std::string, std::string> fields;
+    const std::string element = it->str();
+    for (std::sregex_iterator a(element.begin(), element.end(), attribute); a != end; ++a) {
+      fields[(*a)[1].str()] = (*a)[2].str();
+    }
+    if (fields["arrow"] != "up") continue;
+    ++arrows;
+    EXPECT_LE(std::stoi(fields["arrowy"]) - 24, 72 - 8) << fields["id"] << ": its arrow ends below the bar";
+  }
+  EXPECT_GT(arrows, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The slider through the engine's own start-up: clamping, orientation from
-// the style, the silent first value, paging, dragging past the ends and a
-// slider placed away from its parent's corner.
+// the style, the silent first value, paging or jumping to a click, dragging
+// past the ends and a slider placed away from its parent's corner.
 #include <string>
 #include <vector>
 
@@ -99,6 +99,20 @@ TEST_F(SliderTest, ARailClickPagesWithoutMoving) {
   EXPECT_EQ(slider->GetValue(), 0.5f);
   EXPECT_EQ(slider->GetThumb()->GetRect().left, 90);
   EXPECT_FALSE(slider->IsDragging());
+}
+
+// A jumping slider: a click on the rail takes the thumb there, as a drag
+// would, and a drag from there goes on.
+TEST_F(SliderTest, AJumpingSliderTakesTheThumbToTheClick) {
+  TSlider* slider = Slider("x=200, y=100, w=200, h=20, value=0.5, jump=true");
+  Journal().clear();
+  Send(kEventLeftDown, 200 + 40, 110);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 0.2f);
+  EXPECT_TRUE(slider->IsDragging());
+  Send(kEventMouseMove, 200 + 160, 110);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 0.8f);
+  Send(kEventLeftUp, 200 + 160, 110);
+  EXPECT_EQ(Messages(), (Lines{"9:vol", "9:vol", "10:vol"}));
 }
 
 TEST_F(SliderTest, DraggingPastTheEndsKeepsReporting) {

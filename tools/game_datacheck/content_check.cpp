@@ -343,7 +343,9 @@ class TContentChecker {
   // has, or it is a misspelt tip that never shows.
   void CheckTips() {
     std::set<TString> ids(std::begin(kTipIds), std::end(kTipIds));
-    for (const TString& id : ScriptCalls("ShowTip")) ids.insert(id);
+    for (const char* function : {"ShowTip", "ShowPopup", "Ask", "AskToQuit"}) {
+      for (const TString& id : ScriptCalls(function)) ids.insert(id);
+    }
     for (const TString& id : ids) {
       if (m_popups.count(id) == 0) m_faults.Add("tip '%s' has no popup in %s", Text(id), kPopupFile);
     }

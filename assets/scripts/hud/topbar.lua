@@ -2,7 +2,6 @@
 --   MakeDialog{ ..., dofile("scripts/hud/topbar.lua"), ... }
 -- The bar fills in its counters every tick from the messages the screen
 -- sends it; the "sparkle-*" windows are where scored tokens fly to.
-local gold = { 1, 0.85, 0.4, 1 }
 local white = { 1, 1, 1, 1 }
 
 local function Counter(name, x, w)
@@ -47,8 +46,11 @@ return WidgetTopBar{ x = 0, y = 0, w = 800, h = 72, bg = "widgets/topbar/bar",
       animations = { { key = "main", texture = "widgets/topbar/bubbles", animation = "main" } } },
     PercImage{ name = "cover", x = 12, y = 6, image = "widgets/topbar/cover" },
     Bitmap{ name = "glass", x = 8, y = 2, image = "widgets/topbar/glass" },
-    Text{ name = "timetext", x = -4, y = 22, w = 76, h = 24, flags = kHAlignCenter + kVAlignCenter,
-      label = "#0:00", font = { "__DEFAULT", 18, gold } } },
+    -- The digits on a dark plate, white and larger: over the fluid and the
+    -- glass alone they did not read.
+    Bitmap{ name = "plate", x = 5, y = 21, image = "widgets/topbar/timer-plate" },
+    Text{ name = "timetext", x = 5, y = 21, w = 58, h = 26, flags = kHAlignCenter + kVAlignCenter,
+      label = "#0:00", font = { "__DEFAULT", 20, white } } },
   AnimSprite{ name = "ice", x = 748, y = 36,
     animations = { { key = "idle", texture = "widgets/topbar/ice", animation = "idle", default = "1" },
                    { key = "frozen", texture = "widgets/topbar/ice", animation = "frozen" },

@@ -1,6 +1,7 @@
 #include "platform/host/framework/host_framework.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/platform/display_math.h"
 
@@ -324,6 +325,10 @@ void THostFramework::FrameStep() {
     if (device_.Exists() && callbacks_.inactiveStep) {
       callbacks_.inactiveStep();
     }
+    if (std::exchange(backgroundFrameOwed_, false) && device_.Exists() && !deviceLost_ && !paused_) {
+      MoveAndRenderFrame();
+      return;
+    }
     // A window uncovered or shown again while the game is in the background
     // shows its last picture again (the back buffer still holds it); else
     // it stays black until the game is active.
@@ -336,6 +341,10 @@ void THostFramework::FrameStep() {
   if (paused_) {
     sleep_(50);
   }
+  MoveAndRenderFrame();
+}
+
+void THostFramework::MoveAndRenderFrame() {
   const uint64_t now = paused_ ? pauseCounter_ : SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double time = static_cast<double>(now - startCounter_) / frequency;

@@ -111,7 +111,8 @@ class THostFramework {
   // The shortest time between two drawn frames (one refresh of the display).
   double FramePeriodSeconds() const { return framePeriod_; }
   // The frame step: reset a lost device, sleep 50 ms while inactive (after
-  // the inactive step), else frame-move, frame-render and present.
+  // the inactive step; the first inactive step also moves, renders and
+  // presents the frame owed), else frame-move, frame-render and present.
   void FrameStep();
   uint64_t FramesRendered() const { return framesRendered_; }
   // Called by the frame-render callback when its frame left the back
@@ -128,7 +129,12 @@ class THostFramework {
   // (Re)starts the display timer; its messages drive the frame rule.
   void StartTimer(uint32_t periodMs);
   void StopTimer();
-  void SetActive(bool active) { active_ = active; }
+  // Going into the background leaves one frame owed: the game hears of it
+  // first and shows what it does (its pause), and that picture stays up.
+  void SetActive(bool active) {
+    backgroundFrameOwed_ = backgroundFrameOwed_ || (active_ && !active);
+    active_ = active;
+  }
   // The Pause key as the framework's hot key (off until asked for): it
   // stops and restarts the frame time and the rendering together. While
   // paused the frame step sleeps, then frame-moves with no time passing,
@@ -156,6 +162,8 @@ class THostFramework {
   void Shutdown(int32_t exitCode);
 
  private:
+  // Frame-move, frame-render and present, with the time since the last.
+  void MoveAndRenderFrame();
   static Uint32 OnTimer(Uint32 interval, void* framework);
   void ReadRefreshRate();
   void MapToBackBuffer(int32_t& x, int32_t& y);
@@ -186,6 +194,7 @@ class THostFramework {
   bool pendingLostReport_ = false;  // lost, but the platform not yet told
   bool running_ = false;
   bool active_ = true;
+  bool backgroundFrameOwed_ = false;
   bool pauseHotKey_ = false;
   bool paused_ = false;
   uint64_t pauseCounter_ = 0;  // when the pause began
