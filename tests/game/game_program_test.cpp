@@ -10,9 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include "core/engine/engine.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/window_manager.h"
 #include "core/ui/text_widget.h"
 #include "game/audio/music_table.h"
 #include "game/audio/sound_table.h"
