@@ -61,7 +61,7 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   }
   if (!window.Exists()) {
     const TString title = GetConfig("windowtitle", "Lumeris Application");
-    if (!host_->framework.CreateWindow(title.CStr())) {
+    if (!host_->framework.CreateWindow(title.CStr(), fullScreen)) {
       ReportFatal(TString::Format("ERROR: the window could not be made: %s",
                                   host_->framework.LastError()));
       // The loop, which cannot run without a window, ends with this code.
