@@ -10,6 +10,7 @@
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "platform/device_specs.h"
+#include "platform/host/memory/process_heap.h"
 #include "platform/platform_host_parts.h"
 
 namespace RE50 {
@@ -24,6 +25,9 @@ TString gLastDeviceFailure;
 
 // The platform's display timer period: its ticks drive the frame rule.
 constexpr uint32_t kDisplayTimerMs = 250;
+
+// About a second of frames that drew nothing.
+constexpr int32_t kFramesAtRestBeforeHeapRelease = 60;
 
 bool RejectDevice(const char* line) {
   LogWrite(line);
@@ -388,6 +392,13 @@ void TPlatform::OnFrameRender(double, float) {
   }
   if (written && !hooks_.endFrame()) {
     host_->framework.KeepShownPicture();
+    // A second at rest: the memory the drawn frames used is given back
+    // until the picture changes again.
+    if (++framesAtRest_ == kFramesAtRestBeforeHeapRelease) {
+      ReleaseFreeHeap();
+    }
+  } else {
+    framesAtRest_ = 0;
   }
 }
 
