@@ -324,7 +324,7 @@ constexpr TPlayerStep kToTheFirstLevel[] = {
     {270, 240, kTipPaper, false, 180, 257, nullptr},  // Play
     {170, 440, 0x553085, true, 270, 427, nullptr},    // the chooser: New player
     {170, 440, 0x2F1A49, true, -1, -1, "Bench"},      // the name dialog over it
-    {200, 345, 0x6A419F, true, 280, 347, nullptr},    // OK, once a name is typed
+    {200, 370, 0x6A419F, true, 280, 372, nullptr},    // OK, once a name is typed
     {430, 510, 0x553085, true, 530, 497, nullptr},    // the chooser: Done
     {270, 427, 0xECCFB1, true, 400, 300, nullptr},    // the comic's first page
     {270, 427, 0x3B8AD7, true, 400, 300, nullptr},    // its second page
