@@ -235,6 +235,8 @@ class TPlatform {
   std::unique_ptr<THostParts> host_;
   TPlatformHooks hooks_;
   TString instanceGuardProblem_;  // empty: the lock was taken or not wanted
+  // Frames in a row that kept the picture shown (nothing drawn).
+  int32_t framesAtRest_ = 0;
 };
 
 // The command line the platform keeps for the rest of the program.

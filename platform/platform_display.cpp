@@ -10,6 +10,7 @@
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "platform/device_specs.h"
+#include "platform/host/memory/process_heap.h"
 #include "platform/platform_host_parts.h"
 
 namespace RE50 {
@@ -24,6 +25,9 @@ TString gLastDeviceFailure;
 
 // The platform's display timer period: its ticks drive the frame rule.
 constexpr uint32_t kDisplayTimerMs = 250;
+
+// About a second of frames that drew nothing.
+constexpr int32_t kFramesAtRestBeforeHeapRelease = 60;
 
 bool RejectDevice(const char* line) {
   LogWrite(line);
@@ -61,7 +65,7 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   }
   if (!window.Exists()) {
     const TString title = GetConfig("windowtitle", "Lumeris Application");
-    if (!host_->framework.CreateWindow(title.CStr())) {
+    if (!host_->framework.CreateWindow(title.CStr(), fullScreen)) {
       ReportFatal(TString::Format("ERROR: the window could not be made: %s",
                                   host_->framework.LastError()));
       // The loop, which cannot run without a window, ends with this code.
@@ -391,6 +395,13 @@ void TPlatform::OnFrameRender(double, float) {
   }
   if (written && !hooks_.endFrame()) {
     host_->framework.KeepShownPicture();
+    // A second at rest: the memory the drawn frames used is given back
+    // until the picture changes again.
+    if (++framesAtRest_ == kFramesAtRestBeforeHeapRelease) {
+      ReleaseFreeHeap();
+    }
+  } else {
+    framesAtRest_ = 0;
   }
 }
 

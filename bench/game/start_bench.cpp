@@ -3,17 +3,21 @@
 // without one): the time from the start to the title's first picture in its
 // window, then the title at rest (nothing touched), its CPU share of one core
 // and its resident memory; then the resident memory in the first level, as
-// a new player reaches it by clicks. Beside it the peer engine's first frame (LÖVE's
-// empty scene, from its start to its exit) when RE50_PEERS names the peer
-// scenes and love is installed.
+// a new player reaches it by clicks. Each start is taken beside the peer
+// engine's first frame (LÖVE's empty scene, from its start to its exit, and
+// the most memory it held) when RE50_PEERS names the peer scenes and love is
+// installed: the label gives both figures of the same run, their ratio and
+// the goal.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -33,6 +38,13 @@ using RE50::FitPicture;
 using RE50::TPoint;
 using RE50::TRect;
 using Clock = std::chrono::steady_clock;
+
+// The goals: our start at most this many times LÖVE's first frame, the
+// title's memory at most this many times LÖVE's at its first frame, the first
+// level's memory under this many megabytes.
+constexpr double kStartGoal = 1.25;
+constexpr double kTitleMemoryGoal = 1.15;
+constexpr double kLevelMemoryGoalMb = 140.0;
 
 // The picture is looked for this often.
 constexpr auto kPoll = std::chrono::milliseconds(5);
@@ -165,15 +177,85 @@ std::filesystem::path NewHome(const char* benchmark, int run) {
   return home;
 }
 
+// LÖVE's empty scene from its start to its exit after the first frame: its
+// time and the most memory it held (its first frame is its last).
+struct TPeerStart {
+  double seconds;
+  double residentMb;
+};
+
+// The folder of the peer's first-frame scene; empty, with the reason, when
+// RE50_PEERS names none or love is not installed.
+std::string PeerFirstFrameScene(std::string& reason) {
+  const char* peers = std::getenv("RE50_PEERS");
+  std::string output;
+  if (peers == nullptr || *peers == '\0') {
+    reason = "RE50_PEERS names no peer scenes";
+    return std::string();
+  }
+  if (!RE50::RunCommand("command -v love", output)) {
+    reason = "love is not installed";
+    return std::string();
+  }
+  return std::string(peers) + "/love-firstframe";
+}
+
+// Started directly (no shell between), so that its own peak resident set
+// comes back with its exit.
+std::optional<TPeerStart> RunPeerFirstFrame(const std::string& scene) {
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execlp("love", "love", scene.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) {
+    return std::nullopt;
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  return TPeerStart{std::chrono::duration<double>(Clock::now() - start).count(),
+                    static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+// "name 0.52 s / LÖVE 0.45 s = 1.16 (goal at most 1.25)".
+std::string Beside(const char* name, double ours, double peer, const char* unit, double goal) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %.3g %s / LÖVE %.3g %s = %.2f (goal at most %.2f)", name, ours, unit, peer,
+                unit, ours / peer, goal);
+  return text;
+}
+
 void BM_StartToTitlePicture(benchmark::State& state) {
   Display* display = OpenDisplay(state);
   if (display == nullptr) {
     return;
   }
+  std::string peerReason;
+  const std::string peerScene = PeerFirstFrameScene(peerReason);
   double cpuShare = 0.0;
   double residentMb = 0.0;
+  double oursSeconds = 0.0;
+  double peerSeconds = 0.0;
+  double peerMb = 0.0;
   int run = 0;
   for (auto _ : state) {
+    // The peer first, then ours, on the same display in the same moment of
+    // the machine's load.
+    if (!peerScene.empty()) {
+      const std::optional<TPeerStart> peer = RunPeerFirstFrame(peerScene);
+      if (!peer) {
+        state.SkipWithError("the peer's first-frame scene failed");
+        break;
+      }
+      peerSeconds += peer->seconds;
+      peerMb = std::max(peerMb, peer->residentMb);
+    }
     const std::filesystem::path home = NewHome("re50_start_bench", run++);
     const Clock::time_point start = Clock::now();
     const pid_t pid = StartProgram(home.string());
@@ -186,6 +268,7 @@ void BM_StartToTitlePicture(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(seconds);
+    oursSeconds += seconds;
     std::this_thread::sleep_for(kSettle);
     const double before = CpuSeconds(pid);
     const Clock::time_point restStart = Clock::now();
@@ -200,6 +283,20 @@ void BM_StartToTitlePicture(benchmark::State& state) {
   // Of the last run: the share of one core (1 = a whole core) and megabytes.
   state.counters["title_cpu_share"] = cpuShare;
   state.counters["title_rss_mb"] = residentMb;
+  if (run == 0) {
+    return;
+  }
+  if (peerScene.empty()) {
+    state.SetLabel("no peer figures: " + peerReason);
+    return;
+  }
+  // The means of the same runs, and LÖVE's largest memory.
+  state.counters["love_s"] = peerSeconds / run;
+  state.counters["love_rss_mb"] = peerMb;
+  state.counters["start_ratio"] = oursSeconds / peerSeconds;
+  state.counters["title_rss_ratio"] = residentMb / peerMb;
+  state.SetLabel(Beside("start", oursSeconds / run, peerSeconds / run, "s", kStartGoal) + "; " +
+                 Beside("title", residentMb, peerMb, "MB", kTitleMemoryGoal));
 }
 BENCHMARK(BM_StartToTitlePicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -227,7 +324,7 @@ constexpr TPlayerStep kToTheFirstLevel[] = {
     {270, 240, kTipPaper, false, 180, 257, nullptr},  // Play
     {170, 440, 0x553085, true, 270, 427, nullptr},    // the chooser: New player
     {170, 440, 0x2F1A49, true, -1, -1, "Bench"},      // the name dialog over it
-    {200, 345, 0x6A419F, true, 280, 347, nullptr},    // OK, once a name is typed
+    {200, 370, 0x6A419F, true, 280, 372, nullptr},    // OK, once a name is typed
     {430, 510, 0x553085, true, 530, 497, nullptr},    // the chooser: Done
     {270, 427, 0xECCFB1, true, 400, 300, nullptr},    // the comic's first page
     {270, 427, 0x3B8AD7, true, 400, 300, nullptr},    // its second page
@@ -357,24 +454,10 @@ void BM_FirstLevelResidentMemory(benchmark::State& state) {
   // Of the last run, in megabytes.
   state.counters["title_rss_mb"] = titleMb;
   state.counters["level_rss_mb"] = residentMb;
+  char label[96];
+  std::snprintf(label, sizeof label, "level %.1f MB (goal under %.0f MB)", residentMb, kLevelMemoryGoalMb);
+  state.SetLabel(label);
 }
 BENCHMARK(BM_FirstLevelResidentMemory)->Unit(benchmark::kSecond)->Iterations(1);
-
-// LÖVE's empty scene from its start to its exit after the first frame.
-void BM_LoveStartToFirstFrame(benchmark::State& state) {
-  const char* peers = std::getenv("RE50_PEERS");
-  std::string output;
-  if (peers == nullptr || *peers == '\0' || !RE50::RunCommand("command -v love", output)) {
-    state.SkipWithError("RE50_PEERS names no peer scenes, or love is not installed");
-    return;
-  }
-  const std::string command = "love '" + std::string(peers) + "/love-firstframe' 2>/dev/null";
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    RE50::RunCommand(command, output);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-}
-BENCHMARK(BM_LoveStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

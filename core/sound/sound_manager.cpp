@@ -34,7 +34,8 @@ void TSoundThread::Run(const std::atomic<bool>* stopFlag) {
   }
 }
 
-TSoundManager::TSoundManager() : TSoundManager(std::make_unique<TSoundManagerData>(), true, OpenSystemSoundDevice) {}
+TSoundManager::TSoundManager()
+    : TSoundManager(std::make_unique<TSoundManagerData>(OpenSystemSoundDeviceBeside()), true, OpenSystemSoundDevice) {}
 
 TSoundManager::TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread, TDeviceOpener reopen)
     : TSoundManager(std::make_unique<TSoundManagerData>(std::move(device)), startThread, std::move(reopen)) {}

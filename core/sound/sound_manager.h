@@ -52,8 +52,9 @@ enum class TMuteHold : uint32_t {
 // volumes, the global mute, the device object and the service thread.
 class TSoundManager {
  public:
-  // Opens the system's audio output, becomes the instance and starts the
-  // service thread at normal priority.
+  // Opens the system's audio output (on a thread of its own, see
+  // TSoundManagerData), becomes the instance and starts the service thread
+  // at normal priority.
   TSoundManager();
   // Opens a device to replace one that was removed (null: none).
   using TDeviceOpener = std::function<std::unique_ptr<TSoundDevice>()>;
@@ -62,6 +63,8 @@ class TSoundManager {
   // thread, Update runs only when called, which tests use to step exactly.
   // A removed device is replaced by what reopen gives (none without it).
   TSoundManager(std::unique_ptr<TSoundDevice> device, bool startThread, TDeviceOpener reopen = {});
+  // The given device object, which may still be opening its device.
+  TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread, TDeviceOpener reopen);
   // Stops and joins the thread, kills every instance, frees the device.
   virtual ~TSoundManager();
   TSoundManager(const TSoundManager&) = delete;
@@ -124,7 +127,6 @@ class TSoundManager {
     uint32_t threshold;
   };
 
-  TSoundManager(std::unique_ptr<TSoundManagerData> device, bool startThread, TDeviceOpener reopen);
   void ApplyVolumes();
   // Opens a device in place of the current one. When the output went away
   // (removed), sounds that do not loop end at once and give back their

@@ -14,7 +14,10 @@ namespace RE50 {
 
 namespace {
 
-std::atomic<TSoundDevice*> gSoundDevice{nullptr};
+// The living sound manager's device object. A replaced one is kept until
+// the manager goes, so a reader that took it just before the change still
+// reaches a living object.
+std::atomic<const TSoundManagerData*> gSoundData{nullptr};
 
 // Every fill lands here before it is copied into a buffer, so the buffer
 // (and with it the mixer) is locked only for the copy, never while decoding.
@@ -35,19 +38,34 @@ int32_t SoundAttenuation(float level) {
   return static_cast<int32_t>(-(1.0f - level) * 5000.0f);
 }
 
-TSoundManagerData::TSoundManagerData() : TSoundManagerData(OpenSystemSoundDevice()) {}
+TSoundManagerData::TSoundManagerData(std::future<std::unique_ptr<TSoundDevice>> opening)
+    : opening_(std::move(opening)) {
+  gSoundData.store(this);
+}
 
 TSoundManagerData::TSoundManagerData(std::unique_ptr<TSoundDevice> device) : device_(std::move(device)) {
-  gSoundDevice.store(device_.get());
+  gSoundData.store(this);
 }
 
 TSoundManagerData::~TSoundManagerData() {
-  gSoundDevice.store(nullptr);
+  GetDevice();
+  const TSoundManagerData* self = this;
+  gSoundData.compare_exchange_strong(self, nullptr);
   device_.reset();
 }
 
+TSoundDevice* TSoundManagerData::GetDevice() const {
+  std::call_once(opened_, [this] {
+    if (opening_.valid()) {
+      device_ = opening_.get();
+    }
+  });
+  return device_.get();
+}
+
 TSoundDevice* GetSoundDevice() {
-  return gSoundDevice.load();
+  const TSoundManagerData* data = gSoundData.load();
+  return data != nullptr ? data->GetDevice() : nullptr;
 }
 
 TSoundFade::TSoundFade(float duration, float startLevel, float endLevel, bool stopAtEnd, bool pauseAtEnd)

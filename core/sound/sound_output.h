@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
 
 #include "core/threads/mutex.h"
 #include "platform/host/audio/sound_device.h"
@@ -25,22 +27,30 @@ int32_t SoundAttenuation(float level);
 // none when the system has no sound (the game then runs silent).
 class TSoundManagerData {
  public:
-  // Opens the system's audio output.
-  TSoundManagerData();
+  // The device an opening under way on another thread gives: finding the
+  // system's audio output takes up to a few tenths of a second, which the
+  // program spends on its window meanwhile. The first to ask for the device
+  // waits for the opening to end.
+  explicit TSoundManagerData(std::future<std::unique_ptr<TSoundDevice>> opening);
   // Takes the given device (null: none), e.g. a manual one.
   explicit TSoundManagerData(std::unique_ptr<TSoundDevice> device);
-  // Closes the device and clears the process-wide pointer.
+  // Waits for an opening under way, closes the device and clears the
+  // process-wide pointer.
   ~TSoundManagerData();
   TSoundManagerData(const TSoundManagerData&) = delete;
   TSoundManagerData& operator=(const TSoundManagerData&) = delete;
 
-  TSoundDevice* GetDevice() const { return device_.get(); }
+  // Any thread; waits for the opening once.
+  TSoundDevice* GetDevice() const;
 
  private:
-  std::unique_ptr<TSoundDevice> device_;
+  mutable std::once_flag opened_;
+  mutable std::future<std::unique_ptr<TSoundDevice>> opening_;
+  mutable std::unique_ptr<TSoundDevice> device_;
 };
 
-// The device of the living sound manager, or null when there is none.
+// The device of the living sound manager, or null when there is none; waits
+// for its opening when it is still under way.
 TSoundDevice* GetSoundDevice();
 
 // A volume ramp over its own clock, started when it is made.

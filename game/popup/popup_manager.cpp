@@ -240,6 +240,12 @@ void TPopupManager::Update() {
   if (RE50::TRenderer::HasInstance() && RE50::TRenderer::Instance().IsDrawing()) {
     return;
   }
+  // A popup opens at the earliest on the second update, once the screen
+  // under it was drawn: it fades in from nothing, so the first picture would
+  // show nothing of it, and making it (its script, pictures and sound) held
+  // the program's first picture back.
+  const bool firstUpdate = !updatedBefore_;
+  updatedBefore_ = true;
   const uint32_t now = RE50::GetTimer();
   lastUpdate_ = now;
   if (!gAppActive) {
@@ -268,7 +274,7 @@ void TPopupManager::Update() {
       }
     }
   }
-  if (showing_ || queue_.empty() || now - lastClose_ < kFadeMs) {
+  if (showing_ || queue_.empty() || now - lastClose_ < kFadeMs || firstUpdate) {
     return;
   }
   PlaySound("POPUP-IN");

@@ -137,6 +137,9 @@ class TPopupManager {
   bool dialogOpen_ = false;
   uint32_t lastUpdate_ = 0;
   uint32_t lastClose_ = 0;
+  // The manager's first update came: the frame of its first update is
+  // drawn without a popup.
+  bool updatedBefore_ = false;
   uint32_t fadeStart_ = 0;
   int32_t pressedButton_ = 0;
   RE50::TModalWindow* dialog_ = nullptr;

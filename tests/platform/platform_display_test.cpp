@@ -8,6 +8,7 @@
 #include "core/platform/display_math.h"
 #include "core/settings/settings.h"
 #include "platform/device_specs.h"
+#include "platform/host/memory/process_heap.h"
 #include "tests/platform/platform_fixture.h"
 #include "tests/support/scratch_folder.h"
 
@@ -83,6 +84,38 @@ TEST_F(PlatformDisplayTest, DeviceCallbacksComeInTheirOrder) {
 
   platform_.reset();
   EXPECT_EQ(TakeLog(), "m43") << "lost, then destroyed at exit";
+}
+
+// A screen that draws nothing for about a second gives the heap's free
+// memory back, once, until a frame draws again.
+TEST_F(PlatformDisplayTest, ASecondAtRestGivesTheFreeHeapBackOnce) {
+  platform_->SetActive(true);
+  bool changed = false;
+  platform_->Hooks().beginFrame = [](std::function<void()> clear) {
+    clear();
+    return true;
+  };
+  platform_->Hooks().endFrame = [&changed] { return changed; };
+  const auto frames = [this](int count) {
+    for (int i = 0; i < count; ++i) {
+      Framework().FrameStep();
+    }
+  };
+  changed = true;
+  frames(1);
+  changed = false;
+  const uint64_t before = FreeHeapReleaseCount();
+  frames(59);
+  EXPECT_EQ(FreeHeapReleaseCount(), before) << "59 frames at rest";
+  frames(1);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 1) << "the 60th";
+  frames(120);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 1) << "once for the whole rest";
+  changed = true;
+  frames(1);
+  changed = false;
+  frames(60);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 2) << "again after a drawn frame";
 }
 
 TEST_F(PlatformDisplayTest, FullScreenLetterboxFitsTheGameIntoTheDesktopRatio) {

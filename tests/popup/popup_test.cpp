@@ -82,6 +82,24 @@ TEST_F(PopupTest, TwoQueuedPopupsShareOneDialogAndOpen300MsApart) {
   EXPECT_FALSE(Popups().IsDialogOpen());
 }
 
+// The program's first picture comes without the popup waiting for it (it
+// would fade in from nothing there): it opens on the next update.
+TEST_F(PopupTest, TheFirstUpdateOpensNoPopupTheNextDoes) {
+  DestroyPopupManager();
+  TPopupManager::Load("data/popupdata.xml");
+  ASSERT_NE(GetPopupManager(), nullptr);
+  auto shown = std::make_shared<int32_t>(-1);
+  Popups().Enqueue(Request("#one", shown), false);
+  Step(10);
+  EXPECT_FALSE(Popups().IsShowing());
+  EXPECT_EQ(*shown, kPopupQueued);
+  EXPECT_EQ(Played("POPUP-IN"), 0u);
+  Step(10);
+  EXPECT_TRUE(Popups().IsShowing());
+  EXPECT_EQ(*shown, kPopupShown);
+  EXPECT_EQ(Played("POPUP-IN"), 1u);
+}
+
 TEST_F(PopupTest, AnUrgentRequestWaitsForThePopupOnScreen) {
   auto first = std::make_shared<int32_t>(-1);
   auto urgent = std::make_shared<int32_t>(-1);

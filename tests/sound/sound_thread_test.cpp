@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -64,6 +65,44 @@ TEST_F(SoundThreadTest, TheThreadServicesUntilTeardownJoinsIt) {
   EXPECT_EQ(GetSoundDevice(), nullptr);
   EXPECT_TRUE(loop->IsDonePlaying()) << "teardown stops what plays";
   EXPECT_FALSE(loop->GetData().IsPlaying());
+}
+
+// The device opens beside the caller, which goes on (the program makes its
+// window meanwhile); a sound made before the opening ends waits for it and
+// gets its buffer on the device.
+TEST_F(SoundThreadTest, TheDeviceOpensBesideTheCallerAndTheFirstSoundWaitsForIt) {
+  folder_.WriteTone("click.ogg", 44100, 1, 4410);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> opening{false};
+  TSoundDevice* opened = nullptr;
+  auto open = [&]() -> std::unique_ptr<TSoundDevice> {
+    opening = true;
+    // Bounded, so that an opening in the caller's own thread fails the
+    // test instead of hanging it.
+    if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      return nullptr;
+    }
+    auto device = std::make_unique<TSoundDevice>();
+    opened = device.get();
+    return device;
+  };
+  auto manager = std::make_unique<TSoundManager>(
+      std::make_unique<TSoundManagerData>(std::async(std::launch::async, open)), false, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return opening.load(); }));
+
+  std::shared_ptr<TSoundInstance> first;
+  std::thread player([&] { first = TSound::Get("click.ogg?inmemory", false)->Play(false, 0.0f); });
+  release.set_value();
+  player.join();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(GetSoundDevice(), opened);
+  EXPECT_EQ(manager->GetDevice(), opened);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->GetData().HasBuffer());
+  EXPECT_EQ(folder_.CountInLog("No DirectSound handle found"), 0);
+  manager.reset();
+  EXPECT_EQ(GetSoundDevice(), nullptr);
 }
 
 TEST_F(SoundThreadTest, SoundsLoadOnTheLoaderThroughTheAssetManager) {

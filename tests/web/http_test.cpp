@@ -193,6 +193,16 @@ TEST_F(HttpTest, GetPutsTheFieldsIntoTheUrl) {
   EXPECT_NE(reply.find("pragma: \n"), std::string::npos) << "a plain GET asks no cache header: " << reply;
 }
 
+// The program leaves libcurl's set-up to the first request where that is
+// safe beside its other threads: a request opens the library itself.
+TEST_F(HttpTest, TheFirstRequestOpensTheLibraryItself) {
+  CloseHttpLibrary();
+  TSimpleHttp http;
+  http.Begin(Url("/echo").c_str(), false, "");
+  const std::string reply = Fetch(http);
+  EXPECT_NE(reply.find("method: GET\n"), std::string::npos) << reply;
+}
+
 TEST_F(HttpTest, PostSendsTheFormBodyWithItsHeaders) {
   const struct {
     std::vector<std::pair<const char*, const char*>> fields;

@@ -85,4 +85,23 @@ std::unique_ptr<TSoundDevice> OpenSystemSoundDevice() {
   return device;
 }
 
+std::future<std::unique_ptr<TSoundDevice>> OpenSystemSoundDeviceBeside() {
+  using TPromise = std::promise<std::unique_ptr<TSoundDevice>>;
+  auto promise = std::make_unique<TPromise>();
+  std::future<std::unique_ptr<TSoundDevice>> opening = promise->get_future();
+  const auto open = [](void* data) {
+    const std::unique_ptr<TPromise> kept(static_cast<TPromise*>(data));
+    kept->set_value(OpenSystemSoundDevice());
+    return 0;
+  };
+  SDL_Thread* thread = SDL_CreateThread(open, "sound open", promise.get());
+  if (thread == nullptr) {
+    promise->set_value(OpenSystemSoundDevice());
+    return opening;
+  }
+  promise.release();
+  SDL_DetachThread(thread);
+  return opening;
+}
+
 }  // namespace RE50

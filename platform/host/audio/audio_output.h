@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <memory>
 
 #include "platform/host/audio/sound_device.h"
@@ -11,5 +12,10 @@ namespace RE50 {
 // hears nothing. The game then runs silent. The "disk" driver writes what is
 // heard to the file named by SDL_DISKAUDIOFILE.
 std::unique_ptr<TSoundDevice> OpenSystemSoundDevice();
+
+// The same on a thread of SDL's own (which frees what SDL keeps for the
+// thread when it ends), so that the caller goes on meanwhile; the future
+// gives the device.
+std::future<std::unique_ptr<TSoundDevice>> OpenSystemSoundDeviceBeside();
 
 }  // namespace RE50

@@ -120,11 +120,11 @@ const char* THostFramework::LastError() const {
   return !error_.empty() ? error_.c_str() : window_.LastError();
 }
 
-bool THostFramework::CreateWindow(const char* title) {
+bool THostFramework::CreateWindow(const char* title, bool coverDisplay) {
   if (!initialised_) {
     return false;
   }
-  if (!window_.Create(title, kDefaultWidth, kDefaultHeight)) {
+  if (!window_.Create(title, kDefaultWidth, kDefaultHeight, coverDisplay)) {
     error_.clear();  // the window's own reason answers
     return false;
   }

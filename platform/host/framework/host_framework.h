@@ -70,8 +70,9 @@ class THostFramework {
   bool IsInitialised() const { return initialised_; }
   void SetCallbacks(THostCallbacks callbacks) { callbacks_ = std::move(callbacks); }
 
-  // The window, not shown at a size of its own until a device is made.
-  bool CreateWindow(const char* title);
+  // The window, not shown at a size of its own until a device is made; one
+  // that is to be full screen opens over its display (THostWindow::Create).
+  bool CreateWindow(const char* title, bool coverDisplay = false);
   THostWindow& Window() { return window_; }
   TGlDevice& Device() { return device_; }
 

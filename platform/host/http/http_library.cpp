@@ -54,6 +54,15 @@ void OpenHttpLibrary() {
   gShuttingDown.store(false, std::memory_order_release);
 }
 
+bool HttpLibraryOpensBesideThreads() {
+#ifdef CURL_VERSION_THREADSAFE
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info != nullptr && (info->features & CURL_VERSION_THREADSAFE) != 0;
+#else
+  return false;
+#endif
+}
+
 void CloseHttpLibrary() {
   THttpLibrary& library = Library();
   gShuttingDown.store(true, std::memory_order_release);

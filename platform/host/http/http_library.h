@@ -16,6 +16,9 @@ namespace RE50 {
 // again is harmless.
 void OpenHttpLibrary();
 void CloseHttpLibrary();
+// Whether this libcurl's global set-up is safe beside other threads (7.84
+// and later, built for it): then the first request may open the library.
+bool HttpLibraryOpensBesideThreads();
 // True from the start of CloseHttpLibrary until the next OpenHttpLibrary:
 // transfers check it and stop at once.
 bool IsHttpShuttingDown();

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <atomic>
+
 namespace RE50 {
 
 void ConfigureProcessHeap() {
@@ -21,6 +23,21 @@ void ConfigureProcessHeap() {
   // in a busy level that was most of the main thread's time, and a frame
   // took 30-40 ms instead of 9.
   mallopt(M_TOP_PAD, 8 * 1024 * 1024);
+}
+
+namespace {
+
+std::atomic<uint64_t> gFreeHeapReleases{0};
+
+}  // namespace
+
+void ReleaseFreeHeap() {
+  malloc_trim(0);
+  gFreeHeapReleases.fetch_add(1);
+}
+
+uint64_t FreeHeapReleaseCount() {
+  return gFreeHeapReleases.load();
 }
 
 }  // namespace RE50

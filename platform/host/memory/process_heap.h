@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace RE50 {
 
@@ -7,5 +8,12 @@ namespace RE50 {
 // for the renderer's memory of one frame. Called once, before the engine
 // starts its threads.
 void ConfigureProcessHeap();
+
+// Gives the heaps' free pages back to the system, the room kept at the top
+// included: for a screen at rest, which draws nothing (a frame drawn again
+// later faults in what it needs once more).
+void ReleaseFreeHeap();
+// How often ReleaseFreeHeap ran in this process.
+uint64_t FreeHeapReleaseCount();
 
 }  // namespace RE50

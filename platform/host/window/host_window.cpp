@@ -3,20 +3,36 @@
 #include <SDL_syswm.h>
 
 // Last: Xlib defines short macro names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace RE50 {
+
+namespace {
+
+// The first display's bounds, where a new window opens.
+bool FirstDisplayBounds(SDL_Rect& bounds) {
+  return SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
+}
+
+}  // namespace
 
 THostWindow::~THostWindow() {
   Destroy();
 }
 
-bool THostWindow::Create(const char* title, int32_t width, int32_t height) {
+bool THostWindow::Create(const char* title, int32_t width, int32_t height, bool coverDisplay) {
   if (window_ != nullptr) {
     return true;
   }
-  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  SDL_Rect bounds;
+  if (coverDisplay && FirstDisplayBounds(bounds)) {
+    window_ = SDL_CreateWindow(title, bounds.x, bounds.y, bounds.w, bounds.h,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+  } else {
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  }
   if (window_ == nullptr) {
     KeepSdlError();
     return false;
@@ -87,20 +103,59 @@ bool THostWindow::CoverDisplay() {
   // A window manager takes the full-screen request; without one (a bare X
   // server, Xvfb) nobody does, and SDL would report the display's size for
   // a window that kept its own. So the window is first made to cover the
-  // display by itself: no frame, at the display's origin, at its size.
-  SDL_SetWindowBordered(window_, SDL_FALSE);
-  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-  SDL_SetWindowSize(window_, bounds.w, bounds.h);
-  SDL_PumpEvents();
+  // display by itself: no frame, at the display's origin, at its size. A
+  // window that already does is left alone: SDL waits a tenth of a second
+  // for a move or resize that changes nothing, and as long for a
+  // full-screen request that no window manager answers.
+  int x = 0;
+  int y = 0;
   int w = 0;
   int h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
   SDL_GetWindowSize(window_, &w, &h);
+  const bool framed = (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0;
+  if (framed || x != bounds.x || y != bounds.y || w != bounds.w || h != bounds.h) {
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &w, &h);
+  }
   const bool covered = w == bounds.w && h == bounds.h;
+  if (covered && !WindowManagerRuns()) {
+    return true;
+  }
   const bool requested = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   if (!requested) {
     KeepSdlError();
   }
   return covered || requested;
+}
+
+bool THostWindow::WindowManagerRuns() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ == nullptr || SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return true;
+  }
+  // An EWMH window manager names its check window on the root window.
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) {
+    return false;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data);
+  const bool named = status == Success && type == XA_WINDOW && count == 1;
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return named;
 }
 
 TPoint THostWindow::DrawableSize() const {

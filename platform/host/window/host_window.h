@@ -19,8 +19,11 @@ class THostWindow {
   THostWindow& operator=(const THostWindow&) = delete;
 
   // Opens the window with a client area of width by height, ready for an
-  // OpenGL context. False (with SDL's reason in error) when it cannot.
-  bool Create(const char* title, int32_t width, int32_t height);
+  // OpenGL context; one that is to cover its display (SetMode's full screen)
+  // opens frameless at the display's place and size instead, so that no move
+  // or resize waits for it afterwards. False (with SDL's reason in error)
+  // when it cannot.
+  bool Create(const char* title, int32_t width, int32_t height, bool coverDisplay = false);
   void Destroy();
   bool Exists() const { return window_ != nullptr; }
   SDL_Window* Handle() const { return window_; }
@@ -70,6 +73,9 @@ class THostWindow {
   // Makes the window cover its display; false when neither SDL's
   // full-screen request nor a frameless window at the display's size took.
   bool CoverDisplay();
+  // Whether a window manager runs that could take a full-screen request
+  // (on X11: one that names itself on the root window; elsewhere assumed).
+  bool WindowManagerRuns() const;
   // A copy of SDL's reason: its own text changes with the next failing call.
   void KeepSdlError() { error_ = SDL_GetError(); }
 
