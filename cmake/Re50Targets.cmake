@@ -131,3 +131,38 @@ function(re50_embed_text target file symbol)
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
 endfunction()
+
+# re50_precompile_std_headers(): every library and program of the tree that
+# has no precompiled header of its own compiles with the standard library's
+# headers precompiled once. They are most of what each source file parses
+# (a game source: about 65,000 of its 75,000 lines), so this about halves a
+# file's compile time, which counts most on a build machine of few cores.
+function(re50_precompile_std_headers)
+  set(source ${PROJECT_BINARY_DIR}/std_headers.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled standard headers' own object.\n")
+  add_library(re50_std_headers OBJECT ${source})
+  target_precompile_headers(re50_std_headers PRIVATE
+    <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio> <cstring>
+    <deque> <filesystem> <fstream> <functional> <list> <map> <memory> <mutex> <optional> <set> <sstream>
+    <string> <string_view> <thread> <unordered_map> <unordered_set> <utility> <variant> <vector>)
+  set(pending ${PROJECT_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" OR target STREQUAL re50_std_headers)
+        continue()
+      endif()
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(sources ${target} SOURCES)
+      if(own OR reused OR NOT sources)
+        continue()
+      endif()
+      target_precompile_headers(${target} REUSE_FROM re50_std_headers)
+    endforeach()
+  endwhile()
+endfunction()
