@@ -81,6 +81,11 @@ void TPlatform::SetDisplayMode(int32_t width, int32_t height, bool fullScreen, b
   settings.width = deviceWidth;
   settings.height = deviceHeight;
   settings.windowed = !fullScreen;
+  // Without letterbox the back buffer keeps the game's size and is stretched
+  // over the whole display, whatever its shape; with it the back buffer
+  // takes the desktop's shape and shows the game area undistorted between
+  // bars.
+  settings.stretched = fullScreen && !useLetterbox;
   // Try the level asked for, then each lower one. Odd or negative levels
   // would never meet 0 on the way down, so the walk stops at or below it.
   gLastDeviceFailure = TString();

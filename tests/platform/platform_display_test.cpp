@@ -131,17 +131,31 @@ TEST_F(PlatformDisplayTest, FullScreenLetterboxFitsTheGameIntoTheDesktopRatio) {
   const TPoint offset = platform_->GetLetterboxOffset();
   EXPECT_EQ(offset.x, (expected.x - 800) / 2);
   EXPECT_EQ(offset.y, (expected.y - 600) / 2);
+  EXPECT_EQ(Framework().ShownRect(desktop.x, desktop.y), FitPicture(expected.x, expected.y, desktop.x, desktop.y))
+      << "the desktop's shape, kept";
 
-  // Without letterbox the device keeps the game size, scaled onto the desktop.
+  // Without letterbox the device keeps the game size, stretched over the
+  // whole desktop; what is drawn and where the pointer lands go together.
   EXPECT_TRUE(platform_->SetLetterbox(false));
   EXPECT_EQ(platform_->deviceWidth, 800);
   EXPECT_EQ(platform_->deviceHeight, 600);
+  EXPECT_EQ(platform_->GetLetterboxOffset().x, 0);
+  EXPECT_EQ(platform_->GetLetterboxOffset().y, 0);
+  EXPECT_EQ(Framework().ShownRect(desktop.x, desktop.y), TRect(0, 0, desktop.x, desktop.y));
+  int32_t x = 800;
+  int32_t y = 600;
+  Framework().MapToWindow(x, y);
+  EXPECT_EQ(x, desktop.x) << "the game's corner at the desktop's";
+  EXPECT_EQ(y, desktop.y);
   Framework().FrameStep();
 
   EXPECT_TRUE(platform_->SetFullscreen(false));
   EXPECT_FALSE(platform_->IsFullscreen());
   EXPECT_FALSE(platform_->SetLetterbox(true) && platform_->IsFullscreen());
   EXPECT_EQ(platform_->deviceWidth, 800) << "a windowed display ignores letterbox";
+  EXPECT_TRUE(platform_->SetLetterbox(false));
+  EXPECT_EQ(Framework().ShownRect(800, 600), TRect(0, 0, 800, 600));
+  EXPECT_EQ(Framework().ShownRect(1600, 600), TRect(400, 0, 1200, 600)) << "a window never stretches the game";
 }
 
 // The tests' X server has no window manager, which would size a full-screen

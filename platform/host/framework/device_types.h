@@ -50,6 +50,10 @@ struct TDeviceSettings {
   int32_t width = 640;
   int32_t height = 480;
   bool windowed = true;
+  // Full screen only: the picture stretched over the whole display, as a
+  // display running at the game's own mode would show it, rather than as
+  // large as fits with its shape kept and bars beside it.
+  bool stretched = false;
   int32_t samples = 0;  // 0 for none
   bool multithreaded = false;
   bool lockableBackBuffer = false;

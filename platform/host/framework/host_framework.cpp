@@ -145,7 +145,7 @@ void THostFramework::MapToBackBuffer(int32_t& x, int32_t& y) {
   TPoint window;
   TPoint buffer;
   if (WindowAndBufferSizes(window, buffer)) {
-    const TRect shown = FitPicture(buffer.x, buffer.y, window.x, window.y);
+    const TRect shown = ShownRect(window.x, window.y);
     x = static_cast<int32_t>(static_cast<int64_t>(x - shown.left) * buffer.x / (shown.right - shown.left));
     y = static_cast<int32_t>(static_cast<int64_t>(y - shown.top) * buffer.y / (shown.bottom - shown.top));
   }
@@ -155,10 +155,18 @@ void THostFramework::MapToWindow(int32_t& x, int32_t& y) {
   TPoint window;
   TPoint buffer;
   if (WindowAndBufferSizes(window, buffer)) {
-    const TRect shown = FitPicture(buffer.x, buffer.y, window.x, window.y);
+    const TRect shown = ShownRect(window.x, window.y);
     x = shown.left + static_cast<int32_t>(static_cast<int64_t>(x) * (shown.right - shown.left) / buffer.x);
     y = shown.top + static_cast<int32_t>(static_cast<int64_t>(y) * (shown.bottom - shown.top) / buffer.y);
   }
+}
+
+TRect THostFramework::ShownRect(int32_t areaWidth, int32_t areaHeight) const {
+  if (settings_.stretched && !settings_.windowed) {
+    return TRect(0, 0, areaWidth, areaHeight);
+  }
+  const TBackBufferDesc& buffer = device_.BackBuffer();
+  return FitPicture(buffer.width, buffer.height, areaWidth, areaHeight);
 }
 
 TPoint THostFramework::CursorPosition() {
@@ -376,8 +384,7 @@ void THostFramework::MoveAndRenderFrame() {
 bool THostFramework::PresentFrame() {
   presentDue_ = false;
   const TPoint drawable = window_.DrawableSize();
-  const TBackBufferDesc& buffer = device_.BackBuffer();
-  if (!device_.Present(drawable.x, drawable.y, FitPicture(buffer.width, buffer.height, drawable.x, drawable.y))) {
+  if (!device_.Present(drawable.x, drawable.y, ShownRect(drawable.x, drawable.y))) {
     SetDeviceLost();
     return false;
   }

@@ -87,9 +87,14 @@ class THostFramework {
   // Test hook and the present's failure path: the device is lost; the next
   // frame step reports the loss and resets it.
   void SetDeviceLost();
-  // Shows the back buffer in the window (the picture scaled with its shape
-  // kept), as each frame step ends; the device is lost when that fails.
+  // Shows the back buffer in the window (in ShownRect), as each frame step
+  // ends; the device is lost when that fails.
   bool PresentFrame();
+  // Where the back buffer is shown in a window area of the size: over all
+  // of it in a stretched full screen, else as large as fits with its shape
+  // kept, centred. The present and the mapping of pointer positions both
+  // ask here, so a click lands on what is drawn under it.
+  TRect ShownRect(int32_t areaWidth, int32_t areaHeight) const;
 
   // Runs until a quit message or a termination signal (SIGTERM, SIGINT,
   // SIGHUP; the exit code is then 0): 0, or a failure code when no device
