@@ -35,7 +35,7 @@ inline constexpr int32_t kUserGameOver = 4;
 inline constexpr std::array<TPreferenceKey, 13> kPreferenceKeys = {{
     {kPrefCurrentUser, false, true, -1, ""},
     {kPrefFullScreen, false, true, 1, ""},
-    {kPrefLetterbox, false, true, 0, ""},
+    {kPrefLetterbox, false, true, 1, ""},
     {kPrefName, true, false, 0, ""},
     {kPrefSoundLevel, true, true, 750, ""},
     {kPrefMusicLevel, true, true, 750, ""},

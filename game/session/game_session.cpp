@@ -40,6 +40,9 @@ constexpr const char* kCurrentLevelKey = "currentlevel";
 constexpr const char* kTipsKey = "Tips";
 constexpr const char* kUserGameStateKey = "userGameState";
 constexpr int32_t kDefaultLevel = 750;
+// A player who never chose sees the picture with its shape kept (bars on a
+// wide display); switching letterbox off stretches it over the display.
+constexpr int32_t kDefaultLetterbox = 1;
 // Levels are in thousandths; below this the group is silent.
 constexpr int32_t kQuietestLevel = 50;
 constexpr int32_t kGameOverState = 4;
@@ -148,7 +151,7 @@ TString TGameSession::TakeNotSavedNotice(RE50::TStringTable& strings) {
 
 void TGameSession::ApplyDisplaySettings() {
   const bool fullScreen = prefs_->GetInt(kFullScreenKey, 1, kGlobal) == 1;
-  const bool letterbox = prefs_->GetInt(kLetterboxKey, 0, kGlobal) == 1;
+  const bool letterbox = prefs_->GetInt(kLetterboxKey, kDefaultLetterbox, kGlobal) == 1;
   RE50::SetConfig("vsync", fullScreen ? "1" : "0");
   if (RE50::TEngine* engine = Engine()) {
     engine->SetDisplay(kDisplayWidth, kDisplayHeight, fullScreen, letterbox, 0);

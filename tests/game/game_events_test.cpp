@@ -79,8 +79,9 @@ TEST_F(GameEventsTest, GlobalKeysAndWhatReachesTheWindows) {
     Manager()->PushModal(new TKeyDialog("keys", keys));
 
     // 'L' in a window is used up and changes nothing.
+    const bool letterbox = session.IsLetterbox();
     Send(RE50::kEventKeyDown, 'L');
-    EXPECT_FALSE(session.IsLetterbox());
+    EXPECT_EQ(session.IsLetterbox(), letterbox);
     EXPECT_TRUE(keys.empty());
 
     // 'F' switches while full screen is not blocked, and counts as an interruption.

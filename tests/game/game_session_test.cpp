@@ -288,10 +288,18 @@ TEST_F(GameSessionTest, TheDisplayIsSetFromThePreferences) {
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
 
+    // Letterbox until the player switches it off; what was stored is kept.
+    EXPECT_TRUE(session.IsLetterbox()) << "nothing stored yet";
     EXPECT_EQ(Lua("ToggleLetterbox()"), "true");
-    EXPECT_TRUE(session.IsLetterbox());
-    EXPECT_EQ(prefs.GetInt("letterbox", -1, RE50::TPrefsDB::kInstallGlobals), 1);
+    EXPECT_FALSE(session.IsLetterbox());
+    EXPECT_EQ(prefs.GetInt("letterbox", -1, RE50::TPrefsDB::kInstallGlobals), 0);
     EXPECT_EQ(gInterruptCount, interrupts) << "a letterbox switch is no interruption";
+    session.ApplyDisplaySettings();
+    EXPECT_FALSE(session.IsLetterbox()) << "a stored 0";
+    EXPECT_EQ(Lua("ToggleLetterbox()"), "true");
+    EXPECT_EQ(prefs.GetInt("letterbox", -1, RE50::TPrefsDB::kInstallGlobals), 1);
+    session.ApplyDisplaySettings();
+    EXPECT_TRUE(session.IsLetterbox()) << "a stored 1";
 
     if (Lua("ToggleFullScreen()") == "true") {
       EXPECT_TRUE(session.IsFullScreen());

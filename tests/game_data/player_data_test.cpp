@@ -210,7 +210,7 @@ TEST_F(PlayerDataTest, TheSingletonIsMadeOnceAndPreferenceDefaultsAreKnown) {
     const char* key;
     bool perUser;
     int32_t defaultInt;
-  } cases[] = {{"curuser", false, -1}, {"fullscreen", false, 1}, {"letterbox", false, 0},
+  } cases[] = {{"curuser", false, -1}, {"fullscreen", false, 1}, {"letterbox", false, 1},
                {"soundlevel", true, 750}, {"musiclevel", true, 750}, {"soundoff", true, 0},
                {"userGameState", true, 0}};
   for (const auto& c : cases) {

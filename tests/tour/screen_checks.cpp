@@ -21,6 +21,7 @@
 #include "game/ui/anim_sprite.h"
 #include "game/ui/state_window.h"
 #include "platform/host/gfx/gfx_device.h"
+#include "platform/platform.h"
 #include "platform/renderer/renderer_impl.h"
 #include "tests/tour/panel_checks.h"
 
@@ -391,8 +392,14 @@ TScreenShot ReadScreen(TPoint mouse) {
   if (!TRenderer::HasInstance()) {
     return shot;
   }
+  // A letterboxed back buffer holds the game area at the letterbox offset.
+  TPoint origin;
+  if (TEngine* engine = GetEngine(); engine != nullptr && engine->GetPlatform() != nullptr) {
+    origin = engine->GetPlatform()->GetLetterboxOffset();
+  }
+  const TRect area(origin.x, origin.y, origin.x + kW, origin.y + kH);
   TGfxDevice* device = TRenderer::Instance().BackEnd().GetDevice();
-  if (device == nullptr || device->ReadPixels(kScreen, shot.pixels) != 0) {
+  if (device == nullptr || device->ReadPixels(area, shot.pixels) != 0) {
     shot.pixels.clear();
   }
   return shot;
