@@ -64,7 +64,8 @@ function(re50_use_test_headers target)
   endif()
 endfunction()
 
-# re50_add_test(<name> [TSAN] [WINDOW | OWN_DISPLAY] SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
+# re50_add_test(<name> [TSAN] [WINDOW | OWN_DISPLAY [SCREEN <width>x<height>]] SOURCES ... LIBS ...
+#               [LABELS ...] [ENVIRONMENT ...])
 # A GoogleTest program run by CTest as one test. TSAN marks a test that the
 # test script also builds and runs under ThreadSanitizer (target tsan_tests).
 # WINDOW marks a test that opens a window: it runs on software GL with SDL's
@@ -74,15 +75,19 @@ endfunction()
 # starts them first (a high COST) and the other tests fill the other cores
 # meanwhile, instead of the chain of window tests running on alone at the end.
 # OWN_DISPLAY marks a window test that runs on an Xvfb display of its own
-# (xvfb-run), so that it may run beside the others: for a long one.
+# (xvfb-run), so that it may run beside the others: for a long one, or one
+# that needs a SCREEN of another size than the usual 1280x1024.
 function(re50_add_test name)
-  cmake_parse_arguments(T "TSAN;WINDOW;OWN_DISPLAY" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "TSAN;WINDOW;OWN_DISPLAY" "SCREEN" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x1024)
+  endif()
   add_executable(${name})
   re50_add_test_sources(${name} ${T_SOURCES})
   re50_use_test_headers(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   if(T_OWN_DISPLAY)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}> --gtest_brief=1)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN}x24" $<TARGET_FILE:${name}> --gtest_brief=1)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   endif()
