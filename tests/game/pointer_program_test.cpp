@@ -18,7 +18,6 @@
 #include "core/files/settings_xml.h"
 #include "core/platform/display_math.h"
 #include "core/platform/key_codes.h"
-#include "core/render/renderer.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
 #include "core/ui/button.h"
@@ -29,11 +28,10 @@
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "platform/host/framework/host_framework.h"
-#include "platform/host/gfx/gfx_device.h"
 #include "platform/host/window/host_window.h"
 #include "platform/platform.h"
-#include "platform/renderer/renderer_impl.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/game_area.h"
 #include "tests/support/staged_game.h"
 
 
@@ -61,8 +59,9 @@ void MovePointerTo(const TPoint& game) {
   if (framework == nullptr) {
     return;
   }
-  int32_t x = game.x;
-  int32_t y = game.y;
+  const TRect area = GameAreaInBackBuffer();
+  int32_t x = area.left + game.x;
+  int32_t y = area.top + game.y;
   framework->MapToWindow(x, y);
   int left = 0;
   int top = 0;
@@ -78,16 +77,6 @@ void PushKey(SDL_Keycode key) {
     event.key.keysym.sym = key;
     SDL_PushEvent(&event);
   }
-}
-
-// The back buffer's game area, as the last frame drew it.
-std::vector<uint32_t> ReadGameArea() {
-  std::vector<uint32_t> pixels;
-  TGfxDevice* device = TRenderer::Instance().BackEnd().GetDevice();
-  if (device == nullptr || device->ReadPixels(TRect(0, 0, kGameWidth, kGameHeight), pixels) != 0) {
-    pixels.clear();
-  }
-  return pixels;
 }
 
 bool NearPointer(const TPoint& pointer, int32_t x, int32_t y) {

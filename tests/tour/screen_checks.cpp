@@ -8,7 +8,6 @@
 
 #include "core/engine/engine.h"
 #include "core/image/image_codecs.h"
-#include "core/render/renderer.h"
 #include "core/ui/button.h"
 #include "core/ui/image.h"
 #include "core/ui/modal_window.h"
@@ -20,9 +19,7 @@
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/state_window.h"
-#include "platform/host/gfx/gfx_device.h"
-#include "platform/platform.h"
-#include "platform/renderer/renderer_impl.h"
+#include "tests/support/game_area.h"
 #include "tests/tour/panel_checks.h"
 
 namespace RE50 {
@@ -389,17 +386,8 @@ bool WritePng(const std::vector<uint32_t>& pixels, int32_t width, int32_t height
 TScreenShot ReadScreen(TPoint mouse) {
   TScreenShot shot;
   shot.mouse = mouse;
-  if (!TRenderer::HasInstance()) {
-    return shot;
-  }
-  // A letterboxed back buffer holds the game area at the letterbox offset.
-  TPoint origin;
-  if (TEngine* engine = GetEngine(); engine != nullptr && engine->GetPlatform() != nullptr) {
-    origin = engine->GetPlatform()->GetLetterboxOffset();
-  }
-  const TRect area(origin.x, origin.y, origin.x + kW, origin.y + kH);
-  TGfxDevice* device = TRenderer::Instance().BackEnd().GetDevice();
-  if (device == nullptr || device->ReadPixels(area, shot.pixels) != 0) {
+  shot.pixels = ReadGameArea();
+  if (shot.pixels.size() != static_cast<size_t>(kW) * kH) {
     shot.pixels.clear();
   }
   return shot;
