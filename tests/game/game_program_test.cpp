@@ -60,16 +60,6 @@ int LiveSingletons() {
          (GetLevelTable() != nullptr);
 }
 
-void PushKey(SDL_Keycode key) {
-  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-  }
-}
-
 bool ProgramInit(const char* commandLine) {
   const bool result = OnGameInit(commandLine);
   gRun.singletonsAfterInit = LiveSingletons();
@@ -101,7 +91,7 @@ void ProgramUpdate(float elapsedSeconds) {
   gRun.cursor = gRun.cursor || GetCustomCursor() != nullptr;
   const bool title = GetMusicTable() != nullptr && GetMusicTable()->GetCurrentId() == RE50::TString("TITLE");
   if (gRun.updates == 3) {
-    PushKey(SDLK_f);
+    RE50::PressKey(SDLK_f);
   } else if (gRun.updates >= 8 && title && gRun.titleUpdate == 0) {
     gRun.titleUpdate = gRun.updates;
     gRun.fullScreenAfter = GetGameSession()->IsFullScreen();

@@ -32,6 +32,7 @@
 #include "platform/platform.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/game_area.h"
+#include "tests/support/program_input.h"
 #include "tests/support/staged_game.h"
 
 
@@ -67,16 +68,6 @@ void MovePointerTo(const TPoint& game) {
   int top = 0;
   SDL_GetWindowPosition(framework->Window().Handle(), &left, &top);
   SDL_WarpMouseGlobal(left + x, top + y);
-}
-
-void PushKey(SDL_Keycode key) {
-  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-  }
 }
 
 bool NearPointer(const TPoint& pointer, int32_t x, int32_t y) {
@@ -267,7 +258,7 @@ TEST_F(PointerProgramTest, AButtonThatComesUnderAStillPointerShowsItsLitFace) {
     steps.push_back({"the key", [] { return PopupShown(); },
                      [&movesAtKey] {
                        movesAtKey = gRun.moves;
-                       PushKey(SDLK_ESCAPE);
+                       PressKey(SDLK_ESCAPE);
                      }});
     steps.push_back({"the title alone", [point] { return NoPopup() && TitleUp() && ButtonAt(point) != nullptr; }, {}});
     int movesWhenLit = -2;
@@ -311,7 +302,7 @@ TEST_F(PointerProgramTest, AfterADisplaySwitchThePointerIsDrawnWhereItStands) {
   steps.push_back(MoveStep("the pointer", before));
   steps.push_back({"the pointer drawn", [] { return true; }, [&] {
                      framesAtKey = Framework()->FramesRendered();
-                     PushKey(SDLK_f);
+                     PressKey(SDLK_f);
                    }});
   // A window of the game's size in the middle of the display.
   steps.push_back({"the window",

@@ -45,6 +45,16 @@ void TypeText(const std::string& text) {
   }
 }
 
+void PressKey(int32_t sdlKey) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sdlKey;
+    SDL_PushEvent(&event);
+  }
+}
+
 TModalWindow* TopModal() {
   TWindowManager* manager = GetWindowManager(GetEngine());
   return manager != nullptr ? manager->GetTopModal() : nullptr;
