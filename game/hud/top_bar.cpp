@@ -138,7 +138,10 @@ bool TWidgetTopBar::OnMessage(RE50::TMessage* message) {
   } else {
     return false;
   }
-  ShowValues();
+  // The gauge moves on the bar's tick only: its alert and all-clear glows
+  // follow the time as it runs, not the order in which a screen's
+  // messages arrive (a clock shown before its time is set is not an alert).
+  ShowValues(false);
   return true;
 }
 
@@ -166,11 +169,11 @@ RE50::TText* TWidgetTopBar::FindText(const char* childName) {
 }
 
 bool TWidgetTopBar::OnTaskAnimate() {
-  ShowValues();
+  ShowValues(true);
   return true;
 }
 
-void TWidgetTopBar::ShowValues() {
+void TWidgetTopBar::ShowValues(bool withGauge) {
   for (size_t kind = 0; kind < kComponentTexts.size(); ++kind) {
     if (RE50::TText* text = FindText(kComponentTexts[kind])) {
       text->SetText(Number(components[kind]));
@@ -180,7 +183,7 @@ void TWidgetTopBar::ShowValues() {
     text->SetText(FormatTime(timeLeft));
   }
   ShowWindow(timer, showTime);
-  if (timer != nullptr && showTime) {
+  if (timer != nullptr && showTime && withGauge) {
     UpdateGauge();
   }
   ShowWindow(ice, showTime);

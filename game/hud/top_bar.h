@@ -48,8 +48,9 @@ class TWidgetTopBar : public TWidget {
 
  private:
   void SetFreeze(bool on);
-  // Puts the last values into the texts, the gauge and what is shown.
-  void ShowValues();
+  // Puts the last values into the texts and what is shown, and with
+  // withGauge the time into the gauge.
+  void ShowValues(bool withGauge);
   void UpdateGauge();
   void ShowTooltip(RE50::TPoint anchor, const RE50::TString& text, bool leftSide);
   void HideTooltip();

@@ -230,7 +230,10 @@ TEST_F(PlanMenuTest, TheNarrationWaitsForTheTipAndFallsBackToPlan) {
   EXPECT_FALSE(briefing->IsNarrationStarted());
   EXPECT_EQ(Typed(), "");
   EXPECT_EQ(GetSoundTable()->InstanceCount("PLAN-lair"), 0u);
-  GetPopupManager()->Update();  // the tip is closed
+  // The popups' first update only lets the screen under them be drawn; the
+  // second takes the tip, closed here.
+  GetPopupManager()->Update();
+  GetPopupManager()->Update();
   Step(50, 50, false);
   EXPECT_TRUE(briefing->IsNarrationStarted());
   EXPECT_STREQ(briefing->NarrationAlias().CStr(), "PLAN-lair");

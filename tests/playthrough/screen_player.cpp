@@ -190,9 +190,21 @@ void TScreenPlayer::OnPlanScreen() {
       return;
     }
   }
+  // The last part (which readies the plan for its execution) waits until
+  // every level of the plan was won once, so that the whole game is played
+  // whatever components the seed's levels happened to give.
+  size_t missing = 0;
+  for (const TPlanPart& part : plan->parts) {
+    missing += plan->HasPart(part.id) ? 0 : 1;
+  }
+  bool everyLevelWon = true;
+  for (const TString& level : plan->levels) {
+    const std::string won = std::string(level.CStr()) + " won";
+    everyLevelWon = everyLevelWon && std::find(journal_.levels.begin(), journal_.levels.end(), won) != journal_.levels.end();
+  }
   for (size_t k = 0; k < plan->parts.size(); ++k) {
     const TPlanPart& part = plan->parts[k];
-    if (plan->HasPart(part.id) || !plan->CanAffordPart(&part)) {
+    if (plan->HasPart(part.id) || !plan->CanAffordPart(&part) || (missing == 1 && !everyLevelWon)) {
       continue;
     }
     TWindow* button = screen->GetParent()->FindChild(TPlanMetaMenu::PlanWindowButtonName(static_cast<int32_t>(k)));
