@@ -108,7 +108,15 @@ function(re50_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
   # System libraries (SDL's X11 and D-Bus, Mesa) keep allocations until exit.
-  list(APPEND T_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  # The leak check's runtime guesses the bounds of a loaded library's
+  # thread-local block from the 16 bytes before it when the block starts 16
+  # bytes into a page; there the address sanitizer keeps its own record of
+  # the allocation, so the tracer scans from a stack number taken for an
+  # address and dies on signal 11 at exit (tests/leak_check). Without the
+  # guess the blocks are still scanned: the leak check counts everything the
+  # dynamic loader allocated as reachable.
+  list(APPEND T_ENVIRONMENT
+       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:intercept_tls_get_addr=0")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()
 
