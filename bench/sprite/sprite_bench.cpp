@@ -57,12 +57,14 @@ void DrawFrames(benchmark::State& state, TGlGfxDevice& gfx, TSprite& root) {
 }
 
 // Draws the tree every iteration; textureCount textures alternate between
-// neighbouring sprites (1: every draw joins one batch).
-void RunScene(benchmark::State& state, int textureCount) {
+// neighbouring sprites (1: every draw joins one batch). sampleAll: a batch of
+// several textures samples every one of them, as on drivers other than llvmpipe.
+void RunScene(benchmark::State& state, int textureCount, bool sampleAll = false) {
   TGlGfxDevice* gfx = StartBenchRenderer(state, TBenchWindow::Get("sprite_bench", kWidth, kHeight));
   if (gfx == nullptr) {
     return;
   }
+  gfx->SelectUnitPerPrimitive(!sampleAll);
   {
     std::vector<std::shared_ptr<TTexture>> textures;
     for (int i = 0; i < textureCount; ++i) {
@@ -88,6 +90,10 @@ BENCHMARK(BM_Sprites10000OneTexture)->Unit(benchmark::kMillisecond);
 // The worst case for the draw cache: every draw changes the texture.
 void BM_Sprites10000TwoTexturesAlternating(benchmark::State& state) { RunScene(state, 2); }
 BENCHMARK(BM_Sprites10000TwoTexturesAlternating)->Unit(benchmark::kMillisecond);
+
+// The same with both textures sampled for every pixel.
+void BM_Sprites10000TwoTexturesEachSampled(benchmark::State& state) { RunScene(state, 2, true); }
+BENCHMARK(BM_Sprites10000TwoTexturesEachSampled)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- the peer's scene
 // The LÖVE scene as it draws it: one 32x32 image (red rising to the right,

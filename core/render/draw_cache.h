@@ -47,9 +47,10 @@ class TDrawCache {
 
  private:
   static constexpr uint32_t kMaxSlots = 4;
-  // Every pixel of a batch of several textures samples each of them, so
-  // only small draws share one (sprites, icons, letters): a flush costs
-  // the rasteriser about as much as this many pixels sampled again.
+  // Where the device cannot pick each triangle's texture alone (drivers
+  // other than llvmpipe), every pixel of a batch of several textures samples
+  // each of them, so only small draws share one (sprites, icons, letters): a
+  // flush costs the rasteriser about as much as this many pixels sampled again.
   static constexpr float kSmallArea = 64.0f * 64.0f;
 
   // Ends a texture change: the new draw joins the batch (true) or the batch

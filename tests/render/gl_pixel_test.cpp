@@ -255,42 +255,51 @@ TEST_F(GlPixelTest, TexturesSharingADrawGiveThePixelsOfOneDrawEach) {
     int32_t filter;
     int32_t blend;
   };
-  const Case cases[] = {{2, 0, kBlendNormal}, {2, 1, kBlendNormal}, {3, 1, kBlendAdditiveAlpha},
-                        {4, 0, kBlendNormal}, {6, 1, kBlendNormal}};
-  for (const Case c : cases) {
-    SCOPED_TRACE(testing::Message() << c.textures << " textures, filter " << c.filter);
-    std::vector<uint32_t> drawn[2];
-    uint32_t batchTextures = 0;
-    for (const bool oneEach : {false, true}) {
-      Clear(0xFF203040u);
-      Begin();
-      std::shared_ptr<T2dEffect> effect = Renderer().GetDefaultEffect();
-      effect->filter = c.filter;
-      effect->SetBlendMode(c.blend);
-      for (int32_t i = 0; i < 40; ++i) {
-        effect->SetTexture(textures[static_cast<size_t>(i % c.textures)]);
-        const float x = static_cast<float>((i * 13) % 50);
-        const float y = static_cast<float>((i * 7) % 50);
-        const float side = 6.0f + static_cast<float>(i % 5) * 2.5f;
-        Quad(x, y, x + side, y + side, 0xFFFFFFFFu - static_cast<uint32_t>(i) * 0x03050700u);
-        if (oneEach) {
-          Renderer().Data().cache->Flush();
+  const Case cases[] = {{2, 0, kBlendNormal}, {2, 1, kBlendNormal}, {3, 0, kBlendNormal},
+                        {3, 1, kBlendAdditiveAlpha}, {4, 0, kBlendNormal}, {6, 1, kBlendNormal}};
+  // Mesa's llvmpipe, which these tests run on, shades one triangle per call
+  // of the shader: a batch samples only each vertex's own texture there.
+  // Off, every texture of the batch is sampled, as on other drivers.
+  ASSERT_TRUE(device_->SelectsUnitPerPrimitive());
+  for (const bool select : {true, false}) {
+    device_->SelectUnitPerPrimitive(select);
+    for (const Case c : cases) {
+      SCOPED_TRACE(testing::Message() << c.textures << " textures, filter " << c.filter
+                                      << (select ? ", one sampled" : ", all sampled"));
+      std::vector<uint32_t> drawn[2];
+      uint32_t batchTextures = 0;
+      for (const bool oneEach : {false, true}) {
+        Clear(0xFF203040u);
+        Begin();
+        std::shared_ptr<T2dEffect> effect = Renderer().GetDefaultEffect();
+        effect->filter = c.filter;
+        effect->SetBlendMode(c.blend);
+        for (int32_t i = 0; i < 40; ++i) {
+          effect->SetTexture(textures[static_cast<size_t>(i % c.textures)]);
+          const float x = static_cast<float>((i * 13) % 50);
+          const float y = static_cast<float>((i * 7) % 50);
+          const float side = 6.0f + static_cast<float>(i % 5) * 2.5f;
+          Quad(x, y, x + side, y + side, 0xFFFFFFFFu - static_cast<uint32_t>(i) * 0x03050700u);
+          if (oneEach) {
+            Renderer().Data().cache->Flush();
+          }
+          if (i == 3 && !oneEach) {
+            batchTextures = Renderer().Data().cache->GetBatchTextures();
+          }
         }
-        if (i == 3 && !oneEach) {
-          batchTextures = Renderer().Data().cache->GetBatchTextures();
-        }
+        End();
+        drawn[oneEach ? 1 : 0] = Read();
       }
-      End();
-      drawn[oneEach ? 1 : 0] = Read();
-    }
-    EXPECT_EQ(batchTextures, static_cast<uint32_t>(std::min(c.textures, 4)));
-    int32_t wrong = 0;
-    for (int32_t i = 0; i < kSize * kSize && wrong < 8; ++i) {
-      if (drawn[0][static_cast<size_t>(i)] != drawn[1][static_cast<size_t>(i)]) {
-        ++wrong;
-        ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << std::hex << ": "
-                      << drawn[0][static_cast<size_t>(i)] << " not "
-                      << drawn[1][static_cast<size_t>(i)];
+      EXPECT_EQ(batchTextures, static_cast<uint32_t>(std::min(c.textures, 4)));
+      EXPECT_EQ(device_->SelectsUnitPerPrimitive(), select);  // its program was built
+      int32_t wrong = 0;
+      for (int32_t i = 0; i < kSize * kSize && wrong < 8; ++i) {
+        if (drawn[0][static_cast<size_t>(i)] != drawn[1][static_cast<size_t>(i)]) {
+          ++wrong;
+          ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << std::hex << ": "
+                        << drawn[0][static_cast<size_t>(i)] << " not "
+                        << drawn[1][static_cast<size_t>(i)];
+        }
       }
     }
   }

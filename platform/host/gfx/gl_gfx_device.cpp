@@ -93,7 +93,10 @@ GLenum PrimitiveMode(TGfxPrimitive type) {
 // The stage's state may come as defines too (FIXED_STAGE and its values).
 GLuint CompileShader(GLenum kind, const char* body, int variant, const std::string& stage,
                      const char*& error) {
-  const char* parts[8] = {"#version 330\n",
+  const char* parts[9] = {"#version 330\n",
+                          (variant & 64) != 0
+                              ? "#extension GL_ARB_gpu_shader5 : require\n#define SELECT_UNIT\n"
+                              : "\n",
                           (variant & 1) != 0 ? "#define SHADE flat\n" : "#define SHADE\n",
                           (variant & 2) != 0 ? "#define TEXTURED\n" : "\n",
                           (variant & 4) != 0 ? "#define ALPHA_TEST\n" : "\n",
@@ -106,7 +109,7 @@ GLuint CompileShader(GLenum kind, const char* body, int variant, const std::stri
   if (variant < 0) {
     glShaderSource(shader, 1, &body, nullptr);
   } else {
-    glShaderSource(shader, 8, parts, nullptr);
+    glShaderSource(shader, 9, parts, nullptr);
   }
   glCompileShader(shader);
   GLint ok = 0;
@@ -289,10 +292,7 @@ bool TGlGfxDevice::BuildProgram(TProgram& program, int variant, uint64_t stageKe
   program.alphaFunc = glGetUniformLocation(id, "u_alphaFunc");
   program.alphaRef = glGetUniformLocation(id, "u_alphaRef");
   program.sampler = glGetUniformLocation(id, "u_texture");
-  for (int slot = 1; slot < kMaxSlots; ++slot) {
-    program.slotSamplers[slot - 1] =
-        glGetUniformLocation(id, ("u_texture" + std::to_string(slot)).c_str());
-  }
+  program.units = glGetUniformLocation(id, "u_units");
   program.worldView = glGetUniformLocation(id, "u_worldView");
   program.normalMatrix = glGetUniformLocation(id, "u_normalMatrix");
   program.globalAmbient = glGetUniformLocation(id, "u_globalAmbient");
@@ -368,6 +368,8 @@ bool TGlGfxDevice::Init() {
     glSamplerParameteri(samplers_[unit], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+  unitSelectable_ = ShadesOnePrimitivePerCall();
+  selectUnit_ = unitSelectable_;
   // Direct3D's window space: origin at the top left, depth 0..1.
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   // Flat shading takes the first vertex's colour, as Direct3D does.
@@ -913,13 +915,24 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   const int slotVariant = slots == nullptr || slotCount < 2 ? 0 : slotCount == 2 ? 16 : 32;
   const int variant = (renderStates_[kRsShadeMode] == kShadeFlat ? 1 : 0) |
                       (texture != nullptr ? 2 : 0) | (alphaTest ? 4 : 0) |
-                      (lit ? kLitVariant : 0) | slotVariant;
+                      (lit ? kLitVariant : 0) | slotVariant |
+                      (slotVariant != 0 && texture != nullptr && selectUnit_ ? kSelectVariant : 0);
   const uint64_t stageKey = StageKey();
-  TProgram& program = stageKey != 0 ? stagePrograms_[(stageKey << 8) | static_cast<uint64_t>(variant)]
-                                    : programs_[variant];
-  if (program.id == 0 && !BuildProgram(program, variant, stageKey)) {
-    return FailProgram(program.id);
+  TProgram* found = &ProgramFor(variant, stageKey);
+  if (found->id == 0 && !BuildProgram(*found, variant, stageKey)) {
+    if ((variant & kSelectVariant) == 0) {
+      return FailProgram(found->id);
+    }
+    // The driver does not index samplers after all: every unit is sampled.
+    glDeleteProgram(found->id);
+    found->id = 0;
+    unitSelectable_ = selectUnit_ = false;
+    found = &ProgramFor(variant & ~kSelectVariant, stageKey);
+    if (found->id == 0 && !BuildProgram(*found, variant & ~kSelectVariant, stageKey)) {
+      return FailProgram(found->id);
+    }
   }
+  const TProgram& program = *found;
   glUseProgram(program.id);
   // Row vectors times world, view, projection: uploaded untransposed, GLSL
   // reads the rows as columns and "matrix * vector" gives the same result.
@@ -950,6 +963,25 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   ApplyBlend();
   ApplyCull();
   return true;
+}
+
+TGlGfxDevice::TProgram& TGlGfxDevice::ProgramFor(int variant, uint64_t stageKey) {
+  return stageKey != 0 ? stagePrograms_[(stageKey << 8) | static_cast<uint64_t>(variant)]
+                       : programs_[variant];
+}
+
+bool TGlGfxDevice::ShadesOnePrimitivePerCall() {
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr) {
+    return false;
+  }
+  GLint major = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  return major >= 4 || HasExtension("GL_ARB_gpu_shader5");
+}
+
+void TGlGfxDevice::SelectUnitPerPrimitive(bool on) {
+  selectUnit_ = on && unitSelectable_;
 }
 
 uint32_t TGlGfxDevice::AlphaFuncInEffect() const {
@@ -1023,8 +1055,9 @@ void TGlGfxDevice::BindSlotTextures(const TProgram& program, int units) {
                                : nullptr;
     BindTexture(static_cast<uint32_t>(unit), texture);
     glBindSampler(static_cast<GLuint>(unit), samplers_[0]);
-    glUniform1i(program.slotSamplers[unit - 1], unit);
   }
+  static constexpr GLint kUnits[kMaxSlots] = {0, 1, 2, 3};
+  glUniform1iv(program.units, units, kUnits);
   samplersShared_ = true;
 }
 

@@ -75,6 +75,11 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t MaxTextureSlots() const override { return kMaxSlots; }
   bool NeedsSquareTextures() const override { return false; }
   bool NeedsPow2Textures() const override { return false; }
+  // A draw of several textures samples only each vertex's own unit where
+  // the driver shades one primitive per call of the shader (on by default
+  // there); elsewhere, or off, it samples every unit and keeps one.
+  void SelectUnitPerPrimitive(bool on);
+  bool SelectsUnitPerPrimitive() const { return selectUnit_; }
 
  private:
   struct TProgram {
@@ -82,7 +87,7 @@ class TGlGfxDevice : public TGfxDevice {
     int32_t matrix = -1, transformed = -1, viewport = -1, guard = -1, colorOp = -1,
             colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1, alphaArg2 = -1,
             textureFactor = -1, alphaFunc = -1, alphaRef = -1, sampler = -1;
-    int32_t slotSamplers[kGfxStages - 1] = {-1, -1, -1};  // u_texture1 and on
+    int32_t units = -1;  // u_units, a batch's units from 0
     // The lit variants'.
     int32_t worldView = -1, normalMatrix = -1, globalAmbient = -1, materialDiffuse = -1,
             materialAmbient = -1, materialSpecular = -1, materialEmissive = -1,
@@ -95,10 +100,16 @@ class TGlGfxDevice : public TGfxDevice {
     int32_t vertexConstants = -1, pixelConstants = -1, guard = -1, cube = -1, ramp = -1,
             texture = -1;
   };
-  // flat 1, textured 2, alpha test 4, lit 8, two texture slots 16, four 32
-  static constexpr int kVariants = 64;
+  // flat 1, textured 2, alpha test 4, lit 8, two texture slots 16, four 32,
+  // the vertex's unit alone sampled 64
+  static constexpr int kVariants = 128;
   static constexpr int kMaxSlots = static_cast<int>(kGfxStages);
   static constexpr int kLitVariant = 8;
+  static constexpr int kSelectVariant = 64;
+  TProgram& ProgramFor(int variant, uint64_t stageKey);
+  // Whether the driver runs the fragment shader for one primitive at a time,
+  // so that a flat per-triangle value may index the samplers.
+  static bool ShadesOnePrimitivePerCall();
   // stageKey 0: the stage's state comes as uniforms; else it is compiled in.
   bool BuildProgram(TProgram& program, int variant, uint64_t stageKey = 0);
   // The stage's current state as one number for the programs built for it
@@ -159,6 +170,8 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t indexBuffer_ = 0;
   uint32_t slotBuffer_ = 0;
   bool samplersShared_ = false;  // units 1 and up hold unit 0's sampler
+  bool unitSelectable_ = false;  // see SelectUnitPerPrimitive
+  bool selectUnit_ = false;
   TToonProgram toon_;
   bool programFailed_ = false;
   uint32_t samplers_[kGfxStages] = {};

@@ -1,8 +1,9 @@
 // The fixed-function programs' fragment shader. It is compiled after
 // "#version 330" and the defines of its variant (CompileShader in
 // gl_gfx_device.cpp): SHADE ("flat" or nothing), TEXTURED, ALPHA_TEST, LIT,
-// TEXTURE_SLOTS (1, 2 or 4), and for a program built for one state of the
-// stage FIXED_STAGE with COLOR_OP to ALPHA_FUNC as numbers.
+// TEXTURE_SLOTS (1, 2 or 4), SELECT_UNIT (see below), and for a program built
+// for one state of the stage FIXED_STAGE with COLOR_OP to ALPHA_FUNC as
+// numbers.
 //
 // Stage 0 of the fixed-function combiner (select or modulate of diffuse,
 // texture and texture factor), then the alpha test against the reference
@@ -15,14 +16,11 @@ SHADE in vec4 v_specular;
 #endif
 in vec2 v_uv;
 uniform sampler2D u_texture;
-// A batch of several textures: each vertex names the unit of its own.
+// A batch of several textures: each vertex names the unit of its own, and
+// u_units holds units 0 to TEXTURE_SLOTS - 1.
 #if TEXTURE_SLOTS > 1
 flat in int v_slot;
-uniform sampler2D u_texture1;
-#endif
-#if TEXTURE_SLOTS > 2
-uniform sampler2D u_texture2;
-uniform sampler2D u_texture3;
+uniform sampler2D u_units[TEXTURE_SLOTS];
 #endif
 // A program built for one state of the stage has its choices as constants
 // (FIXED_STAGE): the combiner's branches fold away instead of running for
@@ -75,17 +73,26 @@ void main() {
 #ifdef TEXTURED
   // Rows grow downward in window space here: dFdy is the change per row.
   vec2 uv = v_uv - (dFdx(v_uv) + dFdy(v_uv)) * (1.0 / 128.0);
-  vec4 texel = texture(u_texture, uv);
+#if TEXTURE_SLOTS > 1 && defined(SELECT_UNIT)
+  // The unit is indexed by the vertex's own (GL_ARB_gpu_shader5): the index
+  // must be the same for every pixel of one call of this shader, which holds
+  // only where the driver shades one primitive per call (Mesa's llvmpipe;
+  // the device knows where). One texture is sampled instead of all of them.
+  // A unit beyond the program's reads unit 0, as below.
+  vec4 texel = texture(u_units[v_slot < TEXTURE_SLOTS ? v_slot : 0], uv);
+#elif TEXTURE_SLOTS > 1
   // Every unit is sampled outside the choice (sampling needs the
   // neighbouring pixels, which may have chosen another), then one is kept.
-#if TEXTURE_SLOTS > 1
-  vec4 texel1 = texture(u_texture1, uv);
+  vec4 texel = texture(u_units[0], uv);
+  vec4 texel1 = texture(u_units[1], uv);
   texel = v_slot == 1 ? texel1 : texel;
-#endif
 #if TEXTURE_SLOTS > 2
-  vec4 texel2 = texture(u_texture2, uv);
-  vec4 texel3 = texture(u_texture3, uv);
+  vec4 texel2 = texture(u_units[2], uv);
+  vec4 texel3 = texture(u_units[3], uv);
   texel = v_slot == 2 ? texel2 : v_slot == 3 ? texel3 : texel;
+#endif
+#else
+  vec4 texel = texture(u_texture, uv);
 #endif
 #else
   vec4 texel = vec4(1.0);
