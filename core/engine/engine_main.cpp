@@ -103,14 +103,9 @@ void CallGameUpdate(TGameUpdateCallback update, float elapsedSeconds) {
 int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallback init,
                    TGameEventCallback event, TGameDrawCallback draw, TGameUpdateCallback update,
                    TGameShutdownCallback shutdown, bool allowMultipleInstances) {
-  // The heap's settings first, while this is the only thread. So is
-  // libcurl's global set-up where it is not safe beside other threads;
-  // elsewhere the first request makes it (OpenSSL's start-up in it costs
-  // about 2.5 MB and a few milliseconds that most runs never use).
+  // The heap's settings first, while this is the only thread. libcurl is
+  // loaded and set up by the first request that needs it.
   ConfigureProcessHeap();
-  if (!HttpLibraryOpensBesideThreads()) {
-    OpenHttpLibrary();
-  }
   const char* line = commandLine != nullptr ? commandLine : "";
   RunTestHook(&line);
   if (line == nullptr) {

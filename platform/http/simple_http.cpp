@@ -94,6 +94,10 @@ int32_t StatusOf(const THttpTransferResult& result, const THttpRequest& request)
       return kHttpFailed;
     case EHttpOutcome::Aborted:
       return kHttpFailed;
+    case EHttpOutcome::NoLibrary:
+      LogWrite(TString::Format("ERROR: the HTTP library libcurl could not be loaded (%s); the request failed",
+                               result.libraryError.c_str()));
+      return kHttpFailed;
   }
   return kHttpComplete;
 }

@@ -24,8 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The scripts report each step as "name value" lines. Each starts the
-// program (in the background) and waits until the display shows the points
-// (taking the picture)...
+// program (in the background), waits until the display shows the points
+// (taking the picture) and counts the program's mappings of libcurl and
+// libcrypto...
 constexpr const char kStartScript[] = R"SH(
 program=$1 capture=$2 shot=$3 lockdir=$4
 shift 4
@@ -34,6 +35,8 @@ export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
 pid=$!
 "$capture" "$shot" 240 "$@"
 echo "capture $?"
+echo "libcurl $(grep -c libcurl /proc/$pid/maps)"
+echo "libcrypto $(grep -c libcrypto /proc/$pid/maps)"
 )SH";
 
 // ... and ends by asking it to close (as the desktop does at logout).
@@ -262,6 +265,8 @@ TEST_F(ProgramProcessTest, FirstStartFillsALargerDisplayLetterboxedAndASecondCop
   }
   EXPECT_GT(lit, samples * 9 / 10) << "the picture's upper part covers the display's width";
 
+  EXPECT_EQ(Step(report, "libcurl"), "0") << "libcurl waits for the first request, which the title makes none of";
+  EXPECT_EQ(Step(report, "libcrypto"), "0") << "libcrypto waits for a cheat code, which a player's start has none of";
   // The lock lived in the session's runtime folder and went with the program.
   ExpectOneCopyAndACleanEnd(report);
   EXPECT_TRUE(fs::is_empty(runtime_)) << "the lock file goes with the program";

@@ -198,6 +198,25 @@ TEST(CheatCodeTest, TheKeyedHashMatchesTheStandardTestVectors) {
             "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
 }
 
+// libcrypto is loaded at the first check; one missing, or a library
+// without the hash, is refused with the reason.
+TEST(CheatCodeTest, TheHashLibraryLoaderRefusesWhatIsMissingOrLacksTheHash) {
+  const struct {
+    const char* name;
+    bool loads;
+    const char* reason;  // a part of the reason given
+  } cases[] = {
+      {"libcrypto.so.3", true, ""},
+      {"/nonexistent/libcrypto.so.3", false, "/nonexistent/libcrypto.so.3: cannot open shared object file"},
+      {"libz.so.1", false, "libz.so.1 has no function HMAC"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_EQ(CanLoadKeyedHashLibrary(c.name, reason), c.loads) << c.name;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+  }
+}
+
 TEST(CheatCodeTest, ConstantTimeEqualsComparesWholeTexts) {
   EXPECT_TRUE(ConstantTimeEquals("", ""));
   EXPECT_TRUE(ConstantTimeEquals("abc", "abc"));

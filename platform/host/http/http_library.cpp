@@ -1,12 +1,12 @@
 #include "platform/host/http/http_library.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/host/http/curl_api.h"
 
 namespace RE50 {
 namespace {
@@ -18,9 +18,15 @@ struct TWorker {
 
 struct THttpLibrary {
   std::mutex mutex;
-  bool open = false;
   std::list<TWorker> workers;
   THttpLimits limits;
+  // Held while libcurl is loaded, set up or cleaned up; apart from the
+  // mutex above, so that starting a worker or reading the limits never
+  // waits for the dynamic linker. Taken after the mutex above, never before.
+  std::mutex curlMutex;
+  TCurlLibrary curl;
+  std::string curlName = kCurlLibraryName;
+  bool curlSetUp = false;
 };
 
 THttpLibrary& Library() {
@@ -44,23 +50,33 @@ void JoinEndedWorkers(std::list<TWorker>& workers) {
 
 }  // namespace
 
-void OpenHttpLibrary() {
+void OpenHttpLibrary() { gShuttingDown.store(false, std::memory_order_release); }
+
+const TCurlApi* AcquireCurl(std::string& reason) {
   THttpLibrary& library = Library();
-  std::lock_guard<std::mutex> lock(library.mutex);
-  if (!library.open) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    library.open = true;
+  std::lock_guard<std::mutex> lock(library.curlMutex);
+  if (!library.curl.Load(library.curlName, reason)) {
+    return nullptr;
   }
-  gShuttingDown.store(false, std::memory_order_release);
+  const TCurlApi& api = library.curl.Api();
+  // Beside the program's other threads: libcurl 7.84 and later, built with
+  // CURL_VERSION_THREADSAFE as the system's is, allow that; none of those
+  // threads calls libcurl, and every set-up and clean-up is under this lock.
+  if (!library.curlSetUp) {
+    const CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK) {
+      reason = "libcurl's global set-up failed with code " + std::to_string(static_cast<int>(code));
+      return nullptr;
+    }
+    library.curlSetUp = true;
+  }
+  return &api;
 }
 
-bool HttpLibraryOpensBesideThreads() {
-#ifdef CURL_VERSION_THREADSAFE
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  return info != nullptr && (info->features & CURL_VERSION_THREADSAFE) != 0;
-#else
-  return false;
-#endif
+void SetCurlLibraryForTests(const std::string& nameOrPath) {
+  THttpLibrary& library = Library();
+  std::lock_guard<std::mutex> lock(library.curlMutex);
+  library.curlName = nameOrPath;
 }
 
 void CloseHttpLibrary() {
@@ -77,9 +93,10 @@ void CloseHttpLibrary() {
     worker.thread.join();
   }
   std::lock_guard<std::mutex> lock(library.mutex);
-  if (library.open && library.workers.empty()) {
-    curl_global_cleanup();
-    library.open = false;
+  std::lock_guard<std::mutex> curlLock(library.curlMutex);
+  if (library.curlSetUp && library.workers.empty()) {
+    library.curl.Api().global_cleanup();
+    library.curlSetUp = false;
   }
 }
 

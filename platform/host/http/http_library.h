@@ -6,19 +6,25 @@
 
 namespace RE50 {
 
+struct TCurlApi;
+
 // libcurl's process-wide state and the HTTP worker threads.
 //
-// The engine opens the library once at start-up, before any other thread
-// exists (curl_global_init is not safe beside other threads on every
-// build), and closes it at shutdown: running transfers are told to stop,
-// every worker is joined, and only then is curl_global_cleanup called. A
-// program without the engine (a tool, a test) may open it itself; opening
-// again is harmless.
+// libcurl is loaded and set up (curl_global_init) by the first transfer
+// that needs it, on its worker thread, and set down (curl_global_cleanup)
+// at shutdown: running transfers are told to stop, every worker is joined,
+// and only then is the library cleaned up. OpenHttpLibrary lets requests
+// run again after a close; a program without the engine (a tool, a test)
+// may call it itself, and calling it again is harmless.
 void OpenHttpLibrary();
 void CloseHttpLibrary();
-// Whether this libcurl's global set-up is safe beside other threads (7.84
-// and later, built for it): then the first request may open the library.
-bool HttpLibraryOpensBesideThreads();
+// libcurl's functions, the library loaded and set up at the first call;
+// nullptr and the reason when it cannot be loaded or set up (the next call
+// tries again).
+const TCurlApi* AcquireCurl(std::string& reason);
+// The test seam: the library name or path the next load takes, while no
+// libcurl has been loaded yet.
+void SetCurlLibraryForTests(const std::string& nameOrPath);
 // True from the start of CloseHttpLibrary until the next OpenHttpLibrary:
 // transfers check it and stop at once.
 bool IsHttpShuttingDown();

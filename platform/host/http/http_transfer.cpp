@@ -1,7 +1,5 @@
 #include "platform/host/http/http_transfer.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/host/http/curl_api.h"
 #include "platform/host/http/http_library.h"
 
 namespace RE50 {
@@ -25,6 +24,7 @@ constexpr const char* kNoProxyHosts = "localhost,127.0.0.0/8,::1";
 using TClock = std::chrono::steady_clock;
 
 struct TTransferState {
+  const TCurlApi* api = nullptr;
   const std::atomic<bool>* abort = nullptr;
   CURL* easy = nullptr;
   size_t maxBodyBytes = 0;
@@ -44,7 +44,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<TTransferState*>(user);
   const size_t bytes = size * count;
   long code = 0;
-  curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
+  state->api->easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
   // An error page or a redirect's page is never taken for the body, and
   // never read on: it could run for ever.
   if (!IsSuccessCode(code)) {
@@ -62,35 +62,40 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return ShouldStop(*static_cast<TTransferState*>(user)) ? 1 : 0;
 }
 
+// Each handle goes back through the library that made it.
 struct TEasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  const TCurlApi* api;
+  void operator()(CURL* easy) const { api->easy_cleanup(easy); }
 };
 struct TMultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  const TCurlApi* api;
+  void operator()(CURLM* multi) const { api->multi_cleanup(multi); }
 };
 struct TListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const TCurlApi* api;
+  void operator()(curl_slist* list) const { api->slist_free_all(list); }
 };
-
 struct TUrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  const TCurlApi* api;
+  void operator()(CURLU* url) const { api->url_cleanup(url); }
 };
 struct TCurlTextDeleter {
-  void operator()(char* text) const { curl_free(text); }
+  const TCurlApi* api;
+  void operator()(char* text) const { api->free(text); }
 };
 
 // The URL's scheme and host as libcurl itself reads them (lower case, an
 // IPv6 host in brackets); false when it cannot be read.
-bool SchemeAndHost(const std::string& url, std::string& scheme, std::string& host) {
-  std::unique_ptr<CURLU, TUrlDeleter> parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+bool SchemeAndHost(const TCurlApi& api, const std::string& url, std::string& scheme, std::string& host) {
+  std::unique_ptr<CURLU, TUrlDeleter> parsed(api.url(), TUrlDeleter{&api});
+  if (!parsed || api.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     return false;
   }
   char* part = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
-  std::unique_ptr<char, TCurlTextDeleter> schemeText(part);
-  if (curl_url_get(parsed.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
-  std::unique_ptr<char, TCurlTextDeleter> hostText(part);
+  if (api.url_get(parsed.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
+  std::unique_ptr<char, TCurlTextDeleter> schemeText(part, TCurlTextDeleter{&api});
+  if (api.url_get(parsed.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
+  std::unique_ptr<char, TCurlTextDeleter> hostText(part, TCurlTextDeleter{&api});
   scheme = schemeText.get();
   host = hostText.get();
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -109,17 +114,17 @@ bool IsLoopbackName(const std::string& host) {
 
 // Whether a redirect from one URL to the next may be followed: https, or
 // plain http to this computer; never from https down to http.
-bool IsRedirectAllowed(const std::string& from, const std::string& to, std::string& target) {
+bool IsRedirectAllowed(const TCurlApi& api, const std::string& from, const std::string& to, std::string& target) {
   std::string fromScheme;
   std::string fromHost;
   std::string scheme;
   std::string host;
-  if (!SchemeAndHost(to, scheme, host)) {
+  if (!SchemeAndHost(api, to, scheme, host)) {
     target = "an unreadable URL";
     return false;
   }
   target = scheme + "://" + host;
-  const bool fromSecure = SchemeAndHost(from, fromScheme, fromHost) && fromScheme == "https";
+  const bool fromSecure = SchemeAndHost(api, from, fromScheme, fromHost) && fromScheme == "https";
   if (scheme == "https") return true;
   return scheme == "http" && !fromSecure && IsLoopbackName(host);
 }
@@ -138,66 +143,66 @@ std::string NoProxyList() {
   return list;
 }
 
-void SetHopOptions(CURL* easy, const std::string& url, bool post, const std::string& body) {
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+void SetHopOptions(const TCurlApi& api, CURL* easy, const std::string& url, bool post, const std::string& body) {
+  api.easy_setopt(easy, CURLOPT_URL, url.c_str());
   std::string scheme;
   std::string host;
   // Plain http is for this computer alone: no proxy may see it.
-  const bool plain = SchemeAndHost(url, scheme, host) && scheme == "http";
-  curl_easy_setopt(easy, CURLOPT_PROXY, plain ? "" : nullptr);
+  const bool plain = SchemeAndHost(api, url, scheme, host) && scheme == "http";
+  api.easy_setopt(easy, CURLOPT_PROXY, plain ? "" : nullptr);
   if (post) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    api.easy_setopt(easy, CURLOPT_POST, 1L);
+    api.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    api.easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
   } else {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    api.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
 }
 
-void SetOptions(CURL* easy, const THttpLimits& limits, curl_slist* headers, TTransferState* state,
+void SetOptions(const TCurlApi& api, CURL* easy, const THttpLimits& limits, curl_slist* headers, TTransferState* state,
                 const std::string& noProxy) {
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "ztlib");
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(easy, CURLOPT_USERAGENT, "ztlib");
+  api.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are followed here, one checked hop at a time.
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  api.easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
+  api.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!limits.certificateAuthorityFile.empty()) {
-    curl_easy_setopt(easy, CURLOPT_CAINFO, limits.certificateAuthorityFile.c_str());
+    api.easy_setopt(easy, CURLOPT_CAINFO, limits.certificateAuthorityFile.c_str());
   }
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutSeconds));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallSeconds));
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state->maxBodyBytes));
+  api.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutSeconds));
+  api.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallSeconds));
+  api.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state->maxBodyBytes));
   if (headers != nullptr) {
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    api.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   }
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, state);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, state);
+  api.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  api.easy_setopt(easy, CURLOPT_WRITEDATA, state);
+  api.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  api.easy_setopt(easy, CURLOPT_XFERINFODATA, state);
 }
 
 // Drives the one transfer through a multi handle, so that the abort flag is
 // seen within kPollMilliseconds even while the server sends nothing (the
 // progress callback alone may wait a second between calls).
-CURLcode Drive(CURL* easy, TTransferState& state, bool& aborted) {
-  std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+CURLcode Drive(const TCurlApi& api, CURL* easy, TTransferState& state, bool& aborted) {
+  std::unique_ptr<CURLM, TMultiDeleter> multi(api.multi_init(), TMultiDeleter{&api});
+  if (!multi || api.multi_add_handle(multi.get(), easy) != CURLM_OK) {
     return CURLE_OUT_OF_MEMORY;
   }
   CURLcode result = CURLE_OK;
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (api.multi_perform(multi.get(), &running) != CURLM_OK) {
       result = CURLE_RECV_ERROR;
       break;
     }
     int queued = 0;
-    if (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (CURLMsg* message = api.multi_info_read(multi.get(), &queued)) {
       if (message->msg == CURLMSG_DONE) {
         result = message->data.result;
         break;
@@ -212,12 +217,12 @@ CURLcode Drive(CURL* easy, TTransferState& state, bool& aborted) {
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
-    if (curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
+    if (api.multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
       result = CURLE_RECV_ERROR;
       break;
     }
   }
-  curl_multi_remove_handle(multi.get(), easy);
+  api.multi_remove_handle(multi.get(), easy);
   return result;
 }
 
@@ -225,15 +230,22 @@ CURLcode Drive(CURL* easy, TTransferState& state, bool& aborted) {
 
 THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::atomic<bool>& abort) {
   THttpTransferResult result;
+  const TCurlApi* loaded = AcquireCurl(result.libraryError);
+  if (loaded == nullptr) {
+    result.outcome = EHttpOutcome::NoLibrary;
+    result.curlCode = CURLE_FAILED_INIT;
+    return result;
+  }
+  const TCurlApi& api = *loaded;
   const THttpLimits limits = GetHttpLimits();
-  std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURL, TEasyDeleter> easy(api.easy_init(), TEasyDeleter{&api});
   if (!easy) {
     result.curlCode = CURLE_FAILED_INIT;
     return result;
   }
-  std::unique_ptr<curl_slist, TListDeleter> headers;
+  std::unique_ptr<curl_slist, TListDeleter> headers(nullptr, TListDeleter{&api});
   for (const std::string& line : transfer.headers) {
-    curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
+    curl_slist* longer = api.slist_append(headers.get(), line.c_str());
     if (longer == nullptr) {
       result.curlCode = CURLE_OUT_OF_MEMORY;
       return result;
@@ -242,6 +254,7 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
     headers.reset(longer);
   }
   TTransferState state;
+  state.api = &api;
   state.abort = &abort;
   state.easy = easy.get();
   state.maxBodyBytes = transfer.maxBodyBytes > 0 ? std::min(transfer.maxBodyBytes, limits.maxBodyBytes)
@@ -250,23 +263,23 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
   const int32_t seconds = transfer.requestSeconds > 0 ? transfer.requestSeconds : limits.requestSeconds;
   state.deadline = TClock::now() + std::chrono::seconds(seconds);
   const std::string noProxy = NoProxyList();
-  SetOptions(easy.get(), limits, headers.get(), &state, noProxy);
+  SetOptions(api, easy.get(), limits, headers.get(), &state, noProxy);
 
   std::string url = transfer.url;
   bool post = transfer.post;
   bool aborted = false;
   CURLcode code = CURLE_OK;
   for (long hop = 0;; ++hop) {
-    SetHopOptions(easy.get(), url, post, transfer.body);
+    SetHopOptions(api, easy.get(), url, post, transfer.body);
     state.body.clear();
-    code = Drive(easy.get(), state, aborted);
+    code = Drive(api, easy.get(), state, aborted);
     result.httpCode = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.httpCode);
+    api.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.httpCode);
     if (aborted || !IsRedirectCode(result.httpCode) || (code != CURLE_OK && code != CURLE_WRITE_ERROR)) {
       break;
     }
     char* location = nullptr;
-    curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
+    api.easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
     if (location == nullptr) {
       break;
     }
@@ -275,7 +288,7 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
       break;
     }
     std::string next = location;
-    if (!IsRedirectAllowed(url, next, result.refusedTarget)) {
+    if (!IsRedirectAllowed(api, url, next, result.refusedTarget)) {
       result.redirectRefused = true;
       break;
     }

@@ -5,7 +5,8 @@
 
 namespace RE50 {
 
-// One HTTP or HTTPS request as libcurl runs it on the calling thread.
+// One HTTP or HTTPS request as libcurl runs it on the calling thread; the
+// first one loads libcurl.
 //
 // Every transfer: agent "ztlib"; the proxy the environment names
 // (http_proxy, https_proxy, no_proxy) in place of the system's
@@ -40,6 +41,7 @@ enum class EHttpOutcome {
   HttpError,         // the server answered with a code outside 2xx
   TransferFailed,    // the reply broke off, stalled or was too large
   Aborted,           // the caller let go of the request, or the library closes
+  NoLibrary,         // libcurl could not be loaded or set up
 };
 
 struct THttpTransferResult {
@@ -56,6 +58,8 @@ struct THttpTransferResult {
   // the URL may carry form fields and is not kept).
   bool redirectRefused = false;
   std::string refusedTarget;
+  // Why libcurl could not be loaded or set up (NoLibrary).
+  std::string libraryError;
   // The body of a 2xx reply; an error page is never kept.
   std::string body;
 };
