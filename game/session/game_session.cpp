@@ -272,8 +272,12 @@ void TGameSession::SelectUser(int32_t slot) {
     return;
   }
   // Every negative slot means no user: the store would read -2 as "the
-  // current user" and never answer it.
-  prefs_->SetInt(kCurrentUserKey, slot < 0 ? -1 : slot, kGlobal, true);
+  // current user" and never answer it. The slot already stored is not
+  // written again: each start selects it, and a commit waits for the disk.
+  const int32_t stored = slot < 0 ? -1 : slot;
+  if (GetCurrentUser() != stored) {
+    prefs_->SetInt(kCurrentUserKey, stored, kGlobal, true);
+  }
   if (slot >= 0) {
     hiscores_->SetOption(RE50::TZtHiscores::kOptionUser, GetUserName(slot));
     ApplyVolumes();
