@@ -412,8 +412,12 @@ TString TGameSession::GetTips() {
   return prefs_->GetValue(kTipsKey, "", kCurrent);
 }
 
-void TGameSession::SetTips(const TString& tips) {
-  prefs_->SetValue(kTipsKey, tips, kCurrent, true);
+void TGameSession::SetTips(const TString& tips, bool commit) {
+  prefs_->SetValue(kTipsKey, tips, kCurrent, commit);
+}
+
+void TGameSession::CommitStore() {
+  prefs_->Commit();
 }
 
 int32_t TGameSession::GetUserGameState() {
