@@ -41,6 +41,8 @@ public:
   // The user named by "curuser", or -1 when there is none.
   int32_t GetCurrentUser();
   int32_t GetUserCount();
+  // A commit point: the changes waiting are written (when commits are on).
+  void Commit() { CommitIfEnabled(); }
   // Removes user 0 <= user < GetUserCount(); later users move down by one.
   void DeleteUser(int32_t user);
 

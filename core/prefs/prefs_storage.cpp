@@ -234,6 +234,9 @@ void TPrefsStorage::Close() {
     sqlite3_finalize(statement);
   }
   statements_.clear();
+  // A new file's tables are kept even when no commit came.
+  if (tablesUncommitted_) Exec("COMMIT");
+  tablesUncommitted_ = false;
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -302,7 +305,7 @@ TPrefsStorage::TOpenResult TPrefsStorage::OpenFile(const std::string& path) {
   if (error != SQLITE_OK) return Classify(path, error, "is unreadable");
   if (!intact) return Classify(path, SQLITE_CORRUPT, "is unreadable");
 
-  error = CreateSchemaIfEmpty();
+  error = CreateSchemaIfEmpty(true);
   if (error != SQLITE_OK) return Classify(path, error, "cannot be set up");
   int64_t applicationId = 0;
   int64_t version = 0;
@@ -323,7 +326,7 @@ TPrefsStorage::TOpenResult TPrefsStorage::OpenFile(const std::string& path) {
 }
 
 bool TPrefsStorage::OpenInMemory() {
-  if (sqlite3_open(":memory:", &db_) != SQLITE_OK || CreateSchemaIfEmpty() != SQLITE_OK || !PrepareStatements()) {
+  if (sqlite3_open(":memory:", &db_) != SQLITE_OK || CreateSchemaIfEmpty(false) != SQLITE_OK || !PrepareStatements()) {
     LogWrite("ERROR: Preferences cannot be kept even in memory");
     Close();
     return false;
@@ -358,7 +361,7 @@ bool TPrefsStorage::MoveAside(const std::string& path) {
   return true;
 }
 
-int TPrefsStorage::CreateSchemaIfEmpty() {
+int TPrefsStorage::CreateSchemaIfEmpty(bool keepOpen) {
   int64_t tables = 0;
   int error = SQLITE_OK;
   if (!QueryInt(db_, "SELECT count(*) FROM sqlite_schema", tables, error)) return error;
@@ -378,6 +381,10 @@ int TPrefsStorage::CreateSchemaIfEmpty() {
   if (!created) {
     Exec("ROLLBACK");
     return error;
+  }
+  if (keepOpen && tables == 0) {
+    tablesUncommitted_ = true;
+    return SQLITE_OK;
   }
   return Exec("COMMIT") ? SQLITE_OK : sqlite3_errcode(db_);
 }
@@ -422,13 +429,15 @@ bool TPrefsStorage::SelectInstallation(const TString& installKey) {
   record_ = TRecord();
   if (db_ == nullptr) return false;
   int64_t id = -1;
-  // One read transaction, so the record is read as one state of the file.
-  if (!Exec("BEGIN")) {
+  // One read transaction, so the record is read as one state of the file
+  // (a new file's is open already).
+  const bool ownTransaction = !tablesUncommitted_;
+  if (ownTransaction && !Exec("BEGIN")) {
     Fail("reading the preferences");
     return false;
   }
   const bool read = FindInstallation(false, id) && (id < 0 || LoadRecord(id, record_));
-  Exec("COMMIT");
+  if (ownTransaction) Exec("COMMIT");
   if (!read) return false;
   if (id >= 0) return false;
   pending_.push_back(TChange{TChange::TKind::kAddInstallation, 0, TString(), TBytes()});
@@ -570,8 +579,10 @@ bool TPrefsStorage::Apply(const TChange& change, int64_t installation, std::vect
 bool TPrefsStorage::Commit() {
   if (db_ == nullptr || pending_.empty()) return true;
   // The write lock is taken at once, so the transaction never has to give
-  // way half-way; a busy file is waited for up to the timeout.
-  if (!Exec("BEGIN IMMEDIATE")) {
+  // way half-way; a busy file is waited for up to the timeout. A new file's
+  // transaction holds it already, and its tables are written with the
+  // changes.
+  if (!tablesUncommitted_ && !Exec("BEGIN IMMEDIATE")) {
     Fail("commit (changes kept for the next commit)");
     commitFailed_ = true;
     return false;
@@ -591,8 +602,15 @@ bool TPrefsStorage::Commit() {
     if (written) Fail("commit (changes kept for the next commit)");
     Exec("ROLLBACK");
     commitFailed_ = true;
+    if (tablesUncommitted_) {
+      // The new tables went with the changes: they are made again on
+      // their own, for the next commit to write into.
+      tablesUncommitted_ = false;
+      CreateSchemaIfEmpty(false);
+    }
     return false;
   }
+  tablesUncommitted_ = false;
   record_ = std::move(stored);
   pending_.clear();
   return true;

@@ -20,7 +20,11 @@ namespace RE50 {
 // bytes here (the caller enciphers them).
 //
 // The selected record is read into memory, and changes wait there until a
-// commit point. No transaction stays open between commit points: Commit
+// commit point. A new file's tables are written by its first commit (or by
+// Close), in the same transaction as the changes, so that a first start
+// waits for the disk once; until then its write lock stays taken, and a
+// second copy starting on the same new file waits for it. Past that no
+// transaction stays open between commit points: Commit
 // writes the waiting changes in one short BEGIN IMMEDIATE transaction (with
 // a busy timeout, so another running copy of the game that is committing
 // only delays it), then reads the record back, with what other processes
@@ -102,8 +106,9 @@ private:
   TOpenResult Classify(const std::string& path, int error, const char* what);
   bool OpenInMemory();
   bool MoveAside(const std::string& path);
-  // An SQLite result code.
-  int CreateSchemaIfEmpty();
+  // An SQLite result code. With keepOpen, tables made here stay in an open
+  // write transaction for the first Commit (or Close) to finish.
+  int CreateSchemaIfEmpty(bool keepOpen);
   bool PrepareStatements();
   void Close();
   bool Exec(const char* sql);
@@ -122,6 +127,8 @@ private:
   TString movedAsideTo_;
   bool keepsChanges_ = false;
   bool commitFailed_ = false;
+  // A new file's tables wait in the open transaction of its first commit.
+  bool tablesUncommitted_ = false;
   TString installKey_;
   TRecord record_;
   std::vector<TChange> pending_;

@@ -28,6 +28,12 @@ constexpr int32_t kMaxQuarter =
     (TZtMiniVecDraw::kCoverageColumns - TZtMiniVecDraw::kCoverageOrigin) * 4 - 1;
 constexpr int32_t kMaxQuarterRow = TZtMiniVecDraw::kMaxPixelRows * 4;
 constexpr int32_t kCalibrationCells = 128;
+// The measuring target: its cells lie along rows 1 and 2 (the probes read
+// rows 0 to 3), and a few rows more keep them off the target's lower edge.
+// No taller, since the whole target is read back, and the first start waits
+// for that read.
+constexpr int32_t kCalibrationWidth = 800;
+constexpr int32_t kCalibrationHeight = 8;
 constexpr uint8_t kPartialAlpha[4] = {17, 40, 73, 128};
 
 uint32_t WithAlpha(uint32_t rgb, uint32_t alpha) {
@@ -636,7 +642,7 @@ void TZtMiniVecDraw::RunCalibration() {
   calibrationEnabled_ = true;
   std::shared_ptr<TTexture> texture;
   if (TRenderer::HasInstance()) {
-    texture = TTexture::CreateTarget(800, 512, true, kTextureRenderTarget);
+    texture = TTexture::CreateTarget(kCalibrationWidth, kCalibrationHeight, true, kTextureRenderTarget);
   }
   if (!texture) {
     calibrationEnabled_ = false;
@@ -644,7 +650,7 @@ void TZtMiniVecDraw::RunCalibration() {
   }
   Flush();
   TRenderer& renderer = TRenderer::Instance();
-  const TRect whole(0, 0, 800, 512);
+  const TRect whole(0, 0, kCalibrationWidth, kCalibrationHeight);
   const auto setBiases = [this](int32_t cell) {
     startBias_ = static_cast<float>((cell >> 3) & 3) / 4.0f - 1.0f;
     endBias_ = static_cast<float>(cell & 7) / 4.0f - 1.0f;
@@ -660,7 +666,7 @@ void TZtMiniVecDraw::RunCalibration() {
     calibrationEnabled_ = false;
     return;
   }
-  renderer.FillRect(TRect(0, 0, 800, 4), TColor(0.0f, 0.0f, 0.0f, 1.0f), nullptr);
+  renderer.FillRect(TRect(0, 0, kCalibrationWidth, 4), TColor(0.0f, 0.0f, 0.0f, 1.0f), nullptr);
   {
     T2dDrawScope scope;
     PackColor(0, TColor(1.0f, 1.0f, 1.0f, 1.0f), 1.0f);

@@ -174,7 +174,9 @@ void TPopupManager::ShowTip(const TString& id, bool force, int32_t popupAlign) {
   }
   QueueDefinition(id, false, popupAlign);
   seenTips_[id] = true;
-  StoreTips();
+  // Written when it opens: the title queues its first tip while it is
+  // built, and a commit there held the first picture back for the disk.
+  StoreTips(false);
 }
 
 bool TPopupManager::HasPlayerSeenTip(const TString& id) {
@@ -189,7 +191,7 @@ void TPopupManager::SetTipSeen(const TString& id, bool seen) {
   } else {
     seenTips_.erase(id);
   }
-  StoreTips();
+  StoreTips(true);
 }
 
 void TPopupManager::ReadTips() {
@@ -197,10 +199,11 @@ void TPopupManager::ReadTips() {
   ParseTips(session != nullptr ? session->GetTips() : TString());
 }
 
-void TPopupManager::StoreTips() {
+void TPopupManager::StoreTips(bool commit) {
   if (TGameSession* session = GetGameSession()) {
-    session->SetTips(JoinTips());
+    session->SetTips(JoinTips(), commit);
   }
+  tipsUncommitted_ = !commit;
 }
 
 TString TPopupManager::JoinTips() const {
@@ -276,6 +279,12 @@ void TPopupManager::Update() {
   }
   if (showing_ || queue_.empty() || now - lastClose_ < kFadeMs || firstUpdate) {
     return;
+  }
+  if (tipsUncommitted_) {
+    if (TGameSession* session = GetGameSession()) {
+      session->CommitStore();
+    }
+    tipsUncommitted_ = false;
   }
   PlaySound("POPUP-IN");
   if (!OpenFront(now)) {

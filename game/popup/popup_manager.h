@@ -106,7 +106,9 @@ class TPopupManager {
  private:
   // The seen tips of the current player, or none without a session.
   void ReadTips();
-  void StoreTips();
+  // With commit the store writes them at once; without, they are written
+  // when the next popup opens (or at the store's next commit point).
+  void StoreTips(bool commit);
   void QueueDefinition(const RE50::TString& id, bool urgent, int32_t popupAlign = kPopupDefinedPlace);
   // Lua ShowPopup(id): ShowPopupById, not urgent.
   void QueueDefinitionFromLua(const RE50::TString& id);
@@ -153,6 +155,8 @@ class TPopupManager {
   RE50::TRect bodyHome_;
   std::map<RE50::TString, TPopupRequest> definitions_;
   std::map<RE50::TString, bool> seenTips_;
+  // Tips marked seen whose commit waits for the next popup to open.
+  bool tipsUncommitted_ = false;
   int32_t buttonTop_ = 0;
   int32_t buttonPitch_ = 0;
   TObserver observer_;

@@ -272,8 +272,12 @@ void TGameSession::SelectUser(int32_t slot) {
     return;
   }
   // Every negative slot means no user: the store would read -2 as "the
-  // current user" and never answer it.
-  prefs_->SetInt(kCurrentUserKey, slot < 0 ? -1 : slot, kGlobal, true);
+  // current user" and never answer it. The slot already stored is not
+  // written again: each start selects it, and a commit waits for the disk.
+  const int32_t stored = slot < 0 ? -1 : slot;
+  if (GetCurrentUser() != stored) {
+    prefs_->SetInt(kCurrentUserKey, stored, kGlobal, true);
+  }
   if (slot >= 0) {
     hiscores_->SetOption(RE50::TZtHiscores::kOptionUser, GetUserName(slot));
     ApplyVolumes();
@@ -408,8 +412,12 @@ TString TGameSession::GetTips() {
   return prefs_->GetValue(kTipsKey, "", kCurrent);
 }
 
-void TGameSession::SetTips(const TString& tips) {
-  prefs_->SetValue(kTipsKey, tips, kCurrent, true);
+void TGameSession::SetTips(const TString& tips, bool commit) {
+  prefs_->SetValue(kTipsKey, tips, kCurrent, commit);
+}
+
+void TGameSession::CommitStore() {
+  prefs_->Commit();
 }
 
 int32_t TGameSession::GetUserGameState() {

@@ -98,7 +98,10 @@ class TGameSession {
   RE50::TString GetCurrentLevel();
   void SetCurrentLevel(const RE50::TString& level);
   RE50::TString GetTips();
-  void SetTips(const RE50::TString& tips);
+  // Without commit the tips wait for the store's next commit point.
+  void SetTips(const RE50::TString& tips, bool commit = true);
+  // A commit point: the store writes the changes that wait.
+  void CommitStore();
   int32_t GetUserGameState();
   void SetUserGameState(int32_t state);
 

@@ -8,6 +8,8 @@
 void GameTest::RunInGame(const std::function<void(TGameSession&)>& body) {
   LoadSettings();
   SetDefaultSettings();
+  // A test may run the game more than once: each run counts its own updates.
+  RE50::GameRecord().updates = 0;
   RE50::GameRecord().quitAfterUpdates = 1;
   RE50::GameRecord().onInit = [&] {
     TGameSession* session = CreateGameSession();

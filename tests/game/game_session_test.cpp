@@ -32,7 +32,35 @@ class GameSessionTest : public GameTest {
   static std::string ReadUserFile(const char* name) {
     return ReadFile(RE50::ResolvePath(name, false).CStr());
   }
+  // The players' store's file change counter (SQLite's, big-endian at byte
+  // 24): one more for every transaction that wrote the store.
+  static uint32_t StoreWrites() {
+    const std::string bytes = ReadUserFile("user:prefsdb.dat");
+    uint32_t count = 0;
+    for (size_t i = 24; i < 28 && i < bytes.size(); ++i) count = (count << 8) | static_cast<uint8_t>(bytes[i]);
+    return count;
+  }
 };
+
+// Each start selects the stored player again; the store is not written for
+// that (a commit waits for the disk, before the title's first picture).
+TEST_F(GameSessionTest, AStartSelectsTheStoredPlayerWithoutWritingTheStore) {
+  RunInGame([&](TGameSession& session) {
+    Run("CreateNewUser('Ann')");
+    EXPECT_EQ(session.GetCurrentUser(), 0);
+  });
+  const uint32_t written = StoreWrites();
+  ASSERT_GT(written, 0u);
+  RunInGame([&](TGameSession& session) {
+    EXPECT_EQ(session.GetCurrentUser(), 0);
+    EXPECT_EQ(session.GetCurrentUserName(), TString("Ann"));
+    EXPECT_EQ(StoreWrites(), written);
+    session.SelectUser(-1);
+    EXPECT_EQ(session.GetCurrentUser(), -1);
+    EXPECT_EQ(StoreWrites(), written + 1) << "a change of player is written at once";
+  });
+  RunInGame([&](TGameSession& session) { EXPECT_EQ(session.GetCurrentUser(), -1); });
+}
 
 TEST_F(GameSessionTest, PlayersAreMadeSelectedAndDeletedFromLua) {
   std::filesystem::path store;

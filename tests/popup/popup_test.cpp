@@ -2,10 +2,12 @@
 // "scripts/popup.lua" by the game's update callback, fades, queues and
 // chains, the buttons' labels and places, the popup's place on the screen,
 // seen tips kept with the player, and the cases where windows are missing.
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/files/name_map.h"
 #include "core/ui/button.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/rich_text.h"
@@ -226,6 +228,30 @@ TEST_F(PopupChainTest, ATipShowsOncePerPlayerUnlessForced) {
   EXPECT_STREQ(session->GetTips().CStr(), "tipa,");
   ShowNext();
   EXPECT_STREQ(Body()->GetText().CStr(), "Tip a") << "a label shows its text";
+}
+
+// A tip is marked seen as it is queued, but the store writes that when the
+// tip opens: the title queues its first tip while it is built, before its
+// first picture, which no commit should wait for.
+TEST_F(PopupChainTest, ASeenTipReachesTheStoreWhenItOpens) {
+  const auto storeWrites = [] {
+    // SQLite's file change counter, big-endian at byte 24.
+    std::ifstream file(RE50::ResolvePath("user:prefsdb.dat", false).CStr(), std::ios::binary);
+    unsigned char bytes[28] = {};
+    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    return (uint32_t{bytes[24]} << 24) | (uint32_t{bytes[25]} << 16) | (uint32_t{bytes[26]} << 8) | bytes[27];
+  };
+  const uint32_t before = storeWrites();
+  ASSERT_GT(before, 0u);
+  Popups().ShowTip("tipa", false);
+  EXPECT_STREQ(GetGameSession()->GetTips().CStr(), "tipa,");
+  EXPECT_EQ(storeWrites(), before);
+  ShowNext();
+  EXPECT_EQ(ShownMsg(), "TIP_A");
+  EXPECT_EQ(storeWrites(), before + 1);
+  // Marking by hand writes at once.
+  Popups().SetTipSeen("tipb", true);
+  EXPECT_EQ(storeWrites(), before + 2);
 }
 
 TEST_F(PopupTest, TheTipsTextReadsIdsEachFollowedByAComma) {

@@ -104,9 +104,47 @@ protected:
     return keys;
   }
 
+  // SQLite's file change counter (big-endian at byte 24): one more for every
+  // transaction that wrote the file.
+  uint32_t WritingTransactions() const {
+    const std::string bytes = ReadFile(DatabasePath());
+    if (bytes.size() < 28) return 0;
+    uint32_t count = 0;
+    for (size_t i = 24; i < 28; ++i) count = (count << 8) | static_cast<uint8_t>(bytes[i]);
+    return count;
+  }
+
   fs::path dir_;
   std::string installText_;
 };
+
+// A first start waits for the disk once: the new file's tables, its
+// installation record and the first values go in one transaction.
+TEST_F(PrefsDBTest, ANewFileIsWrittenByOneTransaction) {
+  {
+    auto db = Open();
+    EXPECT_EQ(WritingTransactions(), 1u);
+    ASSERT_EQ(StoredInstallKeys().size(), 1u);
+    db->SetValue("volume", "5", kGlobals, true);
+    EXPECT_EQ(WritingTransactions(), 2u);
+  }
+  EXPECT_EQ(Open()->GetValue("volume", "", kGlobals), TString("5"));
+  EXPECT_EQ(WritingTransactions(), 2u) << "an opened file with its record is not written";
+}
+
+// Without commits the new file still gets its tables, at the latest when
+// the store closes, and the next store finds them.
+TEST_F(PrefsDBTest, ANewFileWithoutCommitsKeepsItsTables) {
+  {
+    auto db = Open(false);
+    db->SetValue("volume", "5", kGlobals, true);
+  }
+  EXPECT_EQ(WritingTransactions(), 1u);
+  EXPECT_TRUE(StoredInstallKeys().empty());
+  EXPECT_EQ(Open()->GetValue("volume", "none", kGlobals), TString("none"));
+  EXPECT_EQ(StoredInstallKeys().size(), 1u);
+  EXPECT_EQ(LogText().find("ERROR"), std::string::npos) << LogText();
+}
 
 TEST_F(PrefsDBTest, RunsWithoutInstallFileOrKeyShareOneRecord) {
   Open()->SetValue("volume", "5", kGlobals, true);
