@@ -11,8 +11,9 @@ namespace RE50 {
 
 namespace {
 
-// How often a waiting EnsureLoaded looks again; each pass also publishes
-// finished loads, so an urgent load shows up right after it is done.
+// The longest a waiting EnsureLoaded sleeps before it looks again (it wakes
+// as soon as the loader ends a job); each pass also publishes finished loads,
+// so an urgent load shows up right after it is done.
 constexpr uint32_t kEnsureLoadedPollMs = 5;
 
 }  // namespace
@@ -52,11 +53,12 @@ void TAsset::EnsureLoaded() {
   // thread resumes it; the job stays queued as urgent for then.
   const bool pausedHere = loader.IsPausedByCaller();
   while (!pausedHere && GetLoadState() == kAssetNotLoaded && !manager->IsNullDevice()) {
+    const uint64_t jobsSeen = loader.GetJobsDone();
     manager->PumpLoader();
     if (GetLoadState() != kAssetNotLoaded) {
       break;
     }
-    PlatformSleep(kEnsureLoadedPollMs);
+    loader.WaitForJobAfter(jobsSeen, kEnsureLoadedPollMs);
   }
   if (rendererRelease) {
     rendererRelease->Restore();

@@ -1,6 +1,7 @@
 #include "core/assets/loader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "core/assets/asset.h"
@@ -104,18 +105,36 @@ void TLoader::ProcessOne() {
     job->SetLoadState(kAssetFailed);
   }
 
-  TScopedLock lock(m_queueMutex);
-  m_current.reset();
-  if (m_abortRequested.exchange(false) || !m_enabled.load()) {
-    // Loaded against a device that has gone, or while paused: load it again
-    // later. The job keeps its wake-up, or it would wait for somebody else's
-    // Enqueue (and the queue would fall one job behind for good).
-    job->SetLoadState(kAssetNotLoaded);
-    m_queue.push_back(std::move(job));
-    m_wakeup.Release();
-  } else {
-    m_finished.push_back(std::move(job));
+  {
+    TScopedLock lock(m_queueMutex);
+    m_current.reset();
+    if (m_abortRequested.exchange(false) || !m_enabled.load()) {
+      // Loaded against a device that has gone, or while paused: load it
+      // again later. The job keeps its wake-up, or it would wait for somebody
+      // else's Enqueue (and the queue would fall one job behind for good).
+      job->SetLoadState(kAssetNotLoaded);
+      m_queue.push_back(std::move(job));
+      m_wakeup.Release();
+    } else {
+      m_finished.push_back(std::move(job));
+    }
   }
+  {
+    std::lock_guard<std::mutex> doneLock(m_jobsDoneMutex);
+    ++m_jobsDone;
+  }
+  m_jobDone.notify_all();
+}
+
+uint64_t TLoader::GetJobsDone() const {
+  std::lock_guard<std::mutex> doneLock(m_jobsDoneMutex);
+  return m_jobsDone;
+}
+
+void TLoader::WaitForJobAfter(uint64_t seen, uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> doneLock(m_jobsDoneMutex);
+  m_jobDone.wait_for(doneLock, std::chrono::milliseconds(timeoutMs),
+                     [&] { return m_jobsDone != seen; });
 }
 
 void TLoader::Enqueue(const std::shared_ptr<TAsset>& asset, bool urgent) {

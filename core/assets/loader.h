@@ -70,6 +70,12 @@ class TLoader : public TThread {
   size_t GetPendingCount() const;
   size_t GetFinishedCount() const;
 
+  // How many jobs the thread has taken to their end (loaded, failed or put
+  // back). A thread waiting for one load sleeps until the count passes what it
+  // saw, at most timeoutMs, instead of looking again on a timer alone.
+  uint64_t GetJobsDone() const;
+  void WaitForJobAfter(uint64_t seen, uint32_t timeoutMs);
+
  protected:
   void Run(const std::atomic<bool>* stopFlag) override;
 
@@ -92,6 +98,9 @@ class TLoader : public TThread {
   std::list<std::shared_ptr<TAsset>> m_finished;
   std::mutex m_pauseMutex;
   std::condition_variable m_pauseChanged;
+  mutable std::mutex m_jobsDoneMutex;
+  std::condition_variable m_jobDone;
+  uint64_t m_jobsDone = 0;
 };
 
 }  // namespace RE50
