@@ -182,6 +182,31 @@ TEST_F(PlatformDisplayTest, FullScreenCoversTheDesktopWithoutAWindowManager) {
   EXPECT_EQ(attributes.height, desktop.y);
 }
 
+// The game draws into its back buffer, which has the depth and stencil
+// planes; the window, which only receives the finished picture, has none of
+// its own (under a software renderer they would take display-sized memory).
+TEST_F(PlatformDisplayTest, TheWindowHasNoDepthOrStencilPlanesOfItsOwn) {
+  platform_->SetDisplayMode(800, 600, true, false, 0);
+  Framework().FrameStep();
+  using TBindFramebuffer = void (*)(GLenum, GLuint);
+  const auto bindFramebuffer =
+      reinterpret_cast<TBindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  ASSERT_NE(bindFramebuffer, nullptr);
+  bindFramebuffer(0x8D40 /* GL_FRAMEBUFFER */, 0);
+  GLint depthBits = -1;
+  GLint stencilBits = -1;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+  EXPECT_EQ(depthBits, 0);
+  EXPECT_EQ(stencilBits, 0);
+  Framework().Device().BindBackBuffer();
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+  EXPECT_GE(depthBits, 24);
+  EXPECT_GE(stencilBits, 8);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 void DrawBlue() {
   glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
