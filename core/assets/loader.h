@@ -69,6 +69,8 @@ class TLoader : public TThread {
   // Jobs waiting (queue and urgent slot) and jobs waiting to be released.
   size_t GetPendingCount() const;
   size_t GetFinishedCount() const;
+  // Whether a job waits, runs, or waits to be released.
+  bool IsBusy() const;
 
  protected:
   void Run(const std::atomic<bool>* stopFlag) override;

@@ -118,6 +118,43 @@ TEST_F(PlatformDisplayTest, ASecondAtRestGivesTheFreeHeapBackOnce) {
   EXPECT_EQ(FreeHeapReleaseCount(), before + 2) << "again after a drawn frame";
 }
 
+// A screen that draws every frame (a level) gives the heap's free memory
+// back once, about a second after the loader's queue ran empty; again only
+// after more loads.
+TEST_F(PlatformDisplayTest, ASecondAfterTheLoadsGivesTheFreeHeapBackOnce) {
+  platform_->SetActive(true);
+  bool pending = false;
+  platform_->Hooks().beginFrame = [](std::function<void()> clear) {
+    clear();
+    return true;
+  };
+  platform_->Hooks().endFrame = [] { return true; };
+  platform_->Hooks().loadsPending = [&pending] { return pending; };
+  const auto frames = [this](int count) {
+    for (int i = 0; i < count; ++i) {
+      Framework().FrameStep();
+    }
+  };
+  const uint64_t before = FreeHeapReleaseCount();
+  frames(90);
+  EXPECT_EQ(FreeHeapReleaseCount(), before) << "no loads yet";
+  pending = true;
+  frames(90);
+  EXPECT_EQ(FreeHeapReleaseCount(), before) << "while loads wait";
+  pending = false;
+  frames(59);
+  EXPECT_EQ(FreeHeapReleaseCount(), before) << "59 frames after the loads";
+  frames(1);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 1) << "the 60th";
+  frames(120);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 1) << "once for the loads";
+  pending = true;
+  frames(1);
+  pending = false;
+  frames(60);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 2) << "again after more loads";
+}
+
 TEST_F(PlatformDisplayTest, FullScreenLetterboxFitsTheGameIntoTheDesktopRatio) {
   const TPoint desktop = Framework().Window().DesktopSize();
   ASSERT_GT(desktop.x, 0);
