@@ -68,6 +68,8 @@ struct TPlatformHooks {
   std::function<bool()> endFrame;
   // Asset loading.
   std::function<void()> abortLoads;
+  // Whether the asset loader has loads waiting, running or not yet released.
+  std::function<bool()> loadsPending;
   std::function<void()> assetsDeviceReset;
   std::function<void()> assetsDeviceLost;
   std::function<void()> runResetTasks;
@@ -237,6 +239,9 @@ class TPlatform {
   TString instanceGuardProblem_;  // empty: the lock was taken or not wanted
   // Frames in a row that kept the picture shown (nothing drawn).
   int32_t framesAtRest_ = 0;
+  // Frames since the loader's queue ran empty after loads; -1 when no loads
+  // were seen since the heap was last given back for them.
+  int32_t framesSinceLoads_ = -1;
 };
 
 // The command line the platform keeps for the rest of the program.

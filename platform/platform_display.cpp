@@ -28,6 +28,8 @@ constexpr uint32_t kDisplayTimerMs = 250;
 
 // About a second of frames that drew nothing.
 constexpr int32_t kFramesAtRestBeforeHeapRelease = 60;
+// About a second of frames after the loads ended.
+constexpr int32_t kFramesAfterLoadsBeforeHeapRelease = 60;
 
 bool RejectDevice(const char* line) {
   LogWrite(line);
@@ -407,6 +409,17 @@ void TPlatform::OnFrameRender(double, float) {
     }
   } else {
     framesAtRest_ = 0;
+  }
+  // Loading a screen (decoding its pictures, building its atlases and
+  // scripts) leaves megabytes freed in the heaps, which a screen that draws
+  // every frame, as a level does, would keep: about a second after the
+  // loads ended it is given back once. The frames fault in again only the
+  // memory they use.
+  if (hooks_.loadsPending && hooks_.loadsPending()) {
+    framesSinceLoads_ = 0;
+  } else if (framesSinceLoads_ >= 0 && ++framesSinceLoads_ == kFramesAfterLoadsBeforeHeapRelease) {
+    ReleaseFreeHeap();
+    framesSinceLoads_ = -1;
   }
 }
 

@@ -215,6 +215,11 @@ size_t TLoader::GetPendingCount() const {
   return m_queue.size() + (m_urgent ? 1 : 0);
 }
 
+bool TLoader::IsBusy() const {
+  TScopedLock lock(m_queueMutex);
+  return m_current || m_urgent || !m_queue.empty() || !m_finished.empty();
+}
+
 size_t TLoader::GetFinishedCount() const {
   TScopedLock lock(m_queueMutex);
   return m_finished.size();

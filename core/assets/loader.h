@@ -69,6 +69,8 @@ class TLoader : public TThread {
   // Jobs waiting (queue and urgent slot) and jobs waiting to be released.
   size_t GetPendingCount() const;
   size_t GetFinishedCount() const;
+  // Whether a job waits, runs, or waits to be released.
+  bool IsBusy() const;
 
   // How many jobs the thread has taken to their end (loaded, failed or put
   // back). A thread waiting for one load sleeps until the count passes what it

@@ -221,6 +221,10 @@ void TEngine::InstallPlatformHooks() {
       loader->RequestAbort();
     }
   };
+  hooks.loadsPending = [] {
+    const TLoader* loader = TLoader::Get();
+    return loader != nullptr && loader->IsBusy();
+  };
   hooks.chooseTextureFormats = [](const TDeviceCaps& caps) {
     return TDxTextureData::ChooseFormats(caps);
   };

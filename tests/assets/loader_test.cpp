@@ -217,6 +217,20 @@ TEST_F(LoaderTest, FailedLoadsEndFailedAndArePublished) {
   EXPECT_EQ(broken->loads.load(), 2);
 }
 
+// Busy from the queue through the running load until the finished load is
+// released: the heap's freed memory is given back only after all of that.
+TEST_F(LoaderTest, IsBusyUntilTheFinishedLoadIsReleased) {
+  EXPECT_FALSE(m_loader->IsBusy());
+  auto blocker = HoldLoader();
+  EXPECT_EQ(m_loader->GetPendingCount(), 0u);
+  EXPECT_TRUE(m_loader->IsBusy()) << "a load running, none waiting";
+  m_gate.Open();
+  ASSERT_TRUE(WaitFor([&] { return m_loader->GetFinishedCount() == 1; }));
+  EXPECT_TRUE(m_loader->IsBusy()) << "loaded, not yet released";
+  m_manager->PumpLoader();
+  EXPECT_FALSE(m_loader->IsBusy());
+}
+
 TEST_F(LoaderTest, FinishedLoadsDieOnTheThreadThatPumps) {
   constexpr uint32_t kAlive = 0xFFFFFFFF;
   std::atomic<uint32_t> destroyedOn{kAlive};

@@ -118,6 +118,43 @@ TEST_F(PlatformDisplayTest, ASecondAtRestGivesTheFreeHeapBackOnce) {
   EXPECT_EQ(FreeHeapReleaseCount(), before + 2) << "again after a drawn frame";
 }
 
+// A screen that draws every frame (a level) gives the heap's free memory
+// back once, about a second after the loader's queue ran empty; again only
+// after more loads.
+TEST_F(PlatformDisplayTest, ASecondAfterTheLoadsGivesTheFreeHeapBackOnce) {
+  platform_->SetActive(true);
+  bool pending = false;
+  platform_->Hooks().beginFrame = [](std::function<void()> clear) {
+    clear();
+    return true;
+  };
+  platform_->Hooks().endFrame = [] { return true; };
+  platform_->Hooks().loadsPending = [&pending] { return pending; };
+  const auto frames = [this](int count) {
+    for (int i = 0; i < count; ++i) {
+      Framework().FrameStep();
+    }
+  };
+  const uint64_t before = FreeHeapReleaseCount();
+  frames(90);
+  EXPECT_EQ(FreeHeapReleaseCount(), before) << "no loads yet";
+  pending = true;
+  frames(90);
+  EXPECT_EQ(FreeHeapReleaseCount(), before) << "while loads wait";
+  pending = false;
+  frames(59);
+  EXPECT_EQ(FreeHeapReleaseCount(), before) << "59 frames after the loads";
+  frames(1);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 1) << "the 60th";
+  frames(120);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 1) << "once for the loads";
+  pending = true;
+  frames(1);
+  pending = false;
+  frames(60);
+  EXPECT_EQ(FreeHeapReleaseCount(), before + 2) << "again after more loads";
+}
+
 TEST_F(PlatformDisplayTest, FullScreenLetterboxFitsTheGameIntoTheDesktopRatio) {
   const TPoint desktop = Framework().Window().DesktopSize();
   ASSERT_GT(desktop.x, 0);
@@ -180,6 +217,31 @@ TEST_F(PlatformDisplayTest, FullScreenCoversTheDesktopWithoutAWindowManager) {
   EXPECT_EQ(y, 0);
   EXPECT_EQ(attributes.width, desktop.x);
   EXPECT_EQ(attributes.height, desktop.y);
+}
+
+// The game draws into its back buffer, which has the depth and stencil
+// planes; the window, which only receives the finished picture, has none of
+// its own (under a software renderer they would take display-sized memory).
+TEST_F(PlatformDisplayTest, TheWindowHasNoDepthOrStencilPlanesOfItsOwn) {
+  platform_->SetDisplayMode(800, 600, true, false, 0);
+  Framework().FrameStep();
+  using TBindFramebuffer = void (*)(GLenum, GLuint);
+  const auto bindFramebuffer =
+      reinterpret_cast<TBindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  ASSERT_NE(bindFramebuffer, nullptr);
+  bindFramebuffer(0x8D40 /* GL_FRAMEBUFFER */, 0);
+  GLint depthBits = -1;
+  GLint stencilBits = -1;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+  EXPECT_EQ(depthBits, 0);
+  EXPECT_EQ(stencilBits, 0);
+  Framework().Device().BindBackBuffer();
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+  EXPECT_GE(depthBits, 24);
+  EXPECT_GE(stencilBits, 8);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 void DrawBlue() {
