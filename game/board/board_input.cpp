@@ -53,6 +53,20 @@ void TBoardModel::HideHoverGlow() {
   m_hovered = {-1, -1};
 }
 
+void TBoardModel::EndHoverOf(TSlot slot) {
+  if (TGameToken* left = TokenAt(slot); left && left->AnimatedSprite()) {
+    left->AnimatedSprite()->PlayAnimationByName("main");
+    left->StartScale(kHoverScale, 1.0f, kHoverScaleMs);
+  }
+}
+
+void TBoardModel::OnPointerLeft() {
+  const TSlot old = m_hovered;
+  if (old == TSlot{-1, -1}) return;
+  HideHoverGlow();
+  EndHoverOf(old);
+}
+
 bool TBoardModel::OnMouseMove(RE50::TPoint point, bool stillPointer) {
   if (IsStopped() || m_gameOver) return true;
   m_lastMouse = RE50::TVec2(static_cast<float>(point.x), static_cast<float>(point.y));
@@ -80,10 +94,7 @@ bool TBoardModel::OnMouseMove(RE50::TPoint point, bool stillPointer) {
     }
   }
   if (m_hovered == old) return false;
-  if (TGameToken* left = TokenAt(old); left && left->AnimatedSprite()) {
-    left->AnimatedSprite()->PlayAnimationByName("main");
-    left->StartScale(kHoverScale, 1.0f, kHoverScaleMs);
-  }
+  EndHoverOf(old);
   if (m_hovered == TSlot{-1, -1}) return false;
   // A token that came under a still pointer glows without the sound, which
   // answers a move of the hand (and would draw from the random numbers that

@@ -182,6 +182,8 @@ class TBoardModel {
   // A still pointer's move (what lies under it changed, the hand did not
   // move) hovers without the rollover sound.
   bool OnMouseMove(RE50::TPoint point, bool stillPointer = false);
+  // The pointer is no longer over the board: no token glows under it.
+  void OnPointerLeft();
   bool OnMouseDown(RE50::TPoint point);
   bool OnMouseUp(RE50::TPoint point);
   // Strikes column x and row y, reports the armed upgrade as used and
@@ -246,6 +248,8 @@ class TBoardModel {
   // The slot's position in the board window's parent.
   RE50::TPoint TriggerPoint(TSlot slot);
   void HideHoverGlow();
+  // The token that stops glowing goes back to its still look.
+  void EndHoverOf(TSlot slot);
   // Whether gravity moved the token at s one slot down to (tx, ty).
   bool FallInto(TSlot s, int32_t tx, int32_t ty);
   TGameCell* CreateCell();

@@ -91,7 +91,17 @@ void TGameboard::Draw() {
 
 bool TGameboard::OnMouseMove(const RE50::TPoint& point) {
   RE50::TWindowManager* manager = RE50::TWindowManager::Instance();
-  return m_board->OnMouseMove(point, manager != nullptr && manager->IsPointerStill());
+  const bool handled = m_board->OnMouseMove(point, manager != nullptr && manager->IsPointerStill());
+  // Moves past the board's edge go to other windows: the board holds the
+  // pointer while a token glows, so it is told when the pointer leaves.
+  SetMouseCapture(m_board->HoveredSlot() != TSlot{-1, -1});
+  return handled;
+}
+
+bool TGameboard::OnMouseLeave() {
+  SetMouseCapture(false);
+  m_board->OnPointerLeft();
+  return true;
 }
 
 bool TGameboard::OnMessage(RE50::TMessage* message) {

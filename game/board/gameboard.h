@@ -33,6 +33,8 @@ class TGameboard : public RE50::TWindow, private TBoardEvents {
   bool OnMouseDown(const RE50::TPoint& point) override { return m_board->OnMouseDown(point); }
   bool OnMouseUp(const RE50::TPoint& point) override { return m_board->OnMouseUp(point); }
   bool OnMouseMove(const RE50::TPoint& point) override;
+  // The pointer left the board (it is held while a token glows under it).
+  bool OnMouseLeave() override;
   bool OnMouseButton(const RE50::TPoint& point, int32_t code) override { return (void)point, (void)code, true; }
   bool HandlesKeys() override { return true; }
   bool OnKeyDown(int32_t key, int32_t modifiers) override { return (void)key, (void)modifiers, false; }

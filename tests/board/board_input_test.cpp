@@ -130,6 +130,22 @@ TEST_F(BoardInputTest, HoveringShowsTheGlowOnlyOverTokensThatCanBeChosen) {
   EXPECT_EQ(Played("ROLLOVER"), rollovers);
 }
 
+// Moves past the board's edge go to other windows; the glow must not stay on
+// the last token the pointer crossed.
+TEST_F(BoardInputTest, ThePointerLeavingTheBoardTakesTheGlowAway) {
+  Move(0, 0);
+  ASSERT_TRUE(Hovered());
+  Send(kEventMouseMove, 20, 20);
+  EXPECT_FALSE(Hovered());
+  EXPECT_EQ(Model().HoveredSlot(), (TSlot{-1, -1}));
+
+  // Back over the board, the token under the pointer glows again.
+  const size_t rollovers = Played("ROLLOVER");
+  Move(0, 0);
+  EXPECT_TRUE(Hovered());
+  EXPECT_EQ(Played("ROLLOVER"), rollovers + 1);
+}
+
 TEST_F(BoardInputTest, ASecondPressOnANeighbourAsksForTheSwapElsewhereChoosesAgain) {
   ClickSlot(1, 1);
   EXPECT_EQ(Model().NextSelectionState(), kSelectFirst);
