@@ -31,6 +31,7 @@
 #include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
 #include "tests/support/program_input.h"
+#include "tests/support/program_steps.h"
 #include "tests/support/program_screens.h"
 #include "tests/support/staged_game.h"
 
@@ -117,17 +118,8 @@ bool Letterbox() {
   return session != nullptr && session->IsLetterbox();
 }
 
-// A step of the run: it waits until `ready` holds, then does `act`.
-struct TStep {
-  std::string name;
-  std::function<bool()> ready;
-  std::function<void()> act;
-};
-
 struct TLetterboxRun {
-  std::vector<TStep> steps;
-  size_t step = 0;
-  int frames = 0;
+  TProgramSteps steps{kStepFrames};
   // The frames shown when the picture last changed in a way the steps wait
   // out: a click reached the game, or a tip was on screen.
   uint64_t framesAtChange = 0;
@@ -247,21 +239,24 @@ void RunUpdate(float elapsedSeconds) {
   if (gRun.done) {
     return;
   }
-  if (!gRun.failure.empty() || gRun.step >= gRun.steps.size()) {
+  if (!gRun.failure.empty()) {
     gRun.done = true;
     PostQuit(0);
     return;
   }
-  TStep& step = gRun.steps[gRun.step];
-  if (!step.ready()) {
-    if (++gRun.frames > kStepFrames) {
-      gRun.failure = "waited in vain for " + step.name + " (on the screen " + TopScreenName() + "; " + gRun.waiting + ")";
-    }
-    return;
+  switch (gRun.steps.Advance()) {
+    case TProgramSteps::TAdvance::kFinished:
+      gRun.done = true;
+      PostQuit(0);
+      break;
+    case TProgramSteps::TAdvance::kTimedOut:
+      gRun.failure = "waited in vain for " + gRun.steps.WaitingFor() + " (on the screen " + TopScreenName() + "; " +
+                     gRun.waiting + ")";
+      break;
+    case TProgramSteps::TAdvance::kTaken:
+    case TProgramSteps::TAdvance::kWaiting:
+      break;
   }
-  gRun.frames = 0;
-  ++gRun.step;
-  step.act();
 }
 
 // A copy of the picture stays with the build for a person to look at.
@@ -283,7 +278,7 @@ TEST_F(LetterboxProgramTest, TheOptionsBoxSwitchesBetweenBarsAndAStretchedPictur
     GTEST_SKIP() << "xdotool is not installed: no clicks on the X server";
   }
   gRun = TLetterboxRun();
-  gRun.steps = {
+  gRun.steps.Set({
       {"the title, full screen", TitleReady,
        [] {
          if (!GrabDisplay(gRun.kept)) {
@@ -304,10 +299,10 @@ TEST_F(LetterboxProgramTest, TheOptionsBoxSwitchesBetweenBarsAndAStretchedPictur
          ClickOnDisplay("letterbox");
        }},
       {"the options, letterbox on again", [] { return OptionsReady(true); }, [] {}},
-  };
+  });
   EXPECT_EQ(RunGame({.event = &RecordEvent, .update = &RunUpdate}), 0);
-  ASSERT_EQ(gRun.failure, "") << "at step " << gRun.step;
-  ASSERT_EQ(gRun.step, gRun.steps.size());
+  ASSERT_EQ(gRun.failure, "") << "at step " << gRun.steps.Next();
+  ASSERT_EQ(gRun.steps.Next(), gRun.steps.Count());
 
   // Each click reached the game at the point it was aimed at (the picture is
   // scaled, so a display pixel covers up to two game pixels).

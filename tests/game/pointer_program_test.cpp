@@ -33,6 +33,7 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/game_area.h"
 #include "tests/support/program_input.h"
+#include "tests/support/program_steps.h"
 #include "tests/support/staged_game.h"
 
 
@@ -98,20 +99,8 @@ int PixelsOf(const TRect& rect, const TPoint& pointer) {
   return DifferentPixels(none, all, rect, pointer);
 }
 
-// A step of a run: it waits until `ready` holds (for at most kStepFrames
-// frames), then does `act`; `shot` asks for the back buffer after the next
-// draw.
-struct TStep {
-  std::string name;
-  std::function<bool()> ready;
-  std::function<void()> act;
-  bool shot = false;
-};
-
 struct TPointerRun {
-  std::vector<TStep> steps;
-  size_t step = 0;
-  int frames = 0;
+  TProgramSteps steps{kStepFrames};
   bool shotWanted = false;
   std::vector<std::vector<uint32_t>> shots;
   std::string failure;
@@ -133,26 +122,22 @@ void RunUpdate(float elapsedSeconds) {
   if (gRun.done || gRun.shotWanted) {
     return;
   }
-  if (gRun.step >= gRun.steps.size()) {
-    gRun.done = true;
-    PostQuit(0);
-    return;
-  }
-  TStep& step = gRun.steps[gRun.step];
-  if (!step.ready()) {
-    if (++gRun.frames > kStepFrames) {
-      gRun.failure = "step \"" + step.name + "\" never came";
+  switch (gRun.steps.Advance()) {
+    case TProgramSteps::TAdvance::kFinished:
+      gRun.done = true;
+      PostQuit(0);
+      break;
+    case TProgramSteps::TAdvance::kTimedOut:
+      gRun.failure = "step \"" + gRun.steps.WaitingFor() + "\" never came";
       gRun.done = true;
       PostQuit(1);
-    }
-    return;
+      break;
+    case TProgramSteps::TAdvance::kTaken:
+      gRun.shotWanted = gRun.steps.TakenAskedForShot();
+      break;
+    case TProgramSteps::TAdvance::kWaiting:
+      break;
   }
-  if (step.act) {
-    step.act();
-  }
-  gRun.shotWanted = step.shot;
-  gRun.frames = 0;
-  ++gRun.step;
 }
 
 void RunDraw() {
@@ -166,7 +151,7 @@ void RunDraw() {
 // A step that moves the hand's pointer to the point and is done once the
 // game heard a move (the X server may drop a move asked of it before the
 // window is up: it is asked again each frame until one comes).
-TStep MoveStep(const std::string& name, const TPoint& point) {
+TProgramStep MoveStep(const std::string& name, const TPoint& point) {
   auto heardAt = std::make_shared<int>(-1);
   return {name, [heardAt, point] {
             if (*heardAt < 0) {
@@ -232,9 +217,9 @@ class PointerProgramTest : public StagedGameTest {
     StagedGameTest::TearDown();
   }
 
-  int32_t Run(std::vector<TStep> steps) {
+  int32_t Run(std::vector<TProgramStep> steps) {
     gRun = TPointerRun();
-    gRun.steps = std::move(steps);
+    gRun.steps.Set(std::move(steps));
     return RunGame({.event = &RunEvent, .draw = &RunDraw, .update = &RunUpdate});
   }
 };
@@ -250,7 +235,7 @@ TEST_F(PointerProgramTest, AButtonThatComesUnderAStillPointerShowsItsLitFace) {
     const TPoint point(600, 468);
     const TPoint aside(20, 590);
     TRect buttonRect;
-    std::vector<TStep> steps;
+    std::vector<TProgramStep> steps;
     // Under the tip the title's buttons light for no pointer.
     steps.push_back({"the tip", [] { return PopupShown(); }, {}});
     steps.push_back(MoveStep("the pointer over the title's button, under the tip", point));
@@ -297,7 +282,7 @@ TEST_F(PointerProgramTest, AfterADisplaySwitchThePointerIsDrawnWhereItStands) {
   TPoint now;
   uint64_t framesAtKey = 0;
   const TPoint aside(700, 560);
-  std::vector<TStep> steps;
+  std::vector<TProgramStep> steps;
   steps.push_back({"the tip", [] { return PopupShown(); }, {}});
   steps.push_back(MoveStep("the pointer", before));
   steps.push_back({"the pointer drawn", [] { return true; }, [&] {
