@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -46,6 +47,33 @@ class PlatformDisplayTest : public PlatformWindowTest {
   bool GetWindowInfo(SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
     return SDL_GetWindowWMInfo(Framework().Window().Handle(), &info) == SDL_TRUE;
+  }
+
+  // The game's window on an X display; false on another window system.
+  bool GetXWindow(Display*& display, Window& window) {
+    SDL_SysWMinfo info;
+    if (!GetWindowInfo(info)) {
+      ADD_FAILURE() << "SDL tells nothing of the window: " << SDL_GetError();
+      return false;
+    }
+    if (info.subsystem != SDL_SYSWM_X11) {
+      return false;
+    }
+    display = info.info.x11.display;
+    window = info.info.x11.window;
+    return true;
+  }
+
+  // A pixel of the game's window as the X server holds it (0xRRGGBB).
+  static unsigned long WindowPixel(Display* display, Window window, int x, int y) {
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+      return 0ul;
+    }
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+    XDestroyImage(image);
+    return pixel;
   }
 
   std::string log_;
@@ -198,21 +226,21 @@ TEST_F(PlatformDisplayTest, FullScreenLetterboxFitsTheGameIntoTheDesktopRatio) {
 // The tests' X server has no window manager, which would size a full-screen
 // window: the window itself must cover the desktop, as X sees it.
 TEST_F(PlatformDisplayTest, FullScreenCoversTheDesktopWithoutAWindowManager) {
-  SDL_SysWMinfo info;
-  ASSERT_TRUE(GetWindowInfo(info));
-  if (info.subsystem != SDL_SYSWM_X11) {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!GetXWindow(display, window)) {
     GTEST_SKIP() << "not an X display";
   }
   const TPoint desktop = Framework().Window().DesktopSize();
   platform_->SetDisplayMode(800, 600, true, false, 0);
   Framework().FrameStep();
-  XSync(info.info.x11.display, False);
+  XSync(display, False);
   XWindowAttributes attributes;
-  ASSERT_NE(XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes), 0);
+  ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
   Window child;
   int x = -1;
   int y = -1;
-  XTranslateCoordinates(info.info.x11.display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child);
+  XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
   EXPECT_EQ(attributes.width, desktop.x);
@@ -249,27 +277,116 @@ void DrawBlue() {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// The back buffer in bands: its top quarter red, its bottom quarter blue,
+// the left quarter of the rows between green, the rest white (row 0 is the
+// picture's top). A copy to the window turned over, mirrored or cut shows.
+TPoint gBandsSize;
+
+void DrawBands() {
+  const int w = gBandsSize.x;
+  const int h = gBandsSize.y;
+  struct TBand {
+    int x, y, width, height;
+    float r, g, b;
+  } const bands[] = {{0, 0, w, h, 1, 1, 1},
+                     {0, 0, w, h / 4, 1, 0, 0},
+                     {0, h - h / 4, w, h / 4, 0, 0, 1},
+                     {0, h / 4, w / 4, h - 2 * (h / 4), 0, 1, 0}};
+  glEnable(GL_SCISSOR_TEST);
+  for (const TBand& band : bands) {
+    glScissor(band.x, band.y, band.width, band.height);
+    glClearColor(band.r, band.g, band.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // States a game leaves behind, which the copy to the window must keep.
+  glScissor(1, 2, 3, 4);
+  glViewport(5, 6, 7, 8);
+  glEnable(GL_BLEND);
+  glActiveTexture(GL_TEXTURE0 + 2);
+}
+
+// The back buffer reaches the window upright and whole, one to one in a
+// window, scaled over a full screen (between bars with letterbox), and
+// resolved first when multisampled; the GL states the game left stay.
+TEST_F(PlatformDisplayTest, ThePictureReachesTheWindowUprightAndWhole) {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!GetXWindow(display, window)) {
+    GTEST_SKIP() << "not an X display";
+  }
+  const int32_t samples = std::min(4, Framework().Device().Caps().maxSamples);
+  ASSERT_GT(samples, 0) << "the driver offers no multisampling";
+  struct TCase {
+    const char* name;
+    int32_t width, height;
+    bool fullScreen, letterbox;
+    int32_t samples;
+  } const cases[] = {{"window, one to one", kWidth, kHeight, false, false, 0},
+                     {"full screen, letterbox", 800, 600, true, true, 0},
+                     {"full screen, stretched", 800, 600, true, false, 0},
+                     {"window, multisampled", kWidth, kHeight, false, false, samples},
+                     {"full screen, multisampled", 800, 600, true, true, samples}};
+  platform_->draw = &DrawBands;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_->SetDisplayMode(c.width, c.height, c.fullScreen, c.letterbox, c.samples);
+    const TBackBufferDesc& buffer = Framework().Device().BackBuffer();
+    ASSERT_EQ(buffer.samples > 0, c.samples > 0);
+    gBandsSize = TPoint(buffer.width, buffer.height);
+    Framework().FrameStep();
+
+    GLint scissor[4] = {0, 0, 0, 0};
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLint unit = 0;
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_TRUE);
+    EXPECT_EQ(scissor[0] * 1000 + scissor[3], 1004);
+    EXPECT_EQ(viewport[0] * 1000 + viewport[3], 5008);
+    EXPECT_EQ(glIsEnabled(GL_BLEND), GL_TRUE);
+    EXPECT_EQ(unit, GL_TEXTURE0 + 2);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+
+    XWindowAttributes attributes;
+    ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
+    const TRect shown = Framework().ShownRect(attributes.width, attributes.height);
+    // The window pixel showing the middle of a back buffer pixel.
+    const auto at = [&](int x, int y) {
+      const int wx = shown.left + static_cast<int>((x + 0.5) * shown.Width() / buffer.width);
+      const int wy = shown.top + static_cast<int>((y + 0.5) * shown.Height() / buffer.height);
+      return WindowPixel(display, window, wx, wy);
+    };
+    const int w = buffer.width;
+    const int h = buffer.height;
+    EXPECT_EQ(at(w / 2, h / 8), 0xFF0000ul) << "the top";
+    EXPECT_EQ(at(w / 2, h - h / 8), 0x0000FFul) << "the bottom";
+    EXPECT_EQ(at(w / 8, h / 2), 0x00FF00ul) << "the left";
+    EXPECT_EQ(at(w - w / 8, h / 2), 0xFFFFFFul) << "the right";
+    EXPECT_EQ(at(0, 0), 0xFF0000ul) << "the first pixel";
+    EXPECT_EQ(at(w - 1, h - 1), 0x0000FFul) << "the last pixel";
+    if (shown.left > 0) {
+      EXPECT_EQ(WindowPixel(display, window, shown.left / 2, attributes.height / 2), 0ul) << "a bar";
+    }
+    if (shown.top > 0) {
+      EXPECT_EQ(WindowPixel(display, window, attributes.width / 2, shown.top / 2), 0ul) << "a bar";
+    }
+  }
+  platform_->draw = nullptr;
+  platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
+}
+
 // A window hidden and shown again loses its pixels (the X server keeps
 // none); a game in the background shows its last picture again all the
 // same, as a window uncovered beside another program's must.
 TEST_F(PlatformDisplayTest, AWindowShownAgainInTheBackgroundShowsItsLastPicture) {
-  SDL_SysWMinfo info;
-  ASSERT_TRUE(GetWindowInfo(info));
-  if (info.subsystem != SDL_SYSWM_X11) {
+  Display* display = nullptr;
+  Window window = 0;
+  if (!GetXWindow(display, window)) {
     GTEST_SKIP() << "not an X display";
   }
-  Display* display = info.info.x11.display;
-  const Window window = info.info.x11.window;
-  const auto pixelAt = [display, window](int x, int y) {
-    XSync(display, False);
-    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-      return 0ul;
-    }
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
-    XDestroyImage(image);
-    return pixel;
-  };
+  const auto pixelAt = [display, window](int x, int y) { return WindowPixel(display, window, x, y); };
   platform_->draw = &DrawBlue;
   Framework().FrameStep();
   ASSERT_EQ(pixelAt(20, 20), 0x0000FFul) << "the game's picture";

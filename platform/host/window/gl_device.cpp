@@ -14,6 +14,7 @@ struct TGlDevice::TFunctions {
   PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
   PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
   PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
   PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
   PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
@@ -28,6 +29,20 @@ namespace {
 template <typename T>
 void Load(T& function, const char* name) {
   function = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
+}
+
+// An RGBA texture of one level for a frame buffer's colour; the unit's
+// binding is put back, as the graphics device keeps its own record of it.
+GLuint MakeColorTexture(int32_t width, int32_t height) {
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  return texture;
 }
 
 // "4.5 (Compatibility Profile) Mesa 22.3.6" -> 4, 5.
@@ -53,6 +68,7 @@ bool TGlDevice::LoadFunctions() {
   Load(gl_->deleteFramebuffers, "glDeleteFramebuffers");
   Load(gl_->bindFramebuffer, "glBindFramebuffer");
   Load(gl_->framebufferRenderbuffer, "glFramebufferRenderbuffer");
+  Load(gl_->framebufferTexture2D, "glFramebufferTexture2D");
   Load(gl_->checkFramebufferStatus, "glCheckFramebufferStatus");
   Load(gl_->genRenderbuffers, "glGenRenderbuffers");
   Load(gl_->deleteRenderbuffers, "glDeleteRenderbuffers");
@@ -61,7 +77,7 @@ bool TGlDevice::LoadFunctions() {
   Load(gl_->getRenderbufferParameteriv, "glGetRenderbufferParameteriv");
   Load(gl_->blitFramebuffer, "glBlitFramebuffer");
   return gl_->genFramebuffers && gl_->deleteFramebuffers && gl_->bindFramebuffer &&
-         gl_->framebufferRenderbuffer && gl_->checkFramebufferStatus && gl_->genRenderbuffers &&
+         gl_->framebufferRenderbuffer && gl_->framebufferTexture2D && gl_->checkFramebufferStatus && gl_->genRenderbuffers &&
          gl_->deleteRenderbuffers && gl_->bindRenderbuffer &&
          gl_->renderbufferStorageMultisample && gl_->getRenderbufferParameteriv &&
          gl_->blitFramebuffer;
@@ -90,6 +106,7 @@ bool TGlDevice::Create(SDL_Window* window) {
 void TGlDevice::Destroy() {
   if (context_ != nullptr) {
     SDL_GL_MakeCurrent(window_, context_);
+    copy_.reset();
     FreeBackBuffer();
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
@@ -148,13 +165,19 @@ void TGlDevice::FreeBackBuffer() {
   if (resolveBuffer_ != 0) {
     gl_->deleteFramebuffers(1, &resolveBuffer_);
   }
-  const GLuint renderBuffers[3] = {colorBuffer_, depthBuffer_, resolveColor_};
+  const GLuint renderBuffers[2] = {colorBuffer_, depthBuffer_};
   for (GLuint buffer : renderBuffers) {
     if (buffer != 0) {
       gl_->deleteRenderbuffers(1, &buffer);
     }
   }
-  frameBuffer_ = colorBuffer_ = depthBuffer_ = resolveBuffer_ = resolveColor_ = 0;
+  const GLuint textures[2] = {colorTexture_, resolveTexture_};
+  for (GLuint texture : textures) {
+    if (texture != 0) {
+      glDeleteTextures(1, &texture);
+    }
+  }
+  frameBuffer_ = colorTexture_ = colorBuffer_ = depthBuffer_ = resolveBuffer_ = resolveTexture_ = 0;
 }
 
 bool TGlDevice::MakeBackBuffer(int32_t width, int32_t height, int32_t samples) {
@@ -171,29 +194,36 @@ bool TGlDevice::MakeBackBuffer(int32_t width, int32_t height, int32_t samples) {
   }
   while (glGetError() != GL_NO_ERROR) {
   }
-  gl_->genRenderbuffers(1, &colorBuffer_);
-  gl_->bindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-  gl_->renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
   GLint actualSamples = 0;
-  gl_->getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &actualSamples);
+  if (samples > 0) {
+    gl_->genRenderbuffers(1, &colorBuffer_);
+    gl_->bindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+    gl_->renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    gl_->getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &actualSamples);
+  } else {
+    colorTexture_ = MakeColorTexture(width, height);
+  }
   gl_->genRenderbuffers(1, &depthBuffer_);
   gl_->bindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
   gl_->renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width,
                                       height);
   gl_->genFramebuffers(1, &frameBuffer_);
   gl_->bindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
-  gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+  if (colorTexture_ != 0) {
+    gl_->framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+  } else {
+    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                 colorBuffer_);
+  }
   gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                depthBuffer_);
   bool complete = gl_->checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete && actualSamples > 0) {
-    gl_->genRenderbuffers(1, &resolveColor_);
-    gl_->bindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-    gl_->renderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGBA8, width, height);
+    resolveTexture_ = MakeColorTexture(width, height);
     gl_->genFramebuffers(1, &resolveBuffer_);
     gl_->bindFramebuffer(GL_FRAMEBUFFER, resolveBuffer_);
-    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                 resolveColor_);
+    gl_->framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_,
+                              0);
     complete = gl_->checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl_->bindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
   }
@@ -222,19 +252,20 @@ bool TGlDevice::Present(int32_t windowWidth, int32_t windowHeight, const TRect& 
   const int32_t w = backBuffer_.width;
   const int32_t h = backBuffer_.height;
   const bool scaled = w != shown.right - shown.left || h != shown.bottom - shown.top;
-  // The blits and the clear obey the scissor test the last draw left on.
+  // The copies and the clear obey the scissor test the last draw left on.
   const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
   glDisable(GL_SCISSOR_TEST);
   GLuint source = frameBuffer_;
+  GLuint texture = colorTexture_;
   // A multisampled buffer resolves only at its own size: resolve first,
-  // then scale.
-  if (scaled && backBuffer_.samples > 0) {
+  // then copy.
+  if (backBuffer_.samples > 0) {
     gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer_);
     gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveBuffer_);
     gl_->blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     source = resolveBuffer_;
+    texture = resolveTexture_;
   }
-  gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, source);
   gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   if (shown.left > 0 || shown.top > 0 || shown.right < windowWidth || shown.bottom < windowHeight) {
     // The bars: black, whatever the window held before.
@@ -245,10 +276,18 @@ bool TGlDevice::Present(int32_t windowWidth, int32_t windowHeight, const TRect& 
     glClear(GL_COLOR_BUFFER_BIT);
     glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
   }
-  // The renderer draws with the origin at the top left (the first row in
-  // memory is the top of the picture); the window's first row is its bottom.
-  gl_->blitFramebuffer(0, 0, w, h, shown.left, windowHeight - shown.top, shown.right,
-                       windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+  if (!copy_) {
+    copy_ = std::make_unique<TGlPresentCopy>();
+  }
+  if (!copy_->Draw(texture, w, h, shown, windowHeight)) {
+    // The renderer draws with the origin at the top left (the first row in
+    // memory is the top of the picture); the window's first row is its
+    // bottom.
+    gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    gl_->blitFramebuffer(0, 0, w, h, shown.left, windowHeight - shown.top, shown.right,
+                         windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT,
+                         scaled ? GL_LINEAR : GL_NEAREST);
+  }
   if (scissor == GL_TRUE) {
     glEnable(GL_SCISSOR_TEST);
   }

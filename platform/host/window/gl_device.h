@@ -2,10 +2,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/base/math_types.h"
 #include "platform/host/framework/device_types.h"
+#include "platform/host/window/gl_present_copy.h"
 
 namespace RE50 {
 
@@ -50,10 +52,14 @@ class TGlDevice {
   TDeviceCaps caps_;
   TBackBufferDesc backBuffer_;
   uint32_t frameBuffer_ = 0;
+  // The colour is a texture, which the present draws from; a multisampled
+  // colour is a render buffer, resolved into a texture of its own to be shown.
+  uint32_t colorTexture_ = 0;
   uint32_t colorBuffer_ = 0;
   uint32_t depthBuffer_ = 0;
-  uint32_t resolveBuffer_ = 0;  // single-sample copy for scaling a multisampled buffer
-  uint32_t resolveColor_ = 0;
+  uint32_t resolveBuffer_ = 0;
+  uint32_t resolveTexture_ = 0;
+  std::unique_ptr<TGlPresentCopy> copy_;  // made at the first present
   std::string error_;  // a copy: SDL's own text changes with its next failure
   struct TFunctions;
   TFunctions* gl_ = nullptr;
