@@ -60,7 +60,10 @@ constexpr auto kRest = std::chrono::seconds(4);
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The program's shown window with anything but black in it (the device
-// clears to black before the first picture).
+// clears to black before the first picture), looked for on three rows
+// across it (at a quarter, half and three quarters of its height): a whole
+// window taken every 5 ms kept the X server copying megabytes while the
+// program it measures waited on it for its own first picture.
 bool ShowsAPicture(Display* display) {
   Window root = DefaultRootWindow(display);
   Window parent = 0;
@@ -76,17 +79,17 @@ bool ShowsAPicture(Display* display) {
         attributes.map_state != IsViewable || attributes.width < 64 || attributes.height < 64) {
       continue;
     }
-    XImage* image = XGetImage(display, children[i], 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-      continue;
-    }
-    for (int y = 0; y < image->height && !shown; y += 4) {
-      for (int x = 0; x < image->width && !shown; x += 4) {
-        shown = (XGetPixel(image, x, y) & 0xFFFFFFu) != 0;
+    for (int quarter = 1; quarter <= 3 && !shown; ++quarter) {
+      XImage* row = XGetImage(display, children[i], 0, attributes.height * quarter / 4,
+                              static_cast<unsigned>(attributes.width), 1, AllPlanes, ZPixmap);
+      if (row == nullptr) {
+        continue;
       }
+      for (int x = 0; x < row->width && !shown; x += 4) {
+        shown = (XGetPixel(row, x, 0) & 0xFFFFFFu) != 0;
+      }
+      XDestroyImage(row);
     }
-    XDestroyImage(image);
   }
   if (children != nullptr) {
     XFree(children);
