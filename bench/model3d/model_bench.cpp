@@ -57,6 +57,7 @@ struct TScene {
     framework.Device().BindBackBuffer();
     TGlGfxDevice::THost host;
     host.bindBackBuffer = [this] { framework.Device().BindBackBuffer(); };
+    host.backBufferDepth = [this](bool make) { return framework.Device().DepthPlanes(make); };
     host.backBufferSize = [] { return TPoint(kWidth, kHeight); };
     auto made = std::make_unique<TGlGfxDevice>(host);
     if (!made->Init()) {

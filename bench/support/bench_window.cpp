@@ -30,6 +30,7 @@ TBenchWindow::TBenchWindow(const char* title, int32_t width, int32_t height) : w
 TGlGfxDevice::THost TBenchWindow::DeviceHost() {
   TGlGfxDevice::THost host;
   host.bindBackBuffer = [this] { framework.Device().BindBackBuffer(); };
+  host.backBufferDepth = [this](bool make) { return framework.Device().DepthPlanes(make); };
   host.backBufferSize = [this] { return TPoint(width, height); };
   return host;
 }

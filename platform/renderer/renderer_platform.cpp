@@ -20,6 +20,7 @@ namespace {
 TGlGfxDevice::THost DeviceHost(THostFramework& framework) {
   TGlGfxDevice::THost host;
   host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
+  host.backBufferDepth = [&framework](bool make) { return framework.Device().DepthPlanes(make); };
   host.backBufferSize = [&framework] {
     const TBackBufferDesc& buffer = framework.Device().BackBuffer();
     return TPoint(buffer.width, buffer.height);

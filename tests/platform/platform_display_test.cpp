@@ -2,6 +2,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/name_map.h"
@@ -247,29 +248,42 @@ TEST_F(PlatformDisplayTest, FullScreenCoversTheDesktopWithoutAWindowManager) {
   EXPECT_EQ(attributes.height, desktop.y);
 }
 
-// The game draws into its back buffer, which has the depth and stencil
-// planes; the window, which only receives the finished picture, has none of
-// its own (under a software renderer they would take display-sized memory).
-TEST_F(PlatformDisplayTest, TheWindowHasNoDepthOrStencilPlanesOfItsOwn) {
-  platform_->SetDisplayMode(800, 600, true, false, 0);
-  Framework().FrameStep();
+// The game draws into its back buffer; the window, which only receives the
+// finished picture, has no depth or stencil planes of its own (under a
+// software renderer they would take display-sized memory), and the back
+// buffer gets them only when the graphics device asks, at its first draw
+// that tests depth: a game drawing in 2D alone never makes them.
+TEST_F(PlatformDisplayTest, DepthAndStencilPlanesAreMadeOnlyWhenAsked) {
   using TBindFramebuffer = void (*)(GLenum, GLuint);
   const auto bindFramebuffer =
       reinterpret_cast<TBindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
   ASSERT_NE(bindFramebuffer, nullptr);
-  bindFramebuffer(0x8D40 /* GL_FRAMEBUFFER */, 0);
-  GLint depthBits = -1;
-  GLint stencilBits = -1;
-  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
-  EXPECT_EQ(depthBits, 0);
-  EXPECT_EQ(stencilBits, 0);
-  Framework().Device().BindBackBuffer();
-  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
-  EXPECT_GE(depthBits, 24);
-  EXPECT_GE(stencilBits, 8);
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const auto planeBits = [] {
+    GLint depthBits = -1;
+    GLint stencilBits = -1;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    return std::make_pair(depthBits, stencilBits);
+  };
+  const int32_t samples = std::min(4, Framework().Device().Caps().maxSamples);
+  for (const int32_t level : {0, samples}) {
+    SCOPED_TRACE(level);
+    platform_->SetDisplayMode(800, 600, true, false, level);
+    Framework().FrameStep();
+    bindFramebuffer(0x8D40 /* GL_FRAMEBUFFER */, 0);
+    EXPECT_EQ(planeBits(), std::make_pair(0, 0)) << "the window";
+    Framework().Device().BindBackBuffer();
+    EXPECT_EQ(planeBits(), std::make_pair(0, 0)) << "the back buffer before it is asked";
+    EXPECT_EQ(Framework().Device().DepthPlanes(false), TDepthPlanes::kAbsent);
+    EXPECT_EQ(planeBits(), std::make_pair(0, 0)) << "only asked";
+    EXPECT_EQ(Framework().Device().DepthPlanes(true), TDepthPlanes::kMade);
+    EXPECT_EQ(Framework().Device().DepthPlanes(false), TDepthPlanes::kPresent);
+    const auto bits = planeBits();
+    EXPECT_GE(bits.first, 24);
+    EXPECT_GE(bits.second, 8);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
 }
 
 void DrawBlue() {

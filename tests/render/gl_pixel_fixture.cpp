@@ -31,6 +31,7 @@ void GlPixelTest::SetUp() {
   host_->BindBackBuffer();
   TGlGfxDevice::THost host;
   host.bindBackBuffer = [] { host_->BindBackBuffer(); };
+  host.backBufferDepth = [](bool make) { return host_->DepthPlanes(make); };
   host.backBufferSize = [] { return TPoint(kSize, kSize); };
   device_ = std::make_unique<TGlGfxDevice>(host);
   ASSERT_TRUE(device_->Init()) << device_->LastError();

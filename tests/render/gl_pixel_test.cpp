@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/render/draw_cache.h"
@@ -398,6 +399,99 @@ TEST_F(GlPixelTest, TextureWithoutACpuCopyIsPatchedAndReadBackOnTheDevice) {
   device_->ReleaseTexture(texture);
 }
 
+// A white quad at depth z over the whole current target, tested against
+// its depth (less or equal) without writing it, straight on the device.
+void DrawDepthTestedQuad(TGfxDevice& device, float z) {
+  TTransformedVertex quad[4];
+  const float xs[4] = {0.0f, kSize, kSize, 0.0f};
+  const float ys[4] = {0.0f, 0.0f, kSize, kSize};
+  for (int i = 0; i < 4; ++i) {
+    quad[i].x = xs[i];
+    quad[i].y = ys[i];
+    quad[i].z = z;
+    quad[i].rhw = 1.0f;
+    quad[i].color = 0xFFFFFFFFu;
+  }
+  device.SetVertexFormat(kFormatTransformed);
+  device.SetTexture(0, nullptr);
+  device.SetRenderState(kRsAlphaBlendEnable, 0);
+  device.SetRenderState(kRsCullMode, kCullNone);
+  device.SetRenderState(kRsZEnable, 1);
+  device.SetRenderState(kRsZWriteEnable, 0);
+  device.SetRenderState(kRsZFunc, kCmpLessEqual);
+  device.DrawPrimitiveUP(kPrimTriangleFan, 2, quad, sizeof(TTransformedVertex));
+  device.SetRenderState(kRsZEnable, 0);
+}
+
+// A target gets its depth and stencil planes with the first draw that
+// tests depth on it (2D drawing and clears make none); they then start at
+// the far plane and take the depth clears asked before, in order. Drawn at
+// depth 0.5 over depths 0.25 (hidden) and 1 (shown), on a texture target
+// and on the back buffer.
+TEST_F(GlPixelTest, DepthPlanesComeWithTheFirstDrawThatTestsDepth) {
+  enum TArea { kWhole, kLeft, kRight };
+  struct TClear {
+    TArea area;
+    float depth;
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TClear> clears;
+    bool leftShown, rightShown;
+  } const cases[] = {
+      {"never cleared: the far plane", {}, true, true},
+      {"the whole target", {{kWhole, 0.25f}}, false, false},
+      {"the left half", {{kLeft, 0.25f}}, false, true},
+      {"the left half, the whole, the right half",
+       {{kLeft, 0.25f}, {kWhole, 1.0f}, {kRight, 0.25f}}, true, false},
+      {"the halves again and again", {{kLeft, 0.25f}, {kRight, 0.25f}, {kLeft, 1.0f}, {kRight, 0.25f},
+                                      {kLeft, 0.25f}, {kRight, 1.0f}, {kLeft, 0.25f}, {kRight, 1.0f},
+                                      {kLeft, 1.0f}, {kRight, 0.25f}}, true, false}};
+  const auto clearArea = [this](TArea area, float depth) {
+    TGfxViewport viewport;
+    viewport.x = area == kRight ? kSize / 2 : 0;
+    viewport.width = area == kWhole ? kSize : kSize / 2;
+    viewport.height = kSize;
+    device_->SetViewport(viewport);
+    device_->Clear(false, true, 0, depth);
+    TGfxViewport whole;
+    whole.width = kSize;
+    whole.height = kSize;
+    device_->SetViewport(whole);
+  };
+  for (const bool onTexture : {true, false}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (onTexture ? ", texture" : ", back buffer"));
+      auto target = TPixelTexture::Create(kSize, kSize, true, true);
+      TGfxTexture* deviceTarget = onTexture ? target->GetDeviceTexture() : nullptr;
+      ASSERT_EQ(device_->SetRenderTarget(deviceTarget), 0u);
+      device_->SetRenderState(kRsScissorTestEnable, 0);
+      device_->SetRenderState(kRsZEnable, 0);
+      device_->Clear(true, false, 0xFF000000u, 1.0f);
+      if (!onTexture) {
+        // Planes an earlier case made stay: each case starts at the far plane.
+        clearArea(kWhole, 1.0f);
+      }
+      for (const TClear& clear : c.clears) {
+        clearArea(clear.area, clear.depth);
+      }
+      if (onTexture) {
+        EXPECT_EQ(deviceTarget->DepthBuffer(), 0u) << "clears are kept for later";
+      }
+      DrawDepthTestedQuad(*device_, 0.5f);
+      if (onTexture) {
+        EXPECT_NE(deviceTarget->DepthBuffer(), 0u);
+      }
+      std::vector<uint32_t> pixels;
+      ASSERT_EQ(device_->ReadPixels(TRect(0, 0, kSize, kSize), pixels), 0u);
+      EXPECT_EQ(At(pixels, kSize / 4, kSize / 2), c.leftShown ? 0xFFFFFFFFu : 0xFF000000u) << "left";
+      EXPECT_EQ(At(pixels, 3 * kSize / 4, kSize / 2), c.rightShown ? 0xFFFFFFFFu : 0xFF000000u)
+          << "right";
+      ASSERT_EQ(device_->SetRenderTarget(nullptr), 0u);
+    }
+  }
+}
+
 TEST_F(GlPixelTest, RenderTargetIsDrawnAndReadBack) {
   auto target = TPixelTexture::Create(16, 16, true, true);
   ASSERT_TRUE(Renderer().BeginRenderTarget(target));
@@ -481,6 +575,9 @@ TEST_F(GlPixelTest, EdgesOnPixelCentresFollowTheTopLeftRule) {
 // letterbox offset: the texture is drawn into whole, and the screen gets its
 // clip and viewport back afterwards.
 TEST_F(GlPixelTest, RenderTargetIgnoresTheScreensClipAndLetterbox) {
+  // The screen black before the clip: what the last test left there stays
+  // outside it.
+  Clear(0xFF000000u);
   TRendererImpl& backEnd = Renderer().BackEnd();
   backEnd.Hooks().letterboxOffset = [] { return TPoint(8, 0); };
   backEnd.SetTargetSize(48, kSize);

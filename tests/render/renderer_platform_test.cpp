@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "platform/host/framework/host_framework.h"
@@ -31,8 +33,10 @@ void StartRendererOn(TPlatform& platform) {
   renderer.SetViewport(TRect(0, 0, kWidth, kHeight));
 }
 
-// Where the game's draw callback below puts its white 20x20 square.
+// Where the game's draw callback below puts its white 20x20 square, and
+// whether it is drawn testing depth.
 float squareLeft = 0.0f;
+bool squareTestsDepth = false;
 
 void DrawSquare() {
   TRenderer& renderer = TRenderer::Instance();
@@ -40,6 +44,10 @@ void DrawSquare() {
     return;
   }
   renderer.Begin2d();
+  if (squareTestsDepth) {
+    renderer.GetDefaultEffect()->depthTest = true;
+    renderer.GetDefaultEffect()->changed = true;
+  }
   const TVec2 corners[4] = {{squareLeft, 10},
                             {squareLeft + 20, 10},
                             {squareLeft + 20, 30},
@@ -122,6 +130,32 @@ TEST(RendererPlatformTest, TriangleListOf2004VerticesIsDrawnWholeInOneCall) {
     EXPECT_EQ(pixels[static_cast<size_t>(y) * kWidth + x], 0xFFFFFFFFu) << "quad " << i;
   }
   EXPECT_EQ(pixels[static_cast<size_t>(5) * kWidth + 5], 0xFF000000u) << "between the quads";
+  DisconnectRendererFromPlatform(platform);
+  TRenderer::DestroyInstance();
+}
+
+// The game's back buffer gets its depth and stencil planes from the
+// graphics device the platform makes, with the first draw that tests depth;
+// the game's 2D frames make none.
+TEST(RendererPlatformTest, TheBackBufferGetsDepthPlanesWithTheFirstDrawTestingDepth) {
+  TPlatform platform("", 1, true);
+  ASSERT_TRUE(platform.Framework().IsInitialised()) << "no display: run under xvfb-run -a";
+  TRenderer& renderer = TRenderer::Instance();
+  StartRendererOn(platform);
+  ASSERT_NE(renderer.BackEnd().GetDevice(), nullptr) << "no OpenGL device";
+  const auto depthBits = [&platform] {
+    platform.Framework().Device().BindBackBuffer();
+    GLint bits = -1;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    return bits;
+  };
+  squareLeft = 10.0f;
+  DrawSquare();
+  EXPECT_EQ(depthBits(), 0) << "after a 2D frame";
+  squareTestsDepth = true;
+  DrawSquare();
+  squareTestsDepth = false;
+  EXPECT_GE(depthBits(), 24) << "after a draw testing depth";
   DisconnectRendererFromPlatform(platform);
   TRenderer::DestroyInstance();
 }

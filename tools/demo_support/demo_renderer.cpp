@@ -22,6 +22,7 @@ void ConnectDemoRenderer(THostFramework& framework, THostCallbacks& callbacks, c
   callbacks.deviceCreated = [&framework, program](const TBackBufferDesc&) {
     TGlGfxDevice::THost host;
     host.bindBackBuffer = [&framework] { framework.Device().BindBackBuffer(); };
+    host.backBufferDepth = [&framework](bool make) { return framework.Device().DepthPlanes(make); };
     host.backBufferSize = [&framework] {
       return TPoint(framework.Device().BackBuffer().width, framework.Device().BackBuffer().height);
     };

@@ -45,6 +45,11 @@ constexpr uint32_t VertexShaderVersion(uint32_t major, uint32_t minor) {
 
 enum class TBackBufferFormat : int32_t { X8R8G8B8, Other };
 
+// What asking for a target's depth and stencil planes found: none (when
+// only asked), they were there, they were made now (their contents
+// undefined), or they could not be made.
+enum class TDepthPlanes : int32_t { kAbsent, kPresent, kMade, kFailed };
+
 // What the platform asks of the device.
 struct TDeviceSettings {
   int32_t width = 640;

@@ -9,6 +9,15 @@
 
 namespace RE50 {
 
+bool TPendingDepthClears::Add(const TRect& area, float depth) {
+  std::erase_if(clears_, [&area](const TClear& clear) { return area.ContainsRect(clear.area); });
+  if (clears_.size() >= kMax) {
+    return false;
+  }
+  clears_.push_back(TClear{area, depth});
+  return true;
+}
+
 namespace {
 
 // Stamps for the textures' pixels, unique across every texture of the run,
@@ -156,6 +165,7 @@ void TGfxTexture::ForgetDevice() {
   handle_ = 0;
   frameBuffer_ = 0;
   depthBuffer_ = 0;
+  pendingDepthClears_.Reset();
   if (onDeviceOnly_) {
     onDeviceOnly_ = false;
     patches_.clear();

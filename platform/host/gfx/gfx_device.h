@@ -189,6 +189,26 @@ struct TGfxViewport {
   }
 };
 
+// The depth clears a target was asked for before it had depth planes (a
+// device makes them only when first needed), to be done in order when they
+// are made. A clear hides the earlier ones inside its area, so a target
+// cleared alike each frame keeps one; past kMax the planes are wanted now.
+class TPendingDepthClears {
+ public:
+  static constexpr size_t kMax = 8;
+  struct TClear {
+    TRect area;
+    float depth = 1.0f;
+  };
+  // False, keeping nothing, when there is no room.
+  bool Add(const TRect& area, float depth);
+  const std::vector<TClear>& Clears() const { return clears_; }
+  void Reset() { clears_.clear(); }
+
+ private:
+  std::vector<TClear> clears_;
+};
+
 // A device texture. Its pixels live on the CPU (32-bit, bytes blue, green,
 // red, alpha) until the device first draws with it, so that a loader thread
 // can fill a texture without touching the device; after that every change is
@@ -244,6 +264,8 @@ class TGfxTexture {
     frameBuffer_ = frameBuffer;
     depthBuffer_ = depthBuffer;
   }
+  // Depth clears asked before the target had its depth planes.
+  TPendingDepthClears& PendingDepthClears() { return pendingDepthClears_; }
   // Hands out the pixels when they changed since the last call; a texture
   // that keeps no CPU copy gives its surface away.
   bool TakeDirtyPixels(std::vector<uint32_t>& out);
@@ -285,6 +307,7 @@ class TGfxTexture {
   uint32_t handle_ = 0;
   uint32_t frameBuffer_ = 0;
   uint32_t depthBuffer_ = 0;
+  TPendingDepthClears pendingDepthClears_;
 };
 
 class TGfxDevice {

@@ -513,9 +513,19 @@ uint32_t TGlGfxDevice::Clear(bool color, bool depth, uint32_t argb, float z) {
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (depth) {
-    glDepthMask(GL_TRUE);
-    glClearDepth(z);
-    mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    // Before the target has its depth planes the clear is kept for them.
+    bool now = true;
+    if (TargetDepthPlanes(false) == TDepthPlanes::kAbsent) {
+      now = !PendingDepthClears().Add(area, z) && EnsureDepthPlanes();
+    }
+    if (now) {
+      glDepthMask(GL_TRUE);
+      glClearDepth(z);
+      mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+  }
+  if (mask == 0) {
+    return DxResult::kOk;
   }
   glClear(mask);
   glDepthMask(renderStates_[kRsZWriteEnable] != 0 ? GL_TRUE : GL_FALSE);
@@ -894,6 +904,10 @@ bool TGlGfxDevice::PrepareDraw(const void* vertices, uint32_t vertexBytes, uint3
   if (!ready_ || vertices == nullptr || vertexBytes == 0) {
     return false;
   }
+  // Without its planes the target draws as if the depth test were off.
+  if (renderStates_[kRsZEnable] != 0) {
+    EnsureDepthPlanes();
+  }
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices, GL_STREAM_DRAW);
@@ -1146,18 +1160,73 @@ bool TGlGfxDevice::MakeTargetBuffers(TGfxTexture* texture) {
     return true;
   }
   BindTexture(0, texture);  // makes the colour texture when missing
-  GLuint depth = 0;
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, texture->Width(), texture->Height());
   GLuint frameBuffer = 0;
   glGenFramebuffers(1, &frameBuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                          texture->DeviceHandle(), 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-  texture->SetTargetBuffers(frameBuffer, depth);
+  texture->SetTargetBuffers(frameBuffer, 0);
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+TDepthPlanes TGlGfxDevice::TargetDepthPlanes(bool make) {
+  if (target_ == nullptr) {
+    return host_.backBufferDepth ? host_.backBufferDepth(make) : TDepthPlanes::kPresent;
+  }
+  if (target_->DepthBuffer() != 0) {
+    return TDepthPlanes::kPresent;
+  }
+  return make ? MakeTargetDepth(target_) : TDepthPlanes::kAbsent;
+}
+
+TPendingDepthClears& TGlGfxDevice::PendingDepthClears() {
+  return target_ != nullptr ? target_->PendingDepthClears() : backBufferDepthClears_;
+}
+
+TDepthPlanes TGlGfxDevice::MakeTargetDepth(TGfxTexture* texture) {
+  if (texture->DepthBuffer() != 0) {
+    return TDepthPlanes::kPresent;
+  }
+  GLuint depth = 0;
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, texture->Width(), texture->Height());
+  glBindFramebuffer(GL_FRAMEBUFFER, texture->FrameBuffer());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &depth);
+    return TDepthPlanes::kFailed;
+  }
+  texture->SetTargetBuffers(texture->FrameBuffer(), depth);
+  return TDepthPlanes::kMade;
+}
+
+// A target's depth and stencil planes are made when a draw first tests
+// depth on it: a game drawing in 2D alone never needs them, and a software
+// renderer fills their memory (the target's size again) as they are made.
+// Made, they start at the far plane and take the clears asked of them
+// before, in order.
+bool TGlGfxDevice::EnsureDepthPlanes() {
+  const TDepthPlanes planes = TargetDepthPlanes(true);
+  if (planes == TDepthPlanes::kMade) {
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    TPendingDepthClears& pending = PendingDepthClears();
+    for (const TPendingDepthClears::TClear& clear : pending.Clears()) {
+      glScissor(clear.area.left, clear.area.top, std::max(clear.area.Width(), 0),
+                std::max(clear.area.Height(), 0));
+      glClearDepth(clear.depth);
+      glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    pending.Reset();
+    glDepthMask(renderStates_[kRsZWriteEnable] != 0 ? GL_TRUE : GL_FALSE);
+    ApplyScissor();
+  }
+  return planes != TDepthPlanes::kFailed;
 }
 
 uint32_t TGlGfxDevice::SetRenderTarget(TGfxTexture* target) {

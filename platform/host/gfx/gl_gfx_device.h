@@ -26,6 +26,10 @@ class TGlGfxDevice : public TGfxDevice {
     std::function<bool(const uint32_t* pixels, int32_t width, int32_t height, int32_t hotX,
                        int32_t hotY)>
         setCursorImage;                             // may be empty
+    // Whether the back buffer has its depth and stencil planes, giving them
+    // with `make` (see TGlDevice::DepthPlanes); may be empty, for a back
+    // buffer made with them.
+    std::function<TDepthPlanes(bool make)> backBufferDepth;
   };
 
   explicit TGlGfxDevice(THost host);
@@ -146,6 +150,12 @@ class TGlGfxDevice : public TGfxDevice {
   // object when needed; null unbinds the unit's 2D texture.
   void BindTexture(uint32_t unit, TGfxTexture* texture);
   bool MakeTargetBuffers(TGfxTexture* texture);
+  // The current target's depth and stencil planes, made when first needed
+  // (see EnsureDepthPlanes in the source); false when they cannot be made.
+  bool EnsureDepthPlanes();
+  TDepthPlanes TargetDepthPlanes(bool make);
+  TDepthPlanes MakeTargetDepth(TGfxTexture* texture);
+  TPendingDepthClears& PendingDepthClears();
   // The GL viewport with its margins, and the scissor box that keeps
   // drawing inside Direct3D's viewport (see shaders/fixed_function_vertex.glsl).
   void ApplyViewport();
@@ -160,6 +170,7 @@ class TGlGfxDevice : public TGfxDevice {
   uint32_t CheckError();
 
   THost host_;
+  TPendingDepthClears backBufferDepthClears_;
   const char* error_ = "";
   bool ready_ = false;
   TProgram programs_[kVariants];

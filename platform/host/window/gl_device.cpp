@@ -203,10 +203,6 @@ bool TGlDevice::MakeBackBuffer(int32_t width, int32_t height, int32_t samples) {
   } else {
     colorTexture_ = MakeColorTexture(width, height);
   }
-  gl_->genRenderbuffers(1, &depthBuffer_);
-  gl_->bindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-  gl_->renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width,
-                                      height);
   gl_->genFramebuffers(1, &frameBuffer_);
   gl_->bindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
   if (colorTexture_ != 0) {
@@ -215,8 +211,6 @@ bool TGlDevice::MakeBackBuffer(int32_t width, int32_t height, int32_t samples) {
     gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                  colorBuffer_);
   }
-  gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                               depthBuffer_);
   bool complete = gl_->checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete && actualSamples > 0) {
     resolveTexture_ = MakeColorTexture(width, height);
@@ -237,6 +231,41 @@ bool TGlDevice::MakeBackBuffer(int32_t width, int32_t height, int32_t samples) {
   backBuffer_.samples = actualSamples;
   backBuffer_.format = TBackBufferFormat::X8R8G8B8;
   return true;
+}
+
+TDepthPlanes TGlDevice::DepthPlanes(bool make) {
+  if (depthBuffer_ != 0) {
+    return TDepthPlanes::kPresent;
+  }
+  if (!make) {
+    return TDepthPlanes::kAbsent;
+  }
+  if (context_ == nullptr || frameBuffer_ == 0) {
+    return TDepthPlanes::kFailed;
+  }
+  GLint drawn = 0;
+  GLint read = 0;
+  GLint renderBuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderBuffer);
+  gl_->genRenderbuffers(1, &depthBuffer_);
+  gl_->bindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+  gl_->renderbufferStorageMultisample(GL_RENDERBUFFER, backBuffer_.samples, GL_DEPTH24_STENCIL8,
+                                      backBuffer_.width, backBuffer_.height);
+  gl_->bindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
+  gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                               depthBuffer_);
+  const bool complete = gl_->checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!complete) {
+    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    gl_->deleteRenderbuffers(1, &depthBuffer_);
+    depthBuffer_ = 0;
+  }
+  gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  gl_->bindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderBuffer));
+  return complete ? TDepthPlanes::kMade : TDepthPlanes::kFailed;
 }
 
 void TGlDevice::BindBackBuffer() {

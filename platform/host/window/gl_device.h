@@ -32,6 +32,12 @@ class TGlDevice {
   const TBackBufferDesc& BackBuffer() const { return backBuffer_; }
   // Makes the back buffer the target of drawing.
   void BindBackBuffer();
+  // Whether the back buffer has its depth and stencil planes, and with
+  // `make` gives them (of its size and samples) when it has none. It is made
+  // without them: a game that draws in 2D alone never needs them, and a
+  // software renderer fills their memory as they are made. The frame buffer
+  // bindings stay as they were.
+  TDepthPlanes DepthPlanes(bool make);
   // Shows the back buffer on the window, scaled into the rectangle `shown`
   // (window pixels, top-left origin); the rest of the window is black.
   // False when the device reports an error.
