@@ -148,7 +148,9 @@ void BM_PeerSceneParticles(benchmark::State& state) {
     system.GetRenderer()->SetTexture(MakeTexture(8, [](int32_t, int32_t) { return 0xFFFFFFFFu; }));
     system.RunLuaText(kPeerScene);
     for (int i = 0; i < 130; ++i) UpdateAndDrawFrame(system, *gfx);
+    const TIterationClock clock;
     for (auto _ : state) UpdateAndDrawFrame(system, *gfx);
+    KeepFigure("the peer's scene", clock.MillisecondsPer(state));
     state.counters["particles"] = system.GetParticleCount();
   }
   TRenderer::DestroyInstance();
@@ -158,7 +160,8 @@ BENCHMARK(BM_PeerSceneParticles)->Unit(benchmark::kMillisecond);
 // LÖVE's particle system on its scene (20,000 live particles updated and
 // drawn a frame) in the same run (RE50_PEERS names the scenes' folder).
 void BM_Particles20000Love(benchmark::State& state) {
-  RunPeerScene(state, "love-particles", "FRAMES=120 PARTICLES=20000");
+  RunPeerScene(state, "love-particles", "FRAMES=120 PARTICLES=20000",
+               TPeerGoal{"the peer's scene", 0.5});
 }
 BENCHMARK(BM_Particles20000Love)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -40,10 +40,12 @@ std::shared_ptr<TTexture> MakeTexture(uint32_t tint) {
   return texture;
 }
 
-// Draws the tree every iteration, each frame finished.
-void DrawFrames(benchmark::State& state, TGlGfxDevice& gfx, TSprite& root) {
+// Draws the tree every iteration, each frame finished; the time per frame
+// is kept under `figure` for the peer's labels.
+void DrawFrames(benchmark::State& state, TGlGfxDevice& gfx, TSprite& root, const char* figure) {
   TRenderer& renderer = TRenderer::Instance();
   root.SortChildren();
+  const TIterationClock clock;
   for (auto _ : state) {
     gfx.Clear(true, true, 0xFF000000u, 1.0f);
     renderer.BeginDraw();
@@ -53,8 +55,13 @@ void DrawFrames(benchmark::State& state, TGlGfxDevice& gfx, TSprite& root) {
     renderer.EndDraw(false);
     TGlReferenceDraw::Finish();
   }
+  KeepFigure(figure, clock.MillisecondsPer(state));
   state.counters["sprites"] = kSprites;
 }
+
+// The figures kept for the peer's labels.
+constexpr char kTwoTextures[] = "two textures";
+constexpr char kPeerScene[] = "the peer's scene";
 
 // Draws the tree every iteration; textureCount textures alternate between
 // neighbouring sprites (1: every draw joins one batch). sampleAll: a batch of
@@ -79,7 +86,8 @@ void RunScene(benchmark::State& state, int textureCount, bool sampleAll = false)
                 static_cast<float>(16 + (i * 53) % (kHeight - 32)), 1.0f);
       root->AddChild(sprite, true);
     }
-    DrawFrames(state, *gfx, *root);
+    DrawFrames(state, *gfx, *root,
+               textureCount == 1 ? "one texture" : sampleAll ? "two textures, each sampled" : kTwoTextures);
   }
   TRenderer::DestroyInstance();
 }
@@ -163,7 +171,7 @@ void BM_PeerScene10000TintedSprites(benchmark::State& state) {
       spec.alpha = 0.5f;
       root->AddChild(sprite, true);
     }
-    DrawFrames(state, *gfx, *root);
+    DrawFrames(state, *gfx, *root, kPeerScene);
   }
   TRenderer::DestroyInstance();
 }
@@ -201,24 +209,28 @@ void BM_PeerSceneHandWrittenGl(benchmark::State& state) {
   }
   TGlGfxDevice clearer(window.DeviceHost());  // clears the same way as the engine's run
   clearer.Init();
+  const TIterationClock clock;
   for (auto _ : state) {
     clearer.Clear(true, true, 0xFF000000u, 1.0f);
     reference.Draw(triangles.data(), static_cast<int32_t>(triangles.size()));
     TGlReferenceDraw::Finish();
   }
+  state.SetLabel(BesideGoal(TPeerGoal{kPeerScene, 1.15}, "hand-written GL", clock.MillisecondsPer(state)));
   state.counters["sprites"] = kSprites;
 }
 BENCHMARK(BM_PeerSceneHandWrittenGl)->Unit(benchmark::kMillisecond);
 
 // LÖVE on its own scene in the same run (RE50_PEERS names the scenes' folder).
 void BM_PeerSceneLove(benchmark::State& state) {
-  RunPeerScene(state, "love-sprites", "FRAMES=120 SPRITES=" + std::to_string(kSprites));
+  RunPeerScene(state, "love-sprites", "FRAMES=120 SPRITES=" + std::to_string(kSprites),
+               TPeerGoal{kPeerScene, 0.75});
 }
 BENCHMARK(BM_PeerSceneLove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // LÖVE on the scene of two textures taken in turn (BM_Sprites10000TwoTexturesAlternating).
 void BM_PeerSceneLoveTwoTextures(benchmark::State& state) {
-  RunPeerScene(state, "love-sprites-two", "FRAMES=100 SPRITES=" + std::to_string(kSprites));
+  RunPeerScene(state, "love-sprites-two", "FRAMES=100 SPRITES=" + std::to_string(kSprites),
+               TPeerGoal{kTwoTextures, 0.75});
 }
 BENCHMARK(BM_PeerSceneLoveTwoTextures)
     ->Unit(benchmark::kMillisecond)
