@@ -10,6 +10,7 @@
 
 #include "core/render/draw_cache.h"
 #include "core/render/effect.h"
+#include "platform/host/window/gl_device.h"
 #include "platform/renderer/pixel_texture.h"
 #include "platform/renderer/renderer_impl.h"
 #include "tests/render/gl_pixel_fixture.h"
@@ -490,6 +491,30 @@ TEST_F(GlPixelTest, DepthPlanesComeWithTheFirstDrawThatTestsDepth) {
       ASSERT_EQ(device_->SetRenderTarget(nullptr), 0u);
     }
   }
+}
+
+// Planes that cannot be made: the target is drawn without the depth test
+// and the log says so once.
+TEST_F(GlPixelTest, DepthPlanesThatCannotBeMadeAreToldOnceAndTheTargetStillDrawn) {
+  TGlGfxDevice::THost host;
+  host.bindBackBuffer = [] { host_->BindBackBuffer(); };
+  host.backBufferSize = [] { return TPoint(kSize, kSize); };
+  host.backBufferDepth = [](bool make) {
+    return make ? TDepthPlanes::kFailed : TDepthPlanes::kAbsent;
+  };
+  // Planes an earlier test made on the shared back buffer hold the far plane.
+  device_->Clear(false, true, 0, 1.0f);
+  TGlGfxDevice device(host);
+  ASSERT_TRUE(device.Init()) << device.LastError();
+  device.Clear(true, false, 0xFF000000u, 1.0f);
+  DrawDepthTestedQuad(device, 0.5f);
+  DrawDepthTestedQuad(device, 0.5f);
+  std::vector<uint32_t> pixels;
+  ASSERT_EQ(device.ReadPixels(TRect(0, 0, kSize, kSize), pixels), 0u);
+  EXPECT_EQ(At(pixels, kSize / 2, kSize / 2), 0xFFFFFFFFu) << "drawn, without the test";
+  EXPECT_EQ(log_.Count("ERROR: a target's depth and stencil planes cannot be made: it is drawn "
+                       "without the depth test"),
+            1);
 }
 
 TEST_F(GlPixelTest, RenderTargetIsDrawnAndReadBack) {

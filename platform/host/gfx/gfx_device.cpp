@@ -11,6 +11,14 @@ namespace RE50 {
 
 bool TPendingDepthClears::Add(const TRect& area, float depth) {
   std::erase_if(clears_, [&area](const TClear& clear) { return area.ContainsRect(clear.area); });
+  // New planes start at the far plane: a clear to it over nothing kept
+  // changes nothing (a 2D game clears so every frame).
+  const bool overlaps = std::any_of(clears_.begin(), clears_.end(), [&area](const TClear& clear) {
+    return TRect::Intersect(area, clear.area).Width() > 0 && TRect::Intersect(area, clear.area).Height() > 0;
+  });
+  if (depth >= 1.0f && !overlaps) {
+    return true;
+  }
   if (clears_.size() >= kMax) {
     return false;
   }
@@ -166,6 +174,7 @@ void TGfxTexture::ForgetDevice() {
   frameBuffer_ = 0;
   depthBuffer_ = 0;
   pendingDepthClears_.Reset();
+  depthPlanesFailed_ = false;
   if (onDeviceOnly_) {
     onDeviceOnly_ = false;
     patches_.clear();

@@ -191,8 +191,9 @@ struct TGfxViewport {
 
 // The depth clears a target was asked for before it had depth planes (a
 // device makes them only when first needed), to be done in order when they
-// are made. A clear hides the earlier ones inside its area, so a target
-// cleared alike each frame keeps one; past kMax the planes are wanted now.
+// are made, which start at the far plane. A clear hides the earlier ones
+// inside its area, and one to the far plane over nothing kept is not kept;
+// past kMax the planes are wanted now.
 class TPendingDepthClears {
  public:
   static constexpr size_t kMax = 8;
@@ -264,8 +265,11 @@ class TGfxTexture {
     frameBuffer_ = frameBuffer;
     depthBuffer_ = depthBuffer;
   }
-  // Depth clears asked before the target had its depth planes.
+  // Depth clears asked before the target had its depth planes, and whether
+  // making them failed (they are not tried again).
   TPendingDepthClears& PendingDepthClears() { return pendingDepthClears_; }
+  bool DepthPlanesFailed() const { return depthPlanesFailed_; }
+  void SetDepthPlanesFailed() { depthPlanesFailed_ = true; }
   // Hands out the pixels when they changed since the last call; a texture
   // that keeps no CPU copy gives its surface away.
   bool TakeDirtyPixels(std::vector<uint32_t>& out);
@@ -308,6 +312,7 @@ class TGfxTexture {
   uint32_t frameBuffer_ = 0;
   uint32_t depthBuffer_ = 0;
   TPendingDepthClears pendingDepthClears_;
+  bool depthPlanesFailed_ = false;
 };
 
 class TGfxDevice {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/log/dx_error_text.h"
+#include "core/log/log.h"
 
 // The shaders' GLSL, compiled in from shaders/ at build time.
 extern const char kFixedFunctionVertexShader[];
@@ -1187,6 +1188,9 @@ TDepthPlanes TGlGfxDevice::MakeTargetDepth(TGfxTexture* texture) {
   if (texture->DepthBuffer() != 0) {
     return TDepthPlanes::kPresent;
   }
+  if (texture->DepthPlanesFailed()) {
+    return TDepthPlanes::kFailed;
+  }
   GLuint depth = 0;
   glGenRenderbuffers(1, &depth);
   glBindRenderbuffer(GL_RENDERBUFFER, depth);
@@ -1196,6 +1200,7 @@ TDepthPlanes TGlGfxDevice::MakeTargetDepth(TGfxTexture* texture) {
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     glDeleteRenderbuffers(1, &depth);
+    texture->SetDepthPlanesFailed();
     return TDepthPlanes::kFailed;
   }
   texture->SetTargetBuffers(texture->FrameBuffer(), depth);
@@ -1209,6 +1214,11 @@ TDepthPlanes TGlGfxDevice::MakeTargetDepth(TGfxTexture* texture) {
 // before, in order.
 bool TGlGfxDevice::EnsureDepthPlanes() {
   const TDepthPlanes planes = TargetDepthPlanes(true);
+  if (planes == TDepthPlanes::kFailed && !depthPlanesFailureLogged_) {
+    depthPlanesFailureLogged_ = true;
+    LogWrite("ERROR: a target's depth and stencil planes cannot be made: it is drawn without the "
+             "depth test");
+  }
   if (planes == TDepthPlanes::kMade) {
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);

@@ -171,6 +171,7 @@ class TGlGfxDevice : public TGfxDevice {
 
   THost host_;
   TPendingDepthClears backBufferDepthClears_;
+  bool depthPlanesFailureLogged_ = false;
   const char* error_ = "";
   bool ready_ = false;
   TProgram programs_[kVariants];

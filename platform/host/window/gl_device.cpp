@@ -178,6 +178,7 @@ void TGlDevice::FreeBackBuffer() {
     }
   }
   frameBuffer_ = colorTexture_ = colorBuffer_ = depthBuffer_ = resolveBuffer_ = resolveTexture_ = 0;
+  depthFailed_ = false;
 }
 
 bool TGlDevice::MakeBackBuffer(int32_t width, int32_t height, int32_t samples) {
@@ -240,7 +241,7 @@ TDepthPlanes TGlDevice::DepthPlanes(bool make) {
   if (!make) {
     return TDepthPlanes::kAbsent;
   }
-  if (context_ == nullptr || frameBuffer_ == 0) {
+  if (context_ == nullptr || frameBuffer_ == 0 || depthFailed_) {
     return TDepthPlanes::kFailed;
   }
   GLint drawn = 0;
@@ -261,6 +262,7 @@ TDepthPlanes TGlDevice::DepthPlanes(bool make) {
     gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     gl_->deleteRenderbuffers(1, &depthBuffer_);
     depthBuffer_ = 0;
+    depthFailed_ = true;  // until the back buffer is made again
   }
   gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
   gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));

@@ -65,6 +65,7 @@ class TGlDevice {
   uint32_t depthBuffer_ = 0;
   uint32_t resolveBuffer_ = 0;
   uint32_t resolveTexture_ = 0;
+  bool depthFailed_ = false;  // the depth planes could not be made for this back buffer
   std::unique_ptr<TGlPresentCopy> copy_;  // made at the first present
   std::string error_;  // a copy: SDL's own text changes with its next failure
   struct TFunctions;

@@ -146,6 +146,11 @@ bool TGlPresentCopy::Build() {
   glGetIntegerv(GL_MAJOR_VERSION, &major);  // stays 0 before GL 3.0
   glGetIntegerv(GL_MINOR_VERSION, &minor);
   if (major * 10 + minor < 33) {
+    if (major == 0) {
+      // The queries themselves were refused: their errors are not the frame's.
+      while (glGetError() != GL_NO_ERROR) {
+      }
+    }
     return false;
   }
   const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader);

@@ -26,9 +26,10 @@ bool THostWindow::Create(const char* title, int32_t width, int32_t height, bool 
     return true;
   }
   // The window only receives the finished picture, copied from the back
-  // buffer the game draws into (which has its depth and stencil planes): a
-  // depth buffer of the window's own would be a display-sized plane that
-  // nothing uses (5 MB at 1280x1024 under a software renderer).
+  // buffer the game draws into (which gets its depth and stencil planes when
+  // a draw first needs them): a depth buffer of the window's own would be a
+  // display-sized plane that nothing uses (5 MB at 1280x1024 under a
+  // software renderer).
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_Rect bounds;
