@@ -34,6 +34,10 @@ class TAsset : public std::enable_shared_from_this<TAsset> {
   // them (or queue a reload) after a reset.
   virtual void OnDeviceLost() {}
   virtual void OnDeviceReset() {}
+  // The asset manager closes: loads still waiting will not come. An asset
+  // drops what it kept for them (an atlas the images it was to be built
+  // from, which hold it in turn).
+  virtual void DropWaitingWork() {}
   // Reads the asset's data; true on success. Runs on the loader thread, or on
   // the calling thread for an immediate load.
   virtual bool Load() { return false; }

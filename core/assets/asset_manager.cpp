@@ -77,8 +77,22 @@ TAssetManager::~TAssetManager() {
   OnDeviceLost();
   TAssetManager* self = this;
   g_assetManager.compare_exchange_strong(self, nullptr);
-  TScopedLock lock(AssetMutex());
-  m_cache.clear();
+  // Assets that still wait for a load may hold each other (an atlas never
+  // built and its images): they drop that work, and are freed with the last
+  // of their owners, outside the lock (their destructors may take it).
+  std::vector<std::shared_ptr<TAsset>> alive;
+  {
+    TScopedLock lock(AssetMutex());
+    for (const auto& [name, cached] : m_cache) {
+      if (std::shared_ptr<TAsset> asset = cached.lock()) {
+        alive.push_back(std::move(asset));
+      }
+    }
+    m_cache.clear();
+  }
+  for (const std::shared_ptr<TAsset>& asset : alive) {
+    asset->DropWaitingWork();
+  }
 }
 
 void TAssetManager::OnDeviceReset() {

@@ -373,6 +373,12 @@ std::shared_ptr<TTextureAtlas> TTextureAtlas::Create(const TString& name) {
   return atlas;
 }
 
+void TTextureAtlas::DropWaitingWork() {
+  TScopedLock lock(m_data->BuildMutex());
+  m_data->QueuedTextures().clear();
+  m_data->QueuedAnimations().clear();
+}
+
 void TTextureAtlas::OnDeviceLost() {
   m_data->SavePages();
   for (const std::shared_ptr<TSurfaceTexture>& page : m_data->Pages()) {

@@ -95,6 +95,7 @@ class TTextureAtlas : public TAsset {
 
   void OnDeviceLost() override;
   void OnDeviceReset() override;
+  void DropWaitingWork() override;
   bool Load() override;
 
   // Once per atlas: with urgent, loads every queued image first; then queues

@@ -319,6 +319,23 @@ TEST_F(AnimatedAtlasTest, FramesComeFromAnAtlasOfTheirOwn) {
   EXPECT_FALSE(strip->GetAnimation("nothing"));
 }
 
+// An animation whose atlas was never built (the program closed first)
+// holds its atlas, which holds it to be built from: both go with the asset
+// manager.
+TEST_F(AnimatedAtlasTest, AnAtlasNeverBuiltGoesWithTheAssetManager) {
+  std::weak_ptr<TAnimatedTexture> left;
+  {
+    manager->GetLoader().Pause();
+    std::shared_ptr<TAnimatedTexture> strip = TAnimatedTexture::Get("anims/strip", false);
+    ASSERT_NE(strip, nullptr);
+    left = strip;
+  }
+  EXPECT_FALSE(left.expired()) << "held by its atlas, waiting to be built";
+  manager.reset();  // the loader still paused: nothing is built before
+
+  EXPECT_TRUE(left.expired());
+}
+
 TEST_F(AnimatedAtlasTest, AnimatedSpritesPlayTheirTimelinesAsTheyDraw) {
   std::shared_ptr<TAnimatedTexture> strip = TAnimatedTexture::Get("anims/strip", true);
   ASSERT_TRUE(strip);
