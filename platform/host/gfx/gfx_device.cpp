@@ -14,7 +14,8 @@ bool TPendingDepthClears::Add(const TRect& area, float depth) {
   // New planes start at the far plane: a clear to it over nothing kept
   // changes nothing (a 2D game clears so every frame).
   const bool overlaps = std::any_of(clears_.begin(), clears_.end(), [&area](const TClear& clear) {
-    return TRect::Intersect(area, clear.area).Width() > 0 && TRect::Intersect(area, clear.area).Height() > 0;
+    const TRect common = TRect::Intersect(area, clear.area);
+    return common.Width() > 0 && common.Height() > 0;
   });
   if (depth >= 1.0f && !overlaps) {
     return true;

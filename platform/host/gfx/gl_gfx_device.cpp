@@ -1185,9 +1185,6 @@ TPendingDepthClears& TGlGfxDevice::PendingDepthClears() {
 }
 
 TDepthPlanes TGlGfxDevice::MakeTargetDepth(TGfxTexture* texture) {
-  if (texture->DepthBuffer() != 0) {
-    return TDepthPlanes::kPresent;
-  }
   if (texture->DepthPlanesFailed()) {
     return TDepthPlanes::kFailed;
   }

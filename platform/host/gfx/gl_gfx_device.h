@@ -154,7 +154,7 @@ class TGlGfxDevice : public TGfxDevice {
   // (see EnsureDepthPlanes in the source); false when they cannot be made.
   bool EnsureDepthPlanes();
   TDepthPlanes TargetDepthPlanes(bool make);
-  TDepthPlanes MakeTargetDepth(TGfxTexture* texture);
+  TDepthPlanes MakeTargetDepth(TGfxTexture* texture);  // one that has none
   TPendingDepthClears& PendingDepthClears();
   // The GL viewport with its margins, and the scissor box that keeps
   // drawing inside Direct3D's viewport (see shaders/fixed_function_vertex.glsl).
