@@ -96,5 +96,33 @@ TEST_F(FromTitleTest, HiscoresSubmissionAndCreditsFromTheTitleMenu) {
   EXPECT_TRUE(FramesUntil([&] { return Find("mainmenu") != nullptr; })) << LogText();
 }
 
+// A server that refuses is heard as refusing; a player whose name holds a
+// letter the server is not sent (the dialog offers the player's own name)
+// is told that letter, under a score that is there to send.
+TEST_F(FromTitleTest, ARefusalAndALetterNotSentSayWhatHappened) {
+  OpenTitle();
+  Session().CreateNewUser("Zo\u00eb");
+  Session().LogHighScore(560, false, false);
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  THiscore* screen = FindAs<THiscore>("hiscores");
+  server_.Queue("<hiscore><protocolError>Vexmoor's tables are closed\nfor the night</protocolError></hiscore>");
+  ClickOn("view");
+  ASSERT_TRUE(Until([&] { return screen->GetState() == THiscore::kFailed; })) << LogText();
+  EXPECT_TRUE(Shown(Find("error")));
+  EXPECT_EQ(Lua("GetLabel('error')"), "The server refused the request: Vexmoor's tables are closed for the night");
+
+  ClickOn("submitonline");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  EXPECT_EQ(Lua("GetLabel('score')"), "Your best score: 560");
+  EXPECT_EQ(Lua("GetLabel('nameedit')"), "Zo\u00eb");
+  const size_t sent = server_.Requests().size();
+  ClickOn("submittoserver");
+  ASSERT_TRUE(FramesUntil([&] { return Shown(Find("submiterror")); })) << LogText();
+  EXPECT_EQ(Lua("GetLabel('submiterror')"),
+            "Nothing was sent: the server does not take the letter \"\u00eb\" (U+00EB) in a name.");
+  EXPECT_EQ(server_.Requests().size(), sent);
+}
+
 }  // namespace
 }  // namespace RE50
