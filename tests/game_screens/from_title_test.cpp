@@ -6,6 +6,7 @@
 #include "core/cipher/cipher.h"
 #include "core/files/file.h"
 #include "core/settings/settings.h"
+#include "core/ui/text_widget.h"
 #include "game/screens/credits_window.h"
 #include "game/screens/hiscore_screen.h"
 #include "game/screens/score_submit.h"
@@ -106,11 +107,24 @@ TEST_F(FromTitleTest, ARefusalAndALetterNotSentSayWhatHappened) {
   ClickOn("hiscores");
   ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
   THiscore* screen = FindAs<THiscore>("hiscores");
-  server_.Queue("<hiscore><protocolError>Vexmoor's tables are closed\nfor the night</protocolError></hiscore>");
+  // The refusal's text is shown on one line of words, and cut where the
+  // longest shown (here in wide letters) still stays inside the panel.
+  std::string reason = "Vexmoor's tables are closed\nfor the night.";
+  for (int i = 0; i < 30; ++i) reason += " WWWWW";
+  server_.Queue("<hiscore><protocolError>" + reason + "</protocolError></hiscore>");
   ClickOn("view");
   ASSERT_TRUE(Until([&] { return screen->GetState() == THiscore::kFailed; })) << LogText();
   EXPECT_TRUE(Shown(Find("error")));
-  EXPECT_EQ(Lua("GetLabel('error')"), "The server refused the request: Vexmoor's tables are closed for the night");
+  const std::string shown = Lua("GetLabel('error')");
+  EXPECT_EQ(shown.rfind("The server refused the request: Vexmoor's tables are closed for the night. WWWWW", 0), 0u)
+      << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026") << shown;
+  TRect bounds;
+  FindAs<TText>("error")->GetTextBounds(bounds);
+  EXPECT_GE(bounds.left, 0);
+  EXPECT_GE(bounds.top, 0);
+  EXPECT_LE(bounds.right, Find("error")->GetWidth()) << shown;
+  EXPECT_LE(bounds.bottom, Find("error")->GetHeight()) << shown;
 
   ClickOn("submitonline");
   ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
