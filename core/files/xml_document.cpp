@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -161,15 +162,16 @@ const unsigned char* SkipDeclaration(const unsigned char* p) {
 
 }  // namespace
 
-int XmlNestingDepth(const char* text, size_t length, int limit) {
+TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attributeLimit) {
   // Walks the text the way the parser will (its recursion is one level per
-  // element), without recursing. It stops where the parser stops with an
-  // error; the text is well-formed UTF-8 and zero-terminated after length,
-  // so no multi-byte character hides a quote or a bracket.
+  // element, and it reads every attribute of an element it meets), without
+  // recursing. It stops where the parser stops with an error; the text is
+  // well-formed UTF-8 and zero-terminated after length, so no multi-byte
+  // character hides a quote or a bracket.
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = p + length;
   int depth = 0;
-  int deepest = 0;
+  TXmlShape shape;
   while (p != nullptr && p < end) {
     p = SkipXmlSpace(p);
     if (*p == 0) {
@@ -202,17 +204,20 @@ int XmlNestingDepth(const char* text, size_t length, int limit) {
     } else if (StartsWith(p, "<![CDATA[", false)) {
       p = After(p + 9, "]]>");
     } else if (p[1] == '!' || !IsNameStart(p[1])) {
+      // Anything else the parser keeps as an unknown node up to the first
+      // ">", quotes or not: what follows is read as elements again.
       p = AfterChar(p + 1, '>');
     } else {
       // An element: its name, its attributes, then "/>" or ">".
-      deepest = std::max(deepest, depth + 1);
-      if (deepest > limit) {
-        return deepest;
+      shape.depth = std::max(shape.depth, depth + 1);
+      if (shape.depth > depthLimit) {
+        return shape;
       }
       ++p;
       while (*p != 0 && IsNameChar(*p)) {
         ++p;
       }
+      int attributes = 0;
       for (;;) {
         p = SkipXmlSpace(p);
         if (*p == 0) {
@@ -232,10 +237,18 @@ int XmlNestingDepth(const char* text, size_t length, int limit) {
         if (p == nullptr) {
           break;
         }
+        shape.attributes = std::max(shape.attributes, ++attributes);
+        if (shape.attributes > attributeLimit) {
+          return shape;
+        }
       }
     }
   }
-  return deepest;
+  return shape;
+}
+
+int XmlNestingDepth(const char* text, size_t length, int limit) {
+  return MeasureXml(text, length, limit, std::numeric_limits<int>::max()).depth;
 }
 
 bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding) {

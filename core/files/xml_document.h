@@ -28,6 +28,17 @@ bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXm
 // it; it stops counting once past limit.
 int XmlNestingDepth(const char* text, size_t length, int limit);
 
+// The deepest nesting and the most attributes on one element, counted as the
+// parser will meet them (an attribute it would refuse, a repeated name, may
+// count: never fewer than it reads). The walk is linear and stops once
+// either passes its limit. The text is to be well-formed UTF-8 (as a TString
+// holds it) and zero-terminated after length.
+struct TXmlShape {
+  int depth = 0;
+  int attributes = 0;
+};
+TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attributeLimit);
+
 // Reads an open file into the document; line ends reach the parser as line
 // feeds. On failure the document's error says why ("Failed to open file",
 // "Error document empty." or the parser's own). textBytes, when given,

@@ -123,57 +123,12 @@ bool MoveAside() {
 
 }  // namespace
 
-// Only elements count: quoted attribute values are skipped whole, as the
-// parser reads them, so a name such as "=>Bob" in a value is plain text.
-// Every attribute the parser takes has its "=" outside quotes, so counting
-// those counts the attributes (or more, never fewer).
-EXmlShape XmlShapeOf(const char* text, int nestingLimit, int attributeLimit) {
-  int depth = 0;
-  for (const char* at = text; *at != '\0'; ++at) {
-    if (*at != '<') {
-      continue;
-    }
-    const char* end = nullptr;
-    if (std::strncmp(at, "<!--", 4) == 0) {
-      end = std::strstr(at, "-->");
-    } else if (std::strncmp(at, "<![CDATA[", 9) == 0) {
-      end = std::strstr(at, "]]>");
-    } else if (at[1] == '?' || at[1] == '!' || at[1] == '/') {
-      if (at[1] == '/' && depth > 0) {
-        --depth;
-      }
-      end = std::strchr(at, '>');
-    } else {
-      char quote = 0;
-      int attributes = 0;
-      for (end = at + 1; *end != '\0'; ++end) {
-        if (quote != 0) {
-          if (*end == quote) {
-            quote = 0;
-          }
-        } else if (*end == '"' || *end == '\'') {
-          quote = *end;
-        } else if (*end == '=') {
-          if (++attributes > attributeLimit) {
-            return EXmlShape::kTooManyAttributes;
-          }
-        } else if (*end == '>') {
-          break;
-        }
-      }
-      if (*end == '\0') {
-        end = nullptr;
-      } else if (end[-1] != '/' && ++depth > nestingLimit) {
-        return EXmlShape::kTooDeep;
-      }
-    }
-    // Unterminated: the parser stops there too.
-    if (end == nullptr) {
-      return EXmlShape::kWithin;
-    }
-    at = end;
+EXmlShape XmlShapeOf(const TString& text, int nestingLimit, int attributeLimit) {
+  const TXmlShape shape = MeasureXml(text.CStr(), static_cast<size_t>(text.ByteLength()), nestingLimit, attributeLimit);
+  if (shape.depth > nestingLimit) {
+    return EXmlShape::kTooDeep;
   }
-  return EXmlShape::kWithin;
+  return shape.attributes > attributeLimit ? EXmlShape::kTooManyAttributes : EXmlShape::kWithin;
 }
 
 std::string HiscoreFileText(const THiscoreImpl& impl) {
@@ -257,7 +212,10 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes) {
   if (plainSize > 0) {
     impl.cipher.Decrypt(bytes.data(), bodyLength, plain.data(), plainSize, false);
   }
-  switch (XmlShapeOf(plain.data(), kMaxNesting, kMaxHiscoreXmlAttributes)) {
+  // Cleaned as the parser will be given it: a malformed sequence could
+  // otherwise hide a quote from the count.
+  const TString text = TString::FromBytes(plain.data(), std::strlen(plain.data()));
+  switch (XmlShapeOf(text, kMaxNesting, kMaxHiscoreXmlAttributes)) {
     case EXmlShape::kWithin:
       break;
     case EXmlShape::kTooDeep:
@@ -270,7 +228,7 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes) {
   }
   TiXmlDocument document;
   // A body that is not well formed gives whatever the parser found.
-  ParseXmlText(document, plain.data(), std::strlen(plain.data()), TIXML_ENCODING_UTF8);
+  ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()), TIXML_ENCODING_UTF8);
   for (const TiXmlElement* element = document.FirstChildElement(); element != nullptr;
        element = element->NextSiblingElement()) {
     const std::string name = element->ValueStr();

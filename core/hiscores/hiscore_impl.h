@@ -117,9 +117,9 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes);
 constexpr int kMaxHiscoreXmlAttributes = 32;
 enum class EXmlShape { kWithin, kTooDeep, kTooManyAttributes };
 // Whether an element of the text nests deeper than nestingLimit or carries
-// more than attributeLimit attributes, counted as TinyXML will meet them;
-// the walk itself is linear and does not recurse.
-EXmlShape XmlShapeOf(const char* text, int nestingLimit, int attributeLimit);
+// more than attributeLimit attributes, counted as TinyXML will meet them
+// (MeasureXml); the walk itself is linear and does not recurse.
+EXmlShape XmlShapeOf(const TString& text, int nestingLimit, int attributeLimit);
 
 // Where hiscore requests may go: https: anywhere, http: only to this
 // computer (localhost, 127.x.x.x, [::1]), for a local test server. The form

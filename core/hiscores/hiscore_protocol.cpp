@@ -13,7 +13,6 @@
 #include "core/hiscores/hiscore_impl.h"
 #include "core/hiscores/hiscores.h"
 #include "core/log/log.h"
-#include "core/settings/settings.h"
 
 namespace RE50 {
 namespace {
@@ -21,6 +20,11 @@ namespace {
 constexpr const char* kDeclaration = "<?xml version=\"1.0\"?>\n";
 constexpr const char* kProtocolVersion = "1.0";
 constexpr const char* kUnableToConnect = "Unable to connect to server. Please try again later.";
+constexpr const char* kServerRefused = "The server refused the request.";
+constexpr const char* kServerRefusedWith = "The server refused the request: %s";
+// The most of a server's own text that is shown: a sentence or two fits the
+// screens' panels, and a reply can hold a megabyte of it.
+constexpr int32_t kMaxServerTextChars = 120;
 constexpr const char* kServerFile = "user:hiscoreserver.txt";
 constexpr int kServerLineBytes = 512;
 constexpr int32_t kRequestedScores = 500;
@@ -35,6 +39,51 @@ TString Attribute(const TiXmlElement& element, const char* name) {
 TString ElementText(const TiXmlElement& element) {
   const char* text = element.GetText();
   return text != nullptr ? TString(text) : TString();
+}
+
+// Characters that change how the rest of a line reads (direction overrides
+// and isolates, zero-width joiners and spaces) without being seen.
+bool IsInvisibleFormatChar(uint32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+         c == 0xFEFF;
+}
+
+// A server's text as the player is shown it: control characters (line
+// ends, tabs, escapes) and other blanks become one blank between words,
+// invisible format characters go, and the text is cut at
+// kMaxServerTextChars characters with an ellipsis.
+TString ShownServerText(const TString& raw) {
+  TString shown;
+  int32_t count = 0;
+  bool blankPending = false;
+  for (const char* at = raw.CStr(); *at != '\0'; at += Utf8ByteCount(at, 1)) {
+    const uint32_t c = Utf8Decode(at);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || IsSpaceChar(c)) {
+      blankPending = count > 0;
+      continue;
+    }
+    if (IsInvisibleFormatChar(c)) {
+      continue;
+    }
+    if (count + (blankPending ? 2 : 1) > kMaxServerTextChars) {
+      shown.AppendChar(0x2026);
+      break;
+    }
+    if (blankPending) {
+      shown.AppendChar(' ');
+      ++count;
+      blankPending = false;
+    }
+    shown.AppendChar(c);
+    ++count;
+  }
+  return shown;
+}
+
+// What the player reads of a refusal: that the server refused, with its
+// reason when it gave one.
+TString RefusalText(const TString& reason) {
+  return reason.IsEmpty() ? TString(kServerRefused) : TString::Format(kServerRefusedWith, reason.CStr());
 }
 
 bool IsAsciiText(const char* text) {
@@ -216,7 +265,7 @@ const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const T
   if (bytes > kMaxHiscoreReplyBytes) {
     LogFormat("HiScore reply refused: larger than %d bytes", static_cast<int32_t>(kMaxHiscoreReplyBytes));
   } else {
-    const EXmlShape shape = XmlShapeOf(text.CStr(), kMaxReplyNesting, kMaxHiscoreXmlAttributes);
+    const EXmlShape shape = XmlShapeOf(text, kMaxReplyNesting, kMaxHiscoreXmlAttributes);
     if (shape == EXmlShape::kTooManyAttributes) {
       LogFormat("HiScore reply refused: an element of more than %d attributes", kMaxHiscoreXmlAttributes);
     } else if (shape == EXmlShape::kWithin) {
@@ -228,17 +277,18 @@ const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const T
     LogWrite("HiScore XML parsing error!");
     return nullptr;
   }
+  // Either is the server's answer that it will not do what was asked: the
+  // player reads that, not a failure to connect, whatever the settings.
   if (const TiXmlElement* message = root->FirstChildElement("message"); message != nullptr) {
-    serverMessage = ElementText(*message);
-    LogFormat("HiScore User Message: %s", serverMessage);
+    const TString text = ShownServerText(ElementText(*message));
+    LogFormat("HiScore User Message: %s", text);
+    serverMessage = text.NotEmpty() ? text : TString(kServerRefused);
     return nullptr;
   }
   if (const TiXmlElement* error = root->FirstChildElement("protocolError"); error != nullptr) {
-    const TString errorText = ElementText(*error);
-    LogFormat("HiScore Protocol Error: %s", errorText);
-    if (GetConfig("hiscoreverbose", "").Equals("1") && errorText.NotEmpty()) {
-      serverMessage = errorText;
-    }
+    const TString text = ShownServerText(ElementText(*error));
+    LogFormat("HiScore Protocol Error: %s", text);
+    serverMessage = RefusalText(text);
     return nullptr;
   }
   return root;
@@ -359,19 +409,45 @@ void TZtHiscores::SubmissionSent(THiscoreSubmission submission, const char* acco
   }
 }
 
-bool TZtHiscores::SubmitForUser(const TString& accountName, const TString& password, bool remember, int32_t flags) {
+uint32_t TZtHiscores::FirstLetterNotSent(const TString& name) {
+  for (const char* at = name.CStr(); *at != '\0'; at += Utf8ByteCount(at, 1)) {
+    if (static_cast<unsigned char>(*at) >= 128) {
+      return Utf8Decode(at);
+    }
+  }
+  return 0;
+}
+
+bool TZtHiscores::SubmitForUser(const TString& accountName, const TString& password, bool remember, int32_t flags,
+                                ESubmitRefusal* refusal) {
+  ESubmitRefusal ignored = kNotRefused;
+  ESubmitRefusal& why = refusal != nullptr ? *refusal : ignored;
+  why = kNotRefused;
   if (!accountName.IsAscii()) {
     LogFormat("ERROR -------- ERROR -------- Invalid User name %s", accountName);
+    why = kNameNotSent;
     return false;
   }
+  TString realPassword;
+  if (!RealPassword(accountName.CStr(), password.CStr(), realPassword)) {
+    why = kPasswordNotTheAccounts;
+    return false;
+  }
+  bool started = false;
   if ((flags & kSubmitScore) != 0) {
-    return SubmitScore(accountName.CStr(), password.CStr(), remember, (flags & kSubmitMedals) != 0);
+    started = SubmitScore(accountName.CStr(), password.CStr(), remember, (flags & kSubmitMedals) != 0);
+  } else {
+    const THiscoreMedalList* list = m_impl->CurrentMedals();
+    if ((flags & kSubmitMedals) != 0 && CountMedals() > 0 && list != nullptr) {
+      started = StartMedals(MedalListText(*list, true).CStr(), accountName.CStr(), password.CStr(), remember, true);
+    }
   }
-  const THiscoreMedalList* list = m_impl->CurrentMedals();
-  if ((flags & kSubmitMedals) != 0 && CountMedals() > 0 && list != nullptr) {
-    return StartMedals(MedalListText(*list, true).CStr(), accountName.CStr(), password.CStr(), remember, true);
+  // The name and the password passed: what is left is that there was
+  // nothing to send.
+  if (!started) {
+    why = kNothingToSend;
   }
-  return false;
+  return started;
 }
 
 bool TZtHiscores::SubmitScore(const char* accountName, const char* password, bool remember, bool withMedals) {
@@ -484,7 +560,7 @@ bool TZtHiscores::StartMedals(const char* medalList, const char* accountName, co
   }
   impl.submittedAccountName = name;
   TiXmlDocument medals;
-  if (XmlShapeOf(list.CStr(), kMaxReplyNesting, kMaxHiscoreXmlAttributes) == EXmlShape::kWithin) {
+  if (XmlShapeOf(list, kMaxReplyNesting, kMaxHiscoreXmlAttributes) == EXmlShape::kWithin) {
     ParseXmlText(medals, list.CStr(), static_cast<size_t>(list.ByteLength()), TIXML_ENCODING_UTF8);
   }
   for (const TiXmlNode* node = medals.FirstChild(); node != nullptr; node = node->NextSibling()) {
@@ -532,7 +608,8 @@ int32_t TZtHiscores::PollResponse(TString* message, bool* qualified) {
       if (!accepted) {
         if (Contains(impl.replyText, "Missing required parameter: type")) {
           impl.serverMessage = "Score request failed because game mode is not valid";
-        } else if (impl.categories.empty()) {
+        } else if (impl.categories.empty() && impl.serverMessage.IsEmpty()) {
+          // A guess at the cause, only where the server named none.
           impl.serverMessage = "Score request failed because no category information has been received yet";
         }
       }

@@ -87,12 +87,20 @@ class TZtHiscores {
   void RequestScores(int32_t categoryIndex);
 
   enum ESubmitFlags : int32_t { kSubmitScore = 1, kSubmitMedals = 2 };
+  // Why a submission started nothing: a name with a letter the server is not
+  // sent (FirstLetterNotSent), the stand-in password given for another
+  // account, or no score (nor medals) to send.
+  enum ESubmitRefusal : int32_t { kNotRefused = 0, kNameNotSent, kPasswordNotTheAccounts, kNothingToSend };
   // Submits the current user's best local score and/or medals under the
   // account; an empty password submits anonymously (no medals). remember
   // keeps the account for the user, else forgets it. The stand-in of
   // GetUserCredentials stands for the remembered password. False when
-  // nothing was started (nothing to send, a name that is not ASCII).
-  bool SubmitForUser(const TString& accountName, const TString& password, bool remember, int32_t flags);
+  // nothing was started; refusal, when given, then says why.
+  bool SubmitForUser(const TString& accountName, const TString& password, bool remember, int32_t flags,
+                     ESubmitRefusal* refusal = nullptr);
+  // Names go to the server in ASCII: the first letter of the name that is
+  // not (its code point), 0 when there is none.
+  static uint32_t FirstLetterNotSent(const TString& name);
   bool SubmitScore(const char* accountName, const char* password, bool remember, bool withMedals);
   // medalList: <medal> elements as the client builds them.
   bool SubmitMedals(const char* medalList, const char* accountName, const char* password, bool remember);

@@ -90,32 +90,54 @@ void TServerSubmit::SubmitToServer(TString userName, TString account, TString pa
                                    bool medals) {
   const int32_t type = medals ? RE50::TZtHiscores::kSubmitMedals : -1;
   bool started = false;
+  RE50::TZtHiscores::ESubmitRefusal refusal = RE50::TZtHiscores::kNotRefused;
+  const TString& sentName = account.NotEmpty() ? account : userName;
   if (client != nullptr) {
     if (account.NotEmpty()) {
-      started = client->SubmitForUser(account, password, remember, type);
+      started = client->SubmitForUser(account, password, remember, type, &refusal);
     } else {
       // Kept before the request goes out, so the name comes back next time
       // even when the request fails.
       if (RE50::TPrefsDB* prefs = SessionPrefs()) {
         prefs->SetValue(kAnonNameKey, userName, RE50::TPrefsDB::kCurrentUser, true);
       }
-      started = client->SubmitForUser(userName, "", false, type);
+      started = client->SubmitForUser(userName, "", false, type, &refusal);
     }
   }
   RunScreenLua(TString::Format("SwitchModes(%s)", "true"));
   if (!started) {
     // Polling would read the answer of the screen's last request as this
     // one's and report a success that never happened.
-    ShowFailure(NotSentText());
+    ShowFailure(NotSentText(refusal, sentName, medals));
     return;
   }
   StartAnimation(kPollPeriodMs, RE50::TAnimTask::kPeriodRestart);
 }
 
-TString TServerSubmit::NotSentText() {
+TString TServerSubmit::NotSentText(int32_t refusal, const TString& name, bool medals) {
+  const char* label = nullptr;
+  TString letter;
+  TString code;
+  switch (refusal) {
+    case RE50::TZtHiscores::kNameNotSent: {
+      const uint32_t refused = RE50::TZtHiscores::FirstLetterNotSent(name);
+      label = "SUBMIT_BADLETTER";
+      letter = TString::FromChar(refused);
+      code = TString::Format("%04X", refused);
+      break;
+    }
+    case RE50::TZtHiscores::kPasswordNotTheAccounts:
+      label = "SUBMIT_BADPASSWORD";
+      break;
+    case RE50::TZtHiscores::kNothingToSend:
+      label = medals ? "SUBMIT_NOMEDALS" : "SUBMIT_NOSCORE";
+      break;
+    default:
+      break;
+  }
   RE50::TStringTable* strings = RE50::GetStringTable();
-  return strings != nullptr && strings->Has(kNotSentLabel) ? strings->Format(kNotSentLabel)
-                                                           : TString("Nothing could be sent.");
+  return label != nullptr && strings != nullptr && strings->Has(label) ? strings->Format(label, letter, code)
+                                                                       : TString("Nothing could be sent.");
 }
 
 void TServerSubmit::ShowFailure(const TString& text) {

@@ -26,9 +26,6 @@ class TServerSubmit : public RE50::TWindow {
   static constexpr int32_t kPollPeriodMs = 20;
   // The per-user preference of the last anonymous name.
   static constexpr const char* kAnonNameKey = "_anonusername";
-  // The text shown when the client starts no request (nothing to send, a
-  // name it refuses).
-  static constexpr const char* kNotSentLabel = "SUBMIT_NOTSENT";
 
   TServerSubmit();
   ~TServerSubmit() override;
@@ -44,7 +41,10 @@ class TServerSubmit : public RE50::TWindow {
   void FollowEdits();
   // The error panel with the text in place of the waiting one.
   void ShowFailure(const RE50::TString& text);
-  static RE50::TString NotSentText();
+  // What is shown when the client starts no request, by its refusal: the
+  // one letter of the name it does not send, a password for another
+  // account, or no score (medals) to send.
+  static RE50::TString NotSentText(int32_t refusal, const RE50::TString& name, bool medals);
 
   RE50::TZtHiscores* client = nullptr;
 };

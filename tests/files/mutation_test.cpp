@@ -21,7 +21,7 @@ TEST_F(FilesMutationTest, PacksReadOnlyWhatTheyHold) {
 
 TEST_F(FilesMutationTest, XmlNeverLeavesItsTextNorRecursesPastTheLimit) {
   RunMutationLoop(kCorpus + "/xml", 4000, 109,
-                  [](const std::string& input) { EXPECT_TRUE(FeedXml(input)) << "the depth scan counted less: " << input; });
+                  [](const std::string& input) { EXPECT_TRUE(FeedXml(input)) << "the shape scan counted less: " << input; });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -18,21 +19,25 @@
 namespace RE50 {
 namespace {
 
-// The deepest element of what the parser built.
-int DomDepth(const TiXmlNode* root) {
-  int deepest = 0;
+// The deepest element of what the parser built, and the most attributes
+// one of its elements holds.
+TXmlShape DomShape(const TiXmlNode* root) {
+  TXmlShape shape;
   std::vector<std::pair<const TiXmlNode*, int>> open = {{root, 0}};
   while (!open.empty()) {
     auto [node, depth] = open.back();
     open.pop_back();
     for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-      if (child->ToElement() != nullptr) {
-        deepest = std::max(deepest, depth + 1);
+      if (const TiXmlElement* element = child->ToElement(); element != nullptr) {
+        shape.depth = std::max(shape.depth, depth + 1);
+        int attributes = 0;
+        for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) ++attributes;
+        shape.attributes = std::max(shape.attributes, attributes);
         open.emplace_back(child, depth + 1);
       }
     }
   }
-  return deepest;
+  return shape;
 }
 
 }  // namespace
@@ -69,11 +74,13 @@ bool FeedXml(const std::string& input) {
   ApplySettingsDocument(document);
   AddMemoryFile("m.xml", nullptr, 0);
   const TString clean = TString::FromBytes(input.data(), input.size());
-  const int counted = XmlNestingDepth(clean.CStr(), static_cast<size_t>(clean.ByteLength()), kMaxXmlDepth);
-  if (counted > kMaxXmlDepth) return true;
+  const TXmlShape counted = MeasureXml(clean.CStr(), static_cast<size_t>(clean.ByteLength()), kMaxXmlDepth,
+                                       std::numeric_limits<int>::max());
+  if (counted.depth > kMaxXmlDepth) return true;
   TiXmlDocument direct;
   ParseXmlText(direct, clean.CStr(), static_cast<size_t>(clean.ByteLength()), TIXML_DEFAULT_ENCODING);
-  return DomDepth(&direct) <= counted;
+  const TXmlShape built = DomShape(&direct);
+  return built.depth <= counted.depth && built.attributes <= counted.attributes;
 }
 
 }  // namespace RE50

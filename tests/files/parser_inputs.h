@@ -10,9 +10,9 @@ namespace RE50 {
 void FeedPack(const std::string& input);
 
 // Loads the bytes as an XML file (plain or "ZXML") and applies them as
-// settings. False when the parser built elements deeper than the nesting
-// scan that guards it counted: the guard would have let a deeper document
-// through.
+// settings. False when the parser built elements deeper, or with more
+// attributes, than the scan that guards it counted: the guard would have let
+// such a document through.
 bool FeedXml(const std::string& input);
 
 }  // namespace RE50

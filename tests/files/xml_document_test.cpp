@@ -227,6 +227,31 @@ TEST_F(XmlDocumentTest, DocumentsNestedTooDeepAreRefusedBeforeTheParse) {
       << LogText();
 }
 
+// Attributes are counted on the elements the parser reads: a quote in a
+// node that is not an element hides nothing (the parser ends such a node at
+// its first ">"), while quoted values, comments and CDATA hold no elements.
+TEST_F(XmlDocumentTest, AttributesAreCountedWhereTheParserReadsThem) {
+  struct Case {
+    const char* what;
+    const char* text;
+    int depth;
+    int attributes;
+  };
+  const Case cases[] = {
+      {"quoted and bare values", "<a x=\"1\" y='2'><b z=3/></a>", 2, 2},
+      {"a row behind a quoted pseudo-element", "<a><\" > <row p=1 q=2 r=3/> \"></a>", 2, 3},
+      {"a row behind a declaration-like node", "<a><!x \"> <row p=1 q=2/> \"></a>", 2, 2},
+      {"signs inside a value", "<a v=\"x=y=z\" w='<b c=1 d=2>'/>", 1, 2},
+      {"a comment", "<a><!-- <b c=1 d=2 e=3/> --></a>", 1, 0},
+      {"CDATA", "<a><![CDATA[<b c=1 d=2/>]]></a>", 1, 0},
+  };
+  for (const Case& c : cases) {
+    const TXmlShape shape = MeasureXml(c.text, std::strlen(c.text), kMaxXmlDepth, 100);
+    EXPECT_EQ(shape.depth, c.depth) << c.what;
+    EXPECT_EQ(shape.attributes, c.attributes) << c.what;
+  }
+}
+
 TEST_F(XmlDocumentTest, AFailedSaveLeavesTheOldDocumentAndSaysSo) {
   // A child process that may write only a little: the save runs out of room
   // half-way, as on a full disk.

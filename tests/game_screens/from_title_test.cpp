@@ -6,6 +6,7 @@
 #include "core/cipher/cipher.h"
 #include "core/files/file.h"
 #include "core/settings/settings.h"
+#include "core/ui/text_widget.h"
 #include "game/screens/credits_window.h"
 #include "game/screens/hiscore_screen.h"
 #include "game/screens/score_submit.h"
@@ -94,6 +95,47 @@ TEST_F(FromTitleTest, HiscoresSubmissionAndCreditsFromTheTitleMenu) {
   EXPECT_GT(credits->ScrollAt(timer_.Now()), 0.0f);
   ClickOn("close");
   EXPECT_TRUE(FramesUntil([&] { return Find("mainmenu") != nullptr; })) << LogText();
+}
+
+// A server that refuses is heard as refusing; a player whose name holds a
+// letter the server is not sent (the dialog offers the player's own name)
+// is told that letter, under a score that is there to send.
+TEST_F(FromTitleTest, ARefusalAndALetterNotSentSayWhatHappened) {
+  OpenTitle();
+  Session().CreateNewUser("Zo\u00eb");
+  Session().LogHighScore(560, false, false);
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  THiscore* screen = FindAs<THiscore>("hiscores");
+  // The refusal's text is shown on one line of words, and cut where the
+  // longest shown (here in wide letters) still stays inside the panel.
+  std::string reason = "Vexmoor's tables are closed\nfor the night.";
+  for (int i = 0; i < 30; ++i) reason += " WWWWW";
+  server_.Queue("<hiscore><protocolError>" + reason + "</protocolError></hiscore>");
+  ClickOn("view");
+  ASSERT_TRUE(Until([&] { return screen->GetState() == THiscore::kFailed; })) << LogText();
+  EXPECT_TRUE(Shown(Find("error")));
+  const std::string shown = Lua("GetLabel('error')");
+  EXPECT_EQ(shown.rfind("The server refused the request: Vexmoor's tables are closed for the night. WWWWW", 0), 0u)
+      << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026") << shown;
+  TRect bounds;
+  FindAs<TText>("error")->GetTextBounds(bounds);
+  EXPECT_GE(bounds.left, 0);
+  EXPECT_GE(bounds.top, 0);
+  EXPECT_LE(bounds.right, Find("error")->GetWidth()) << shown;
+  EXPECT_LE(bounds.bottom, Find("error")->GetHeight()) << shown;
+
+  ClickOn("submitonline");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  EXPECT_EQ(Lua("GetLabel('score')"), "Your best score: 560");
+  EXPECT_EQ(Lua("GetLabel('nameedit')"), "Zo\u00eb");
+  const size_t sent = server_.Requests().size();
+  ClickOn("submittoserver");
+  ASSERT_TRUE(FramesUntil([&] { return Shown(Find("submiterror")); })) << LogText();
+  EXPECT_EQ(Lua("GetLabel('submiterror')"),
+            "Nothing was sent: the server does not take the letter \"\u00eb\" (U+00EB) in a name.");
+  EXPECT_EQ(server_.Requests().size(), sent);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(SubmitTest, ASubmissionThatIsNotSentSaysSo) {
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_TRUE(Shown("submiterror") && Shown("submiterrorok"));
   EXPECT_FALSE(Shown("submitconnect"));
-  EXPECT_EQ(TextOf("submiterror").rfind("Nothing was sent", 0), 0u) << TextOf("submiterror");
+  EXPECT_EQ(TextOf("submiterror"), "Nothing was sent: there is no score of yours to send yet.");
   EXPECT_EQ(Global("gResult"), "nil");
   EXPECT_EQ(Server().Requests().size(), sent);
 }

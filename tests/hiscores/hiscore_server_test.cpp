@@ -200,6 +200,11 @@ TEST_F(HiscoreServerTest, RepliesTheProtocolCannotNeedAreRefused) {
     manyAttributes += " a" + std::to_string(i) + "=\"\"";
   }
   manyAttributes += "/></scores></hiscore>";
+  std::string quotedAttributes = "<hiscore><scores><\" > <score name=\"amy\" score=\"5\" rank=\"1\"";
+  for (int i = 0; i < 40; ++i) {
+    quotedAttributes += " a" + std::to_string(i) + "=1";
+  }
+  quotedAttributes += "/> \"></scores></hiscore>";
   struct Case {
     const char* label;
     std::string reply;
@@ -212,6 +217,9 @@ TEST_F(HiscoreServerTest, RepliesTheProtocolCannotNeedAreRefused) {
       {"a reply of more than 1 MiB", ScoresReplyOfRows(1100, 1000), TZtHiscores::kPollFailed, 0,
        "ERROR: the server's reply is larger than 1048576 bytes; the request failed"},
       {"80,000 attributes on one element", manyAttributes, TZtHiscores::kPollFailed, 0,
+       "HiScore reply refused: an element of more than 32 attributes"},
+      // The parser ends "<\"" at the first ">": the quote hides nothing.
+      {"40 attributes behind a quoted pseudo-element", quotedAttributes, TZtHiscores::kPollFailed, 0,
        "HiScore reply refused: an element of more than 32 attributes"},
   };
   for (const Case& c : cases) {
@@ -248,13 +256,17 @@ TEST_F(HiscoreServerTest, AngleBracketsInValuesAreText) {
   EXPECT_FALSE(Contains(Log(), "deep"));
 }
 
-// What each reply that is not accepted shows, for every kind of request.
+// What each reply that is not accepted shows, for every kind of request: a
+// server's refusal says so, with its text (in one bounded line, whatever the
+// settings), never that the server could not be reached.
 TEST_F(HiscoreServerTest, RejectedRepliesShowTheirText) {
   StartServer();
   auto hiscores = Make();
   hiscores->LogScore(300, true, "");
-  // Scores requests follow a tables reply: without categories their
-  // failure says so instead.
+  const std::string longReason = "Too many requests from this address " + std::string(300, 'x');
+  const std::string longReply = "<hiscore><protocolError>" + longReason + "</protocolError></hiscore>";
+  const std::string longShown = "The server refused the request: " + longReason.substr(0, 120) + "\u2026";
+  // Scores requests follow a tables reply, as on the screen.
   const std::vector<std::function<void(const char*)>> requests = {
       [&](const char* reply) {
         server_.Queue(reply);
@@ -280,9 +292,15 @@ TEST_F(HiscoreServerTest, RejectedRepliesShowTheirText) {
   const TCase cases[] = {
       {"<hiscore><message>Down for repairs</message></hiscore>", "0", "Down for repairs",
        "HiScore User Message: Down for repairs"},
-      {"<hiscore><protocolError>bad form</protocolError></hiscore>", "1", "bad form",
+      {"<hiscore><protocolError>bad form</protocolError></hiscore>", "1", "The server refused the request: bad form",
        "HiScore Protocol Error: bad form"},
-      {"<hiscore><protocolError>bad form</protocolError></hiscore>", "0", nullptr, "HiScore Protocol Error: bad form"},
+      {"<hiscore><protocolError>bad form</protocolError></hiscore>", "0", "The server refused the request: bad form",
+       "HiScore Protocol Error: bad form"},
+      {"<hiscore><protocolError/></hiscore>", "0", "The server refused the request.", "HiScore Protocol Error: "},
+      {"<hiscore><protocolError>\n  Account\tlocked\x1b[31m&#7;\xe2\x80\xae now\r\n</protocolError></hiscore>", "0",
+       "The server refused the request: Account locked [31m now", "HiScore Protocol Error: Account locked [31m now"},
+      {"<hiscore><message>  </message></hiscore>", "0", "The server refused the request.", "HiScore User Message: "},
+      {longReply.c_str(), "0", longShown.c_str(), "HiScore Protocol Error: Too many requests"},
       {"Internal error, not XML", "0", nullptr, "HiScore XML parsing error!"},
       {"<other><score/></other>", "0", nullptr, "HiScore XML parsing error!"},
   };
@@ -380,16 +398,42 @@ TEST_F(HiscoreServerTest, AnAnonymousSubmissionCarriesNoPasswordNorMedals) {
   EXPECT_FALSE(LastRequest().Has("field.username")) << "the account name was emptied";
 }
 
-TEST_F(HiscoreServerTest, NothingToSendStartsNoRequest) {
+// A submission that starts nothing says why, with one cause each: the
+// screen names it to the player.
+TEST_F(HiscoreServerTest, NothingToSendStartsNoRequestAndSaysWhy) {
   StartServer();
   auto hiscores = Make();
-  EXPECT_FALSE(hiscores->SubmitForUser("annie", "pw", false, TZtHiscores::kSubmitScore | TZtHiscores::kSubmitMedals));
-  EXPECT_FALSE(hiscores->SubmitForUser("annie", "pw", false, TZtHiscores::kSubmitMedals));
-  hiscores->LogScore(100, true, "");
-  EXPECT_FALSE(hiscores->SubmitForUser("annie", "pw", false, 0));
-  EXPECT_FALSE(hiscores->SubmitForUser("Zoë", "pw", false, TZtHiscores::kSubmitScore));
+  const int32_t both = TZtHiscores::kSubmitScore | TZtHiscores::kSubmitMedals;
+  struct TCase {
+    const char* what;
+    const char* name;
+    int32_t flags;
+    bool withScore;
+    TZtHiscores::ESubmitRefusal refusal;
+  };
+  const TCase cases[] = {
+      {"no score, no medals", "annie", both, false, TZtHiscores::kNothingToSend},
+      {"medals only, none earned", "annie", TZtHiscores::kSubmitMedals, false, TZtHiscores::kNothingToSend},
+      {"neither bit", "annie", 0, true, TZtHiscores::kNothingToSend},
+      {"a name with an accent, a score to send", "Zoë", TZtHiscores::kSubmitScore, true, TZtHiscores::kNameNotSent},
+      {"the stand-in password for no account", "annie", both, true, TZtHiscores::kPasswordNotTheAccounts},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.withScore) hiscores->LogScore(100, true, "");
+    TZtHiscores::ESubmitRefusal refusal = TZtHiscores::kNotRefused;
+    const TString password = c.refusal == TZtHiscores::kPasswordNotTheAccounts ? PasswordStandIn() : TString("pw");
+    EXPECT_FALSE(hiscores->SubmitForUser(c.name, password, false, c.flags, &refusal));
+    EXPECT_EQ(refusal, c.refusal);
+  }
   EXPECT_TRUE(Contains(Log(), "ERROR -------- ERROR -------- Invalid User name Zoë"));
   EXPECT_TRUE(server_.Requests().empty());
+
+  // The letter named is the first the server is not sent, whole.
+  EXPECT_EQ(TZtHiscores::FirstLetterNotSent("Zoë"), 0xEBu);
+  EXPECT_EQ(TZtHiscores::FirstLetterNotSent("Ab\u00e7\u00e9"), 0xE7u);
+  EXPECT_EQ(TZtHiscores::FirstLetterNotSent("Vex the 2nd!"), 0u);
+  EXPECT_EQ(TZtHiscores::FirstLetterNotSent("\U0001F600"), 0x1F600u);
 }
 
 TEST_F(HiscoreServerTest, MedalsRepliesMarkMedalsOnly) {

@@ -360,6 +360,13 @@ TEST_F(HiscoresTest, AnUnreadableFileIsKeptAside) {
        "HiScores: the saved score data is nested too deeply. Ignoring saved score data."},
       {"a quoted '>' hiding nesting", [&] { WriteHiscoreFile("<a x=\"/>\"><b><c><d><e><f><g><h><i><j>"); },
        "HiScores: the saved score data is nested too deeply. Ignoring saved score data."},
+      {"attributes behind a quoted pseudo-element",
+       [&] {
+         std::string row = "<\" > <row rank=1";
+         for (int i = 0; i < 40; ++i) row += " a" + std::to_string(i) + "=1";
+         WriteHiscoreFile("<score name=\"classic\">" + row + "/> \"></score>");
+       },
+       "HiScores: the saved score data has an element of more than 32 attributes. Ignoring saved score data."},
       {"a file too large to be ours", [&] { fs::resize_file((WriteBytes(FilePath(), "x"), FilePath()), 33 << 20); },
        "HiScores: the saved score file is larger than 33554432 bytes. Ignoring saved score data."},
   };

@@ -185,6 +185,14 @@ std::string ManyAttributes(const char* element, int count) {
   return text + "/>";
 }
 
+// <root><" > <row a0=1 a1=1 .../> "></root>: a pseudo-element whose quote
+// seems to hold a row of many attributes.
+std::string QuotedAttributes(const char* root, int count) {
+  std::string text = std::string("<") + root + "><\" > <row";
+  for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=1";
+  return text + "/> \"></" + root + ">";
+}
+
 std::string Repeat(const std::string& piece, int times) {
   std::string out;
   out.reserve(piece.size() * static_cast<size_t>(times));
@@ -353,6 +361,23 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
        [](const TString&) {
          THiscoreImpl impl(kHiscoreKey, false);
          return impl.ParseScores(("<hiscore><scores>" + ManyAttributes("score", 80000) + "</scores></hiscore>").c_str());
+       },
+       kRefusedWithLog},
+      // The parser ends the pseudo-element "<\"" at its first ">", and
+      // reads the element behind it whole.
+      {"a hiscore reply with 80,000 attributes behind a quoted pseudo-element (under 1 MiB)", "quoted_reply.xml",
+       [] { return QuotedAttributes("hiscore", 80000); },
+       [](const TString&) {
+         THiscoreImpl impl(kHiscoreKey, false);
+         return impl.ParseScores(QuotedAttributes("hiscore", 80000).c_str());
+       },
+       kRefusedWithLog},
+      {"a hiscore file with 100,000 attributes behind a quoted pseudo-element", "quoted_hiscore.dat",
+       [] { return SealHiscoreText(QuotedAttributes("score", 100000), kHiscoreKey); },
+       [](const TString&) {
+         const std::string sealed = SealHiscoreText(QuotedAttributes("score", 100000), kHiscoreKey);
+         THiscoreImpl impl(kHiscoreKey, false);
+         return DecodeHiscoreFile(impl, std::vector<char>(sealed.begin(), sealed.end()));
        },
        kRefusedWithLog},
       {"a hiscore reply of 2 MiB", "big_reply.xml",
