@@ -71,7 +71,7 @@ TString BoardRefusal(const TLevelDefinition& level) {
   if (fits(level.x, level.w, kLevelWindowWidth) && fits(level.y, level.h, kLevelWindowHeight)) {
     return TString();
   }
-  return TString::Format("level '%s' has its board at (%d, %d) of %dx%d, outside the %dx%d window",
+  return TString::Format("level '%s' has its board at x=%d y=%d w=%d h=%d, outside the %dx%d window",
                          level.name.CStr(), level.x, level.y, level.w, level.h, kLevelWindowWidth,
                          kLevelWindowHeight);
 }
