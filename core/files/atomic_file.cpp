@@ -32,8 +32,10 @@ TAtomicFileWriter::~TAtomicFileWriter() { Abandon(); }
 bool TAtomicFileWriter::Fail(const char* step, int error) {
   if (!m_failed) {
     m_failed = true;
-    LogFormat("ERROR: could not save %s: %s failed (%s)", TString(m_target.c_str()), TString(step),
-              TString(std::strerror(error)));
+    // A save the game tries again and again (a full disk) is one line and
+    // its count at exit.
+    LogOnce(FormatValues("ERROR: could not save %s: %s failed (%s)", TString(m_target.c_str()), TString(step),
+                         TString(std::strerror(error))));
   }
   Abandon();
   return false;

@@ -14,7 +14,9 @@ namespace RE50 {
 // temporary file and leaves the target untouched.
 //
 // Every failure writes one line "ERROR: could not save <target>: <reason>"
-// to the engine log; later calls then do nothing and answer false.
+// to the engine log (LogOnce: the same failure of the same file again is
+// counted, and the count written at exit); later calls then do nothing and
+// answer false.
 class TAtomicFileWriter {
  public:
   // target is a path on disk (already resolved); mode is given to a new file

@@ -225,7 +225,7 @@ bool TDiskSaveData::Open(const TString& name, int32_t mode) {
   struct stat info;
   const bool exists = ::stat(name.CStr(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) {
-    LogFormat("ERROR: could not save %s: it is not a file", name);
+    LogOnce(FormatValues("ERROR: could not save %s: it is not a file", name));
     return false;
   }
   // "rb+" needs the file; "wb" and "ab" make it.
@@ -251,7 +251,7 @@ bool TDiskSaveData::Open(const TString& name, int32_t mode) {
     complete = complete && std::ferror(stream) == 0;
     std::fclose(stream);
     if (!complete) {
-      LogFormat("ERROR: could not save %s: the old contents could not be read", name);
+      LogOnce(FormatValues("ERROR: could not save %s: the old contents could not be read", name));
       Close();
       return false;
     }

@@ -373,12 +373,12 @@ bool SaveXmlFile(const TiXmlDocument& document, const TString& path) {
   if (file == nullptr) {
     // A file on disk that does not open has said why already.
     if (ResolvePath(path, false).IsEmpty()) {
-      LogFormat("ERROR: could not save %s: the name names no file", path);
+      LogOnce(FormatValues("ERROR: could not save %s: the name names no file", path));
     }
     return false;
   }
   if (!SaveXmlDocument(document, file)) {
-    LogFormat("ERROR: could not save %s: the document could not be written", path);
+    LogOnce(FormatValues("ERROR: could not save %s: the document could not be written", path));
     file->Discard();
     delete file;
     return false;

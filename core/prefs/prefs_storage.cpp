@@ -405,7 +405,8 @@ bool TPrefsStorage::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullpt
 sqlite3_stmt* TPrefsStorage::Statement(int id) const { return statements_[static_cast<size_t>(id)]; }
 
 void TPrefsStorage::Fail(const char* what) {
-  LogFormat("ERROR: Preferences database: %s failed: %s", what, sqlite3_errmsg(db_));
+  // Every change commits: a full disk fails each one the same way.
+  LogOnce(FormatValues("ERROR: Preferences database: %s failed: %s", what, sqlite3_errmsg(db_)));
 }
 
 std::optional<TPrefsStorage::TBytes> TPrefsStorage::GetMetaValue(const TString& key) {

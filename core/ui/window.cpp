@@ -379,31 +379,33 @@ void TWindow::ChangeZOrder(int32_t code, TWindow* sibling) {
 
 // --- geometry ---
 
+// A far edge past the 32 bits stops at their end (the window is narrower
+// then), so right - left, the width, always fits as well.
 void TWindow::SetPosition(int32_t x, int32_t y) {
-  const int32_t width = GetWidth();
-  const int32_t height = GetHeight();
-  rect.Set(x, y, x + width, y + height);
+  const int64_t width = GetWidth();
+  const int64_t height = GetHeight();
+  rect.Set(x, y, ClampedToInt(x + width), ClampedToInt(y + height));
   InvalidateScreen();
   // Moving changes what an opaque window covers as much as resizing does.
   ReportCovering();
 }
 
 void TWindow::SetSize(int32_t width, int32_t height) {
-  rect.right = rect.left + width;
-  rect.bottom = rect.top + height;
+  rect.right = ClampedToInt(int64_t{rect.left} + width);
+  rect.bottom = ClampedToInt(int64_t{rect.top} + height);
   InvalidateScreen();
   ReportCovering();
 }
 
 TRect TWindow::GetScreenRect() const {
-  TRect screen = rect;
+  int64_t left = rect.left;
+  int64_t top = rect.top;
   for (const TWindow* w = parent; w != nullptr; w = w->parent) {
-    screen.left += w->rect.left;
-    screen.right += w->rect.left;
-    screen.top += w->rect.top;
-    screen.bottom += w->rect.top;
+    left += w->rect.left;
+    top += w->rect.top;
   }
-  return screen;
+  return TRect(ClampedToInt(left), ClampedToInt(top), ClampedToInt(left + GetWidth()),
+               ClampedToInt(top + GetHeight()));
 }
 
 TRect TWindow::GetClippedScreenRect() const {

@@ -142,7 +142,10 @@ void TBoardModel::UpdateEntryAnimation(uint32_t elapsed) {
     m_entryTimeLeft -= static_cast<int32_t>(elapsed);
   }
   const double left = entryTime > 0 ? 1.0 - static_cast<double>(entryTime - m_entryTimeLeft) / entryTime : 0.0;
-  m_events->MoveBoard(static_cast<int32_t>(m_home.x + (kEntryStartX - m_home.x) * left), m_home.y);
+  // In doubles: the way from a far-off home to the start need not fit 32
+  // bits, while every point on it does.
+  const double home = m_home.x;
+  m_events->MoveBoard(static_cast<int32_t>(home + (kEntryStartX - home) * left), m_home.y);
 }
 
 void TBoardModel::ExplodeTimebombs() {

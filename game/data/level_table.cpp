@@ -60,6 +60,22 @@ TString SlotRefusal(const TLevelDefinition& level) {
   return TString();
 }
 
+// Why the level's board (x, y, w, h: the window the board is drawn in and
+// slides home to) does not fit the window, or nothing. The board's
+// positions are worked out from these in 32 bits, so only a board inside
+// the window keeps every one of them far from overflowing.
+TString BoardRefusal(const TLevelDefinition& level) {
+  const auto fits = [](int64_t at, int64_t size, int64_t extent) {
+    return at >= 0 && size >= 0 && at + size <= extent;
+  };
+  if (fits(level.x, level.w, kLevelWindowWidth) && fits(level.y, level.h, kLevelWindowHeight)) {
+    return TString();
+  }
+  return TString::Format("level '%s' has its board at x=%d y=%d w=%d h=%d, outside the %dx%d window",
+                         level.name.CStr(), level.x, level.y, level.w, level.h, kLevelWindowWidth,
+                         kLevelWindowHeight);
+}
+
 // Why a level cannot play as written, or nothing. The mask is read 15
 // values a row whatever the grid says, so a wider grid would slide every row
 // after the first.
@@ -78,7 +94,8 @@ TString LevelRefusal(const TLevelDefinition& level) {
     return TString::Format("level '%s' has active %d, more than the %lld upgrades it lists", level.name.CStr(),
                            level.activeUpgrades, static_cast<long long>(listed));
   }
-  return SlotRefusal(level);
+  const TString board = BoardRefusal(level);
+  return board.NotEmpty() ? board : SlotRefusal(level);
 }
 
 std::unique_ptr<TLevelDefinition> ReadLevel(const TiXmlElement& element, const TString& name) {

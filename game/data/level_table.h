@@ -16,8 +16,9 @@ inline constexpr int32_t kMaxLevelSeconds = INT32_MAX / 1000;
 
 // Every slot of a level lies in the game's window: a slot's position (its
 // centre, "gridx" + column x "blocksize" across) is inside it, and so is the
-// grid's origin. A block larger than the window's height is refused as well,
-// which keeps every position the board works out far from overflowing.
+// grid's origin, and so is the board itself ("x", "y", "w", "h"). A block
+// larger than the window's height is refused as well, which keeps every
+// position the board works out far from overflowing.
 inline constexpr int32_t kLevelWindowWidth = 800;
 inline constexpr int32_t kLevelWindowHeight = 600;
 
@@ -74,8 +75,9 @@ class TLevelTable {
   // the file cannot be read or has no such level, and null (logged, the
   // reason in refusal when given) for a level that cannot play as written:
   // a grid wider or higher than the board, a time past kMaxLevelSeconds,
-  // more "active" upgrade draws than upgrade entries, or a slot, origin or
-  // block size outside the window.
+  // more "active" upgrade draws than upgrade entries, a slot, origin or
+  // block size outside the window, or a board (x, y, w, h) that does not lie
+  // inside it.
   std::unique_ptr<TLevelDefinition> Load(const RE50::TString& name, RE50::TString* refusal = nullptr) const;
   // The names of the file's levels in file order (for the data check).
   std::vector<RE50::TString> LevelNames() const;

@@ -249,7 +249,8 @@ void TGameSession::WriteFlashVolumes() {
   AppendFlashRow(text, "FLASH_fullvolume", "100");
   text += "\t\t";
   if (!RE50::WriteFileReplacing("user:flashvolume.xml", text.data(), text.size())) {
-    RE50::LogWrite("ERROR: could not write user:flashvolume.xml");
+    // Written at every volume change: a full disk would say so at each.
+    RE50::LogOnce("ERROR: could not write user:flashvolume.xml");
     return;
   }
   if (RE50::TStringTable* strings = RE50::GetStringTable()) {

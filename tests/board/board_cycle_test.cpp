@@ -57,6 +57,7 @@ class TRecorder : private TMemoryStream, public TBoardPrinter {
     if (answer) answer(text.CStr());
   }
   bool HasSound(const TString& alias) override { return (void)alias, allSounds; }
+  void MoveBoard(int32_t x, int32_t y) override { moves.emplace_back(x, y); }
 
   std::vector<std::string> Lines() {
     std::fflush(file);
@@ -84,6 +85,7 @@ class TRecorder : private TMemoryStream, public TBoardPrinter {
 
   bool allSounds = true;
   std::function<void(const std::string&)> answer;
+  std::vector<TPoint> moves;  // where the board was told to stand, in order
 };
 
 class BoardCycleTest : public GameDataTest {
@@ -467,6 +469,37 @@ TEST_F(BoardCycleTest, TheSlideInEndsOnceAndAnEmptyOneAtOnce) {
     EXPECT_EQ(recorder.Events("message gs-gameboard-entered").size(), 1u) << entryTime;
     EXPECT_EQ(board->EntryTimeLeft(), 0);
   }
+}
+
+// The level reader refuses a board outside the window; a board given one
+// anyway (a tool, a test) still slides in from the right edge to its home
+// without overflowing on the way.
+TEST_F(BoardCycleTest, ABoardFarOffSlidesHomeWithoutOverflow) {
+  BoardSpeeds().entryTime = 3000;
+  TLevelDefinition level;
+  level.name = "far";
+  level.x = -2147483000;
+  level.blocksize = 50;
+  for (const char* kind : {"chemical", "monster", "mechanical", "coins"}) {
+    level.tokenNames.push_back(kind);
+    level.tokenOdds.push_back(1);
+  }
+  for (int32_t x = 0; x < 4; ++x) {
+    for (int32_t y = 0; y < 4; ++y) level.cells[x][y] = kCellExists;
+  }
+  auto board = std::make_unique<TBoardModel>(m_tables);
+  board->SeedPicker(5);
+  ASSERT_TRUE(board->BuildBoard(level));
+  TRecorder recorder(*board);
+  recorder.Run({Message("freeze-on"), Message("gb-entry-animation"), Ms(1504), Ms(1600)});
+  // Left all the way, a step at a time, from near the right edge.
+  ASSERT_GE(recorder.moves.size(), 3u);
+  EXPECT_LE(recorder.moves.front().x, 800);
+  EXPECT_GT(recorder.moves.front().x, -100000000);
+  for (size_t i = 1; i < recorder.moves.size(); ++i) {
+    EXPECT_LT(recorder.moves[i].x, recorder.moves[i - 1].x) << i;
+  }
+  EXPECT_EQ(recorder.moves.back().x, level.x) << "home";
 }
 
 TEST_F(BoardCycleTest, AStoppedBoardCountsThePauseOnItsFirstStep) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/files/atomic_file.h"
+#include "core/log/log.h"
 #include "tests/files/files_fixture.h"
 
 namespace RE50 {
@@ -63,6 +64,33 @@ TEST_F(AtomicFileTest, AbandonedOrFailedWriteKeepsOldFile) {
 
   EXPECT_FALSE(WriteFileAtomically(Path("missing/save.xml"), "x", 1));
   EXPECT_NE(LogText().find("ERROR: could not save " + Path("missing/save.xml")), std::string::npos);
+}
+
+// A save the game tries again and again fails again and again the same way:
+// one line for each file and reason, their counts when the log is summed up.
+TEST_F(AtomicFileTest, ARepeatedFailureIsOneLineAndItsCount) {
+  std::filesystem::create_directories(Path("saves/folder.xml"));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(WriteFileAtomically(Path("missing/save.xml"), "x", 1));
+    EXPECT_FALSE(WriteFileAtomically(Path("saves/folder.xml"), "x", 1));
+  }
+  EXPECT_FALSE(WriteFileAtomically(Path("missing/other.xml"), "x", 1));
+  LogRepeatSummary();
+  const std::string log = LogText();
+  const auto count = [&log](const std::string& text) {
+    size_t found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    return found;
+  };
+  const std::string missing = "ERROR: could not save " + Path("missing/save.xml") +
+                              ": creating a temporary file failed (No such file or directory)";
+  const std::string folder = "ERROR: could not save " + Path("saves/folder.xml") +
+                             ": replacing the old file failed (Is a directory)";
+  EXPECT_EQ(count(missing + "\n"), 1u) << log;
+  EXPECT_EQ(count(missing + " (logged once; it came 4 times)\n"), 1u) << log;
+  EXPECT_EQ(count(folder + "\n"), 1u) << log;
+  EXPECT_EQ(count(folder + " (logged once; it came 4 times)\n"), 1u) << log;
+  EXPECT_EQ(count("ERROR: could not save " + Path("missing/other.xml")), 1u) << "once, no count" << log;
 }
 
 // A full disk, made with a file-size limit in a child so the test process

@@ -2,6 +2,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "game/session/default_settings.h"
 #include "game/session/game_session.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/small_disk.h"
 
 using RE50::TString;
 
@@ -205,6 +207,33 @@ TEST_F(GameSessionTest, CutPlayerDataIsReadAsFarAsItGoesAndKeptAside) {
     EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", 0), cut) << "kept past the save";
     DestroyPlayerData();
   });
+}
+
+// The flash file is written at every volume change: on a full disk each
+// write fails, and the log says so once, with the count as the engine ends.
+// The disk has run out of file names, so the log (made before) still grows.
+TEST_F(GameSessionTest, AFlashFileThatCannotBeWrittenIsLoggedOnceAndCountedAtExit) {
+  RE50::TSmallDisk disk(std::getenv("XDG_DATA_HOME"), "16m,nr_inodes=64");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  std::string flashFile;
+  RunInGame([&](TGameSession& session) {
+    Run("CreateNewUser('Ann')");
+    flashFile = RE50::ResolvePath("user:flashvolume.xml", false).CStr();
+    ASSERT_TRUE(disk.TakeAllNames());
+    for (int i = 0; i < 5; ++i) session.ApplyVolumes();
+  });
+  const std::string saveLine =
+      "ERROR: could not save " + flashFile + ": creating a temporary file failed (No space left on device)";
+  const std::string gameLine = "ERROR: could not write user:flashvolume.xml";
+  const std::vector<std::string> log = LogMessages();
+  std::string flashLines;
+  for (const std::string& line : log) {
+    if (line.find("flashvolume") != std::string::npos) flashLines += line + "\n";
+  }
+  for (const std::string& line : {saveLine, gameLine}) {
+    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line << "\nthe log on the flash file:\n" << flashLines;
+    EXPECT_GE(RE50::IndexOf(log, line + " (logged once; it came 5 times)"), RE50::IndexOf(log, line)) << line;
+  }
 }
 
 TEST_F(GameSessionTest, VolumesFollowThePlayerAndReachTheFlashFile) {

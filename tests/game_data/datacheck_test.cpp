@@ -115,6 +115,10 @@ TEST_F(DataCheckTest, BrokenCopiesAnswerOneNamingEachFault) {
       {"slots past the window's right edge",
        {{"data/leveldata.xml", "gridx=\"320\"", "gridx=\"500\""}},
        {"data/leveldata.xml: level 'lair2' puts slot (6, 0) at (800, 100), outside the 800x600 window"}},
+      {"a board far left of the window",
+       {{"data/leveldata.xml", "name=\"lair2\" x=\"0\"", "name=\"lair2\" x=\"-2147483000\""}},
+       {"data/leveldata.xml: level 'lair2' has its board at x=-2147483000 y=0 w=800 h=600, "
+        "outside the 800x600 window"}},
       {"two plans of one id",
        {{"data/plandata.xml", "<plan id=\"plan2\"", "<plan id=\"plan1\""}},
        {"data/plandata.xml: plan id 'plan1' is used by two plans"}},

@@ -58,7 +58,7 @@ TEST_F(LevelTableTest, AttributesListsAndTheFirstOfARepeatedName) {
   WriteAsset("data/leveldata.xml",
              "<levels>"
              "<level name='other'/>"
-             "<stage name='lair' x='10' y='-20' w='800' h='600' music='lair' bg='bg/lair' image='img/lair'"
+             "<stage name='lair' x='10' y='20' w='790' h='580' music='lair' bg='bg/lair' image='img/lair'"
              " gridx='300' gridy='+100' gridw='8' gridh='7' blocksize='50px' time='180' mask='3'>"
              "<upgrades active='2'><upgrade name='hammer' token='hammercharge' odds='4'/>"
              "<note name='skipped'/><upgrade name='clock' token='clockcharge' odds='x'/></upgrades>"
@@ -73,9 +73,9 @@ TEST_F(LevelTableTest, AttributesListsAndTheFirstOfARepeatedName) {
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->name, TString("lair"));
   EXPECT_EQ(level->x, 10);
-  EXPECT_EQ(level->y, -20);
-  EXPECT_EQ(level->w, 800);
-  EXPECT_EQ(level->h, 600);
+  EXPECT_EQ(level->y, 20);
+  EXPECT_EQ(level->w, 790);
+  EXPECT_EQ(level->h, 580);
   EXPECT_EQ(level->music, TString("lair"));
   EXPECT_EQ(level->bg, TString("bg/lair"));
   EXPECT_EQ(level->image, TString("img/lair"));
@@ -139,8 +139,9 @@ TEST_F(LevelTableTest, GridsPastFifteenAndHugeTimesAreRefused) {
 
 // The board adds a token entry for every "active" draw, and works out each
 // slot's place from the origin and the block size: a level drawing more
-// upgrades than it lists, or with a slot off the window, is not played.
-TEST_F(LevelTableTest, UpgradeDrawsPastTheListAndSlotsOffTheWindowAreRefused) {
+// upgrades than it lists, or with a slot or its board off the window, is not
+// played.
+TEST_F(LevelTableTest, UpgradeDrawsPastTheListAndSlotsOrBoardsOffTheWindowAreRefused) {
   const std::string twoUpgrades =
       "<upgrade name='hammer' token='hammercharge' odds='4'/><upgrade name='clock' token='clockcharge' odds='3'/>";
   // Twelve rows of slots, then three of holes.
@@ -173,6 +174,23 @@ TEST_F(LevelTableTest, UpgradeDrawsPastTheListAndSlotsOffTheWindowAreRefused) {
       {"gridw='15' gridh='15' blocksize='50' mask='" + twelveRows + "'", "0", "", nullptr},
       // No board is built on a block size of 0 or less; the board says so.
       {"gridw='3' gridh='3' blocksize='-2000000000'", "0", "", nullptr},
+      // The board's own window lies inside the game's, edges included.
+      {"gridw='3' gridh='3' blocksize='50' x='0' y='0' w='800' h='600'", "0", "", nullptr},
+      {"gridw='3' gridh='3' blocksize='50' x='200' y='80' w='600' h='520'", "0", "", nullptr},
+      {"gridw='3' gridh='3' blocksize='50' x='-2147483000' w='800' h='600'", "0", "",
+       "level 'a' has its board at x=-2147483000 y=0 w=800 h=600, outside the 800x600 window"},
+      {"gridw='3' gridh='3' blocksize='50' x='2147483000' w='2147483000' h='600'", "0", "",
+       "level 'a' has its board at x=2147483000 y=0 w=2147483000 h=600, outside the 800x600 window"},
+      {"gridw='3' gridh='3' blocksize='50' x='1' w='800' h='600'", "0", "",
+       "level 'a' has its board at x=1 y=0 w=800 h=600, outside the 800x600 window"},
+      {"gridw='3' gridh='3' blocksize='50' y='100' w='800' h='501'", "0", "",
+       "level 'a' has its board at x=0 y=100 w=800 h=501, outside the 800x600 window"},
+      {"gridw='3' gridh='3' blocksize='50' y='-1' w='800' h='600'", "0", "",
+       "level 'a' has its board at x=0 y=-1 w=800 h=600, outside the 800x600 window"},
+      {"gridw='3' gridh='3' blocksize='50' x='10' w='-5' h='600'", "0", "",
+       "level 'a' has its board at x=10 y=0 w=-5 h=600, outside the 800x600 window"},
+      {"gridw='3' gridh='3' blocksize='50' w='800' h='-2147483648'", "0", "",
+       "level 'a' has its board at x=0 y=0 w=800 h=-2147483648, outside the 800x600 window"},
   };
   for (const auto& c : cases) {
     const std::string mask = c.attributes.find("mask=") == std::string::npos ? " mask='1'" : "";

@@ -284,6 +284,12 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
                             "</upgrades></level></levels>");
        },
        [](const TString& f) { return TLevelTable(f).GetLevel("a") != nullptr; }, kRefusedWithLog},
+      {"a level with its board at x = -2147483000, slots inside the window", "data/leveldata.xml",
+       [] {
+         return std::string("<levels><level name='a' x='-2147483000' y='0' w='800' h='600' gridx='150' gridy='50'"
+                            " gridw='8' gridh='8' blocksize='50' time='60' mask='1'/></levels>");
+       },
+       [](const TString& f) { return TLevelTable(f).GetLevel("a") != nullptr; }, kRefusedWithLog},
       {"an animation of huge frames and numbers", "anims/big.xml",
        [] {
          return "<anim><img name='big.png'/><framelist>" +

@@ -3,6 +3,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +41,17 @@ class TSmallDisk {
   }
   // Room again.
   void Empty() const { ::unlink(FillerPath().c_str()); }
+  // Every free file name taken, on a disk mounted with few of them (a size
+  // of "16m,nr_inodes=64"): no new file can be made, while the files there
+  // still grow (the log). False when the names did not run out.
+  bool TakeAllNames() const {
+    for (int i = 0; i < 100000; ++i) {
+      const int fd = ::open((folder_ / (".name" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) return errno == ENOSPC;
+      ::close(fd);
+    }
+    return false;
+  }
 
  private:
   std::filesystem::path FillerPath() const { return folder_ / ".filler"; }

@@ -160,6 +160,42 @@ TEST_F(WindowTest, InitKeepsWhatIsSetAndWaitsForASizeInThePostPass) {
   EXPECT_EQ(wide->GetWidth(), 100);
 }
 
+// Positions and sizes from outside (a level's board, a script) may lie near
+// the ends of 32 bits: the far edge stops there, so the width and the
+// rectangle on the screen stay sums that fit.
+TEST_F(WindowTest, EdgesPastThirtyTwoBitsStopAtTheirEnd) {
+  constexpr int32_t kMax = 2147483647;
+  constexpr int32_t kMin = -2147483647 - 1;
+  struct TCase {
+    TPoint position;
+    TPoint size;  // set after the position
+    TRect expected;
+    TPoint parent;  // the parent's position
+    TRect onScreen;
+  };
+  const std::vector<TCase> cases = {
+      {{2147483000, 0}, {800, 600}, {2147483000, 0, kMax, 600}, {0, 0}, {2147483000, 0, kMax, 600}},
+      {{-2147483000, 10}, {-800, -600}, {-2147483000, 10, kMin, -590}, {0, 0}, {-2147483000, 10, kMin, -590}},
+      {{10, 2147483000}, {800, 700}, {10, 2147483000, 810, kMax}, {100, 100}, {110, 2147483100, 910, kMax}},
+      {{-2147483000, 0}, {800, 600}, {-2147483000, 0, -2147482200, 600}, {-1000, 0}, {kMin, 0, -2147483200, 600}},
+  };
+  for (const TCase& test : cases) {
+    TWindow* parent = Parent(800, 600);
+    parent->SetPosition(test.parent.x, test.parent.y);
+    auto* window = new TWindow();
+    parent->AddChild(window);
+    window->SetPosition(test.position.x, test.position.y);
+    window->SetSize(test.size.x, test.size.y);
+    EXPECT_EQ(Describe(window->GetRect()), Describe(test.expected));
+    EXPECT_EQ(Describe(window->GetScreenRect()), Describe(test.onScreen));
+    // Moved again with the size it has: the same edges.
+    window->SetPosition(test.position.x, test.position.y);
+    EXPECT_EQ(Describe(window->GetRect()), Describe(test.expected));
+    Screen().RemoveChild(parent);
+    delete parent;
+  }
+}
+
 TEST_F(WindowTest, StyleLookupFallsBackToTheDefaultStyleOnly) {
   ASSERT_EQ(luaL_dostring(L(), "gCurrentDefaultStyle = { parent = { deep = 7 }, shallow = 3 }"), 0);
   TTestStyle style(L(), "own = 1, parent = { mine = 2 }");
