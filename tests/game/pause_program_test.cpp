@@ -120,7 +120,12 @@ double ChangedShare(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
   return static_cast<double>(changed) / static_cast<double>(a.size());
 }
 
-void SaveShot(const std::vector<uint32_t>& pixels, const char* name) {
+// The picture as the screen shows it (the back buffer's alpha is no part
+// of it), for a person to look at.
+void SaveShot(std::vector<uint32_t> pixels, const char* name) {
+  for (uint32_t& pixel : pixels) {
+    pixel |= 0xff000000u;
+  }
   std::vector<uint8_t> bytes;
   if (pixels.size() != static_cast<size_t>(kW) * kH ||
       !EncodePng(pixels.data(), kW, kH, kW * sizeof(uint32_t), bytes)) {
