@@ -23,6 +23,7 @@ inline constexpr int32_t kKeyDown = -127;
 inline constexpr int32_t kKeyPaste = -124;  // Insert; only Shift+Insert reaches the game
 inline constexpr int32_t kKeyBackspace = 8;
 inline constexpr int32_t kKeyTab = 9;
+inline constexpr int32_t kKeyPause = 0x13;
 inline constexpr int32_t kKeyEnter = 13;
 inline constexpr int32_t kKeyEscape = 27;
 inline constexpr int32_t kKeySpace = 32;

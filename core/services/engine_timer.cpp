@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include <atomic>
+#include <mutex>
 
 #include "core/services/engine_services.h"
 #include "core/services/manual_timer.h"
@@ -24,6 +25,28 @@ std::atomic<TMillisecondCounter> gCounter{nullptr};
 std::atomic<uint32_t> gStartTime{0};
 std::atomic<TPausedTimeSource> gPausedTime{nullptr};
 
+// The time pause: whether it holds, the counter reading it began at, and
+// the milliseconds of pauses that have ended. One lock keeps the three
+// together, so no reader sees a pause half begun or ended.
+struct THold {
+  std::mutex lock;
+  bool held = false;
+  uint32_t since = 0;
+  uint32_t total = 0;
+};
+THold& Hold() {
+  static THold hold;
+  return hold;
+}
+
+// Milliseconds that engine time has stood still as of the counter reading
+// now (the pause still running counts).
+uint32_t HeldMilliseconds(uint32_t now) {
+  THold& hold = Hold();
+  const std::lock_guard<std::mutex> guard(hold.lock);
+  return hold.total + (hold.held ? now - hold.since : 0u);
+}
+
 // The value a TManualTimer gives the counter.
 std::atomic<uint32_t> gManualTime{0};
 uint32_t ManualMilliseconds() {
@@ -43,8 +66,35 @@ TMillisecondCounter SetMillisecondCounter(TMillisecondCounter counter) {
 
 uint32_t StartEngineTimer() {
   const uint32_t start = ReadMillisecondCounter();
+  {
+    THold& hold = Hold();
+    const std::lock_guard<std::mutex> guard(hold.lock);
+    hold.held = false;
+    hold.total = 0;
+  }
   gStartTime.store(start, std::memory_order_release);
   return start;
+}
+
+void HoldEngineTime(bool hold) {
+  THold& state = Hold();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  if (hold == state.held) {
+    return;
+  }
+  const uint32_t now = ReadMillisecondCounter();
+  if (hold) {
+    state.since = now;
+  } else {
+    state.total += now - state.since;
+  }
+  state.held = hold;
+}
+
+bool IsEngineTimeHeld() {
+  THold& hold = Hold();
+  const std::lock_guard<std::mutex> guard(hold.lock);
+  return hold.held;
 }
 
 void SetPausedTimeSource(TPausedTimeSource source) {
@@ -54,7 +104,10 @@ void SetPausedTimeSource(TPausedTimeSource source) {
 uint32_t GetTimer() {
   const TPausedTimeSource paused = gPausedTime.load(std::memory_order_acquire);
   const uint32_t pausedTime = paused ? paused() : 0;
-  return ReadMillisecondCounter() - gStartTime.load(std::memory_order_acquire) - pausedTime;
+  // One reading serves both: a pause running now takes away exactly the
+  // time that passed since it began.
+  const uint32_t now = ReadMillisecondCounter();
+  return now - gStartTime.load(std::memory_order_acquire) - pausedTime - HeldMilliseconds(now);
 }
 
 void PlatformSleep(uint32_t milliseconds) {

@@ -27,6 +27,12 @@ uint32_t StartEngineTimer();
 using TPausedTimeSource = uint32_t (*)();
 void SetPausedTimeSource(TPausedTimeSource source);
 
+// The game's own time pause (the framework's Pause key): while it holds,
+// engine time stands still, and when it ends engine time goes on from where
+// it stood. A new start of the engine timer ends it and forgets its time.
+void HoldEngineTime(bool hold);
+bool IsEngineTimeHeld();
+
 // The operations that need the platform's window system. Each default says
 // in the log that no platform provides it yet and answers failure.
 class TServiceHost {

@@ -5,6 +5,7 @@
 
 #include "core/engine/engine.h"
 #include "core/services/engine_services.h"
+#include "core/services/service_host.h"
 #include "core/ui/lua_console.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/string_table.h"
@@ -100,8 +101,46 @@ bool HandleEscape(TGameSession& session) {
   return true;
 }
 
+// The pause dialog the Pause key opened ("" for none): the key's second
+// press closes only its own, never one that losing the focus opened.
+TString gTimePauseDialog;
+
+// The game's time stands still (the Pause key) or goes on: the screen says
+// so with the pause dialog of a level in play, else the small one. A pause
+// dialog already up (the focus went earlier) says it already.
+void ShowTimePause(bool held) {
+  if (held == gTimePauseDialog.NotEmpty()) {
+    return;
+  }
+  RE50::TWindowManager* manager = Manager();
+  RE50::TWindowScript* script = RootScript();
+  if (manager == nullptr || script == nullptr) {
+    return;
+  }
+  const bool inLevel = State("gamemode") == TString("ingame");
+  if (held) {
+    const TString shown = State(inLevel ? "pause" : "smallpause");
+    if (shown.NotEmpty() && shown != TString("0")) {
+      return;
+    }
+    // The level's dialog asks for the key, not a click, to go on.
+    SetState("pausekey", "1");
+    gTimePauseDialog = inLevel ? "scripts/pause.lua" : "scripts/smallpause.lua";
+    script->DoLuaString(TString::Format("DoModal(\"%s\");", gTimePauseDialog.CStr()).CStr());
+    return;
+  }
+  SetState("pausekey", "");
+  SetState(gTimePauseDialog == TString("scripts/pause.lua") ? "pause" : "smallpause", "");
+  manager->DoPopModal(gTimePauseDialog);
+  gTimePauseDialog = TString();
+}
+
 // The global keys; true when the key was one of them and is used up.
 bool HandleGameKey(int32_t key) {
+  if (key == RE50::kKeyPause) {
+    ShowTimePause(RE50::IsEngineTimeHeld());
+    return true;
+  }
   TGameSession* session = GetGameSession();
   if (session == nullptr) {
     return false;
@@ -133,6 +172,10 @@ void HandleActivation(bool active) {
   gAppActive = active;
   if (!active) {
     ++gInterruptCount;
+  }
+  // The Pause key's dialog already shows the pause, and stays until the key.
+  if (gTimePauseDialog.NotEmpty()) {
+    return;
   }
   const TString pause = State("pause");
   const TString smallPause = State("smallpause");
@@ -243,6 +286,7 @@ bool OnGameInit(const char* /*commandLine*/) {
 }
 
 void OnGameShutdown() {
+  gTimePauseDialog = TString();
   DestroyUpgradeTable();
   DestroyTokenTable();
   DestroyPlanTable();

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "core/services/engine_services.h"
+#include "core/services/service_host.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace RE50 {
@@ -551,9 +553,10 @@ void RecordElapsed(float seconds) {
 }
 
 // The framework's Pause hot key: off until it is asked for; on, each press
-// stops or restarts the frame time and the rendering, and the game still
-// sees the key.
-TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndRendering) {
+// stops or restarts the game's time (frame time and engine time), and the
+// game still sees the key. While paused the still picture is drawn, and the
+// player's other input does not reach the game.
+TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndInput) {
   platform_->SetGameCallbacks(nullptr, &RecordElapsed, &RecordEvent, nullptr);
   int sleeps = 0;
   Framework().SetSleep([&sleeps](uint32_t) { ++sleeps; });
@@ -564,25 +567,34 @@ TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndRendering) {
   Framework().SetPauseHotKey(true);
   ExpectEvents("pause", KeyEvent(SDLK_PAUSE, KMOD_NONE, true), {{7, 0x13, 0}});
   ASSERT_TRUE(Framework().IsPaused());
+  EXPECT_TRUE(IsEngineTimeHeld());
+  const uint32_t engineTime = GetTimer();
   const uint64_t frames = Framework().FramesRendered();
   Elapsed().clear();
   for (int i = 0; i < 2; ++i) {
     SDL_Delay(20);
     Framework().FrameStep();
   }
-  EXPECT_EQ(Framework().FramesRendered(), frames) << "nothing rendered while paused";
+  EXPECT_EQ(GetTimer(), engineTime) << "engine time stands still";
+  EXPECT_EQ(Framework().FramesRendered(), frames + 2) << "the still picture is drawn while paused";
   // The first paused frame still counts the time up to the key press.
   ASSERT_EQ(Elapsed().size(), 2u) << "the frames move";
   EXPECT_LT(Elapsed()[0], 0.015f);
   EXPECT_EQ(Elapsed()[1], 0.0f) << "no time passes while paused";
   EXPECT_EQ(sleeps, 2);
+  ExpectEvents("input while paused",
+               {KeyEvent(SDLK_a, KMOD_NONE, true), KeyEvent(SDLK_f, KMOD_NONE, true),
+                ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20), ButtonEvent(SDL_BUTTON_LEFT, false, 1, 10, 20)},
+               {});
 
   Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, true));
   Dispatch();
   ASSERT_FALSE(Framework().IsPaused());
+  EXPECT_FALSE(IsEngineTimeHeld());
   Elapsed().clear();
+  const uint64_t framesBack = Framework().FramesRendered();
   Framework().FrameStep();
-  EXPECT_EQ(Framework().FramesRendered(), frames + 1);
+  EXPECT_EQ(Framework().FramesRendered(), framesBack + 1);
   ASSERT_EQ(Elapsed().size(), 1u);
   EXPECT_LT(Elapsed()[0], 0.02f) << "the paused span is not frame time";
   Framework().SetPauseHotKey(false);

@@ -57,6 +57,45 @@ TEST(EngineTimer, EngineTimeCountsFromStartAndLessPortalPauses) {
   EXPECT_EQ(GetTimer(), 300u);
 }
 
+// The game's time pause: engine time stands still while it holds (a second
+// hold changes nothing), goes on from where it stood after it, across the
+// counter's wrap and beside the portal's pause; a new start forgets it.
+TEST(EngineTimer, TimePauseHoldsEngineTimeStill) {
+  static uint32_t counter = 0;
+  static uint32_t portal = 0;
+  TManualTimer guard;
+  SetMillisecondCounter([] { return counter; });
+  counter = 0xFFFFFF00u;
+  StartEngineTimer();
+  counter += 100;
+  HoldEngineTime(true);
+  EXPECT_TRUE(IsEngineTimeHeld());
+  counter += 200;  // wrapped while held
+  EXPECT_EQ(GetTimer(), 100u);
+  HoldEngineTime(true);
+  counter += 50;
+  EXPECT_EQ(GetTimer(), 100u);
+  HoldEngineTime(false);
+  EXPECT_FALSE(IsEngineTimeHeld());
+  EXPECT_EQ(GetTimer(), 100u) << "no jump when the pause ends";
+  counter += 30;
+  EXPECT_EQ(GetTimer(), 130u);
+  HoldEngineTime(false);
+  EXPECT_EQ(GetTimer(), 130u);
+  SetPausedTimeSource([] { return portal; });
+  portal = 20;
+  HoldEngineTime(true);
+  counter += 1000;
+  EXPECT_EQ(GetTimer(), 110u);
+  SetPausedTimeSource(nullptr);
+
+  counter = 5000;
+  StartEngineTimer();
+  EXPECT_FALSE(IsEngineTimeHeld()) << "a new start ends the pause";
+  counter += 40;
+  EXPECT_EQ(GetTimer(), 40u) << "and forgets its time";
+}
+
 // The real counter: right after the start engine time is a few milliseconds,
 // and it never runs backward.
 TEST(EngineTimer, MonotonicCounterStartsNearZeroAndAdvances) {

@@ -45,12 +45,13 @@ void TypeText(const std::string& text) {
   }
 }
 
-void PressKey(int32_t sdlKey) {
+void PressKey(int32_t sdlKey, uint16_t modifiers) {
   for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
     SDL_Event event{};
     event.type = type;
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = sdlKey;
+    event.key.keysym.mod = modifiers;
     SDL_PushEvent(&event);
   }
 }

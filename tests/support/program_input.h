@@ -17,8 +17,9 @@ TWindow* ReadyButton(TWindow* parent, const char* name);
 // Typed characters, one event each.
 void TypeText(const std::string& text);
 // A key pressed and released through SDL's queue, as the keyboard sends it
-// (an SDL key code), so the program reads it in its next frame.
-void PressKey(int32_t sdlKey);
+// (an SDL key code, with SDL's modifiers held), so the program reads it in
+// its next frame.
+void PressKey(int32_t sdlKey, uint16_t modifiers = 0);
 // Asks the program to close, as the window's close button does.
 void CloseTheWindow();
 // Runs Lua text on the game's root script, as the developer's console does.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/platform/display_math.h"
+#include "core/services/service_host.h"
 
 namespace RE50 {
 
@@ -26,6 +27,24 @@ class TCallbackScope {
  private:
   int32_t& depth_;
 };
+
+bool IsPauseKey(const SDL_Event& event) {
+  return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == SDLK_PAUSE;
+}
+
+// Alt+Enter switches the display: the player's window, not the game's play.
+bool IsDisplaySwitch(const SDL_Event& event) {
+  return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
+         (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
+         (event.key.keysym.mod & KMOD_ALT) != 0;
+}
+
+// What the player does to the game: keys, typed text, the pointer and its
+// buttons, game controllers and touches (SDL numbers them from the key
+// events up to the clipboard's).
+bool IsPlayerInput(const SDL_Event& event) {
+  return event.type >= SDL_KEYDOWN && event.type < SDL_CLIPBOARDUPDATE && event.type != SDL_KEYMAPCHANGED;
+}
 
 }  // namespace
 
@@ -364,7 +383,10 @@ void THostFramework::MoveAndRenderFrame() {
     callbacks_.frameMove(time, elapsed);
   }
   // The frame-move may have changed or lost the device (a display change).
-  if (!device_.Exists() || deviceLost_ || paused_) {
+  // While paused nothing moves, but the picture is still drawn (at the
+  // paused pace): the pause must show, and after a display switch the
+  // pictures that the new device loads again must come back into it.
+  if (!device_.Exists() || deviceLost_) {
     return;
   }
   keepShownPicture_ = false;
@@ -401,6 +423,8 @@ void THostFramework::TogglePause() {
     lastCounter_ += now - pauseCounter_;
   }
   paused_ = !paused_;
+  // The game's time stands with the frame time.
+  HoldEngineTime(paused_);
 }
 
 bool THostFramework::HasPendingEvents() const {
@@ -451,11 +475,16 @@ bool THostFramework::RunPass() {
   if (isTimer) {
     timerPending_ = false;
   }
-  translator_.Translate(event);
-  // A hot key, after the engine has seen the key as well.
-  if (pauseHotKey_ && event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
-      event.key.keysym.sym == SDLK_PAUSE) {
+  // While paused the player's input does not reach the game, but for the
+  // Pause key that ends the pause and the display's own switch.
+  const bool dropped = paused_ && IsPlayerInput(event) && !IsPauseKey(event) && !IsDisplaySwitch(event);
+  // A hot key; the game is told of the key after the pause has changed, so
+  // it finds the pause as it now stands.
+  if (pauseHotKey_ && event.type == SDL_KEYDOWN && event.key.repeat == 0 && IsPauseKey(event)) {
     TogglePause();
+  }
+  if (!dropped) {
+    translator_.Translate(event);
   }
   if (frameRule_.OnMessage(isTimer)) {
     FrameStep();
@@ -547,6 +576,10 @@ void THostFramework::StopTimer() {
 }
 
 void THostFramework::Shutdown(int32_t exitCode) {
+  // The game's time is not left standing for whatever runs after.
+  if (paused_) {
+    TogglePause();
+  }
   if (!window_.Exists() && !device_.Exists()) {
     return;
   }

@@ -142,9 +142,10 @@ class THostFramework {
     active_ = active;
   }
   // The Pause key as the framework's hot key (off until asked for): it
-  // stops and restarts the frame time and the rendering together. While
-  // paused the frame step sleeps, then frame-moves with no time passing,
-  // and neither renders nor presents.
+  // stops and restarts the game's time, the frame time with engine time
+  // (HoldEngineTime). While paused the frame step sleeps, then frame-moves
+  // with no time passing, and renders the still picture; the player's
+  // input other than the Pause key and Alt+Enter does not reach the game.
   void SetPauseHotKey(bool on) { pauseHotKey_ = on; }
   bool PauseHotKey() const { return pauseHotKey_; }
   void TogglePause();

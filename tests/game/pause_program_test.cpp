@@ -1,0 +1,437 @@
+// The Pause key in the game's program as the player meets it: keys and
+// clicks go through SDL's queue, and what the screen shows is read from the
+// GL back buffer. While the pause holds the game's time stands still (engine
+// time, the level's clock), the screen says so, the player's input does not
+// reach the game, and a display switch draws the whole picture again.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/image/image_codecs.h"
+#include "core/services/engine_services.h"
+#include "core/services/service_host.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/text_widget.h"
+#include "core/ui/window_manager.h"
+#include "game/data/plan_table.h"
+#include "game/entry/game_callbacks.h"
+#include "game/level/gamescreen.h"
+#include "game/menus/options_window.h"
+#include "game/popup/popup_manager.h"
+#include "game/session/game_session.h"
+#include "platform/host/framework/host_framework.h"
+#include "platform/platform.h"
+#include "tests/support/game_area.h"
+#include "tests/support/program_input.h"
+#include "tests/support/program_screens.h"
+#include "tests/support/staged_game.h"
+
+namespace RE50 {
+namespace {
+
+constexpr int32_t kW = 800;
+constexpr int32_t kH = 600;
+// The real time a pause is held before it is looked at, and the frames the
+// program must have moved meanwhile.
+constexpr uint32_t kPauseMs = 1500;
+constexpr int kPausedFrames = 10;
+// No run waits longer than this for what it waits for.
+constexpr uint32_t kRunLimitMs = 60000;
+
+THostFramework& Framework() { return GetEngine()->GetPlatform()->Framework(); }
+uint64_t FramesRendered() { return Framework().FramesRendered(); }
+
+// A left click of the mouse in the middle of a rectangle of the game, at the
+// window's point that shows it, through SDL's queue.
+void ClickThroughQueue(const TRect& rect) {
+  const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
+  int32_t x = (rect.left + rect.right) / 2 + offset.x;
+  int32_t y = (rect.top + rect.bottom) / 2 + offset.y;
+  Framework().MapToWindow(x, y);
+  // The pointer itself goes there: the game reads where it is.
+  SDL_WarpMouseInWindow(Framework().Window().Handle(), x, y);
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = x;
+  move.motion.y = y;
+  SDL_PushEvent(&move);
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+  }
+}
+
+// The picture's mean brightness (0 to 255) and its near-white pixels in a
+// box around the middle, where the pause's word stands.
+struct TLook {
+  double brightness = 0;
+  int whiteInMiddle = 0;
+};
+TLook LookAt(const std::vector<uint32_t>& pixels) {
+  TLook look;
+  if (pixels.size() != static_cast<size_t>(kW) * kH) {
+    return look;
+  }
+  double sum = 0;
+  for (int32_t y = 0; y < kH; ++y) {
+    for (int32_t x = 0; x < kW; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * kW + x];
+      const uint32_t r = (p >> 16) & 0xff;
+      const uint32_t g = (p >> 8) & 0xff;
+      const uint32_t b = p & 0xff;
+      sum += (r + g + b) / 3.0;
+      if (std::abs(y - kH / 2) < 30 && std::abs(x - kW / 2) < 250 && r > 200 && g > 200 && b > 200) {
+        ++look.whiteInMiddle;
+      }
+    }
+  }
+  look.brightness = sum / (static_cast<double>(kW) * kH);
+  return look;
+}
+
+// The share of pixels of two pictures that differ by more than a little in
+// any channel (1 when their sizes differ).
+double ChangedShare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size() || a.empty()) {
+    return 1.0;
+  }
+  size_t changed = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((a[i] >> shift) & 0xff) - static_cast<int>((b[i] >> shift) & 0xff)) > 8) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(changed) / static_cast<double>(a.size());
+}
+
+// The picture as the screen shows it (the back buffer's alpha is no part
+// of it), for a person to look at.
+void SaveShot(std::vector<uint32_t> pixels, const char* name) {
+  for (uint32_t& pixel : pixels) {
+    pixel |= 0xff000000u;
+  }
+  std::vector<uint8_t> bytes;
+  if (pixels.size() != static_cast<size_t>(kW) * kH ||
+      !EncodePng(pixels.data(), kW, kH, kW * sizeof(uint32_t), bytes)) {
+    return;
+  }
+  std::filesystem::create_directories(RE50_SHOT_FOLDER);
+  std::ofstream out(std::filesystem::path(RE50_SHOT_FOLDER) / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The pause's word, as the pause dialog on top says it ("" for none).
+std::string PauseLabel() {
+  auto* label = WindowCast<TText>(FindOnTop("label"));
+  return label != nullptr && FindOnTop("resume") != nullptr ? label->GetText().CStr() : "";
+}
+
+// Where a run is: its phase (9 when done), its frames, when it began.
+struct TRunSteps {
+  int phase = 0;
+  int frames = 0;
+  uint32_t started = 0;
+};
+
+// The game's own frame, then the test's bookkeeping: a first-visit tip is
+// closed as a player would, but never while paused (the test acts only as
+// the player can); a run stuck past its limit ends. False when the test's
+// step has nothing more to do.
+bool StepRun(TRunSteps& run, float elapsedSeconds, uint32_t now) {
+  OnGameUpdate(elapsedSeconds);
+  ++run.frames;
+  if (run.started == 0) {
+    run.started = now;
+  }
+  if (!Framework().IsPaused()) {
+    if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+      popups->ClosePopup(1);
+    }
+  }
+  if (now - run.started > kRunLimitMs && run.phase < 9) {
+    ADD_FAILURE() << "stuck in phase " << run.phase;
+    run.phase = 9;
+    PostQuit(3);
+    return false;
+  }
+  return true;
+}
+
+// --- At the title ---
+
+struct TTitleRun : TRunSteps {
+  uint32_t pausedAt = 0;  // real time
+  uint32_t engineAtPause = 0;
+  int pausedFrames = 0;
+  uint64_t framesAtSwitch = 0;
+  std::vector<uint32_t> before;       // the title before the pause
+  std::vector<uint32_t> paused;       // the paused picture
+  std::vector<uint32_t> switched;     // the paused picture after a display switch
+  uint32_t engineMovedWhilePaused = 0;
+  std::string label;
+  bool fullBefore = false;
+  bool fullAfterF = false;
+  bool fullAfterSwitch = false;
+  bool optionsWhilePaused = false;
+  bool optionsAfterResume = false;
+  bool pauseGoneAfterResume = false;
+  bool optionsByLaterClick = false;
+  TRect optionsRect;
+};
+TTitleRun gTitle;
+
+bool OptionsOpen() { return WindowCast<TOptions>(FindOnTop("options")) != nullptr; }
+
+// On the title: Pause, a click on "Options", 'F', Alt+Enter, all while
+// paused; Pause again; then a click on "Options" that the game takes.
+void TitleUpdate(float elapsedSeconds) {
+  TTitleRun& run = gTitle;
+  const uint32_t now = SDL_GetTicks();
+  if (!StepRun(run, elapsedSeconds, now)) {
+    return;
+  }
+  TWindow* options = OnScreen("mainmenu") ? FindOnTop("options") : nullptr;
+  switch (run.phase) {
+    case 0:
+      // The title settled: its menu up and drawn for a few frames.
+      if (OnScreen("mainmenu") && options != nullptr && run.frames > 20) {
+        run.before = ReadGameArea();
+        run.optionsRect = options->GetScreenRect();
+        run.fullBefore = GetGameSession()->IsFullScreen();
+        PressKey(SDLK_PAUSE);
+        run.phase = 1;
+      }
+      break;
+    case 1:
+      if (Framework().IsPaused()) {
+        run.pausedAt = now;
+        run.engineAtPause = GetTimer();
+        ClickThroughQueue(run.optionsRect);
+        PressKey(SDLK_f);
+        run.phase = 2;
+      }
+      break;
+    case 2:
+      ++run.pausedFrames;
+      if (run.pausedFrames >= kPausedFrames && now - run.pausedAt >= kPauseMs) {
+        run.engineMovedWhilePaused = GetTimer() - run.engineAtPause;
+        run.optionsWhilePaused = OptionsOpen();
+        run.fullAfterF = GetGameSession()->IsFullScreen();
+        run.label = PauseLabel();
+        run.paused = ReadGameArea();
+        run.framesAtSwitch = FramesRendered();
+        PressKey(SDLK_RETURN, KMOD_LALT);
+        run.phase = 3;
+      }
+      break;
+    case 3:
+      // The display switched, frames were drawn since, and the picture is
+      // whole again (its pictures loaded anew), or it stays broken.
+      if (Framework().IsPaused() && FramesRendered() > run.framesAtSwitch &&
+          GetEngine()->GetPlatform()->IsFullscreen() != run.fullBefore) {
+        run.fullAfterSwitch = GetEngine()->GetPlatform()->IsFullscreen();
+        run.switched = ReadGameArea();
+        if (ChangedShare(run.paused, run.switched) >= 0.01 && FramesRendered() < run.framesAtSwitch + 200) {
+          break;
+        }
+        // Back to the window, still paused, then the pause ends.
+        PressKey(SDLK_RETURN, KMOD_LALT);
+        run.phase = 4;
+      }
+      break;
+    case 4:
+      if (GetEngine()->GetPlatform()->IsFullscreen() == run.fullBefore) {
+        PressKey(SDLK_PAUSE);
+        run.phase = 5;
+        run.pausedFrames = 0;
+      }
+      break;
+    case 5:
+      // Some frames after the pause ended, a click lost in it has not come
+      // through.
+      if (!Framework().IsPaused() && ++run.pausedFrames > 20) {
+        run.optionsAfterResume = OptionsOpen();
+        run.pauseGoneAfterResume = FindOnTop("resume") == nullptr;
+        if (options != nullptr) {
+          ClickThroughQueue(options->GetScreenRect());
+          run.phase = 6;
+          run.pausedFrames = 0;
+        }
+      }
+      break;
+    case 6:
+      if (OptionsOpen() || ++run.pausedFrames > 200) {
+        run.optionsByLaterClick = OptionsOpen();
+        run.phase = 9;
+        PostQuit(0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+class PauseProgramTest : public StagedGameTest {};
+
+TEST_F(PauseProgramTest, AtTheTitleThePauseStopsTimeSaysPausedAndTakesNoInput) {
+  gTitle = TTitleRun();
+  EXPECT_EQ(RunGame({.update = &TitleUpdate}), 0);
+  const TTitleRun& run = gTitle;
+  ASSERT_EQ(run.phase, 9);
+  SaveShot(run.before, "title-before.png");
+  SaveShot(run.paused, "title-paused.png");
+  SaveShot(run.switched, "title-paused-switched.png");
+
+  EXPECT_EQ(run.engineMovedWhilePaused, 0u) << "engine time stood still";
+  EXPECT_EQ(run.label, "Paused");
+  const TLook before = LookAt(run.before);
+  const TLook paused = LookAt(run.paused);
+  EXPECT_LT(paused.brightness, before.brightness * 0.8) << "the title is dimmed";
+  EXPECT_GT(paused.whiteInMiddle, 50) << "the word stands in the middle";
+
+  EXPECT_FALSE(run.optionsWhilePaused);
+  EXPECT_EQ(run.fullAfterF, run.fullBefore) << "'F' is the game's key and does not reach it";
+  EXPECT_NE(run.fullAfterSwitch, run.fullBefore) << "Alt+Enter switches the display while paused";
+  EXPECT_LT(ChangedShare(run.paused, run.switched), 0.01) << "the whole paused picture drawn after the switch";
+
+  EXPECT_TRUE(run.pauseGoneAfterResume);
+  EXPECT_FALSE(run.optionsAfterResume) << "the click made while paused did not come through";
+  EXPECT_TRUE(run.optionsByLaterClick) << "a click after the pause does";
+}
+
+// --- In a level ---
+
+struct TLevelRun : TRunSteps {
+  uint32_t pausedAt = 0;
+  int pausedFrames = 0;
+  int32_t clockAtStart = -1;
+  int32_t clockAtPause = -1;
+  int32_t clockAfterPause = -1;
+  int32_t clockAtEnd = -1;
+  uint32_t engineAtPause = 0;
+  uint32_t engineMovedWhilePaused = 0;
+  uint32_t realMsPaused = 0;
+  std::string label;
+  std::vector<uint32_t> before;
+  std::vector<uint32_t> paused;
+  bool pauseGoneAfterResume = false;
+};
+TLevelRun gLevel;
+
+// The level's clock, also under a dialog; -1 without a level.
+int32_t LevelClock() {
+  for (TModalWindow* modal : GetWindowManager(GetEngine())->ModalStack()) {
+    if (auto* screen = WindowCast<TGamescreen>(modal != nullptr ? modal->FindChild("gamescreen") : nullptr)) {
+      return screen->GetTimeLeft();
+    }
+  }
+  return -1;
+}
+
+// A new player's level, its clock running; Pause held for a while of real
+// time; Pause again, and the clock runs on from where it stood.
+void LevelUpdate(float elapsedSeconds) {
+  TLevelRun& run = gLevel;
+  const uint32_t now = SDL_GetTicks();
+  if (!StepRun(run, elapsedSeconds, now)) {
+    return;
+  }
+  switch (run.phase) {
+    case 0:
+      // A new player's first level of the first plan, as the plan screen
+      // starts it.
+      if (OnScreen("mainmenu")) {
+        RunLua("CreateNewUser('Ann')");
+        GetGameSession()->SetCurrentLevel(GetPlanTable()->FindPlan("plan1")->LevelNameAt(0));
+        RunLua("SwapToModal('scripts/level.lua')");
+        run.phase = 1;
+      }
+      break;
+    case 1:
+      // The level's clock has started to run, and no tip covers the level.
+      if (OnScreen("gamescreen") && LevelClock() > 0) {
+        if (run.clockAtStart < 0) {
+          run.clockAtStart = LevelClock();
+        } else if (LevelClock() < run.clockAtStart - 500 && !GetPopupManager()->IsShowing()) {
+          run.before = ReadGameArea();
+          PressKey(SDLK_PAUSE);
+          run.phase = 2;
+        }
+      }
+      break;
+    case 2:
+      if (Framework().IsPaused()) {
+        run.pausedAt = now;
+        run.engineAtPause = GetTimer();
+        run.clockAtPause = LevelClock();
+        run.phase = 3;
+      }
+      break;
+    case 3:
+      ++run.pausedFrames;
+      if (run.pausedFrames >= kPausedFrames && now - run.pausedAt >= kPauseMs) {
+        run.realMsPaused = now - run.pausedAt;
+        run.engineMovedWhilePaused = GetTimer() - run.engineAtPause;
+        run.clockAfterPause = LevelClock();
+        run.label = PauseLabel();
+        run.paused = ReadGameArea();
+        PressKey(SDLK_PAUSE);
+        run.phase = 4;
+        run.pausedFrames = 0;
+      }
+      break;
+    case 4:
+      // The clock goes on after the pause, from where it stood.
+      if (!Framework().IsPaused() && LevelClock() < run.clockAtPause) {
+        run.clockAtEnd = LevelClock();
+        run.pauseGoneAfterResume = FindOnTop("resume") == nullptr;
+        run.phase = 9;
+        PostQuit(0);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+TEST_F(PauseProgramTest, InALevelThePauseHoldsTheClockAndShowsTheLevelsPause) {
+  gLevel = TLevelRun();
+  EXPECT_EQ(RunGame({.update = &LevelUpdate}), 0);
+  const TLevelRun& run = gLevel;
+  ASSERT_EQ(run.phase, 9);
+  SaveShot(run.before, "level-before.png");
+  SaveShot(run.paused, "level-paused.png");
+
+  EXPECT_GE(run.realMsPaused, kPauseMs);
+  EXPECT_EQ(run.engineMovedWhilePaused, 0u) << "engine time stood still";
+  EXPECT_GT(run.clockAtPause, 0);
+  EXPECT_EQ(run.clockAfterPause, run.clockAtPause) << "the level's clock stood still";
+  EXPECT_EQ(run.label, "Paused - press Pause to go on");
+  const TLook before = LookAt(run.before);
+  const TLook paused = LookAt(run.paused);
+  EXPECT_LT(paused.brightness, before.brightness * 0.8) << "the level is dimmed";
+  EXPECT_GT(paused.whiteInMiddle, 50) << "the word stands in the middle";
+
+  EXPECT_TRUE(run.pauseGoneAfterResume);
+  // From where it stood: less than the time since the pause ended has gone.
+  EXPECT_GT(run.clockAtEnd, run.clockAtPause - 1000);
+}
+
+}  // namespace
+}  // namespace RE50
