@@ -435,18 +435,38 @@ void TGameSession::SetCurrentGameMode(int32_t mode) {
     return;
   }
   gameMode_ = mode;
-  hiscores_->SetOption(RE50::TZtHiscores::kOptionGameMode, kGameModeIds[mode]);
+  ShowHiscoresOf(mode);
+}
+
+void TGameSession::ShowHiscoresOf(int32_t mode) {
+  if (mode == 0 || mode == 1) {
+    hiscores_->SetOption(RE50::TZtHiscores::kOptionGameMode, kGameModeIds[mode]);
+  }
 }
 
 void TGameSession::LogHighScore(int32_t score, bool medal1, bool medal2) {
+  LogHighScore(score, medal1, medal2, gameMode_);
+}
+
+void TGameSession::LogHighScore(int32_t score, bool medal1, bool medal2, int32_t playedMode) {
+  if (playedMode != 0 && playedMode != 1) {
+    RE50::LogWrite(TString::Format("ERROR: a score of %d for game mode %d, which does not exist, is not kept", score,
+                                   playedMode));
+    return;
+  }
+  // The client files under the mode it was told last, which a browsed table
+  // may have changed: it is told the mode played, and the session's own
+  // mode again afterwards.
+  ShowHiscoresOf(playedMode);
   // Game mode 0 keeps one best entry per player.
-  hiscores_->LogScore(score, gameMode_ != 1, "");
+  hiscores_->LogScore(score, playedMode != 1, "");
   if (medal1) {
     hiscores_->AddMedal(kMedalIds[0], 0, "12345");
   }
   if (medal2) {
     hiscores_->AddMedal(kMedalIds[1], 1, "12345");
   }
+  ShowHiscoresOf(gameMode_);
   if (RE50::TGameState* state = RE50::TGameState::Instance()) {
     state->SetStateInt("LastGameHiScore", score);
   }

@@ -106,10 +106,20 @@ class TGameSession {
   void SetUserGameState(int32_t state);
 
   // --- game mode, scores and medals ---
+  static constexpr int32_t kSchemingMode = 0;
+  static constexpr int32_t kRelaxedMode = 1;
   // 0 or 1; anything else changes nothing.
   void SetCurrentGameMode(int32_t mode);
   int32_t GetGameMode() const { return gameMode_; }
+  // The hiscore client answers from the tables of that mode (0 or 1) until
+  // the next call, as the hiscore screen browses them; the mode scores are
+  // filed under stays.
+  void ShowHiscoresOf(int32_t mode);
+  // Files the score (and medals) under the current game mode.
   void LogHighScore(int32_t score, bool medal1, bool medal2);
+  // Files it under the mode it was played in (0 or 1; anything else logs
+  // and files nothing), whatever table was browsed last.
+  void LogHighScore(int32_t score, bool medal1, bool medal2, int32_t playedMode);
   int32_t NumMedalsToSubmit();
   int32_t NumEarnedMedals();
   RE50::TString GetMedalName(int32_t index);

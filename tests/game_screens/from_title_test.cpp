@@ -5,10 +5,14 @@
 
 #include "core/cipher/cipher.h"
 #include "core/files/file.h"
+#include "core/hiscores/hiscores.h"
+#include "core/platform/event.h"
+#include "core/platform/key_codes.h"
 #include "core/settings/settings.h"
 #include "game/screens/credits_window.h"
 #include "game/screens/hiscore_screen.h"
 #include "game/screens/score_submit.h"
+#include "game/entry/game_callbacks.h"
 #include "game/session/game_session.h"
 #include "tests/front_door/front_door_fixture.h"
 #include "tests/game_screens/screens_fixture.h"
@@ -94,6 +98,43 @@ TEST_F(FromTitleTest, HiscoresSubmissionAndCreditsFromTheTitleMenu) {
   EXPECT_GT(credits->ScrollAt(timer_.Now()), 0.0f);
   ClickOn("close");
   EXPECT_TRUE(FramesUntil([&] { return Find("mainmenu") != nullptr; })) << LogText();
+}
+
+// Entries of a game mode's table as "user:hiscore.dat" holds them, read by
+// a client of its own.
+int32_t EntriesInFile(const char* modeId) {
+  TZtHiscores file(false);
+  file.SetOption(TZtHiscores::kOptionGameMode, modeId);
+  return file.GetScoreTable(true);
+}
+
+// Looking at the other mode's table changes nothing: the next score goes
+// under the mode it was played in, and the screen opens on that mode again.
+TEST_F(FromTitleTest, BrowsingTheRelaxedTableLeavesScoresWhereTheyArePlayed) {
+  OpenTitle();
+  Session().CreateNewUser("Ann");
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  ClickOn("gamemoderight");
+  ASSERT_EQ(Lua("GetLabel('gamemode')"), "Relaxed");
+  ClickOn("close");
+  ASSERT_TRUE(FramesUntil([&] { return Find("mainmenu") != nullptr; })) << LogText();
+
+  // A Scheming score, as the script's LogHighScore and a level played in
+  // Scheming file it; then one played in relaxed mode.
+  Session().LogHighScore(4200, false, false);
+  Session().LogHighScore(3100, false, false, TGameSession::kSchemingMode);
+  Session().LogHighScore(900, false, false, TGameSession::kRelaxedMode);
+  EXPECT_EQ(EntriesInFile("lumeris_gamemode1"), 1) << "one best entry per player in Scheming";
+  EXPECT_EQ(EntriesInFile("lumeris_gamemode2"), 1);
+
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  EXPECT_EQ(Lua("GetLabel('gamemode')"), "Scheming");
+  EXPECT_EQ(Lua("GetLabel('score1')"), "4200");
+  ClickOn("gamemodeleft");
+  EXPECT_EQ(Lua("GetLabel('gamemode')"), "Relaxed");
+  EXPECT_EQ(Lua("GetLabel('score1')"), "900");
 }
 
 }  // namespace
