@@ -292,14 +292,22 @@ void TGameSession::SetCurrentUser(int32_t slot) {
 }
 
 void TGameSession::CreateNewUser(const TString& name) {
-  // The tips read while no player was chosen were read by the one making
-  // this player: they are not shown to them again.
-  const TString tipsSeen = GetCurrentUser() < 0 ? GetTips() : TString();
+  // The tips read and the sound chosen while no player was chosen were read
+  // and chosen by the one making this player: they stay theirs. (Those
+  // values live in the global record then.)
+  const bool fromNoPlayer = GetCurrentUser() < 0;
+  const TString tipsSeen = fromNoPlayer ? GetTips() : TString();
+  const auto carried = [&](const char* key, int32_t newPlayers) {
+    return fromNoPlayer ? prefs_->GetInt(key, newPlayers, kCurrent) : newPlayers;
+  };
+  const int32_t soundLevel = carried(kSoundLevelKey, kDefaultLevel);
+  const int32_t musicLevel = carried(kMusicLevelKey, kDefaultLevel);
+  const int32_t soundOff = carried(kSoundOffKey, 0);
   const int32_t slot = GetNumUsers();
   prefs_->SetValue(kNameKey, name, slot, true);
-  prefs_->SetInt(kSoundLevelKey, kDefaultLevel, slot, true);
-  prefs_->SetInt(kMusicLevelKey, kDefaultLevel, slot, true);
-  prefs_->SetInt(kSoundOffKey, 0, slot, true);
+  prefs_->SetInt(kSoundLevelKey, soundLevel, slot, true);
+  prefs_->SetInt(kMusicLevelKey, musicLevel, slot, true);
+  prefs_->SetInt(kSoundOffKey, soundOff, slot, true);
   if (tipsSeen.NotEmpty()) prefs_->SetValue(kTipsKey, tipsSeen, slot, true);
   SetCurrentUser(slot);
   StartFresh();

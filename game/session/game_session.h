@@ -69,8 +69,10 @@ class TGameSession {
   void SelectUser(int32_t slot);
   // SelectUser, then the player data of the (maybe unchanged) current user.
   void SetCurrentUser(int32_t slot);
-  // A new slot named so, with the sound values of a new player, selected,
-  // its player data started with three lives and every plan fresh.
+  // A new slot named so, with the sound values of a new player (the first
+  // player keeps the volumes, the sound switch and the tips read while there
+  // was none), selected, its player data started with three lives and every
+  // plan fresh.
   void CreateNewUser(const RE50::TString& name);
   // Removes a slot (nothing outside 0 to count - 1) with its hiscores and
   // selects the one before it, or the last one.
