@@ -137,5 +137,33 @@ TEST_F(FromTitleTest, BrowsingTheRelaxedTableLeavesScoresWhereTheyArePlayed) {
   EXPECT_EQ(Lua("GetLabel('score1')"), "900");
 }
 
+// Escape on the submission's error view does what its OK does: the view
+// closes and the entry is back, the dialog still open.
+TEST_F(FromTitleTest, EscapeOnTheSubmissionsErrorViewClosesThatView) {
+  OpenTitle();
+  Session().CreateNewUser("Ann");
+  Session().LogHighScore(4200, false, false);
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  ClickOn("submit");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  server_.Queue("<hiscore><message>The server is resting</message></hiscore>");
+  ClickOn("submittoserver");
+  ASSERT_TRUE(Until([&] { return Shown(Find("submiterror")); })) << LogText();
+  ASSERT_FALSE(Shown(Find("entry")));
+  // The key as the platform hands it to the game.
+  for (int32_t type : {kEventKeyDown, kEventChar, kEventKeyUp}) {
+    TEvent event;
+    event.type = type;
+    event.code = kKeyEscape;
+    OnSystemEvent(&event);
+  }
+  Frames(2);
+  ASSERT_NE(FindAs<TServerSubmit>("submitdialog"), nullptr) << "the dialog stays";
+  EXPECT_FALSE(Shown(Find("submiterror")));
+  EXPECT_FALSE(Shown(Find("submiterrorok")));
+  EXPECT_TRUE(Shown(Find("entry")));
+}
+
 }  // namespace
 }  // namespace RE50
