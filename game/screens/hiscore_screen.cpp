@@ -157,6 +157,11 @@ void THiscore::UpdateText() {
       Show("yourrankglobalinfo", false);
     }
   }
+  // The online view keeps its heading while it waits and when it failed:
+  // the panel's heading bar is never left empty.
+  if (state != kLocal && !localOnly) {
+    Show("global", true);
+  }
   if (state == kWaitingForTables || state == kWaitingForScores) {
     Show("server", true);
   }

@@ -165,5 +165,29 @@ TEST_F(FromTitleTest, EscapeOnTheSubmissionsErrorViewClosesThatView) {
   EXPECT_TRUE(Shown(Find("entry")));
 }
 
+// Without a hiscore server the online view says why it has no table, under
+// the panel's heading.
+class NoServerTest : public FrontDoorTest {};
+
+TEST_F(NoServerTest, TheOnlineViewKeepsItsHeading) {
+  OpenTitle();
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  THiscore* screen = FindAs<THiscore>("hiscores");
+  ClickOn("view");
+  ASSERT_TRUE(FramesUntil([&] { return screen->GetState() == THiscore::kFailed; })) << LogText();
+  const auto shown = [&](const char* name) {
+    TWindow* window = Find(name);
+    return window != nullptr && window->IsActive();
+  };
+  EXPECT_EQ(Lua("GetLabel('error')").rfind("No hiscore server is named", 0), 0u) << Lua("GetLabel('error')");
+  EXPECT_TRUE(shown("global"));
+  EXPECT_EQ(Lua("GetLabel('global')"), "Best online");
+  EXPECT_FALSE(shown("local") || shown("topplayers"));
+  ClickOn("viewlocal");
+  EXPECT_TRUE(shown("local"));
+  EXPECT_FALSE(shown("global"));
+}
+
 }  // namespace
 }  // namespace RE50
