@@ -54,7 +54,8 @@ MakeDialog{
       ScoreButton("cancel", 270, 180, "SUBMIT_CANCEL", function() CloseWindow("cancel") end, true) },
     ScoreLabel("submitconnect", 0, 150, 520, 60, "SUBMIT_CONNECTING", 22, gScoreWhite),
     ScoreLabel("submiterror", 30, 100, 460, 140, "#", 18, gScoreWhite),
-    ScoreButton("submiterrorok", 150, 260, "SUBMIT_OK", function() SwitchModes(false) end),
+    -- The error view's way back: Esc presses it, as Cancel on the entry view.
+    ScoreButton("submiterrorok", 150, 260, "SUBMIT_OK", function() SwitchModes(false) end, true),
   },
 }
 

@@ -82,6 +82,10 @@ int32_t AwayFrom(TPoint point) {
   return (left ? kPopupAlignRight : kPopupAlignLeft) | (top ? kPopupAlignBottom : kPopupAlignTop);
 }
 
+// The hiscore mode the level's score is filed under: the mode it was played
+// in.
+int32_t ModePlayed(bool relaxed) { return relaxed ? TGameSession::kRelaxedMode : TGameSession::kSchemingMode; }
+
 }  // namespace
 
 TGamescreen* CastToGamescreen(TWindow* window) { return RE50::WindowCast<TGamescreen>(window); }
@@ -433,7 +437,7 @@ void TGamescreen::EndLevelWon() {
     const int32_t levels = plan->NumLevels();
     // A plan without levels keeps its next level at 0.
     plan->SetNextLevel(levels > 0 ? (plan->GetNextLevel() + 1) % levels : 0);
-    if (TGameSession* session = GetGameSession()) session->LogHighScore(score, false, false);
+    if (TGameSession* session = GetGameSession()) session->LogHighScore(score, false, false, ModePlayed(relaxed));
   }
   if (TPlayerData* player = GetPlayerData()) {
     player->ClearLevelLosses();
@@ -465,7 +469,9 @@ void TGamescreen::EndLevelFailed(bool manual) {
     if (player != nullptr) player->SetLives(3);
     if (TPlanDefinition* plan = CurrentPlan()) {
       // The plan's score goes to the hiscores before its progress is gone.
-      if (TGameSession* session = GetGameSession()) session->LogHighScore(plan->GetScore(), false, false);
+      if (TGameSession* session = GetGameSession()) {
+        session->LogHighScore(plan->GetScore(), false, false, ModePlayed(relaxed));
+      }
       plan->ClearProgressKeepState();
     }
   }

@@ -48,6 +48,10 @@ int LuaLaunchPrivacyPolicy(lua_State* L) {
 
 THiscore::THiscore() {
   client = SessionHiscores();
+  if (TGameSession* session = GetGameSession()) {
+    gameMode = session->GetGameMode();
+    session->ShowHiscoresOf(gameMode);
+  }
   if (lua_State* L = ScreenLuaState()) {
     RE50::BindWindowMember(L, "HSGetState", this, &THiscore::HSGetState);
     RE50::BindWindowMember(L, "EligibleScoreAvailable", this, &THiscore::EligibleScoreAvailable);
@@ -60,7 +64,12 @@ THiscore::THiscore() {
   }
 }
 
-THiscore::~THiscore() = default;
+THiscore::~THiscore() {
+  // The client answers for the session's own mode again.
+  if (TGameSession* session = GetGameSession()) {
+    session->ShowHiscoresOf(session->GetGameMode());
+  }
+}
 
 void THiscore::PostChildrenInit(const RE50::TWindowStyle& style) {
   TWindow::PostChildrenInit(style);
@@ -110,10 +119,8 @@ void THiscore::HideAll() {
 
 void THiscore::UpdateText() {
   HideAll();
-  TGameSession* session = GetGameSession();
-  const int32_t mode = session != nullptr ? session->GetGameMode() : -1;
   if (TText* modeText = RE50::WindowCast<TText>(Child("gamemode"))) {
-    modeText->SetText(mode == 0 ? Label("gamemode1") : mode == 1 ? Label("gamemode2") : TString());
+    modeText->SetText(gameMode == 0 ? Label("gamemode1") : gameMode == 1 ? Label("gamemode2") : TString());
   }
   const bool localOnly = LocalOnly();
   Show("rightpanel", !localOnly && state == kLocal);
@@ -149,6 +156,11 @@ void THiscore::UpdateText() {
       ShowText("yourrank", Label("yourrank", TString::Format("%d", rank)));
       Show("yourrankglobalinfo", false);
     }
+  }
+  // The online view keeps its heading while it waits and when it failed:
+  // the panel's heading bar is never left empty.
+  if (state != kLocal && !localOnly) {
+    Show("global", true);
   }
   if (state == kWaitingForTables || state == kWaitingForScores) {
     Show("server", true);
@@ -283,8 +295,8 @@ void THiscore::ChangeGameMode(int32_t step) {
   if (session == nullptr) {
     return;
   }
-  const int32_t mode = (session->GetGameMode() + step + kGameModes) % kGameModes;
-  session->SetCurrentGameMode(mode);
+  gameMode = (gameMode + step + kGameModes) % kGameModes;
+  session->ShowHiscoresOf(gameMode);
   if (state == kOnline) {
     RequestScores();
   }

@@ -12,7 +12,8 @@ class TZtHiscores;
 
 // The hiscore screen (window type "HiscoreWindow"): the current game mode's
 // local table, or on request the online tables one category at a time, ten
-// rows at a time. It follows the hiscore client's requests with a small
+// rows at a time; the game mode's arrows browse the other mode's tables
+// without changing the mode scores are filed under. It follows the hiscore client's requests with a small
 // state machine polled every 20 ms, shows and hides the named panels of its
 // screen table per state, and gives the screen script HSGetState,
 // EligibleScoreAvailable, ScoreAvailable, UpdateText, SubmissionDone and
@@ -58,6 +59,7 @@ class THiscore : public RE50::TWindow {
   int32_t GetScroll() const { return scroll; }
   int32_t GetCategory() const { return category; }
   int32_t GetSubmitResult() const { return submitResult; }
+  int32_t GetGameMode() const { return gameMode; }
   const RE50::TString& GetErrorText() const { return errorText; }
 
  private:
@@ -84,6 +86,9 @@ class THiscore : public RE50::TWindow {
   RE50::TString errorText;
   int32_t category = 0;
   int32_t scroll = 0;
+  // The game mode whose tables are shown: browsing them leaves the mode the
+  // next score is filed under as it was.
+  int32_t gameMode = 0;
   // Each name cell's font size from its style: every fill starts from it,
   // so a long name shrinks its row only while it is shown. 0: no cell.
   std::array<int32_t, kRows> nameSizes{};

@@ -293,14 +293,22 @@ void TGameSession::SetCurrentUser(int32_t slot) {
 }
 
 void TGameSession::CreateNewUser(const TString& name) {
-  // The tips read while no player was chosen were read by the one making
-  // this player: they are not shown to them again.
-  const TString tipsSeen = GetCurrentUser() < 0 ? GetTips() : TString();
+  // The tips read and the sound chosen while no player was chosen were read
+  // and chosen by the one making this player: they stay theirs. (Those
+  // values live in the global record then.)
+  const bool fromNoPlayer = GetCurrentUser() < 0;
+  const TString tipsSeen = fromNoPlayer ? GetTips() : TString();
+  const auto carried = [&](const char* key, int32_t newPlayers) {
+    return fromNoPlayer ? prefs_->GetInt(key, newPlayers, kCurrent) : newPlayers;
+  };
+  const int32_t soundLevel = carried(kSoundLevelKey, kDefaultLevel);
+  const int32_t musicLevel = carried(kMusicLevelKey, kDefaultLevel);
+  const int32_t soundOff = carried(kSoundOffKey, 0);
   const int32_t slot = GetNumUsers();
   prefs_->SetValue(kNameKey, name, slot, true);
-  prefs_->SetInt(kSoundLevelKey, kDefaultLevel, slot, true);
-  prefs_->SetInt(kMusicLevelKey, kDefaultLevel, slot, true);
-  prefs_->SetInt(kSoundOffKey, 0, slot, true);
+  prefs_->SetInt(kSoundLevelKey, soundLevel, slot, true);
+  prefs_->SetInt(kMusicLevelKey, musicLevel, slot, true);
+  prefs_->SetInt(kSoundOffKey, soundOff, slot, true);
   if (tipsSeen.NotEmpty()) prefs_->SetValue(kTipsKey, tipsSeen, slot, true);
   SetCurrentUser(slot);
   StartFresh();
@@ -436,18 +444,38 @@ void TGameSession::SetCurrentGameMode(int32_t mode) {
     return;
   }
   gameMode_ = mode;
-  hiscores_->SetOption(RE50::TZtHiscores::kOptionGameMode, kGameModeIds[mode]);
+  ShowHiscoresOf(mode);
+}
+
+void TGameSession::ShowHiscoresOf(int32_t mode) {
+  if (mode == 0 || mode == 1) {
+    hiscores_->SetOption(RE50::TZtHiscores::kOptionGameMode, kGameModeIds[mode]);
+  }
 }
 
 void TGameSession::LogHighScore(int32_t score, bool medal1, bool medal2) {
+  LogHighScore(score, medal1, medal2, gameMode_);
+}
+
+void TGameSession::LogHighScore(int32_t score, bool medal1, bool medal2, int32_t playedMode) {
+  if (playedMode != 0 && playedMode != 1) {
+    RE50::LogWrite(TString::Format("ERROR: a score of %d for game mode %d, which does not exist, is not kept", score,
+                                   playedMode));
+    return;
+  }
+  // The client files under the mode it was told last, which a browsed table
+  // may have changed: it is told the mode played, and the session's own
+  // mode again afterwards.
+  ShowHiscoresOf(playedMode);
   // Game mode 0 keeps one best entry per player.
-  hiscores_->LogScore(score, gameMode_ != 1, "");
+  hiscores_->LogScore(score, playedMode != 1, "");
   if (medal1) {
     hiscores_->AddMedal(kMedalIds[0], 0, "12345");
   }
   if (medal2) {
     hiscores_->AddMedal(kMedalIds[1], 1, "12345");
   }
+  ShowHiscoresOf(gameMode_);
   if (RE50::TGameState* state = RE50::TGameState::Instance()) {
     state->SetStateInt("LastGameHiScore", score);
   }

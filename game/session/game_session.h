@@ -69,8 +69,10 @@ class TGameSession {
   void SelectUser(int32_t slot);
   // SelectUser, then the player data of the (maybe unchanged) current user.
   void SetCurrentUser(int32_t slot);
-  // A new slot named so, with the sound values of a new player, selected,
-  // its player data started with three lives and every plan fresh.
+  // A new slot named so, with the sound values of a new player (the first
+  // player keeps the volumes, the sound switch and the tips read while there
+  // was none), selected, its player data started with three lives and every
+  // plan fresh.
   void CreateNewUser(const RE50::TString& name);
   // Removes a slot (nothing outside 0 to count - 1) with its hiscores and
   // selects the one before it, or the last one.
@@ -106,10 +108,20 @@ class TGameSession {
   void SetUserGameState(int32_t state);
 
   // --- game mode, scores and medals ---
+  static constexpr int32_t kSchemingMode = 0;
+  static constexpr int32_t kRelaxedMode = 1;
   // 0 or 1; anything else changes nothing.
   void SetCurrentGameMode(int32_t mode);
   int32_t GetGameMode() const { return gameMode_; }
+  // The hiscore client answers from the tables of that mode (0 or 1) until
+  // the next call, as the hiscore screen browses them; the mode scores are
+  // filed under stays.
+  void ShowHiscoresOf(int32_t mode);
+  // Files the score (and medals) under the current game mode.
   void LogHighScore(int32_t score, bool medal1, bool medal2);
+  // Files it under the mode it was played in (0 or 1; anything else logs
+  // and files nothing), whatever table was browsed last.
+  void LogHighScore(int32_t score, bool medal1, bool medal2, int32_t playedMode);
   int32_t NumMedalsToSubmit();
   int32_t NumEarnedMedals();
   RE50::TString GetMedalName(int32_t index);

@@ -130,7 +130,7 @@ TEST_F(ChoosePlayerTest, APlayerTypedInTheDialogIsListedChosenAndGreeted) {
   }));
   Run("SendMapGameMessage('back')");
   ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
-  EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome back, O'Brien!");
+  EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome, O'Brien!");
   EXPECT_TRUE(Find("changeplayer")->IsActive());
 }
 

@@ -149,14 +149,14 @@ TEST_F(MainMenuTest, SetWelcomeNameGreetsThePlayerByName) {
   OpenTitle();
   Session().CreateNewUser("O'Brien");
   Run("SetWelcomeName()");
-  EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome back, O'Brien!");
+  EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome, O'Brien!");
   EXPECT_FALSE(Find("changeplayer")->IsActive()) << "the script shows it again, not the menu";
 
   // A name is shown as typed, never obeyed as markup.
   Session().CreateNewUser("<i>Al");
   Run("SetWelcomeName()");
   const std::string shown = FindAs<TText>("welcome")->GetText().CStr();
-  EXPECT_EQ(shown, "Welcome back, " + std::string(EscapeRichText("<i>Al").CStr()) + "!");
+  EXPECT_EQ(shown, "Welcome, " + std::string(EscapeRichText("<i>Al").CStr()) + "!");
   EXPECT_NE(shown.find("Al"), std::string::npos);
 }
 
@@ -187,7 +187,7 @@ TEST_F(MainMenuTest, ALongNameIsCutShortInTheGreeting) {
       EXPECT_NE(shown.find(test.name.substr(0, 8) + ""), std::string::npos) << shown;
       EXPECT_NE(shown.find("...!"), std::string::npos) << shown;
     } else {
-      EXPECT_EQ(shown, "Welcome back, " + test.name + "!");
+      EXPECT_EQ(shown, "Welcome, " + test.name + "!");
     }
   }
 }

@@ -140,5 +140,45 @@ TEST_F(OptionsTest, TheBoxesShowTheSettingsAndTheChoicesSurviveARestart) {
   EXPECT_FLOAT_EQ(Sound().GetGroupVolume(1), 0.6f);
 }
 
+// Volumes and the sound switch chosen before there is any player belong to
+// the one who chose them: the first player made keeps them, also after a
+// restart; a later player starts from the defaults.
+TEST_F(OptionsTest, TheSoundChosenBeforeTheFirstPlayerIsTheirs) {
+  OpenTitle();
+  ASSERT_EQ(Session().GetNumUsers(), 0);
+  Run("ProcessStart('scripts/options.lua')");
+  ASSERT_TRUE(FramesUntil([this] { return Find("options") != nullptr; }));
+  Sfx().SetValue(0.3f, false);
+  MusicSlider().SetValue(0.6f, false);
+  ClickOn("mutebox");
+  ClickOn("done");
+  ASSERT_TRUE(FramesUntil([this] { return Find("mainmenu") != nullptr; }));
+
+  // As the new-player dialog makes a player.
+  Run("CreateNewUser('Ann')");
+  ASSERT_EQ(Session().GetCurrentUserName(), TString("Ann"));
+  const auto expectChosen = [this](const char* when) {
+    EXPECT_EQ(Stored("soundlevel"), 300) << when;
+    EXPECT_EQ(Stored("musiclevel"), 600) << when;
+    EXPECT_TRUE(Session().IsSoundOff()) << when;
+    EXPECT_FLOAT_EQ(Sound().GetMasterVolume(), 0.0f) << when;
+    EXPECT_FLOAT_EQ(Sound().GetGroupVolume(0), 0.0f) << when << ": muted";
+  };
+  expectChosen("made");
+  EndGame();
+  Sound().SetMasterVolume(1.0f);
+  StartGame();
+  expectChosen("after a restart");
+  Sound().SetMasterVolume(1.0f);
+  EXPECT_FLOAT_EQ(Sound().GetGroupVolume(0), 0.3f);
+  EXPECT_FLOAT_EQ(Sound().GetGroupVolume(1), 0.6f);
+
+  Run("CreateNewUser('Bob')");
+  ASSERT_EQ(Session().GetCurrentUserName(), TString("Bob"));
+  EXPECT_EQ(Stored("soundlevel"), 750);
+  EXPECT_EQ(Stored("musiclevel"), 750);
+  EXPECT_FALSE(Session().IsSoundOff());
+}
+
 }  // namespace
 }  // namespace RE50

@@ -228,7 +228,7 @@ TEST_F(GameProgramTest, AMovedOrCopiedGameFolderStillGreetsItsPlayers) {
     runAt(after, false);
     ASSERT_TRUE(gTitle.done);
     EXPECT_EQ(gTitle.users, 1);
-    EXPECT_EQ(gTitle.welcome, "Welcome back, Ann!");
+    EXPECT_EQ(gTitle.welcome, "Welcome, Ann!");
     fs::current_path(ProgramFolder());
   }
 }

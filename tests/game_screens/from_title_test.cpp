@@ -5,11 +5,15 @@
 
 #include "core/cipher/cipher.h"
 #include "core/files/file.h"
+#include "core/hiscores/hiscores.h"
+#include "core/platform/event.h"
+#include "core/platform/key_codes.h"
 #include "core/settings/settings.h"
 #include "core/ui/text_widget.h"
 #include "game/screens/credits_window.h"
 #include "game/screens/hiscore_screen.h"
 #include "game/screens/score_submit.h"
+#include "game/entry/game_callbacks.h"
 #include "game/session/game_session.h"
 #include "tests/front_door/front_door_fixture.h"
 #include "tests/game_screens/screens_fixture.h"
@@ -136,6 +140,95 @@ TEST_F(FromTitleTest, ARefusalAndALetterNotSentSayWhatHappened) {
   EXPECT_EQ(Lua("GetLabel('submiterror')"),
             "Nothing was sent: the server does not take the letter \"\u00eb\" (U+00EB) in a name.");
   EXPECT_EQ(server_.Requests().size(), sent);
+}
+
+// Entries of a game mode's table as "user:hiscore.dat" holds them, read by
+// a client of its own.
+int32_t EntriesInFile(const char* modeId) {
+  TZtHiscores file(false);
+  file.SetOption(TZtHiscores::kOptionGameMode, modeId);
+  return file.GetScoreTable(true);
+}
+
+// Looking at the other mode's table changes nothing: the next score goes
+// under the mode it was played in, and the screen opens on that mode again.
+TEST_F(FromTitleTest, BrowsingTheRelaxedTableLeavesScoresWhereTheyArePlayed) {
+  OpenTitle();
+  Session().CreateNewUser("Ann");
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  ClickOn("gamemoderight");
+  ASSERT_EQ(Lua("GetLabel('gamemode')"), "Relaxed");
+  ClickOn("close");
+  ASSERT_TRUE(FramesUntil([&] { return Find("mainmenu") != nullptr; })) << LogText();
+
+  // A Scheming score, as the script's LogHighScore and a level played in
+  // Scheming file it; then one played in relaxed mode.
+  Session().LogHighScore(4200, false, false);
+  Session().LogHighScore(3100, false, false, TGameSession::kSchemingMode);
+  Session().LogHighScore(900, false, false, TGameSession::kRelaxedMode);
+  EXPECT_EQ(EntriesInFile("lumeris_gamemode1"), 1) << "one best entry per player in Scheming";
+  EXPECT_EQ(EntriesInFile("lumeris_gamemode2"), 1);
+
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  EXPECT_EQ(Lua("GetLabel('gamemode')"), "Scheming");
+  EXPECT_EQ(Lua("GetLabel('score1')"), "4200");
+  ClickOn("gamemodeleft");
+  EXPECT_EQ(Lua("GetLabel('gamemode')"), "Relaxed");
+  EXPECT_EQ(Lua("GetLabel('score1')"), "900");
+}
+
+// Escape on the submission's error view does what its OK does: the view
+// closes and the entry is back, the dialog still open.
+TEST_F(FromTitleTest, EscapeOnTheSubmissionsErrorViewClosesThatView) {
+  OpenTitle();
+  Session().CreateNewUser("Ann");
+  Session().LogHighScore(4200, false, false);
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  ClickOn("submit");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  server_.Queue("<hiscore><message>The server is resting</message></hiscore>");
+  ClickOn("submittoserver");
+  ASSERT_TRUE(Until([&] { return Shown(Find("submiterror")); })) << LogText();
+  ASSERT_FALSE(Shown(Find("entry")));
+  // The key as the platform hands it to the game.
+  for (int32_t type : {kEventKeyDown, kEventChar, kEventKeyUp}) {
+    TEvent event;
+    event.type = type;
+    event.code = kKeyEscape;
+    OnSystemEvent(&event);
+  }
+  Frames(2);
+  ASSERT_NE(FindAs<TServerSubmit>("submitdialog"), nullptr) << "the dialog stays";
+  EXPECT_FALSE(Shown(Find("submiterror")));
+  EXPECT_FALSE(Shown(Find("submiterrorok")));
+  EXPECT_TRUE(Shown(Find("entry")));
+}
+
+// Without a hiscore server the online view says why it has no table, under
+// the panel's heading.
+class NoServerTest : public FrontDoorTest {};
+
+TEST_F(NoServerTest, TheOnlineViewKeepsItsHeading) {
+  OpenTitle();
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  THiscore* screen = FindAs<THiscore>("hiscores");
+  ClickOn("view");
+  ASSERT_TRUE(FramesUntil([&] { return screen->GetState() == THiscore::kFailed; })) << LogText();
+  const auto shown = [&](const char* name) {
+    TWindow* window = Find(name);
+    return window != nullptr && window->IsActive();
+  };
+  EXPECT_EQ(Lua("GetLabel('error')").rfind("No hiscore server is named", 0), 0u) << Lua("GetLabel('error')");
+  EXPECT_TRUE(shown("global"));
+  EXPECT_EQ(Lua("GetLabel('global')"), "Best online");
+  EXPECT_FALSE(shown("local") || shown("topplayers"));
+  ClickOn("viewlocal");
+  EXPECT_TRUE(shown("local"));
+  EXPECT_FALSE(shown("global"));
 }
 
 }  // namespace

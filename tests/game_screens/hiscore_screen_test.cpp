@@ -71,12 +71,14 @@ TEST_F(HiscoreScreenTest, TheLocalTableShowsThePlayersUnsentScore) {
   EXPECT_EQ(Global("gAny"), "true");
 
   // The other game mode has no scores; its name comes from "gamemode2".
+  // Browsing it leaves the mode scores are filed under.
   ClickOn("gamemoderight");
-  EXPECT_EQ(Session().GetGameMode(), 1);
+  EXPECT_EQ(screen->GetGameMode(), 1);
+  EXPECT_EQ(Session().GetGameMode(), 0);
   EXPECT_EQ(TextOf("gamemode"), "Relaxed");
   EXPECT_EQ(ShownRows(), "..........");
   ClickOn("gamemodeleft");
-  EXPECT_EQ(Session().GetGameMode(), 0);
+  EXPECT_EQ(screen->GetGameMode(), 0);
 
   ClickOn("close");
   EXPECT_TRUE(FrameUntil([&] { return Global("gHiscoreResult") == "close"; }));

@@ -85,6 +85,26 @@ class LevelPlayTest : public LevelTest {
   TLevelEndDialog* Dialog() {
     return WindowCast<TLevelEndDialog>(Manager().GetTopModal()->FindChild("levelenddialog"));
   }
+  // No run anywhere; one swap of (2,1) and (2,2) makes a run of "b" across
+  // the coloured middle cell, its last: the level is won and its dialog up.
+  void WinWithOneSwap() {
+    for (int i = 0; i < 100 && screen->GetBoardCheck() == 0; ++i) Step(16);
+    ASSERT_GE(screen->GetBoardCheck(), 1);
+    TBoardModel& model = screen->GetBoard()->Board();
+    for (int32_t x = 0; x < 5; ++x) {
+      for (int32_t y = 0; y < 5; ++y) model.SetTokenKind(TSlot{x, y}, (x + 2 * y) % 3);
+    }
+    model.SetTokenKind(TSlot{4, 2}, 1);
+    Step(16);
+    model.SetSelectedSlots(TSlot{2, 1}, TSlot{2, 2});
+    model.SetNextSelectionState(kSelectSwap);
+    for (int i = 0; i < 600 && Dialog() == nullptr; ++i) Step(16);
+    ASSERT_NE(Dialog(), nullptr) << "no level-end dialog; stopped " << model.IsStopped() << " select "
+                                 << model.GetSelectionState() << " overlay "
+                                 << screen->GetUpgradeEffects()->GetFadeState() << " ended " << screen->HasEnded()
+                                 << " check " << screen->GetBoardCheck() << " tiles " << screen->AreTilesCleared()
+                                 << "\n" << model.Dump().CStr();
+  }
   // The dialog's continue button does what its command does, in its dialog.
   void Continue() {
     ASSERT_NE(Manager().GetTopModal()->FindChild("continuebutton"), nullptr);
@@ -106,23 +126,8 @@ TEST_F(LevelPlayTest, ASwapThatClearsTheLastTileWinsAndTheDialogLeadsToThePlanSc
   ASSERT_NE(screen->GetTopBar(), nullptr);
   ASSERT_NE(screen->GetInventoryBar(), nullptr);
   ASSERT_NE(screen->GetHost(), nullptr);
-  for (int i = 0; i < 100 && screen->GetBoardCheck() == 0; ++i) Step(16);
-  ASSERT_GE(screen->GetBoardCheck(), 1);
-  // No run anywhere; one swap of (2,1) and (2,2) makes a run of "b" across
-  // the coloured middle cell.
-  TBoardModel& model = board->Board();
-  for (int32_t x = 0; x < 5; ++x) {
-    for (int32_t y = 0; y < 5; ++y) model.SetTokenKind(TSlot{x, y}, (x + 2 * y) % 3);
-  }
-  model.SetTokenKind(TSlot{4, 2}, 1);
-  Step(16);
-  model.SetSelectedSlots(TSlot{2, 1}, TSlot{2, 2});
-  model.SetNextSelectionState(kSelectSwap);
   const int32_t timeBefore = screen->GetTimeLeft();
-  for (int i = 0; i < 600 && Dialog() == nullptr; ++i) Step(16);
-  ASSERT_NE(Dialog(), nullptr) << "no level-end dialog; stopped " << model.IsStopped() << " select " << model.GetSelectionState()
-                              << " overlay " << screen->GetUpgradeEffects()->GetFadeState() << " ended " << screen->HasEnded()
-                              << " check " << screen->GetBoardCheck() << " tiles " << screen->AreTilesCleared() << "\n" << model.Dump().CStr();
+  ASSERT_NO_FATAL_FAILURE(WinWithOneSwap());
   EXPECT_TRUE(LevelResult().levelWon);
   EXPECT_GT(screen->GetScore(), 0);
   EXPECT_EQ(Plan()->GetNextLevel(), 1);
@@ -144,6 +149,22 @@ TEST_F(LevelPlayTest, ASwapThatClearsTheLastTileWinsAndTheDialogLeadsToThePlanSc
   EXPECT_EQ(Manager().GetTopModal(), levelModal);
   EXPECT_NE(levelModal->FindChild("planstub"), nullptr);
   EXPECT_EQ(levelModal->FindChild("gamescreen"), nullptr);
+}
+
+// A level's score goes to the table of the mode it was played in: for a
+// player in relaxed mode the Relaxed table (a Scheming win is the case
+// above).
+TEST_F(LevelPlayTest, ARelaxedWinIsFiledUnderRelaxed) {
+  GetPlayerData()->SetRelaxed(true);
+  ASSERT_NO_FATAL_FAILURE(Play("first"));
+  ASSERT_TRUE(screen->IsRelaxed());
+  ASSERT_NO_FATAL_FAILURE(WinWithOneSwap());
+  RE50::TZtHiscores* hiscores = GetGameSession()->GetHiscores();
+  EXPECT_EQ(hiscores->GetScoreTable(true), 0) << "nothing under Scheming";
+  hiscores->SetOption(RE50::TZtHiscores::kOptionGameMode, GetGameSession()->GetZTGameModeName(1));
+  int32_t logged = -1;
+  ASSERT_TRUE(hiscores->GetScoreEntry(true, 0, nullptr, nullptr, nullptr, &logged, nullptr));
+  EXPECT_EQ(logged, screen->GetScore());
 }
 
 TEST_F(LevelPlayTest, RunningOutOfTimeCostsALifeOnce) {
