@@ -377,7 +377,7 @@ TEST_F(LevelScreenTest, FailuresLivesAndTheGameOver) {
       {"quit", 1, false, "", "manualquit;", 1, false},
       {"quit to plan", 2, false, "plan", "manualquit-plan;", 2, false},
       {"relaxed quit", 2, true, "plan", "gameover;", 2, false},
-      {"relaxed time 0", 2, true, nullptr, "gameover;", 1, false},
+      {"relaxed time 0", 2, true, nullptr, "gameover;", 2, false},
   };
   for (const TCase& c : cases) {
     Lua("gSent = ''");
