@@ -473,6 +473,9 @@ void TGamescreen::EndLevelFailed(bool manual) {
     }
   }
   if (player != nullptr) player->Save();
+  // The level-end dialog that follows speaks of the life lost (or of the
+  // fresh lives of a game over): the bar says the same count under it.
+  Send(topBar, "set-lives", player != nullptr ? player->GetLives() : 0);
   result.gameOver = false;
   if (relaxed) {
     Tell("SendGameMessage('gameover');");
