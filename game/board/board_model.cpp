@@ -11,9 +11,9 @@
 #include "core/sprite/sprite.h"
 #include "game/board/board_speeds.h"
 #include "game/data/data_file.h"
-#include "game/data/player_data.h"
 #include "game/data/token_table.h"
 #include "game/data/upgrade_table.h"
+#include "game/session/play_mode.h"
 
 using RE50::LogFormat;
 using RE50::TAnimatedSprite;
@@ -30,8 +30,7 @@ TBoardTables TBoardTables::FromGame() {
   TBoardTables tables;
   tables.tokens = GetTokenTable();
   tables.upgrades = GetUpgradeTable();
-  const TPlayerData* player = GetPlayerData();
-  tables.relaxed = player != nullptr && player->IsRelaxed();
+  tables.relaxed = PlaysRelaxed();
   return tables;
 }
 

@@ -35,6 +35,7 @@
 #include "game/levelend/level_result.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
+#include "game/session/play_mode.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
 
@@ -144,8 +145,7 @@ void TGamescreen::Init(const RE50::TWindowStyle& style) {
     background->SetTexture(RE50::TTexture::Get(level->bg), 1.0f);
     PlayLevelMusic();
   }
-  const TPlayerData* player = GetPlayerData();
-  relaxed = player != nullptr && player->IsRelaxed();
+  relaxed = PlaysRelaxed();
   FillSlots();
 
   const int32_t x = static_cast<int32_t>(style.GetNumber("x", 0));
@@ -457,13 +457,16 @@ void TGamescreen::EndLevelFailed(bool manual) {
   PlayMusic("GAME_FAIL", false);
   TPlayerData* player = GetPlayerData();
   int32_t lives = player != nullptr ? player->GetLives() : 0;
-  if (!manual) --lives;
+  // Relaxed play shows no lives and takes none, even from a level that has
+  // no time at all.
+  const bool costsLife = !manual && !relaxed;
+  if (costsLife) --lives;
   if (player != nullptr) player->SetLives(lives);
   TLevelResult& result = LevelResult();
   result.levelWon = false;
   result.manualQuit = manual;
   ResetCursor();
-  const bool gameOver = lives <= 0 && !manual;
+  const bool gameOver = lives <= 0 && costsLife;
   if (gameOver) {
     // No tip: the level-end dialog that follows says the plan starts over.
     if (player != nullptr) player->SetLives(3);
@@ -476,6 +479,9 @@ void TGamescreen::EndLevelFailed(bool manual) {
     }
   }
   if (player != nullptr) player->Save();
+  // The level-end dialog that follows speaks of the life lost (or of the
+  // fresh lives of a game over): the bar says the same count under it.
+  Send(topBar, "set-lives", player != nullptr ? player->GetLives() : 0);
   result.gameOver = false;
   if (relaxed) {
     Tell("SendGameMessage('gameover');");

@@ -14,6 +14,7 @@
 #include "game/levelend/level_result.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
+#include "game/session/play_mode.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
 
@@ -93,7 +94,7 @@ void TLevelEndDialog::PostChildrenInit(const RE50::TWindowStyle& style) {
 void TLevelEndDialog::ShowLoss(TText* title) {
   const TLevelResult& result = LevelResult();
   const TPlayerData* player = GetPlayerData();
-  const bool relaxed = player != nullptr && player->IsRelaxed();
+  const bool relaxed = PlaysRelaxed();
   const int32_t losses = player != nullptr ? player->GetLevelLosses() : 0;
   if (!relaxed && losses % kLossesPerOffer == 0 && !result.manualQuit) {
     *relaxAnswer = 0;

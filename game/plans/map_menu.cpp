@@ -16,6 +16,7 @@
 #include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
+#include "game/session/play_mode.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
 #include "game/ui/state_window.h"
@@ -210,8 +211,8 @@ bool TMapMenu::OnMessage(TMessage* message) {
   }
   if (general->text == TString("relax")) {
     if (TGameSession* session = GetGameSession()) {
-      session->SetCurrentPlan("relax");
-      session->SetCurrentLevel("relax01");
+      session->SetCurrentPlan(kRelaxPlan);
+      session->SetCurrentLevel(kRelaxLevel);
     }
   }
   return true;

@@ -377,7 +377,7 @@ TEST_F(LevelScreenTest, FailuresLivesAndTheGameOver) {
       {"quit", 1, false, "", "manualquit;", 1, false},
       {"quit to plan", 2, false, "plan", "manualquit-plan;", 2, false},
       {"relaxed quit", 2, true, "plan", "gameover;", 2, false},
-      {"relaxed time 0", 2, true, nullptr, "gameover;", 1, false},
+      {"relaxed time 0", 2, true, nullptr, "gameover;", 2, false},
   };
   for (const TCase& c : cases) {
     Lua("gSent = ''");
@@ -394,10 +394,42 @@ TEST_F(LevelScreenTest, FailuresLivesAndTheGameOver) {
     EXPECT_FALSE(LevelResult().levelWon) << c.what;
     EXPECT_EQ(LevelResult().manualQuit, c.endgame != nullptr) << c.what;
     EXPECT_EQ(Plan()->GetScore(), c.gameOver ? 0 : 77) << c.what;
+    // The bar under the level-end dialog already shows the lives left.
+    EXPECT_EQ(TRecTopBar::log.Last("set-lives"), "set-lives(" + std::to_string(c.livesAfter) + ",0;)") << c.what;
     Manager().DoPopModal(modal->GetName());
     modal = nullptr;
     Step(16);
   }
+}
+
+// The map's relax game is played relaxed whatever mode the player keeps:
+// no clock or lives on the bar, no upgrade barred from relaxed play, the
+// relax texts, and a failure costs no life; the player's mode stays.
+TEST_F(LevelScreenTest, TheRelaxGameIsRelaxedForAPlayerInNormalMode) {
+  GetGameSession()->SetCurrentPlan("relax");
+  ASSERT_NE(Open("seven"), nullptr);
+  EXPECT_TRUE(screen->IsRelaxed());
+  EXPECT_EQ(TRecTopBar::log.Count("show-time(0,0;)"), 1);
+  EXPECT_EQ(TRecTopBar::log.Count("show-lives(0,0;)"), 1);
+  for (int32_t slot = 0; slot < 6; ++slot) {
+    const TUpgradeDefinition* upgrade = screen->GetSlot(slot);
+    EXPECT_FALSE(upgrade != nullptr && upgrade->nonrelax) << slot;
+  }
+  Deliver("unidle-board");
+  Deliver("score-part", 0, 30);
+  EXPECT_EQ(Tips("firstmatch-relax"), 1);
+  EXPECT_EQ(Tips("firstmatch"), 0);
+  Manager().DoPopModal(modal->GetName());
+  modal = nullptr;
+  Step(16);
+
+  ASSERT_NE(Open("third"), nullptr);  // no time: fails on its first tick
+  Step(16);
+  Step(16);
+  EXPECT_EQ(Sent(), "gameover;");
+  EXPECT_EQ(GetPlayerData()->GetLives(), 3);
+  EXPECT_FALSE(LevelResult().gameOver);
+  EXPECT_FALSE(GetPlayerData()->IsRelaxed());
 }
 
 TEST_F(LevelScreenTest, AWinAndATimeOutOnOneTickReportTheWin) {

@@ -5,6 +5,8 @@
 // the relax game from the map's "Relax", quitting it, and the map's "Start"
 // opening the briefing of the plan selected, and its first level. What the
 // screens showed on the way is kept and checked after the engine has ended.
+// A second walk moves engine time by hand: the relax game left alone past a
+// plan level's whole time, then plan 1's first level left until it is lost.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -13,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "core/services/manual_timer.h"
 #include "core/ui/button.h"
 #include "core/ui/image.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/text_widget.h"
 #include "game/data/level_table.h"
+#include "game/data/player_data.h"
 #include "game/entry/game_callbacks.h"
 #include "game/hud/top_bar.h"
 #include "game/level/gamescreen.h"
@@ -134,24 +139,35 @@ bool PressAnim(const char* name) {
   return true;
 }
 
+// Ends a walk that went astray: true once the walk has run past the bound
+// (its phase becomes 100 and the window is closed).
+bool GaveUp(uint32_t& started, int& phase, uint32_t boundMs) {
+  if (started == 0) started = SDL_GetTicks();
+  if (SDL_GetTicks() - started <= boundMs || phase >= 100) return false;
+  ADD_FAILURE() << "stuck in phase " << phase << " on " << TopScreenName();
+  phase = 100;
+  RE50::CloseTheWindow();
+  return true;
+}
+
+// Tips are read and closed as they come ("OK" or the first button); true
+// while one is up. The text's label of each goes to the noting function.
+bool TipUp(const std::function<void(const std::string&)>& note) {
+  TPopupManager* popups = GetPopupManager();
+  if (popups == nullptr || !popups->IsShowing()) return false;
+  if (popups->GetState() == TPopupManager::kShown && popups->Front() != nullptr) {
+    note(popups->Front()->msg.CStr());
+    popups->ClosePopup(1);
+  }
+  return true;
+}
+
 void ProgramUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
-  if (gWalk.started == 0) gWalk.started = SDL_GetTicks();
-  if (SDL_GetTicks() - gWalk.started > 150000 && gWalk.phase < 100) {
-    ADD_FAILURE() << "stuck in phase " << gWalk.phase << " on " << TopScreenName();
-    gWalk.phase = 100;
-    RE50::CloseTheWindow();
-    return;
-  }
+  if (GaveUp(gWalk.started, gWalk.phase, 150000)) return;
   ++gWalk.phaseFrames;
-  // Tips are read and closed as they come, each noted with its screen.
-  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
-    if (popups->GetState() == TPopupManager::kShown && popups->Front() != nullptr) {
-      gWalk.tips.push_back(RE50::ScreenUnderPopups() + ": " + popups->Front()->msg.CStr());
-      popups->ClosePopup(1);
-    }
-    return;
-  }
+  // Each tip is noted with its screen.
+  if (TipUp([](const std::string& msg) { gWalk.tips.push_back(RE50::ScreenUnderPopups() + ": " + msg); })) return;
   // Each screen gets a few frames to settle before the player acts.
   if (Top() == nullptr || gWalk.phaseFrames < 10) return;
   switch (gWalk.phase) {
@@ -302,6 +318,223 @@ TEST_F(NewPlayerProgramTest, BackStaysOnTheTitleAndRelaxPlaysTheRelaxGame) {
     EXPECT_TRUE(TRect(0, gWalk.topBar.bottom, 800, 600).ContainsRect(slots)) << name;
     EXPECT_FALSE(Overlap(slots, gWalk.inventoryBar)) << name;
   }
+}
+
+// The relax game and a lost level of plan 1, engine time moved by hand: the
+// relax game's clock may stand for longer than a plan level's whole time.
+struct THudLook {
+  bool seen = false;
+  bool timerShown = false;
+  bool livesShown = false;
+  bool infiniteShown = false;
+  std::string lives;
+};
+
+struct TRelaxWalk {
+  std::unique_ptr<RE50::TManualTimer> timer;
+  int phase = 0;
+  uint32_t phaseFrames = 0;
+  uint32_t started = 0;
+  int32_t livesBefore = -1;
+  // The relax game.
+  bool relaxScreen = false;
+  THudLook relaxHud;
+  uint32_t relaxLevelMs = 0;  // engine time the relax game ran uncovered
+  int32_t relaxTimeLeft = -1;
+  int32_t relaxTimeLimit = -1;
+  bool relaxEnded = false;
+  std::string relaxEnding;  // the level-end dialog's title after leaving it
+  std::vector<std::string> relaxTips;
+  // After it, on the map.
+  bool relaxedAfter = true;
+  std::string storedAfter;
+  int32_t livesAfterRelax = -1;
+  // Plan 1's first level, left alone until its clock runs out.
+  THudLook planHud;
+  TWidgetTopBar* planBar = nullptr;
+  THudLook lostHud;  // the level's bar under the "Level Lost" dialog
+  std::string lostTitle;
+  int32_t livesAfterLoss = -1;
+};
+TRelaxWalk gRelax;
+
+THudLook LookAt(TWindow* bar) {
+  THudLook look;
+  if (bar == nullptr) return look;
+  look.seen = true;
+  auto shown = [&](const char* name) {
+    const TWindow* window = bar->FindChild(name);
+    for (const TWindow* w = window; w != nullptr && w != bar; w = w->GetParent()) {
+      if ((w->GetFlags() & RE50::kVisible) == 0) return false;
+    }
+    return window != nullptr;
+  };
+  look.timerShown = shown("timer");
+  look.livesShown = shown("livestext");
+  look.infiniteShown = shown("infinite-lives");
+  if (auto* text = RE50::WindowCast<RE50::TText>(bar->FindChild("livestext"))) look.lives = text->GetText().CStr();
+  return look;
+}
+
+TWidgetTopBar* TopBarOf(TWindow* screen) {
+  TWidgetTopBar* found = nullptr;
+  Walk(screen, [&](TWindow* window) {
+    if (auto* bar = RE50::WindowCast<TWidgetTopBar>(window)) found = bar;
+  });
+  return found;
+}
+
+std::string TitleOnTop() {
+  auto* title = RE50::WindowCast<RE50::TText>(FindOnTop("levelend-title"));
+  return title != nullptr ? title->GetText().CStr() : "";
+}
+
+void RelaxNext() {
+  ++gRelax.phase;
+  gRelax.phaseFrames = 0;
+}
+
+void RelaxUpdate(float) {
+  // Long frames while a level is left to its clock, short ones elsewhere.
+  const bool idleLevel = (gRelax.phase == 6 || gRelax.phase == 11) && OnScreen("gamescreen");
+  const uint32_t step = idleLevel ? 3000 : 40;
+  gRelax.timer->Advance(step);
+  OnGameUpdate(static_cast<float>(step) / 1000.0f);
+  // A bound for a walk that went astray, far above its usual minute.
+  if (GaveUp(gRelax.started, gRelax.phase, 600000)) return;
+  ++gRelax.phaseFrames;
+  if (TipUp([](const std::string& msg) {
+        if (gRelax.phase == 6 || gRelax.phase == 7) gRelax.relaxTips.push_back(msg);
+      })) {
+    return;
+  }
+  if (Top() == nullptr || gRelax.phaseFrames < 10) return;
+  switch (gRelax.phase) {
+    case 0:
+      if (OnScreen("mainmenu") && Press("play")) RelaxNext();
+      break;
+    case 1:
+      if (OnScreen("chooser") && Press("new")) RelaxNext();
+      break;
+    case 2:
+      if (OnScreen("newplayer")) {
+        if (gRelax.phaseFrames == 10) {
+          RE50::TypeText("Bea");
+        } else if (Press("ok")) {
+          RelaxNext();
+        }
+      }
+      break;
+    case 3:
+      if (OnScreen("chooser") && Shown(FindOnTop("done")) && Press("back")) RelaxNext();
+      break;
+    case 4:
+      if (OnScreen("mainmenu") && Press("play")) RelaxNext();
+      break;
+    case 5:  // the comics, then the map: "Relax"
+      if (!RE50::ClickAwayComic() && OnScreen("map") && PressAnim("relax")) {
+        gRelax.livesBefore = GetPlayerData()->GetLives();
+        RelaxNext();
+      }
+      break;
+    case 6:  // the relax game, left alone past a plan level's whole time
+      if (auto* screen = RE50::WindowCast<TGamescreen>(FindOnTop("gamescreen"))) {
+        gRelax.relaxScreen = true;
+        if (!gRelax.relaxHud.seen) gRelax.relaxHud = LookAt(TopBarOf(screen));
+        gRelax.relaxLevelMs += step;
+        gRelax.relaxTimeLeft = screen->GetTimeLeft();
+        gRelax.relaxTimeLimit = screen->GetTimeLimit();
+        gRelax.relaxEnded = screen->HasEnded();
+        if (gRelax.relaxEnded || gRelax.relaxLevelMs > 11 * 60 * 1000) RelaxNext();
+      } else if (OnScreen("levelend")) {
+        gRelax.relaxEnded = true;
+        RelaxNext();
+      }
+      break;
+    case 7:  // leave it: one click at a time (the question that follows is
+             // answered "Leave" above), then past the level-end dialog
+      if (OnScreen("gamescreen")) {
+        if (gRelax.phaseFrames % 100 == 10) PressAnim("quit");
+      } else if (OnScreen("levelend")) {
+        gRelax.relaxEnding = TitleOnTop();
+        if (gRelax.phaseFrames % 100 == 10) PressAnim("continuebutton");
+      } else if (OnScreen("map")) {
+        RelaxNext();
+      }
+      break;
+    case 8:  // the map again: the player's mode and lives as they were; "Start"
+      if (OnScreen("map")) {
+        gRelax.relaxedAfter = GetPlayerData()->IsRelaxed();
+        gRelax.storedAfter = GetGameSession()->GetPlayerDataXml().CStr();
+        gRelax.livesAfterRelax = GetPlayerData()->GetLives();
+        if (PressAnim("start")) RelaxNext();
+      }
+      break;
+    case 9:
+      if (RE50::WindowCast<TPlanMenu>(FindOnTop("briefing")) != nullptr && PressAnim("continue")) RelaxNext();
+      break;
+    case 10:
+      if (OnScreen("planscreen") && PressAnim("playlevel")) RelaxNext();
+      break;
+    case 11:  // plan 1's first level, left alone until its clock runs out
+      if (auto* screen = RE50::WindowCast<TGamescreen>(FindOnTop("gamescreen"))) {
+        gRelax.planBar = TopBarOf(screen);
+        if (!gRelax.planHud.seen) gRelax.planHud = LookAt(gRelax.planBar);
+      } else if (OnScreen("levelend") && gRelax.planBar != nullptr) {
+        // The level lies under the dialog until it is closed.
+        gRelax.lostHud = LookAt(gRelax.planBar);
+        gRelax.lostTitle = TitleOnTop();
+        gRelax.livesAfterLoss = GetPlayerData()->GetLives();
+        RelaxNext();
+        RE50::CloseTheWindow();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+TEST_F(NewPlayerProgramTest, TheRelaxGameIsRelaxedAndALostLevelShowsTheNewLivesAtOnce) {
+  gRelax = TRelaxWalk();
+  gRelax.timer = std::make_unique<RE50::TManualTimer>(1000);
+  const int32_t exitCode = RunGame({.update = &RelaxUpdate});
+  gRelax.timer.reset();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(gRelax.phase, 12);
+
+  // The relax game: no clock and no lives on its bar, and its clock stands
+  // past a plan level's whole time.
+  ASSERT_TRUE(gRelax.relaxScreen);
+  ASSERT_TRUE(gRelax.relaxHud.seen);
+  EXPECT_FALSE(gRelax.relaxHud.timerShown);
+  EXPECT_FALSE(gRelax.relaxHud.livesShown);
+  EXPECT_TRUE(gRelax.relaxHud.infiniteShown);
+  EXPECT_FALSE(gRelax.relaxEnded);
+  EXPECT_GT(gRelax.relaxLevelMs, 11u * 60 * 1000);
+  EXPECT_GT(gRelax.relaxTimeLimit, 0);
+  EXPECT_EQ(gRelax.relaxTimeLeft, gRelax.relaxTimeLimit);
+  // Left by hand: no life lost, and the texts on the way speak of no plan.
+  EXPECT_EQ(gRelax.relaxEnding, "Level Abandoned");
+  for (const std::string& tip : gRelax.relaxTips) {
+    EXPECT_NE(tip, "TIP_FIRSTMATCH") << "the plan's first-match tip in the relax game";
+  }
+  // The player's own mode and lives are as before, stored so too.
+  EXPECT_FALSE(gRelax.relaxedAfter);
+  EXPECT_NE(gRelax.storedAfter.find("relaxed=\"0\""), std::string::npos) << gRelax.storedAfter;
+  EXPECT_GT(gRelax.livesBefore, 1);
+  EXPECT_EQ(gRelax.livesAfterRelax, gRelax.livesBefore);
+
+  // Plan 1 starts with every life, clock and lives shown.
+  ASSERT_TRUE(gRelax.planHud.seen);
+  EXPECT_TRUE(gRelax.planHud.timerShown);
+  EXPECT_TRUE(gRelax.planHud.livesShown);
+  EXPECT_EQ(gRelax.planHud.lives, std::to_string(gRelax.livesBefore));
+  // Its clock ran out: the dialog says a life is lost, and the bar under it
+  // already shows the count left.
+  EXPECT_EQ(gRelax.lostTitle, "Level Lost");
+  EXPECT_EQ(gRelax.livesAfterLoss, gRelax.livesBefore - 1);
+  EXPECT_TRUE(gRelax.lostHud.livesShown);
+  EXPECT_EQ(gRelax.lostHud.lives, std::to_string(gRelax.livesAfterLoss));
 }
 
 }  // namespace
