@@ -1,6 +1,8 @@
 // Text against the 16.7 ms frame budget: laying out a 4 KB credits-style
-// text with the built-in font, and 10,000 string-table lookups with
-// arguments and nested labels. No display.
+// text with the built-in font, 10,000 string-table lookups with arguments
+// and nested labels, and drawing markup of growing font and outline sizes
+// into an 800x600 target (whose cost must stop following the number once
+// the text no longer fits). No display.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +12,8 @@
 #include "core/ui/font_manager.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
+#include "core/vecdraw/mini_vec_draw.h"
+#include "platform/renderer/pixel_texture.h"
 
 namespace RE50 {
 namespace {
@@ -60,6 +64,37 @@ void BM_TenThousandFormats(benchmark::State& state) {
   ClearNameMap();
 }
 BENCHMARK(BM_TenThousandFormats)->Unit(benchmark::kMillisecond);
+
+// One text of the markup drawn cold (no cached glyph runs) into an 800x600
+// target, as the text of a screen-sized window.
+void DrawMarkupCold(benchmark::State& state, const std::string& markup, int32_t flags) {
+  TFontManager fonts;
+  TRichText text(markup.c_str(), 800, 600, flags, "", 16, TColor(1, 1, 1, 1), &fonts);
+  const std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(800, 600, true, false);
+  for (auto _ : state) {
+    TZtMiniVecDraw::Instance().RunCache().Clear();
+    text.Draw(TVec2(0.0f, 0.0f), 600.0f, 1.0f, 1.0f, true, target);
+  }
+}
+
+// Five letters in an outline of the argument's size.
+void BM_DrawOutlineSize(benchmark::State& state) {
+  DrawMarkupCold(state, "<outline size='" + std::to_string(state.range(0)) + "'>abcde</outline>", 0);
+}
+BENCHMARK(BM_DrawOutlineSize)->Arg(2)->Arg(32)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A 351-letter word in a font of the argument's size, wrapped (one or a
+// few letters a line) and on one line running off the target.
+void BM_DrawFontSize(benchmark::State& state) {
+  std::string word;
+  for (int i = 0; i < 351; ++i) word += static_cast<char>('a' + i % 26);
+  DrawMarkupCold(state, "<font size='" + std::to_string(state.range(0)) + "'>" + word + "</font>",
+                 state.range(1) != 0 ? TRichText::kNoWrap : 0);
+  state.SetLabel(state.range(1) != 0 ? "one line" : "wrapped");
+}
+BENCHMARK(BM_DrawFontSize)
+    ->ArgsProduct({{16, 100, 600, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace RE50

@@ -153,6 +153,34 @@ float ParseBoundedFloat(const std::string& value) {
   return number >= 0.0f ? std::min(number, static_cast<float>(kMaxMarkupNumber)) : 0.0f;
 }
 
+// What the markup can ask of the drawing is bounded by what a screen shows:
+// a font taller than the 800x600 picture, or an outline wider than a few
+// tens of pixels, shows nothing more, while its cost to draw follows the
+// number (the outline is every glyph's pen).
+constexpr int32_t kMaxMarkupFontSize = 600;
+constexpr float kMaxMarkupOutlineSize = 32.0f;
+
+int32_t MarkupFontSize(const std::string& value) {
+  const int32_t size = std::max(ParseBoundedInt(value), 0);
+  if (size > kMaxMarkupFontSize) {
+    LogOnce(TString::Format("Rich text: a markup font size above %d pixels is drawn at %d",
+                            kMaxMarkupFontSize, kMaxMarkupFontSize));
+    return kMaxMarkupFontSize;
+  }
+  return size;
+}
+
+float MarkupOutlineSize(const std::string& value) {
+  const float size = ParseBoundedFloat(value);
+  if (size > kMaxMarkupOutlineSize) {
+    LogOnce(TString::Format("Rich text: a markup outline size above %d pixels is drawn at %d",
+                            static_cast<int32_t>(kMaxMarkupOutlineSize),
+                            static_cast<int32_t>(kMaxMarkupOutlineSize)));
+    return kMaxMarkupOutlineSize;
+  }
+  return size;
+}
+
 // What a break point brings back: the markup as it was there.
 struct TMarkupSnapshot {
   std::vector<TMarkupState::TFontEntry> fonts;
@@ -592,7 +620,7 @@ class TRichText::TLayout {
         markup.PushFont();
         if (TMarkupState::TFontEntry* entry = markup.WritableTopFont()) {
           if (tag.Attribute("size", value)) {
-            entry->size = std::max(ParseBoundedInt(value), 0);
+            entry->size = MarkupFontSize(value);
           }
           if (tag.Attribute("color", value)) {
             entry->color = ParseColor(value, true);
@@ -619,7 +647,7 @@ class TRichText::TLayout {
         } else {
           markup.wide = 0;
         }
-        markup.outlineSize = tag.Attribute("size", value) ? ParseBoundedFloat(value) : 2.0f;
+        markup.outlineSize = tag.Attribute("size", value) ? MarkupOutlineSize(value) : 2.0f;
         break;
       case TTag::kOutlineEnd:
         markup.outlineSize = 0.0f;

@@ -61,6 +61,13 @@ int32_t FloorRow(float y) {
   return static_cast<int32_t>(std::floor(y));
 }
 
+// A pixel position moved, kept far inside int32 whatever a clip rectangle
+// held, so that the margins and quarters made of it cannot overflow.
+int32_t Moved(int32_t position, int32_t by) {
+  constexpr int64_t kFar = int64_t{1} << 28;
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{position} + by, -kFar, kFar));
+}
+
 int32_t RoundToInt(float value) {
   return static_cast<int32_t>(std::floor(value + 0.5f));
 }
@@ -206,21 +213,98 @@ void TZtMiniVecDraw::DrawShape(const uint8_t* outline, int32_t x, int32_t y, siz
   key.cosine = cosine;
   key.sine = sine;
 
+  TRect visible;
+  const bool bounded = VisibleRect(visible);
   const TCoverageRun* runs = nullptr;
   size_t count = 0;
   if (!runCache_.Find(key, runs, count)) {
     InterpretOutline(outline, length, key.phaseX, key.phaseY);
+    // The shape's extent in quarters from its position.
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    for (size_t i = 0; i < edges_.size(); ++i) {
+      const TEdge& edge = edges_[i];
+      left = i == 0 ? std::min(edge.x0, edge.x1) : std::min({left, edge.x0, edge.x1});
+      right = i == 0 ? std::max(edge.x0, edge.x1) : std::max({right, edge.x0, edge.x1});
+      top = i == 0 ? edge.y0 : std::min(top, edge.y0);
+      bottom = i == 0 ? edge.y1 : std::max(bottom, edge.y1);
+    }
+    // A rectangle in quarters from the shape's position, cut to the rows
+    // and columns the converter reaches anyway.
+    struct TQuarters {
+      int32_t left = kMinQuarter, top = -kMaxQuarterRow, right = kMaxQuarter, bottom = kMaxQuarterRow;
+    };
+    const auto quarters = [&](const TRect& rect) {
+      const auto cut = [](int32_t pixels, int32_t from, int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<int64_t>((int64_t{pixels} - from) * 4, low, high));
+      };
+      return TQuarters{cut(rect.left, pixelX, kMinQuarter, kMaxQuarter),
+                       cut(rect.top, pixelY, -kMaxQuarterRow, kMaxQuarterRow),
+                       cut(rect.right, pixelX, kMinQuarter, kMaxQuarter),
+                       cut(rect.bottom, pixelY, -kMaxQuarterRow, kMaxQuarterRow)};
+    };
+    const auto outside = [&](const TQuarters& q) {
+      return right < static_cast<float>(q.left) || left >= static_cast<float>(q.right) ||
+             bottom < static_cast<float>(q.top) || top >= static_cast<float>(q.bottom);
+    };
+    const auto inside = [&](const TQuarters& q) {
+      return left >= static_cast<float>(q.left) && right < static_cast<float>(q.right) &&
+             top >= static_cast<float>(q.top) && bottom < static_cast<float>(q.bottom);
+    };
+    // Shapes that reach a little past the visible pixels (text scrolling
+    // through a clip) are still converted whole and cached; larger ones only
+    // within this band around them.
+    constexpr int32_t kBand = 64;
+    TQuarters window;
+    if (bounded && !edges_.empty()) {
+      if (outside(quarters(visible))) {
+        return;  // nothing of it shows
+      }
+      const TQuarters band = quarters(TRect(Moved(visible.left, -kBand), Moved(visible.top, -kBand),
+                                            Moved(visible.right, kBand), Moved(visible.bottom, kBand)));
+      window = inside(band) ? TQuarters() : band;
+    }
+    const bool whole = window.left == kMinQuarter && window.top == -kMaxQuarterRow &&
+                       window.right == kMaxQuarter && window.bottom == kMaxQuarterRow;
     freshRuns_.clear();
-    ScanConvert(freshRuns_);
-    runCache_.Add(key, freshRuns_);
+    ScanConvert(freshRuns_, window.top, window.bottom - 1, window.left, window.right);
+    if (whole) {
+      runCache_.Add(key, freshRuns_);
+    }
     runs = freshRuns_.data();
     count = freshRuns_.size();
   }
   for (size_t i = 0; i < count; ++i) {
     const TCoverageRun& run = runs[i];
-    EmitRun(run.start + pixelX, run.end + pixelX, run.row + pixelY,
-            TableColor(run.buffer, run.coverage));
+    const int32_t row = run.row + pixelY;
+    if (bounded && (row < visible.top || row >= visible.bottom)) {
+      continue;
+    }
+    EmitRun(run.start + pixelX, run.end + pixelX, row, TableColor(run.buffer, run.coverage));
   }
+}
+
+bool TZtMiniVecDraw::VisibleRect(TRect& rect) const {
+  // Runs land up to a pixel off their columns and row by the biases.
+  constexpr int32_t kMargin = 2;
+  if (target_) {
+    rect = TRect(0, 0, targetWidth_, targetHeight_);
+  } else if (TRenderer::HasInstance()) {
+    const TRenderer& renderer = TRenderer::Instance();
+    const TRect clip = renderer.GetClipRect();
+    float scale = 1.0f;
+    // A host that scales the picture places the clip in its own pixels.
+    if (clip.Width() <= 0 || clip.Height() <= 0 || renderer.GetViewportScale(scale)) {
+      return false;
+    }
+    const TPoint letterbox = renderer.GetLetterboxOffset();
+    rect = TRect(Moved(clip.left, letterbox.x), Moved(clip.top, letterbox.y),
+                 Moved(clip.right, letterbox.x), Moved(clip.bottom, letterbox.y));
+  } else {
+    return false;
+  }
+  rect = TRect(Moved(rect.left, -kMargin), Moved(rect.top, -kMargin), Moved(rect.right, kMargin),
+               Moved(rect.bottom, kMargin));
+  return true;
 }
 
 bool TZtMiniVecDraw::InterpretOutline(const uint8_t* outline, size_t length, int32_t phaseX,
@@ -391,10 +475,13 @@ void TZtMiniVecDraw::AddPenStrokes(TOutlineState& state, float x0, float y0, flo
   }
 }
 
-void TZtMiniVecDraw::ScanConvert(std::vector<TCoverageRun>& runs) {
+void TZtMiniVecDraw::ScanConvert(std::vector<TCoverageRun>& runs, int32_t firstRow,
+                                 int32_t lastRow, int32_t leftColumn, int32_t rightColumn) {
   if (edges_.empty()) {
     return;
   }
+  clipLeft_ = leftColumn;
+  clipRight_ = rightColumn;
   int32_t lowest = INT_MAX;
   int32_t highest = INT_MIN;
   uint8_t highestLayer = 0;
@@ -403,10 +490,11 @@ void TZtMiniVecDraw::ScanConvert(std::vector<TCoverageRun>& runs) {
     highest = std::max(highest, FloorRow(edge.y1) - 1);
     highestLayer = std::max(highestLayer, edge.layer);
   }
-  // The row table follows the shape's real extent (cut at the row limit),
-  // so tall glyphs or large scales cannot index past it.
-  lowest = std::max(lowest, -kMaxQuarterRow);
-  highest = std::min(highest, kMaxQuarterRow - 1);
+  // The row table follows the shape's real extent (cut at the row limit
+  // and to the rows asked for), so tall glyphs or large scales cannot index
+  // past it.
+  lowest = std::max({lowest, -kMaxQuarterRow, firstRow});
+  highest = std::min({highest, kMaxQuarterRow - 1, lastRow});
   if (lowest > highest) {
     return;
   }
@@ -491,8 +579,8 @@ void TZtMiniVecDraw::ScanConvert(std::vector<TCoverageRun>& runs) {
 }
 
 void TZtMiniVecDraw::AddStretch(int32_t buffer, float fromX, float toX) {
-  const int32_t from = QuarterColumn(fromX);
-  const int32_t to = QuarterColumn(toX);
+  const int32_t from = std::max(QuarterColumn(fromX), clipLeft_);
+  const int32_t to = std::min(QuarterColumn(toX), clipRight_);
   if (from >= to) {
     return;
   }

@@ -23,7 +23,10 @@ class TTexture;
 // path). Runs of each shape are cached, so drawing a glyph again at the same
 // sub-pixel phase, scale and style only replays them. Because drivers place
 // lines differently, the instance measures where its lines land once it is
-// made and after every device reset (CalibrateText).
+// made and after every device reset (CalibrateText). A shape wholly outside
+// the target (or, on the screen, the clip rectangle) is not scan converted,
+// and one cut by it only in the part that shows (those runs are not cached),
+// so a huge shape costs the pixels it covers there and no more.
 //
 // Use: set the style fields, SetEffect (origin and target), DrawShape per
 // shape, Flush at the end. Main thread only, inside the renderer's draw
@@ -109,7 +112,14 @@ class TZtMiniVecDraw {
                uint8_t layer);
   void AddSegment(TOutlineState& state, float x0, float y0, float x1, float y1);
   void AddPenStrokes(TOutlineState& state, float x0, float y0, float x1, float y1);
-  void ScanConvert(std::vector<TCoverageRun>& runs);
+  // The pixels the runs can land on, widened by a margin for the line
+  // biases: the target's, or the clip rectangle on the screen. False when
+  // nothing known bounds them.
+  bool VisibleRect(TRect& rect) const;
+  // Scan converts the edges in quarter rows first..last (cut to the row
+  // limit) and quarter columns left..right relative to the shape.
+  void ScanConvert(std::vector<TCoverageRun>& runs, int32_t firstRow, int32_t lastRow,
+                   int32_t leftColumn, int32_t rightColumn);
   void AddStretch(int32_t buffer, float fromX, float toX);
   void SweepBuffers(int32_t pixelRow, std::vector<TCoverageRun>& runs);
   void EmitRun(int32_t start, int32_t end, int32_t row, uint32_t color);
@@ -126,6 +136,8 @@ class TZtMiniVecDraw {
   std::vector<int32_t> activeEdges_;
   std::vector<TCoverageRun> freshRuns_;
   std::vector<int32_t> rowHeads_;
+  int32_t clipLeft_ = 0;  // quarter columns a stretch is cut to
+  int32_t clipRight_ = 0;
   int32_t lowestRow_ = 0;
   int32_t highestRow_ = 0;
   int32_t originX_ = 0;

@@ -36,10 +36,12 @@
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sprite/animated_texture.h"
+#include "core/ui/font_manager.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
 #include "core/vecdraw/mini_vec_font.h"
 #include "game/data/level_table.h"
+#include "platform/renderer/pixel_texture.h"
 #include "game/data/token_table.h"
 #include "proto/l3dfile.pb.h"
 #include "tests/hiscores/hiscores_fixture.h"
@@ -241,7 +243,41 @@ std::string Zxml(const std::string& plain) {
   return "ZXML" + little(static_cast<uint32_t>(length)) + little(claimed) + stream;
 }
 
+// A strings file of one entry, "huge", holding the markup.
+std::string MarkupStrings(const std::string& markup) {
+  std::string text;
+  for (const char c : markup) text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+  return "<Table><Row><Cell><Data>huge</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row></Table>";
+}
+
+std::string Letters(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += static_cast<char>('a' + i % 26);
+  return out;
+}
+
 // ------------------------------------------------------------------ readers
+
+// The strings entry laid out as a text window of the 800x600 picture would
+// and drawn into a target of that size with the vector drawer, as text
+// drawn to a texture is; read when it drew something.
+bool DrawStringsEntry(const TString& file, int32_t flags) {
+  TStringTable table;
+  if (!table.Load(file) || !table.Has("huge")) return false;
+  TFontManager fonts;
+  TRichText text(table.RawText("huge"), 800, 600, flags, "", 16, TColor(1, 1, 1, 1), &fonts);
+  const std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(800, 600, true, false);
+  text.Draw(TVec2(0.0f, 0.0f), 600.0f, 1.0f, 1.0f, true, target);
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  if (!target->Lock(pixels, pitch, 1)) return false;
+  bool lit = false;
+  for (int32_t y = 0; y < 600 && !lit; ++y) {
+    lit = std::any_of(pixels + y * pitch, pixels + y * pitch + 800, [](uint32_t p) { return (p & 0xFFFFFFu) != 0; });
+  }
+  target->Unlock();
+  return lit;
+}
 
 bool ReadImage(bool (*load)(const TString&, TDecodedImage&, uint32_t), const TString& file, uint32_t side) {
   TDecodedImage image;
@@ -323,6 +359,15 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
          return text.TotalHeight() >= 0;
        },
        kRead},
+      {"a strings entry of five letters in an outline of size 10000, drawn", "outline_strings.xml",
+       [] { return MarkupStrings("<outline size='10000'>abcde</outline>"); },
+       [](const TString& f) { return DrawStringsEntry(f, 0); }, kRead},
+      {"a strings entry of a 351-letter word in a font of size 10000, drawn", "font_strings.xml",
+       [] { return MarkupStrings("<font size='10000'>" + Letters(351) + "</font>"); },
+       [](const TString& f) { return DrawStringsEntry(f, 0); }, kRead},
+      {"the same word drawn on one line, far past the target's right edge", "font_strings.xml",
+       [] { return MarkupStrings("<font size='10000'>" + Letters(351) + "</font>"); },
+       [](const TString& f) { return DrawStringsEntry(f, TRichText::kNoWrap); }, kRead},
       {"an empty Ogg file in memory", "sounds/empty.ogg", [] { return std::string(); },
        [](const TString& f) { return BuildSoundDataSource(f, false) != nullptr; }, kRefusedWithLog},
       {"a megabyte of empty L3D model records", "models/empty.l3d", [] { return Repeat(std::string("\x2A\x00", 2), 512 * 1024); },

@@ -205,5 +205,43 @@ TEST_F(EngineTest, LinksShowTheirColourAndUprightTextFollowsItalicWithoutAGap) {
   EXPECT_GE(gaps[2], upright - 2) << ::testing::PrintToString(gaps);
 }
 
+// Markup past what the picture can show draws as the largest size that
+// can: an outline of 10000 as one of 32, a font of 10000 as one of 600 (a
+// corner of its glyph on this target).
+TEST_F(EngineTest, HugeMarkupSizesDrawAsTheirBoundsWithOpenGL) {
+  const struct {
+    const char* huge;
+    const char* bound;
+  } cases[] = {
+      {"<outline color='ff0000' size='10000'>abcde</outline>", "<outline color='ff0000' size='32'>abcde</outline>"},
+      {"<font size='10000'>Wa</font>", "<font size='600'>Wa</font>"},
+  };
+  std::vector<std::vector<uint32_t>> huge(std::size(cases));
+  std::vector<std::vector<uint32_t>> bound(std::size(cases));
+  bool saved = false;
+  GameRecord().onUpdate = [&] {
+    if (GameRecord().updates != 1) {
+      return;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      TRichText hugeText(cases[i].huge, kWidth - 20, kHeight, 0, "", 28, TColor(1, 1, 1, 1));
+      huge[i] = DrawOnBlack(hugeText, ("user:huge" + std::to_string(i) + ".png").c_str(), saved);
+      TRichText boundText(cases[i].bound, kWidth - 20, kHeight, 0, "", 28, TColor(1, 1, 1, 1));
+      bound[i] = DrawOnBlack(boundText, "user:bound.png", saved);
+    }
+  };
+  GameRecord().quitAfterUpdates = 2;
+  LoadSettings();
+  ASSERT_EQ(EngineMain("", 1, &TextGameInit, &RecordEvent, &RecordDraw, &RecordUpdate, &RecordShutdown, true), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].huge);
+    ASSERT_EQ(huge[i].size(), static_cast<size_t>(kWidth * kHeight));
+    const TPixels counted = Count(huge[i]);
+    EXPECT_GT(counted.lit, 1000);
+    EXPECT_LT(counted.lit, kWidth * kHeight / 2);  // the outline does not fill the picture
+    EXPECT_TRUE(huge[i] == bound[i]);
+  }
+}
+
 }  // namespace
 }  // namespace RE50

@@ -557,26 +557,37 @@ TEST_F(RichTextTest, DeepNestingStaysBalanced) {
 
 // Sizes from markup are bounded as they are read: three lines of size two
 // thousand million would overflow the total height, a huge tab position the
-// pen, an endless outline the line height.
+// pen, an endless outline the line height. Font and outline sizes are
+// bounded further, to what the 800x600 picture can show (600 pixels, 32 for
+// an outline), since drawing costs what they ask.
 TEST_F(RichTextTest, MarkupSizesAreBoundedWhenRead) {
   const struct {
     const char* markup;
     int32_t runSize;
+    float outline;
   } cases[] = {
-      {"<font size='2000000000'>a<br>b<br>c", 10000},
-      {"<font size='-2147483648'>a<br>b", 0},
-      {"<tab pos='2000000000'>a<br><tab pos='-2000000000'>b", 16},
-      {"<outline size='1e39' track='wide'>a<br>b<br>c", 16},
-      {"<outline size='nan' track='wide'>a", 16},
+      {"<font size='2000000000'>a<br>b<br>c", 600, 0.0f},
+      {"<font size='10000'>a", 600, 0.0f},
+      {"<font size='601'>a", 600, 0.0f},
+      {"<font size='600'>a", 600, 0.0f},
+      {"<font size='72'>a", 72, 0.0f},
+      {"<font size='-2147483648'>a<br>b", 0, 0.0f},
+      {"<tab pos='2000000000'>a<br><tab pos='-2000000000'>b", 16, 0.0f},
+      {"<outline size='1e39' track='wide'>a<br>b<br>c", 16, 32.0f},
+      {"<outline size='10000'>abcde", 16, 32.0f},
+      {"<outline size='32.5'>a", 16, 32.0f},
+      {"<outline size='3'>a", 16, 3.0f},
+      {"<outline size='nan' track='wide'>a", 16, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.markup);
     const auto text = Make(c.markup);
     ASSERT_GE(text->LineCount(), 1);
     EXPECT_EQ(text->Lines()[0]->runs.back().size, c.runSize);
+    EXPECT_EQ(text->Lines()[0]->runs.back().outlineSize, c.outline);
     EXPECT_GE(text->TotalHeight(), 0);
     EXPECT_LE(text->TotalHeight(), 1000000);  // three bounded lines, far from overflow
-    for (const auto& line : text->Lines()) EXPECT_LE(line->wideOutline, 10000.0f);
+    for (const auto& line : text->Lines()) EXPECT_LE(line->wideOutline, 32.0f);
   }
 }
 

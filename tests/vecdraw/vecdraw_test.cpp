@@ -249,6 +249,88 @@ TEST_F(VecDrawTest, ScreenRunsGoToTheRendererAsLineLists) {
   EXPECT_EQ(vertices, 2 * 128);
 }
 
+// On the screen the clip rectangle bounds what is scan converted: a shape
+// wholly outside it is not converted (nor cached), one far larger than it
+// only in the rows and columns near it (not cached, being a part), and one
+// that reaches a little past it whole and cached, as before.
+TEST_F(VecDrawTest, ShapesAreConvertedOnlyWhereTheClipShowsThem) {
+  const std::vector<uint8_t> square = UnitSquare();
+  struct TCase {
+    const char* label;
+    float pixels;    // the square's side
+    int32_t x, y;    // its pixel position
+    int32_t rows;    // rows of runs sent
+    size_t cached;   // shapes in the run cache after
+  } cases[] = {
+      {"left of the clip", 128, -300, 10, 0, 0},
+      {"below the clip", 128, 10, 120, 0, 0},
+      {"100,000 pixels wide and high", 100000, -1000, -1000, 54, 0},
+      {"a little past the clip", 32, -10, 30, 22, 1},  // rows 30 to 51 sent
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    drawer->RunCache().Clear();
+    SetScale(c.pixels * 4);
+    ASSERT_TRUE(Renderer().BeginDraw());
+    Renderer().PushClipRect(TRect(0, 0, 100, 50));
+    {
+      T2dDrawScope scope;
+      device.ClearCalls();
+      drawer->SetEffect(0.0f, 0.0f, nullptr);
+      drawer->DrawShape(square.data(), c.x * 4, c.y * 4, square.size());
+      drawer->Flush();
+    }
+    Renderer().PopClipRect();
+    Renderer().EndDraw(false);
+    int32_t rows = 0;
+    for (const TRecordedDraw& draw : device.Draws()) {
+      std::vector<TTransformedVertex> pairs(draw.vertexCount);
+      std::memcpy(pairs.data(), draw.vertices.data(), pairs.size() * sizeof(TTransformedVertex));
+      for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        ++rows;
+        if (c.pixels > 1000) {  // cut to the clip and its band
+          EXPECT_GE(pairs[i].y, -2.0f);
+          EXPECT_LT(pairs[i].y, 52.0f);
+          EXPECT_GE(pairs[i].x, -67.0f);
+          EXPECT_LE(pairs[i + 1].x, 167.0f);
+        }
+      }
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(drawer->RunCache().ShapeCount(), c.cached);
+  }
+}
+
+// A glyph cut by a small target draws there the pixels it draws on a target
+// that holds it whole.
+TEST_F(VecDrawTest, AGlyphCutByTheTargetDrawsTheSamePixelsThere) {
+  TMiniVecFont font;
+  ASSERT_TRUE(font.Load(std::vector<uint8_t>(BuiltinFontData(), BuiltinFontData() + BuiltinFontSize())));
+  const int32_t glyph = font.FindGlyph('A');
+  SetScale(64);  // some 200 pixels high
+  drawer->copyToTarget = false;
+  auto whole = Target(400, 400);
+  auto cut = Target(48, 48);
+  for (auto& [target, offset] : {std::pair{whole, 0}, std::pair{cut, -120}}) {
+    drawer->RunCache().Clear();
+    drawer->SetEffect(static_cast<float>(offset), static_cast<float>(offset), target);
+    drawer->DrawShape(font.GlyphData(glyph), 4 * 100 + 1, 4 * 300 + 2, font.GlyphDataLength(glyph));
+    drawer->Flush();
+  }
+  EXPECT_EQ(drawer->RunCache().ShapeCount(), 0u);  // the cut glyph's part is not kept
+  const std::vector<uint32_t> wholePixels = Pixels(*whole);
+  const std::vector<uint32_t> cutPixels = Pixels(*cut);
+  int32_t lit = 0;
+  for (int32_t y = 0; y < 48; ++y) {
+    for (int32_t x = 0; x < 48; ++x) {
+      const uint32_t pixel = cutPixels[static_cast<size_t>(y * 48 + x)];
+      ASSERT_EQ(pixel, wholePixels[static_cast<size_t>((y + 120) * 400 + x + 120)]) << x << "," << y;
+      lit += pixel != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lit, 100);  // the window crosses the glyph's strokes
+}
+
 // Byte code that must stop, and what is drawn of it: only the square before
 // the fault.
 TEST_F(VecDrawTest, MalformedOutlinesStopAtTheFault) {
@@ -354,7 +436,7 @@ TEST_F(VecDrawTest, TransparentRunInAccumulateModeKeepsTheRunsAfterIt) {
 }
 
 TEST_F(VecDrawTest, FreeingAFontForgetsTheCachedShapes) {
-  SetScale(64);
+  SetScale(16);  // the glyph lies on the target, so its runs are cached
   auto target = Target(64, 64);
   {
     TMiniVecFont font;
