@@ -305,8 +305,8 @@ void TPlatform::PostQuit(int32_t exitCode) {
 
 void TPlatform::OnFrameMove(double, float elapsedSeconds) {
   DrainEvents();
-  if (update != nullptr) {
-    update(elapsedSeconds);
+  if (hooks_.callGameUpdate) {
+    hooks_.callGameUpdate(update, elapsedSeconds);
   }
   if (hooks_.deliverSoundNotifications) {
     hooks_.deliverSoundNotifications();

@@ -31,8 +31,14 @@ enum TDeviceEventKind : int32_t {
 // manager, the sound manager, the engine services object. They are built
 // elsewhere and plug in here when they exist; an empty member is skipped.
 struct TPlatformHooks {
-  // The engine and its window manager exist (events reach the game only then).
+  // The engine and its window manager exist (host messages are handled
+  // only then).
   std::function<bool()> engineReady;
+  // The engine's guarded calls of the game's event and update callbacks,
+  // the platform's only way to them: one guard decides when the game hears
+  // of anything. Empty: the game is not called.
+  std::function<bool(TGameEventCallback event, TEvent* record)> callGameEvent;
+  std::function<void(TGameUpdateCallback update, float elapsedSeconds)> callGameUpdate;
   std::function<void(bool muted)> setSoundMuted;
   std::function<void()> deliverSoundNotifications;
   // The window is closing: static sound objects told, the root movie stopped.

@@ -1,7 +1,6 @@
 // The platform's events: host messages become TEvent records for the game.
 #include <SDL.h>
 
-#include "core/log/log.h"
 #include "core/platform/display_math.h"
 #include "core/platform/key_codes.h"
 #include "platform/host/events/key_map.h"
@@ -14,14 +13,7 @@ bool TPlatform::EngineReady() const {
 }
 
 bool TPlatform::DeliverEvent(TEvent& record) {
-  if (!EngineReady()) {
-    return false;
-  }
-  if (event == nullptr) {
-    LogWrite("No event function registered! ERROR! Abort!");
-    return false;
-  }
-  return event(&record);
+  return hooks_.callGameEvent && hooks_.callGameEvent(event, &record);
 }
 
 TPoint TPlatform::GetLetterboxOffset() const {

@@ -8,15 +8,12 @@
 #include <string>
 
 #include "core/engine/engine.h"
-#include "core/engine/engine_main.h"
-#include "core/files/settings_xml.h"
 #include "core/services/engine_services.h"
-#include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "game/entry/game_callbacks.h"
+#include "game/entry/game_start.h"
 #include "game/popup/popup_manager.h"
-#include "game/session/default_settings.h"
 #include "platform/host/framework/host_framework.h"
 #include "platform/host/window/gl_device.h"
 #include "platform/platform.h"
@@ -104,12 +101,8 @@ int RunBenchmarksInGame(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path saved = std::filesystem::current_path();
-  std::filesystem::current_path(root / "prog");
-  LoadSettingsXml();
-  SetConfig("programdir", ((root / "prog").string() + "/").c_str());
-  SetDefaultSettings();
   const int32_t code =
-      EngineMain("", 1, &OnGameInit, &OnSystemEvent, &OnGameDraw, &BenchUpdate, &OnGameShutdown, true);
+      RunGame({.programFolder = (root / "prog").c_str(), .allowMultipleInstances = true}, {.update = &BenchUpdate});
   std::filesystem::current_path(saved);
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);

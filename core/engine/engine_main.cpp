@@ -76,7 +76,13 @@ void RunTestHook(const char** commandLine) {
 TPlatform* CreatePlatform(const char* commandLine, int32_t showCommand, bool allowMultipleInstances) {
   const uint32_t now = ReadMillisecondCounter();
   std::srand((now * 8627u) % 104729u);
-  return new TPlatform(commandLine, showCommand, allowMultipleInstances);
+  auto* platform = new TPlatform(commandLine, showCommand, allowMultipleInstances);
+  // From its first event on, the platform reaches the game's event and
+  // update callbacks through the guarded calls alone.
+  TPlatformHooks& hooks = platform->Hooks();
+  hooks.callGameEvent = &CallGameEvent;
+  hooks.callGameUpdate = &CallGameUpdate;
+  return platform;
 }
 
 bool CallGameInit(const char* commandLine, TGameInitCallback init) {

@@ -20,15 +20,17 @@ int32_t EngineMain(const char* commandLine, int32_t showCommand, TGameInitCallba
                    TGameShutdownCallback shutdown, bool allowMultipleInstances);
 
 // Seeds the C library's random generator from the engine timer, then makes
-// the platform. A second running instance ends the process here unless
-// multiple instances are allowed.
+// the platform, which calls the game's event and update callbacks through
+// CallGameEvent and CallGameUpdate. A second running instance ends the
+// process here unless multiple instances are allowed.
 TPlatform* CreatePlatform(const char* commandLine, int32_t showCommand, bool allowMultipleInstances);
 
 // Loads the optional test hook library "ztHarness.so" from the program
 // folder and lets its "TestHook" replace the command line before it is read.
 void RunTestHook(const char** commandLine);
 
-// The guarded calls of the game's callbacks.
+// The guarded calls of the game's callbacks: init from EngineMain, event and
+// update from the platform's delivery and frame-move.
 bool CallGameInit(const char* commandLine, TGameInitCallback init);
 // Only once the engine and its window manager exist; false otherwise.
 bool CallGameEvent(TGameEventCallback event, TEvent* record);

@@ -178,20 +178,57 @@ TEST_F(EngineTest, InitAnsweringFalseGoesStraightToShutdown) {
   EXPECT_EQ(GetEngine(), nullptr);
 }
 
-TEST_F(EngineTest, EventsReachTheGameOnceTheEngineIsUp) {
-  bool withCallback = false;
-  bool withoutCallback = true;
-  GameRecord().onInit = [&] {
-    TEvent event;
-    withCallback = CallGameEvent(&RecordEvent, &event);
-    withoutCallback = CallGameEvent(nullptr, &event);
+int gMarkedEvents = 0;
+constexpr int32_t kMarkedCode = 0x2605;
+
+// Counts only the event the test posts: the window system's own (focus,
+// pointer) come in numbers of its choosing.
+bool CountMarkedEvent(TEvent* event) {
+  if (event->type == kEventChar && event->code == kMarkedCode) {
+    ++gMarkedEvents;
+  }
+  return true;
+}
+
+// The game's events go through the platform's delivery, at once or from its
+// queue, and the engine's guard: with no event callback registered the
+// guard writes so and refuses, and a refusal at once ends the main loop with
+// 0 while one from the queue is ignored (the game then quits by itself, with
+// 7). An update callback that is missing is not called.
+TEST_F(EngineTest, EventsReachTheGameThroughThePlatformsGuard) {
+  struct TCase {
+    const char* what;
+    TGameEventCallback event;
+    bool queued;
+    int32_t exitCode;
+    int marked;
+  } const cases[] = {
+      {"at once", &CountMarkedEvent, false, 7, 1},
+      {"queued", &CountMarkedEvent, true, 7, 1},
+      {"at once, no callback", nullptr, false, 0, 0},
+      {"queued, no callback", nullptr, true, 7, 0},
   };
-  GameRecord().initResult = false;
-  RunEngine("");
-  EXPECT_TRUE(withCallback);
-  EXPECT_EQ(GameRecord().events, 1);
-  EXPECT_FALSE(withoutCallback);
-  EXPECT_GE(IndexOf(LogMessages(), "No event function registered! ERROR! Abort!"), 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameRecord() = TGameRecord();
+    GameRecord().exitCode = 7;
+    gMarkedEvents = 0;
+    GameRecord().onInit = [&c] {
+      TPlatform* platform = GetEngine()->GetPlatform();
+      platform->SetGameCallbacks(&RecordDraw, nullptr, c.event, &RecordShutdown);
+      platform->PostEvent(kEventChar, kMarkedCode, 0, TPoint(3, 4), c.queued);
+      // The frame's own steps, as the loop runs them: the queue, then the
+      // (missing) update.
+      platform->OnFrameMove(0.0, 0.5f);
+      platform->SetGameCallbacks(&RecordDraw, &RecordUpdate, &RecordEvent, &RecordShutdown);
+    };
+    EXPECT_EQ(RunEngine(""), c.exitCode);
+    EXPECT_EQ(gMarkedEvents, c.marked);
+    const int refusal = IndexOf(LogMessages(), "No event function registered! ERROR! Abort!");
+    EXPECT_EQ(refusal >= 0, c.event == nullptr) << refusal;
+    // Only the loop's own frames updated the game.
+    EXPECT_EQ(GameRecord().updates, c.exitCode == 7 ? 2 : 0);
+  }
 }
 
 TEST_F(EngineTest, ExitCodeIsTheOneTheLoopQuitWith) {
@@ -562,7 +599,8 @@ TEST_F(EngineTest, StartUpFillsThePlatformHooks) {
       RE50_HOOK_CASE(assetsDeviceReset), RE50_HOOK_CASE(assetsDeviceLost),
       RE50_HOOK_CASE(runResetTasks),     RE50_HOOK_CASE(chooseTextureFormats),
       RE50_HOOK_CASE(recalibrateText),   RE50_HOOK_CASE(hostMessage),
-      RE50_HOOK_CASE(movieTakesInput),
+      RE50_HOOK_CASE(movieTakesInput),   RE50_HOOK_CASE(callGameEvent),
+      RE50_HOOK_CASE(callGameUpdate),
   };
   cases.insert(cases.end(), RendererHookCases().begin(), RendererHookCases().end());
   std::vector<std::string> empty;

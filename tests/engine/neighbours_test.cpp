@@ -1,11 +1,13 @@
 // The engine's neighbours as far as start-up and shutdown use them:
-// handler-module paths, the window manager's teardown.
+// handler-module paths, the window manager's teardown, the platform's way
+// to the game.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/settings/settings.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
+#include "platform/platform.h"
 #include "tests/support/scratch_folder.h"
 
 namespace RE50 {
@@ -113,20 +116,34 @@ TEST(WindowManager, DestroyAllDeletesEveryWindowOnce) {
   EXPECT_EQ(Events().size(), 3u);
 }
 
-bool gEventCalled = false;
+int gEvents = 0;
 bool CountEvent(TEvent*) {
-  gEventCalled = true;
+  ++gEvents;
   return true;
+}
+std::vector<float> gUpdates;
+void RecordUpdate(float elapsedSeconds) {
+  gUpdates.push_back(elapsedSeconds);
 }
 bool AcceptInit(const char*) { return true; }
 
-TEST(GameCallbacks, GuardedCallsWithoutAnEngineOrACallback) {
-  TEvent event;
-  EXPECT_FALSE(CallGameEvent(&CountEvent, &event));
-  EXPECT_FALSE(gEventCalled);
+// The platform the engine makes, before there is an engine: its delivery
+// goes through the engine's guard, which gives the game no event, at once
+// or queued, while the frame's update still runs when there is one.
+TEST(GameCallbacks, APlatformWithoutItsEngineGivesTheGameNoEvent) {
+  std::unique_ptr<TPlatform> platform(CreatePlatform("", 1, true));
+  platform->SetGameCallbacks(nullptr, nullptr, &CountEvent, nullptr);
+  platform->PostEvent(kEventChar, 'a', 0, TPoint(0, 0), false);
+  platform->PostEvent(kEventChar, 'b', 0, TPoint(0, 0), true);
+  platform->OnFrameMove(0.0, 0.5f);
+  EXPECT_EQ(gEvents, 0);
+  EXPECT_TRUE(platform->events.empty()) << "the queued event is dropped";
+  platform->SetGameCallbacks(nullptr, &RecordUpdate, &CountEvent, nullptr);
+  platform->OnFrameMove(0.0, 0.25f);
+  EXPECT_EQ(gUpdates, std::vector<float>{0.25f});
+
   EXPECT_FALSE(CallGameInit("", nullptr));
   EXPECT_TRUE(CallGameInit("", &AcceptInit));
-  CallGameUpdate(nullptr, 0.5f);
 }
 
 }  // namespace

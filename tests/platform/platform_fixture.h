@@ -32,6 +32,7 @@ class PlatformWindowTest : public ::testing::Test {
   void SetUp() override {
     platform_ = std::make_unique<TPlatform>("", 1, true);
     ASSERT_TRUE(Framework().IsInitialised()) << Framework().LastError();
+    GiveTheGameEverything(*platform_);
     platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
     platform_->RegisterFrameworkCallbacks();
     platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
@@ -72,6 +73,19 @@ class PlatformWindowTest : public ::testing::Test {
   }
 
   THostFramework& Framework() { return platform_->Framework(); }
+
+  // No engine here, and so no guard between the platform and the game:
+  // what the platform delivers reaches the callback there is.
+  static void GiveTheGameEverything(TPlatform& platform) {
+    platform.Hooks().callGameEvent = [](TGameEventCallback event, TEvent* record) {
+      return event != nullptr && event(record);
+    };
+    platform.Hooks().callGameUpdate = [](TGameUpdateCallback update, float elapsedSeconds) {
+      if (update != nullptr) {
+        update(elapsedSeconds);
+      }
+    };
+  }
 
   // Lets the window settle (map, expose, focus) and forgets all of it.
   void Settle() {

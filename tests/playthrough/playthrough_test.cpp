@@ -129,7 +129,7 @@ class PlayThroughTest : public StagedGameTest {
     gRun.player = std::make_unique<TScreenPlayer>(std::move(policy));
     gRun.done = std::move(done);
     gRun.capMs = capMs;
-    return StagedGameTest::RunGame({.update = update, .allowMultipleInstances = multipleInstances});
+    return StagedGameTest::RunGame({.update = update}, multipleInstances);
   }
 
   std::string Story() const {

@@ -2,11 +2,6 @@
 
 #include <cstdlib>
 
-#include "core/engine/engine_main.h"
-#include "core/files/settings_xml.h"
-#include "core/settings/settings.h"
-#include "game/session/default_settings.h"
-
 namespace RE50 {
 
 void StagedGameTest::SetUp() {
@@ -15,13 +10,10 @@ void StagedGameTest::SetUp() {
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
-int32_t StagedGameTest::RunGameIn(const std::filesystem::path& programFolder, const TGameProgram& program) {
-  std::filesystem::current_path(programFolder);
-  LoadSettingsXml();
-  SetConfig("programdir", (programFolder.string() + "/").c_str());
-  SetDefaultSettings();
-  return EngineMain("", 1, program.init, program.event, program.draw, program.update, program.shutdown,
-                    program.allowMultipleInstances);
+int32_t StagedGameTest::RunGameIn(const std::filesystem::path& programFolder, const TGameCallbacks& callbacks,
+                                  bool allowMultipleInstances) {
+  return ::RunGame({.programFolder = programFolder.c_str(), .allowMultipleInstances = allowMultipleInstances},
+                   callbacks);
 }
 
 std::filesystem::path StagedGameTest::GameDataFolder() {

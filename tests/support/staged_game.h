@@ -3,39 +3,28 @@
 #include <filesystem>
 #include <string>
 
-#include "core/platform/game_callbacks.h"
-#include "game/entry/game_callbacks.h"
+#include "game/entry/game_start.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace RE50 {
 
-// The five callbacks the game's program hands the engine. A test replaces
-// the ones it watches or drives the game through and keeps the game's own
-// for the rest: RunGame({.update = &MyUpdate}).
-struct TGameProgram {
-  TGameInitCallback init = &OnGameInit;
-  TGameEventCallback event = &OnSystemEvent;
-  TGameDrawCallback draw = &OnGameDraw;
-  TGameUpdateCallback update = &OnGameUpdate;
-  TGameShutdownCallback shutdown = &OnGameShutdown;
-  // The program as the player starts it allows one copy only; tests run
-  // side by side.
-  bool allowMultipleInstances = true;
-};
-
 // The game's program over a copy of the staged assets in the program
-// folder of an engine test, started as its main starts it.
+// folder of an engine test, started by the game's own start.
 class StagedGameTest : public EngineTest {
  protected:
   void SetUp() override;
 
-  // The game's start in the program folder: "::assets/settings.xml",
-  // "programdir", the game's defaults, then the engine's main loop with the
-  // program's callbacks until it quits. Answers the exit code.
-  int32_t RunGame(const TGameProgram& program = {}) { return RunGameIn(ProgramFolder(), program); }
+  // The game's start in the program folder until it quits, with the game's
+  // callbacks but those the test replaces ({.update = &MyUpdate}). Tests
+  // run side by side unless one asks for the player's single instance.
+  // Answers the exit code.
+  int32_t RunGame(const TGameCallbacks& callbacks = {}, bool allowMultipleInstances = true) {
+    return RunGameIn(ProgramFolder(), callbacks, allowMultipleInstances);
+  }
   // The same from another folder holding the game (moved or copied
   // there), which becomes the working folder.
-  static int32_t RunGameIn(const std::filesystem::path& programFolder, const TGameProgram& program = {});
+  static int32_t RunGameIn(const std::filesystem::path& programFolder, const TGameCallbacks& callbacks = {},
+                           bool allowMultipleInstances = true);
 
   // The game's folder in the player's data folder, and its log there.
   static std::filesystem::path GameDataFolder();

@@ -70,7 +70,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "event_logger: no display\n");
     return 1;
   }
-  platform.SetGameCallbacks(nullptr, nullptr, &OnEvent, nullptr);
+  // No engine and no game here: every event the platform delivers is the
+  // logger's.
+  platform.Hooks().callGameEvent = [](RE50::TGameEventCallback, RE50::TEvent* event) {
+    return OnEvent(event);
+  };
   platform.RegisterFrameworkCallbacks();
   platform.SetDisplayMode(800, 600, fullScreen, letterbox, 0);
   const int32_t result = platform.MainLoop();
