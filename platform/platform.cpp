@@ -272,6 +272,8 @@ void TPlatform::RegisterFrameworkCallbacks() {
   callbacks.inactiveStep = [this] { DrainEvents(); };
   callbacks.message = [this](const THostMessage& message) { HandleHostMessage(message); };
   callbacks.shutdownNotice = [] { SetConfig("shutdown", "1"); };
+  // A paused game is silent, as one in the background is.
+  callbacks.pauseChanged = [this] { UpdateSoundMute(); };
   // The portal host's numbers, queued by the socket's reader, are handled
   // here on the main thread as the host's messages.
   callbacks.wake = [this] {

@@ -65,7 +65,7 @@ void TPlatform::DrainEvents() {
 
 void TPlatform::UpdateSoundMute() {
   if (hooks_.setSoundMuted) {
-    hooks_.setSoundMuted(!(active && !deviceSuspended));
+    hooks_.setSoundMuted(!(active && !deviceSuspended && !host_->framework.IsPaused()));
   }
 }
 

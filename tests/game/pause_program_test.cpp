@@ -17,6 +17,7 @@
 #include "core/image/image_codecs.h"
 #include "core/services/engine_services.h"
 #include "core/services/service_host.h"
+#include "core/sound/sound_manager.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
@@ -331,8 +332,12 @@ struct TLevelRun : TRunSteps {
   std::vector<uint32_t> before;
   std::vector<uint32_t> paused;
   bool pauseGoneAfterResume = false;
+  bool mutedWhilePaused = false;
+  bool mutedAfterResume = true;
 };
 TLevelRun gLevel;
+
+bool SoundMuted() { return TSoundManager::Instance() != nullptr && TSoundManager::Instance()->IsMuted(); }
 
 // The level's clock, also under a dialog; -1 without a level.
 int32_t LevelClock() {
@@ -391,6 +396,7 @@ void LevelUpdate(float elapsedSeconds) {
         run.clockAfterPause = LevelClock();
         run.label = PauseLabel();
         run.paused = ReadGameArea();
+        run.mutedWhilePaused = SoundMuted();
         PressKey(SDLK_PAUSE);
         run.phase = 4;
         run.pausedFrames = 0;
@@ -401,6 +407,7 @@ void LevelUpdate(float elapsedSeconds) {
       if (!Framework().IsPaused() && LevelClock() < run.clockAtPause) {
         run.clockAtEnd = LevelClock();
         run.pauseGoneAfterResume = FindOnTop("resume") == nullptr;
+        run.mutedAfterResume = SoundMuted();
         run.phase = 9;
         PostQuit(0);
       }
@@ -429,6 +436,8 @@ TEST_F(PauseProgramTest, InALevelThePauseHoldsTheClockAndShowsTheLevelsPause) {
   EXPECT_GT(paused.whiteInMiddle, 50) << "the word stands in the middle";
 
   EXPECT_TRUE(run.pauseGoneAfterResume);
+  EXPECT_TRUE(run.mutedWhilePaused) << "a paused game is silent";
+  EXPECT_FALSE(run.mutedAfterResume) << "and sounds again after";
   // From where it stood: less than the time since the pause ended has gone.
   EXPECT_GT(run.clockAtEnd, run.clockAtPause - 1000);
 }

@@ -425,6 +425,9 @@ void THostFramework::TogglePause() {
   paused_ = !paused_;
   // The game's time stands with the frame time.
   HoldEngineTime(paused_);
+  if (callbacks_.pauseChanged) {
+    callbacks_.pauseChanged();
+  }
 }
 
 bool THostFramework::HasPendingEvents() const {

@@ -39,6 +39,8 @@ struct THostCallbacks {
   std::function<void(const THostMessage& message)> message;
   // The framework is being shut down.
   std::function<void()> shutdownNotice;
+  // The Pause key has stopped or restarted the game's time.
+  std::function<void()> pauseChanged;
   // Another thread asked the main thread to look at its queue (WakeMainLoop).
   std::function<void()> wake;
 };
