@@ -24,10 +24,10 @@ struct TGameCallbacks {
 // alone.
 struct TGameStart {
   // The program's arguments joined (JoinArguments).
-  RE50::TString commandLine;
+  RE50::TString commandLine{};
   // The folder holding the game's "assets" folder, made the working folder
   // and the program folder; empty: the executable's own folder.
-  RE50::TString programFolder;
+  RE50::TString programFolder{};
   // The player's program runs once at a time; tests and benchmarks run side
   // by side.
   bool allowMultipleInstances = false;
