@@ -4,6 +4,10 @@
 -- "SubmitWindow" sends it, waits for the answer and closes the dialog with
 -- 'qualified' or 'success'; a failure shows the server's text here.
 dofile("scripts/scorestyle.lua")
+
+-- The display keys stay quiet while a name, account or password is typed
+-- (the fields free them when they go).
+SetState("blockfullscreen", "1")
 local left = kHAlignLeft + kVAlignCenter
 
 local function Field(name, x, y, password)

@@ -2,6 +2,7 @@
 // staged assets, the title menu's buttons, the hiscore test server.
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "core/cipher/cipher.h"
 #include "core/files/file.h"
@@ -205,6 +206,36 @@ TEST_F(FromTitleTest, EscapeOnTheSubmissionsErrorViewClosesThatView) {
   EXPECT_FALSE(Shown(Find("submiterror")));
   EXPECT_FALSE(Shown(Find("submiterrorok")));
   EXPECT_TRUE(Shown(Find("entry")));
+}
+
+// The display keys are letters of a name: typed in the submission's fields
+// they switch nothing, and they switch again once the dialog is gone.
+TEST_F(FromTitleTest, DisplayKeysAreLettersInTheSubmissionsFields) {
+  OpenTitle();
+  Session().CreateNewUser("Ann");
+  Session().LogHighScore(4200, false, false);
+  ClickOn("hiscores");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+  ClickOn("submit");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  // The game's display keys stand aside while the dialog is up (the global
+  // key handler's own test shows it leaves 'F' and 'L' to the windows then).
+  EXPECT_EQ(Lua("GetState('blockfullscreen')"), "1");
+  ClickOn("nameedit");
+  for (const auto& [type, code] : {std::pair{kEventKeyDown, int32_t{'F'}}, std::pair{kEventChar, int32_t{'f'}},
+                                   std::pair{kEventKeyUp, int32_t{'F'}}, std::pair{kEventKeyDown, int32_t{'L'}},
+                                   std::pair{kEventChar, int32_t{'l'}}, std::pair{kEventKeyUp, int32_t{'L'}}}) {
+    TEvent event;
+    event.type = type;
+    event.code = code;
+    OnSystemEvent(&event);
+  }
+  Frames(2);
+  EXPECT_EQ(Lua("GetLabel('nameedit')"), "Annfl");
+
+  ClickOn("cancel");
+  ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") == nullptr; })) << LogText();
+  EXPECT_EQ(Lua("GetState('blockfullscreen')"), "0") << "the display keys are back";
 }
 
 // Without a hiscore server the online view says why it has no table, under

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/cipher/cipher.h"
+#include "core/gamestate/game_state.h"
 #include "core/lua/lua_binding.h"
 #include "core/settings/settings.h"
 #include "core/ui/text_widget.h"
@@ -40,6 +41,8 @@ void ScreensTest::SetUp() {
     return;
   }
   RegisterGameWindowTypes(Manager());
+  // The game-state service, as the game has it (its Lua functions with it).
+  ASSERT_NE(TGameState::Instance(), nullptr);
   TGameSession* session = CreateGameSession();
   ASSERT_NE(session, nullptr);
   session->CreateNewUser("ann");
@@ -51,6 +54,9 @@ void ScreensTest::TearDown() {
   // The screens go before the session whose hiscore client they hold.
   Manager().DestroyAll();
   DestroyGameSession();
+  // As at the engine's end: the next case's service binds its Lua functions
+  // on that case's root script.
+  TGameState::DestroyInstance();
   server_.Stop();
   CloseHttpLibrary();
   WidgetTest::TearDown();
