@@ -1,11 +1,25 @@
 -- The pause dialog of a level, opened when the window loses focus during
--- play (a click closes it) or by the Pause key (the key closes it again).
+-- play or by the level's pause button (a click closes it), or by the Pause
+-- key (the key closes it again).
 dofile("scripts/screenkit.lua")
 
 SetState("pause", "1")
 
-local label = "#Paused - click to go on"
-if GetState("pausekey") == "1" then
-  label = "#Paused - press Pause to go on"
+-- Its words say what goes on: a click, unless the Pause key holds the game's
+-- time, when clicks wait for the key.
+local function PauseWords()
+  if GetState("pausekey") == "1" then
+    return "Paused - press Pause to go on"
+  end
+  return "Paused - click to go on"
 end
-MakeDialog{ PauseShade(), PauseButton("pause", label, 36) }
+
+-- The key calls this when it comes over the dialog already up, and when it
+-- lets go of it.
+function ShowPauseWords()
+  if GetState("pause") == "1" then
+    SetLabel("label", PauseWords())
+  end
+end
+
+MakeDialog{ PauseShade(), PauseButton("pause", "#" .. PauseWords(), 36) }

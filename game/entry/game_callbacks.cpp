@@ -105,22 +105,39 @@ bool HandleEscape(TGameSession& session) {
 // press closes only its own, never one that losing the focus opened.
 TString gTimePauseDialog;
 
+// Whether the Pause key held the game's time over a level's pause dialog
+// that was already up: the dialog said a click goes on, which the key's
+// pause does not let through, so it says the key's words until the key.
+bool gTimePauseReworded = false;
+
 // The game's time stands still (the Pause key) or goes on: the screen says
 // so with the pause dialog of a level in play, else the small one. A pause
-// dialog already up (the focus went earlier) says it already.
+// dialog already up (the focus went earlier, or the level's own pause
+// button) says it already, in the key's words while the key holds.
 void ShowTimePause(bool held) {
-  if (held == gTimePauseDialog.NotEmpty()) {
-    return;
-  }
   RE50::TWindowManager* manager = Manager();
   RE50::TWindowScript* script = RootScript();
   if (manager == nullptr || script == nullptr) {
+    return;
+  }
+  if (!held && gTimePauseReworded) {
+    gTimePauseReworded = false;
+    SetState("pausekey", "");
+    script->DoLuaString("ShowPauseWords()");
+    return;
+  }
+  if (held == gTimePauseDialog.NotEmpty()) {
     return;
   }
   const bool inLevel = State("gamemode") == TString("ingame");
   if (held) {
     const TString shown = State(inLevel ? "pause" : "smallpause");
     if (shown.NotEmpty() && shown != TString("0")) {
+      if (inLevel) {
+        gTimePauseReworded = true;
+        SetState("pausekey", "1");
+        script->DoLuaString("ShowPauseWords()");
+      }
       return;
     }
     // The level's dialog asks for the key, not a click, to go on.
@@ -287,6 +304,7 @@ bool OnGameInit(const char* /*commandLine*/) {
 
 void OnGameShutdown() {
   gTimePauseDialog = TString();
+  gTimePauseReworded = false;
   DestroyUpgradeTable();
   DestroyTokenTable();
   DestroyPlanTable();

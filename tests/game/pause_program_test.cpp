@@ -334,6 +334,13 @@ struct TLevelRun : TRunSteps {
   bool pauseGoneAfterResume = false;
   bool mutedWhilePaused = false;
   bool mutedAfterResume = true;
+  // The level's own pause dialog (its pause button), the Pause key over it,
+  // the key again, then a click on it.
+  std::string ownPauseWords;
+  std::string wordsUnderKey;
+  std::string wordsAfterKey;
+  bool ownPauseClosedByClick = false;
+  int waitFrames = 0;
 };
 TLevelRun gLevel;
 
@@ -350,7 +357,8 @@ int32_t LevelClock() {
 }
 
 // A new player's level, its clock running; Pause held for a while of real
-// time; Pause again, and the clock runs on from where it stood.
+// time; Pause again, and the clock runs on from where it stood. Then the
+// level's own pause button, the key over its dialog and again, and a click.
 void LevelUpdate(float elapsedSeconds) {
   TLevelRun& run = gLevel;
   const uint32_t now = SDL_GetTicks();
@@ -408,6 +416,45 @@ void LevelUpdate(float elapsedSeconds) {
         run.clockAtEnd = LevelClock();
         run.pauseGoneAfterResume = FindOnTop("resume") == nullptr;
         run.mutedAfterResume = SoundMuted();
+        if (TWindow* button = FindOnTop("pause")) {
+          ClickThroughQueue(button->GetScreenRect());
+          run.phase = 5;
+        }
+      }
+      break;
+    case 5:
+      // The level's own pause dialog: a click goes on.
+      if (FindOnTop("resume") != nullptr) {
+        run.ownPauseWords = PauseLabel();
+        PressKey(SDLK_PAUSE);
+        run.phase = 6;
+        run.waitFrames = 0;
+      }
+      break;
+    case 6:
+      // The key over it: clicks wait for the key, and the dialog says so
+      // (looked at for a while of frames when it does not).
+      if (Framework().IsPaused() &&
+          (PauseLabel() == "Paused - press Pause to go on" || ++run.waitFrames > 30)) {
+        run.wordsUnderKey = PauseLabel();
+        PressKey(SDLK_PAUSE);
+        run.phase = 7;
+        run.waitFrames = 0;
+      }
+      break;
+    case 7:
+      if (!Framework().IsPaused() && (PauseLabel() == "Paused - click to go on" || ++run.waitFrames > 30)) {
+        run.wordsAfterKey = PauseLabel();
+        if (TWindow* resume = FindOnTop("resume")) {
+          ClickThroughQueue(resume->GetScreenRect());
+        }
+        run.phase = 8;
+        run.waitFrames = 0;
+      }
+      break;
+    case 8:
+      if (FindOnTop("resume") == nullptr || ++run.waitFrames > 60) {
+        run.ownPauseClosedByClick = FindOnTop("resume") == nullptr;
         run.phase = 9;
         PostQuit(0);
       }
@@ -438,6 +485,12 @@ TEST_F(PauseProgramTest, InALevelThePauseHoldsTheClockAndShowsTheLevelsPause) {
   EXPECT_TRUE(run.pauseGoneAfterResume);
   EXPECT_TRUE(run.mutedWhilePaused) << "a paused game is silent";
   EXPECT_FALSE(run.mutedAfterResume) << "and sounds again after";
+
+  // Over the level's own pause the key's words stand while the key holds.
+  EXPECT_EQ(run.ownPauseWords, "Paused - click to go on");
+  EXPECT_EQ(run.wordsUnderKey, "Paused - press Pause to go on");
+  EXPECT_EQ(run.wordsAfterKey, "Paused - click to go on");
+  EXPECT_TRUE(run.ownPauseClosedByClick);
   // From where it stood: less than the time since the pause ended has gone.
   EXPECT_GT(run.clockAtEnd, run.clockAtPause - 1000);
 }
