@@ -50,6 +50,17 @@ class FromTitleTest : public FrontDoorTest {
     return condition();
   }
   static bool Shown(TWindow* window) { return window != nullptr && (window->GetFlags() & kVisible) != 0; }
+  // A player with a score to send, and the submission dialog opened from
+  // the hiscore screen.
+  void OpenSubmissionWithAScore() {
+    OpenTitle();
+    Session().CreateNewUser("Ann");
+    Session().LogHighScore(4200, false, false);
+    ClickOn("hiscores");
+    ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
+    ClickOn("submit");
+    ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  }
 
   THiscoreTestServer server_;
 };
@@ -183,13 +194,8 @@ TEST_F(FromTitleTest, BrowsingTheRelaxedTableLeavesScoresWhereTheyArePlayed) {
 // Escape on the submission's error view does what its OK does: the view
 // closes and the entry is back, the dialog still open.
 TEST_F(FromTitleTest, EscapeOnTheSubmissionsErrorViewClosesThatView) {
-  OpenTitle();
-  Session().CreateNewUser("Ann");
-  Session().LogHighScore(4200, false, false);
-  ClickOn("hiscores");
-  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
-  ClickOn("submit");
-  ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  OpenSubmissionWithAScore();
+  if (HasFatalFailure()) return;
   server_.Queue("<hiscore><message>The server is resting</message></hiscore>");
   ClickOn("submittoserver");
   ASSERT_TRUE(Until([&] { return Shown(Find("submiterror")); })) << LogText();
@@ -211,13 +217,8 @@ TEST_F(FromTitleTest, EscapeOnTheSubmissionsErrorViewClosesThatView) {
 // The display keys are letters of a name: typed in the submission's fields
 // they switch nothing, and they switch again once the dialog is gone.
 TEST_F(FromTitleTest, DisplayKeysAreLettersInTheSubmissionsFields) {
-  OpenTitle();
-  Session().CreateNewUser("Ann");
-  Session().LogHighScore(4200, false, false);
-  ClickOn("hiscores");
-  ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
-  ClickOn("submit");
-  ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  OpenSubmissionWithAScore();
+  if (HasFatalFailure()) return;
   // The game's display keys stand aside while the dialog is up (the global
   // key handler's own test shows it leaves 'F' and 'L' to the windows then).
   EXPECT_EQ(Lua("GetState('blockfullscreen')"), "1");
