@@ -54,6 +54,9 @@ class THiscoreImpl {
   std::vector<THiscoreCategory> categories;
   TString serverUrl;
   TString serverMessage;
+  // The last reply came but could not be read (not a hiscore reply, or
+  // refused for its size or shape): no failure to connect.
+  bool replyUnreadable = false;
   TString replyText;
   // The account of the last submission; emptied when the user changes.
   TString submittedAccountName;

@@ -21,6 +21,7 @@ constexpr const char* kDeclaration = "<?xml version=\"1.0\"?>\n";
 constexpr const char* kProtocolVersion = "1.0";
 constexpr const char* kUnableToConnect = "Unable to connect to server. Please try again later.";
 constexpr const char* kServerRefused = "The server refused the request.";
+constexpr const char* kReplyUnreadable = "The server's answer could not be read. Please try again later.";
 constexpr const char* kServerRefusedWith = "The server refused the request: %s";
 // The most of a server's own text that is shown: a sentence or two fits the
 // screens' panels, and a reply can hold a megabyte of it.
@@ -260,6 +261,7 @@ void THiscoreImpl::StartHttp() {
 
 const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const TString& text) {
   serverMessage = TString();
+  replyUnreadable = false;
   // The server library's replies come without the transfer's size limit.
   const size_t bytes = static_cast<size_t>(text.ByteLength());
   if (bytes > kMaxHiscoreReplyBytes) {
@@ -275,6 +277,7 @@ const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const T
   const TiXmlElement* root = document.RootElement();
   if (root == nullptr || root->ValueStr() != "hiscore") {
     LogWrite("HiScore XML parsing error!");
+    replyUnreadable = true;
     return nullptr;
   }
   // Either is the server's answer that it will not do what was asked: the
@@ -608,7 +611,7 @@ int32_t TZtHiscores::PollResponse(TString* message, bool* qualified) {
       if (!accepted) {
         if (Contains(impl.replyText, "Missing required parameter: type")) {
           impl.serverMessage = "Score request failed because game mode is not valid";
-        } else if (impl.categories.empty() && impl.serverMessage.IsEmpty()) {
+        } else if (impl.categories.empty() && impl.serverMessage.IsEmpty() && !impl.replyUnreadable) {
           // A guess at the cause, only where the server named none.
           impl.serverMessage = "Score request failed because no category information has been received yet";
         }
@@ -673,7 +676,14 @@ int32_t TZtHiscores::PollResponse(TString* message, bool* qualified) {
   if (accepted) {
     return kPollDone;
   }
-  shown = impl.serverMessage.NotEmpty() ? impl.serverMessage : fallback;
+  if (impl.serverMessage.NotEmpty()) {
+    shown = impl.serverMessage;
+  } else if (impl.replyUnreadable && impl.defaultErrorText.IsEmpty()) {
+    // The server answered: saying it could not be reached would be false.
+    shown = kReplyUnreadable;
+  } else {
+    shown = fallback;
+  }
   return kPollFailed;
 }
 

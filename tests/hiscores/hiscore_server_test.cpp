@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUnableToConnect = "Unable to connect to server. Please try again later.";
+constexpr const char* kUnreadable = "The server's answer could not be read. Please try again later.";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -301,8 +302,9 @@ TEST_F(HiscoreServerTest, RejectedRepliesShowTheirText) {
        "The server refused the request: Account locked [31m now", "HiScore Protocol Error: Account locked [31m now"},
       {"<hiscore><message>  </message></hiscore>", "0", "The server refused the request.", "HiScore User Message: "},
       {longReply.c_str(), "0", longShown.c_str(), "HiScore Protocol Error: Too many requests"},
-      {"Internal error, not XML", "0", nullptr, "HiScore XML parsing error!"},
-      {"<other><score/></other>", "0", nullptr, "HiScore XML parsing error!"},
+      // An answer that cannot be read is not a failure to connect.
+      {"Internal error, not XML", "0", kUnreadable, "HiScore XML parsing error!"},
+      {"<other><score/></other>", "0", kUnreadable, "HiScore XML parsing error!"},
   };
   for (const TCase& test : cases) {
     for (size_t kind = 0; kind < requests.size(); ++kind) {
@@ -310,11 +312,7 @@ TEST_F(HiscoreServerTest, RejectedRepliesShowTheirText) {
       requests[kind](test.reply);
       const TPoll poll = Poll(*hiscores);
       EXPECT_EQ(poll.result, TZtHiscores::kPollFailed) << test.reply << " kind " << kind;
-      if (test.shown != nullptr) {
-        EXPECT_EQ(poll.message, test.shown) << test.reply << " kind " << kind;
-      } else {
-        EXPECT_EQ(poll.message, kUnableToConnect) << test.reply << " kind " << kind;
-      }
+      EXPECT_EQ(poll.message, test.shown) << test.reply << " kind " << kind;
       EXPECT_TRUE(Contains(Log(), test.logged)) << test.logged;
     }
   }
