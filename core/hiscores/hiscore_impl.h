@@ -124,6 +124,11 @@ enum class EXmlShape { kWithin, kTooDeep, kTooManyAttributes };
 // (MeasureXml); the walk itself is linear and does not recurse.
 EXmlShape XmlShapeOf(const TString& text, int nestingLimit, int attributeLimit);
 
+// What the player reads when the server answered a request with an HTTP
+// error status: that status, and the message or protocol error a hiscore
+// reply in the body gives (cleaned and cut as a refusal's), if any.
+TString ServerErrorText(int32_t status, const TString& body);
+
 // Where hiscore requests may go: https: anywhere, http: only to this
 // computer (localhost, 127.x.x.x, [::1]), for a local test server. The form
 // carries account passwords, so nothing else is sent.
