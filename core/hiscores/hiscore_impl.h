@@ -80,6 +80,8 @@ class THiscoreImpl {
   // "settings.xml" (language, default error text) and the server URL of
   // "user:hiscoreserver.txt".
   void ReadServerSettings();
+  // Lets the running request go; its reply is never read.
+  void AbandonRequest();
   // Abandons the running request and begins a form: "lang", "ver", then
   // "action" and "game" (submissions name the game first).
   void BeginForm(const char* action, bool gameFirst);

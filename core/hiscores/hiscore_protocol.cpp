@@ -234,10 +234,15 @@ void THiscoreImpl::ReadServerSettings() {
   serverUrl = TString::FromBytes(url.data() + first, last - first + 1);
 }
 
+void THiscoreImpl::AbandonRequest() {
+  submission = THiscoreSubmission();
+  // A new form lets the running transfer go at once.
+  http.Begin(serverUrl, true, "");
+}
+
 void THiscoreImpl::BeginForm(const char* action, bool gameFirst) {
   // The request before is abandoned: its reply is never read.
-  submission = THiscoreSubmission();
-  http.Begin(serverUrl, true, "");
+  AbandonRequest();
   http.AddField("lang", language);
   http.AddField("ver", kProtocolVersion);
   if (gameFirst) {
@@ -607,6 +612,8 @@ bool TZtHiscores::StartMedals(const char* medalList, const char* accountName, co
   SubmissionSent(std::move(submission), accountName, realPassword, remember);
   return true;
 }
+
+void TZtHiscores::AbandonRequest() { m_impl->AbandonRequest(); }
 
 bool TZtHiscores::HasServer() const {
   return m_impl->serverLibrary.IsLoaded() || m_impl->serverUrl.NotEmpty();
