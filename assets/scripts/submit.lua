@@ -10,11 +10,14 @@ dofile("scripts/scorestyle.lua")
 SetState("blockfullscreen", "1")
 local left = kHAlignLeft + kVAlignCenter
 
-local function Field(name, x, y, password)
+-- utf8: the field takes letters beyond ASCII. The name to show takes them
+-- as typed, and Send names the one the server does not take, as it does
+-- for a name that came filled in; an account name is ASCII only.
+local function Field(name, x, y, password, utf8)
   return Window{ name = name .. "well", x = x, y = y, w = 260, h = 32,
     Bitmap{ name = "well", x = 0, y = 0, image = "images/scores/field.png" },
     TextEdit{ name = name, x = 8, y = 2, w = 244, h = 28, label = "#", password = password, length = 32,
-      utf8 = false, font = { "__DEFAULT", 18, gScoreWhite }, flags = left } }
+      utf8 = utf8 == true, font = { "__DEFAULT", 18, gScoreWhite }, flags = left } }
 end
 
 local remember = false
@@ -42,7 +45,7 @@ MakeDialog{
     ScoreLabel("score", 0, 50, 520, 28, "#", 18, gScoreGrey),
     Window{ name = "entry", x = 0, y = 80, w = 520, h = 260,
       ScoreLabel("namelabel", 30, 6, 190, 32, "SUBMIT_NAME", 18, gScoreWhite, left),
-      Field("nameedit", 230, 6),
+      Field("nameedit", 230, 6, false, true),
       ScoreLabel("accountlabel", 30, 50, 190, 32, "SUBMIT_ACCOUNT", 18, gScoreWhite, left),
       Field("accountedit", 230, 50),
       ScoreLabel("passlabel", 30, 94, 190, 32, "SUBMIT_PASSWORD", 18, gScoreWhite, left),
@@ -56,7 +59,11 @@ MakeDialog{
       ScoreLabel("rememberlabel", 280, 138, 210, 32, "SUBMIT_REMEMBER", 16, gScoreGrey, left),
       ScoreButton("submittoserver", 30, 180, "SUBMIT_SEND", Send),
       ScoreButton("cancel", 270, 180, "SUBMIT_CANCEL", function() CloseWindow("cancel") end, true) },
-    ScoreLabel("submitconnect", 0, 150, 520, 60, "SUBMIT_CONNECTING", 22, gScoreWhite),
+    -- The waiting view; its Cancel stops waiting and brings the form back.
+    -- Esc presses it, as Cancel on the entry view.
+    Window{ name = "submitconnect", x = 0, y = 80, w = 520, h = 260,
+      ScoreLabel("connecting", 0, 70, 520, 60, "SUBMIT_CONNECTING", 22, gScoreWhite),
+      ScoreButton("stopwaiting", 150, 180, "SUBMIT_CANCEL", function() StopWaiting() end, true) },
     ScoreLabel("submiterror", 30, 100, 460, 140, "#", 18, gScoreWhite),
     -- The error view's way back: Esc presses it, as Cancel on the entry view.
     ScoreButton("submiterrorok", 150, 260, "SUBMIT_OK", function() SwitchModes(false) end, true),

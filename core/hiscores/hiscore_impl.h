@@ -80,6 +80,8 @@ class THiscoreImpl {
   // "settings.xml" (language, default error text) and the server URL of
   // "user:hiscoreserver.txt".
   void ReadServerSettings();
+  // Lets the running request go; its reply is never read.
+  void AbandonRequest();
   // Abandons the running request and begins a form: "lang", "ver", then
   // "action" and "game" (submissions name the game first).
   void BeginForm(const char* action, bool gameFirst);
@@ -123,6 +125,11 @@ enum class EXmlShape { kWithin, kTooDeep, kTooManyAttributes };
 // more than attributeLimit attributes, counted as TinyXML will meet them
 // (MeasureXml); the walk itself is linear and does not recurse.
 EXmlShape XmlShapeOf(const TString& text, int nestingLimit, int attributeLimit);
+
+// What the player reads when the server answered a request with an HTTP
+// error status: that status, and the message or protocol error a hiscore
+// reply in the body gives (cleaned and cut as a refusal's), if any.
+TString ServerErrorText(int32_t status, const TString& body);
 
 // Where hiscore requests may go: https: anywhere, http: only to this
 // computer (localhost, 127.x.x.x, [::1]), for a local test server. The form

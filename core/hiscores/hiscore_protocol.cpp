@@ -23,6 +23,8 @@ constexpr const char* kUnableToConnect = "Unable to connect to server. Please tr
 constexpr const char* kServerRefused = "The server refused the request.";
 constexpr const char* kReplyUnreadable = "The server's answer could not be read. Please try again later.";
 constexpr const char* kServerRefusedWith = "The server refused the request: %s";
+constexpr const char* kServerError = "The server answered with an error (HTTP %d). Please try again later.";
+constexpr const char* kServerErrorWith = "The server answered with an error (HTTP %d): %s";
 // The most of a server's own text that is shown: a sentence or two fits the
 // screens' panels, and a reply can hold a megabyte of it.
 constexpr int32_t kMaxServerTextChars = 120;
@@ -232,10 +234,15 @@ void THiscoreImpl::ReadServerSettings() {
   serverUrl = TString::FromBytes(url.data() + first, last - first + 1);
 }
 
+void THiscoreImpl::AbandonRequest() {
+  submission = THiscoreSubmission();
+  // A new form lets the running transfer go at once.
+  http.Begin(serverUrl, true, "");
+}
+
 void THiscoreImpl::BeginForm(const char* action, bool gameFirst) {
   // The request before is abandoned: its reply is never read.
-  submission = THiscoreSubmission();
-  http.Begin(serverUrl, true, "");
+  AbandonRequest();
   http.AddField("lang", language);
   http.AddField("ver", kProtocolVersion);
   if (gameFirst) {
@@ -259,9 +266,11 @@ void THiscoreImpl::StartHttp() {
   http.Start(kHttpNoCacheWrite);
 }
 
-const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const TString& text) {
-  serverMessage = TString();
-  replyUnreadable = false;
+namespace {
+
+// The "hiscore" root of a reply, parsed within the reply limits; null when
+// the text is refused for its size or shape, or is not a hiscore reply.
+const TiXmlElement* HiscoreRoot(TiXmlDocument& document, const TString& text) {
   // The server library's replies come without the transfer's size limit.
   const size_t bytes = static_cast<size_t>(text.ByteLength());
   if (bytes > kMaxHiscoreReplyBytes) {
@@ -275,7 +284,32 @@ const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const T
     }
   }
   const TiXmlElement* root = document.RootElement();
-  if (root == nullptr || root->ValueStr() != "hiscore") {
+  return root != nullptr && root->ValueStr() == "hiscore" ? root : nullptr;
+}
+
+}  // namespace
+
+TString ServerErrorText(int32_t status, const TString& body) {
+  TString said;
+  TiXmlDocument document;
+  if (const TiXmlElement* root = body.NotEmpty() ? HiscoreRoot(document, body) : nullptr) {
+    const TiXmlElement* message = root->FirstChildElement("message");
+    if (message == nullptr) {
+      message = root->FirstChildElement("protocolError");
+    }
+    if (message != nullptr) {
+      said = ShownServerText(ElementText(*message));
+    }
+  }
+  LogFormat("HiScore: the server answered HTTP status %d: %s", status, said);
+  return said.IsEmpty() ? TString::Format(kServerError, status) : TString::Format(kServerErrorWith, status, said.CStr());
+}
+
+const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const TString& text) {
+  serverMessage = TString();
+  replyUnreadable = false;
+  const TiXmlElement* root = HiscoreRoot(document, text);
+  if (root == nullptr) {
     LogWrite("HiScore XML parsing error!");
     replyUnreadable = true;
     return nullptr;
@@ -579,6 +613,8 @@ bool TZtHiscores::StartMedals(const char* medalList, const char* accountName, co
   return true;
 }
 
+void TZtHiscores::AbandonRequest() { m_impl->AbandonRequest(); }
+
 bool TZtHiscores::HasServer() const {
   return m_impl->serverLibrary.IsLoaded() || m_impl->serverUrl.NotEmpty();
 }
@@ -594,7 +630,11 @@ int32_t TZtHiscores::PollResponse(TString* message, bool* qualified) {
     return kPollWaiting;
   }
   if (status != kHttpComplete) {
-    shown = fallback;
+    TString body;
+    const int32_t errorStatus = library ? 0 : impl.http.GetErrorStatus(&body);
+    // The server answered, with an error: saying it could not be reached
+    // would be false.
+    shown = errorStatus != 0 && impl.defaultErrorText.IsEmpty() ? ServerErrorText(errorStatus, body) : fallback;
     return kPollFailed;
   }
   if (library) {

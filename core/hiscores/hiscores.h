@@ -105,6 +105,10 @@ class TZtHiscores {
   // medalList: <medal> elements as the client builds them.
   bool SubmitMedals(const char* medalList, const char* accountName, const char* password, bool remember);
 
+  // Lets the running request go: its transfer stops, and its reply is never
+  // read nor applied (a later poll answers failed).
+  void AbandonRequest();
+
   enum EPollResult : int32_t { kPollDone = 0, kPollWaiting = 1, kPollFailed = 2 };
   // Done: the reply was accepted and applied (a submission's qualified
   // output says whether the score entered the server's table). Failed: the

@@ -81,6 +81,7 @@ TServerSubmit::TServerSubmit() {
   client = SessionHiscores();
   if (lua_State* L = ScreenLuaState()) {
     RE50::BindWindowMember(L, "SubmitToServer", this, &TServerSubmit::SubmitToServer);
+    RE50::BindWindowMember(L, "StopWaiting", this, &TServerSubmit::StopWaiting);
   }
 }
 
@@ -111,7 +112,20 @@ void TServerSubmit::SubmitToServer(TString userName, TString account, TString pa
     ShowFailure(NotSentText(refusal, sentName, medals));
     return;
   }
+  waiting = true;
   StartAnimation(kPollPeriodMs, RE50::TAnimTask::kPeriodRestart);
+}
+
+void TServerSubmit::StopWaiting() {
+  if (!waiting) {
+    return;
+  }
+  waiting = false;
+  if (client != nullptr) {
+    client->AbandonRequest();
+  }
+  RunScreenLua(TString::Format("SwitchModes(%s)", "false"));
+  RedrawScreen();
 }
 
 TString TServerSubmit::NotSentText(int32_t refusal, const TString& name, bool medals) {
@@ -175,7 +189,7 @@ bool TServerSubmit::OnMessage(RE50::TMessage* message) {
 }
 
 bool TServerSubmit::OnTaskAnimate() {
-  if (client == nullptr) {
+  if (client == nullptr || !waiting) {
     return false;
   }
   TString error;
@@ -184,6 +198,7 @@ bool TServerSubmit::OnTaskAnimate() {
   if (result == RE50::TZtHiscores::kPollWaiting) {
     return true;
   }
+  waiting = false;
   if (result == RE50::TZtHiscores::kPollFailed) {
     ShowFailure(error);
     return false;

@@ -18,7 +18,8 @@ class TZtHiscores;
 // dialog polls the hiscore client every 20 ms: a failure shows
 // "submiterror" with the client's text (as does a submission the client
 // refuses to start), a success sets the Lua global
-// gReturnValue to 'qualified' or 'success' and closes the dialog.
+// gReturnValue to 'qualified' or 'success' and closes the dialog. The
+// script's StopWaiting abandons the request and shows the form again.
 class TServerSubmit : public RE50::TWindow {
  public:
   RE50_WINDOW_CLASS(TServerSubmit, TWindow)
@@ -35,6 +36,9 @@ class TServerSubmit : public RE50::TWindow {
   // The Lua function: starts the submission and the polling.
   void SubmitToServer(RE50::TString userName, RE50::TString account, RE50::TString password, bool remember,
                       bool medals);
+  // The Lua function of the waiting view's Cancel: the request is
+  // abandoned, nothing is polled any more and the form is back.
+  void StopWaiting();
 
  private:
   // Shows the submit button while either edit holds text.
@@ -47,6 +51,8 @@ class TServerSubmit : public RE50::TWindow {
   static RE50::TString NotSentText(int32_t refusal, const RE50::TString& name, bool medals);
 
   RE50::TZtHiscores* client = nullptr;
+  // A request is on its way and polled.
+  bool waiting = false;
 };
 
 // The Lua text that sets the submission script's globals gNameEdit,

@@ -119,6 +119,10 @@ void THttpRequest::RunRequest() {
   THttpTransferResult outcome = RunHttpTransfer(transfer, released);
 
   int32_t finalStatus = StatusOf(outcome, *this);
+  if (outcome.outcome == EHttpOutcome::HttpError && !outcome.redirectRefused) {
+    errorStatus = static_cast<int32_t>(outcome.httpCode);
+    errorBody = std::move(outcome.body);
+  }
   if (finalStatus == kHttpComplete) {
     if (outputFile.empty()) {
       result = std::move(outcome.body);
@@ -194,6 +198,16 @@ const char* TSimpleHttp::GetResult() const {
     return nullptr;
   }
   return m_request->result.c_str();
+}
+
+int32_t TSimpleHttp::GetErrorStatus(TString* body) const {
+  if (!m_request || m_request->status.load(std::memory_order_acquire) != kHttpFailed) {
+    return 0;
+  }
+  if (body != nullptr) {
+    *body = TString::FromBytes(m_request->errorBody.data(), m_request->errorBody.size());
+  }
+  return m_request->errorStatus;
 }
 
 TString UrlEncode(const TString& value) {

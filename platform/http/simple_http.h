@@ -41,6 +41,11 @@ class THttpRequest {
 
   // The body received; only read by the owner after it has seen status 1.
   std::string result;
+  // When the server answered with an error status: that status and the
+  // body it kept (see THttpTransfer); read by the owner after it has seen
+  // status 2.
+  int32_t errorStatus = 0;
+  std::string errorBody;
   // Set by the owner when it no longer needs the request: the transfer
   // stops at once.
   std::atomic<bool> released{false};
@@ -81,6 +86,12 @@ class TSimpleHttp {
   // kept in memory; null otherwise. Valid until the next Begin, Start or the
   // destruction.
   const char* GetResult() const;
+  // When the current request failed because the server answered with an
+  // HTTP error status: that status (404, 503, ...), and in body, when given,
+  // what the reply said (empty unless it announced a length of at most
+  // kMaxErrorBodyBytes). 0 when the request did not fail so, is running or
+  // there is none: no server answered, or it answered well.
+  int32_t GetErrorStatus(TString* body = nullptr) const;
 
  private:
   void Release();

@@ -33,6 +33,7 @@
 #include "platform/platform.h"
 #include "tests/support/program_input.h"
 #include "tests/support/program_screens.h"
+#include "tests/support/program_steps.h"
 #include "tests/support/staged_game.h"
 
 namespace {
@@ -289,6 +290,82 @@ TEST_F(GameProgramTest, LosingTheFocusShowsThePauseAtOnce) {
   EXPECT_EQ(gFocus.phase, 3);
   EXPECT_EQ(gFocus.topInBackground, "paused");
   EXPECT_EQ(gFocus.framesBack, gFocus.framesInBackground + 1) << "the paused frame was drawn in the background";
+}
+
+// The score submission's name in the program: a letter beyond ASCII typed
+// through SDL's text input stays as typed, and Send names the one the
+// server does not take, as it does for a name that came filled in.
+struct TSubmitRun {
+  std::string typed;
+  std::string refusal;
+  bool refusalShown = false;
+};
+TSubmitRun gSubmit;
+RE50::TProgramSteps gSubmitSteps(600);
+
+std::string TextOnTop(const char* name) {
+  auto* text = RE50::WindowCast<RE50::TText>(RE50::FindOnTop(name));
+  return text != nullptr ? text->GetText().CStr() : "";
+}
+
+bool ActiveOnTop(const char* name) {
+  RE50::TWindow* window = RE50::FindOnTop(name);
+  return window != nullptr && window->IsActive();
+}
+
+void SubmitUpdate(float elapsedSeconds) {
+  OnGameUpdate(elapsedSeconds);
+  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+    popups->ClosePopup(1);
+  }
+  switch (gSubmitSteps.Advance()) {
+    case RE50::TProgramSteps::TAdvance::kTimedOut:
+      ADD_FAILURE() << "waited in vain for " << gSubmitSteps.WaitingFor();
+      RE50::PostQuit(3);
+      break;
+    case RE50::TProgramSteps::TAdvance::kFinished:
+      RE50::PostQuit(0);
+      break;
+    default:
+      break;
+  }
+}
+
+TEST_F(GameProgramTest, ALetterTypedInTheSubmissionsNameStaysAndSendNamesIt) {
+  gSubmit = TSubmitRun();
+  gSubmitSteps.Set({
+      {"the title menu", [] { return RE50::OnScreen("mainmenu") && ActiveOnTop("hiscores"); },
+       [] {
+         GetGameSession()->CreateNewUser("Ann");
+         GetGameSession()->LogHighScore(4200, false, false);
+         RE50::ClickWindow(RE50::FindOnTop("hiscores"));
+       }},
+      {"the hiscore screen", [] { return ActiveOnTop("submit"); },
+       [] { RE50::ClickWindow(RE50::FindOnTop("submit")); }},
+      {"the submission dialog", [] { return ActiveOnTop("nameedit"); },
+       [] {
+         RE50::ClickWindow(RE50::FindOnTop("nameedit"));
+         RE50::TypeThroughQueue("Zo");
+         RE50::TypeThroughQueue("\xc3\xab");  // ë
+       }},
+      {"the name typed", [] { return TextOnTop("nameedit").find("Zo") != std::string::npos; },
+       [] {
+         gSubmit.typed = TextOnTop("nameedit");
+         RE50::ClickWindow(RE50::FindOnTop("submittoserver"));
+       }},
+      {"the refusal", [] { return ActiveOnTop("submiterror"); },
+       [] {
+         gSubmit.refusalShown = true;
+         gSubmit.refusal = TextOnTop("submiterror");
+       }},
+  });
+  // A server is named; nothing reaches it.
+  std::filesystem::create_directories(GameDataFolder());
+  std::ofstream(GameDataFolder() / "hiscoreserver.txt") << "http://127.0.0.1:9/go/hiscore\n";
+  EXPECT_EQ(RunGame({.update = &SubmitUpdate}), 0);
+  EXPECT_EQ(gSubmit.typed, "AnnZo\xc3\xab");
+  EXPECT_TRUE(gSubmit.refusalShown);
+  EXPECT_EQ(gSubmit.refusal, "Nothing was sent: the server does not take the letter \"\xc3\xab\" (U+00EB) in a name.");
 }
 
 }  // namespace

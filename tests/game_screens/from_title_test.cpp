@@ -16,6 +16,7 @@
 #include "game/screens/score_submit.h"
 #include "game/entry/game_callbacks.h"
 #include "game/session/game_session.h"
+#include "platform/host/http/http_library.h"
 #include "tests/front_door/front_door_fixture.h"
 #include "tests/game_screens/screens_fixture.h"
 #include "tests/support/hiscore_test_server.h"
@@ -60,6 +61,16 @@ class FromTitleTest : public FrontDoorTest {
     ASSERT_TRUE(FramesUntil([&] { return FindAs<THiscore>("hiscores") != nullptr; })) << LogText();
     ClickOn("submit");
     ASSERT_TRUE(FramesUntil([&] { return FindAs<TServerSubmit>("submitdialog") != nullptr; })) << LogText();
+  }
+
+  // Esc as the platform hands it to the game: down, its character, up.
+  static void PressEscape() {
+    for (int32_t type : {kEventKeyDown, kEventChar, kEventKeyUp}) {
+      TEvent event;
+      event.type = type;
+      event.code = kKeyEscape;
+      OnSystemEvent(&event);
+    }
   }
 
   THiscoreTestServer server_;
@@ -200,18 +211,38 @@ TEST_F(FromTitleTest, EscapeOnTheSubmissionsErrorViewClosesThatView) {
   ClickOn("submittoserver");
   ASSERT_TRUE(Until([&] { return Shown(Find("submiterror")); })) << LogText();
   ASSERT_FALSE(Shown(Find("entry")));
-  // The key as the platform hands it to the game.
-  for (int32_t type : {kEventKeyDown, kEventChar, kEventKeyUp}) {
-    TEvent event;
-    event.type = type;
-    event.code = kKeyEscape;
-    OnSystemEvent(&event);
-  }
+  PressEscape();
   Frames(2);
   ASSERT_NE(FindAs<TServerSubmit>("submitdialog"), nullptr) << "the dialog stays";
   EXPECT_FALSE(Shown(Find("submiterror")));
   EXPECT_FALSE(Shown(Find("submiterrorok")));
   EXPECT_TRUE(Shown(Find("entry")));
+}
+
+// Escape on the submission's waiting view presses its Cancel, as the view on
+// top goes first (before, the key went to the display and left full
+// screen): the request is let go, the form is back and the dialog stays.
+TEST_F(FromTitleTest, EscapeOnTheSubmissionsWaitingViewStopsWaiting) {
+  // A server that never ends its answer: the dialog waits for it.
+  const std::string line = "http://127.0.0.1:" + std::to_string(server_.Port()) + "/stall\n";
+  ASSERT_TRUE(WriteFileReplacing("user:hiscoreserver.txt", line.data(), line.size()));
+  OpenSubmissionWithAScore();
+  if (HasFatalFailure()) return;
+  ClickOn("submittoserver");
+  ASSERT_TRUE(Shown(Find("submitconnect")));
+  ASSERT_TRUE(Shown(Find("stopwaiting")));
+  ASSERT_GT(RunningHttpWorkers(), 0u);
+  PressEscape();
+  Frames(2);
+  ASSERT_NE(FindAs<TServerSubmit>("submitdialog"), nullptr) << "the dialog stays";
+  EXPECT_FALSE(Shown(Find("submitconnect")));
+  EXPECT_TRUE(Shown(Find("entry")));
+  EXPECT_FALSE(Shown(Find("submiterror")));
+  EXPECT_TRUE(Until([] { return RunningHttpWorkers() == 0; })) << "the request was let go";
+  // Frames later nothing of the abandoned request comes back.
+  Frames(20);
+  EXPECT_TRUE(Shown(Find("entry")));
+  EXPECT_FALSE(Shown(Find("submiterror")));
 }
 
 // The display keys are letters of a name: typed in the submission's fields

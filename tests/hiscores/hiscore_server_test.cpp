@@ -320,6 +320,68 @@ TEST_F(HiscoreServerTest, RejectedRepliesShowTheirText) {
   EXPECT_TRUE(hiscores->GetUserScore(TZtHiscores::kBestUnsent, &score, nullptr, nullptr)) << "nothing was marked";
 }
 
+// A server that answers with an HTTP error status answered: the player reads
+// that status, with the message of a hiscore reply in the body (cleaned and
+// cut as a refusal's), for every kind of request; never that it could not
+// be reached. (The game's own failure text, when set, still stands: see the
+// engine test of the settings file.)
+TEST_F(HiscoreServerTest, ErrorStatusesSayTheServerAnswered) {
+  StartServer();
+  auto hiscores = Make();
+  hiscores->LogScore(300, true, "");
+  const std::string longReason = "Too many requests from this address " + std::string(300, 'x');
+  const std::string longShown =
+      "The server answered with an error (HTTP 429): " + longReason.substr(0, 120) + "\u2026";
+  const std::vector<std::function<void(const std::string&, int)>> requests = {
+      [&](const std::string& reply, int status) {
+        server_.Queue(reply, status);
+        hiscores->RequestCategoryInformation();
+      },
+      [&](const std::string& reply, int status) {
+        hiscores->RequestCategoryInformation();
+        Poll(*hiscores);
+        server_.Queue(reply, status);
+        hiscores->RequestScores(-1);
+      },
+      [&](const std::string& reply, int status) {
+        server_.Queue(reply, status);
+        EXPECT_TRUE(hiscores->SubmitForUser("annie", "pw", false, TZtHiscores::kSubmitScore));
+      },
+  };
+  struct TCase {
+    int status;
+    std::string reply;
+    std::string shown;
+  };
+  const TCase cases[] = {
+      {503, "<hiscore><message>Down for\n\trepairs</message></hiscore>",
+       "The server answered with an error (HTTP 503): Down for repairs"},
+      {500, "<hiscore><protocolError>bad \x1b[31mform\xe2\x80\xae</protocolError></hiscore>",
+       "The server answered with an error (HTTP 500): bad [31mform"},
+      {429, "<hiscore><protocolError>" + longReason + "</protocolError></hiscore>", longShown},
+      {404, "<html>no such page</html>", "The server answered with an error (HTTP 404). Please try again later."},
+      {502, "", "The server answered with an error (HTTP 502). Please try again later."},
+      {503, "<hiscore><message> </message></hiscore>",
+       "The server answered with an error (HTTP 503). Please try again later."},
+      // A body longer than the client keeps of an error reply: the status
+      // alone.
+      {503, "<hiscore><message>" + std::string(20000, 'y') + "</message></hiscore>",
+       "The server answered with an error (HTTP 503). Please try again later."},
+  };
+  for (const TCase& test : cases) {
+    for (size_t kind = 0; kind < requests.size(); ++kind) {
+      requests[kind](test.reply, test.status);
+      const TPoll poll = Poll(*hiscores);
+      EXPECT_EQ(poll.result, TZtHiscores::kPollFailed) << test.reply << " kind " << kind;
+      EXPECT_EQ(poll.message, test.shown) << test.status << " kind " << kind;
+    }
+  }
+  EXPECT_TRUE(Contains(Log(), "HiScore: the server answered HTTP status 503: Down for repairs")) << Log();
+  int32_t score = 0;
+  EXPECT_TRUE(hiscores->GetUserScore(TZtHiscores::kBestUnsent, &score, nullptr, nullptr)) << "nothing was marked";
+
+}
+
 TEST_F(HiscoreServerTest, AScoreWithMedalsQualifies) {
   StartServer();
   auto hiscores = Make();

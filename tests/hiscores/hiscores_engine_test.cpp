@@ -91,21 +91,33 @@ TEST_F(HiscoresEngineTest, TheSettingsFileAndTheServerFileShapeRequests) {
   ASSERT_TRUE(server.Start((ProgramFolder() / "server").string(), "c2VjcmV0ak3N"));
   WriteFile(UserFolder() / "hiscoreserver.txt", server.Url() + "\n");
   int32_t result = -1;
+  // The game's own failure text stands also for a server that answers with
+  // an error status.
+  std::string errorShown;
   GameRecord() = TGameRecord();
   GameRecord().onInit = [&] {
     TZtHiscores hiscores(true);
     hiscores.SetOption(TZtHiscores::kOptionLanguage, "fr");
+    const auto poll = [&](TString* message) {
+      const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+      do {
+        result = hiscores.PollResponse(message, nullptr);
+        PlatformSleep(5);
+      } while (result == TZtHiscores::kPollWaiting && Clock::now() < deadline);
+    };
+    server.Queue("<hiscore><message>Down for repairs</message></hiscore>", 503);
     hiscores.RequestCategoryInformation();
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-    do {
-      result = hiscores.PollResponse(nullptr, nullptr);
-      PlatformSleep(5);
-    } while (result == TZtHiscores::kPollWaiting && Clock::now() < deadline);
+    TString message;
+    poll(&message);
+    errorShown = message.CStr();
+    hiscores.RequestCategoryInformation();
+    poll(nullptr);
   };
   ASSERT_EQ(RunEngine(""), 0);
+  EXPECT_EQ(errorShown, "Kein Server");
   EXPECT_EQ(result, TZtHiscores::kPollDone);
   const std::vector<THiscoreRequest> requests = server.Requests();
-  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].Text("field.lang"), "de");
   EXPECT_EQ(requests[0].Text("field.game"), "Vx.M");
 }

@@ -132,9 +132,9 @@ bool THiscoreTestServer::Start(const std::string& folder, const std::string& key
   return server_.Start(certificateFile, keyFile, {"--hiscore-dir", folder, "--hiscore-key", keyText});
 }
 
-void THiscoreTestServer::Queue(const std::string& reply) {
+void THiscoreTestServer::Queue(const std::string& reply, int status) {
   char name[32];
-  std::snprintf(name, sizeof(name), "/queue/%04d.xml", queued_++);
+  std::snprintf(name, sizeof(name), "/queue/%04d-%03d.xml", queued_++, status);
   std::ofstream(folder_ + name, std::ios::binary) << reply;
 }
 

@@ -29,8 +29,9 @@ class THiscoreTestServer {
   std::string Url() const { return server_.Url("/go/hiscore"); }
   int Port() const { return server_.Port(); }
 
-  // The reply to the next request (in the order queued).
-  void Queue(const std::string& reply);
+  // The reply to the next request (in the order queued), with its HTTP
+  // status.
+  void Queue(const std::string& reply, int status = 200);
   // Every request logged so far.
   std::vector<THiscoreRequest> Requests() const;
 

@@ -30,8 +30,10 @@ Paths:
                   DIR/requests.jsonl: "action", "fields" (the names in
                   order), "field.<name>" (each value), "document" (the
                   deciphered text), "errors" (what was wrong). It answers
-                  the oldest file of DIR/queue (removing it), else a
-                  plain reply for the action (a submitted score qualifies).
+                  the oldest file of DIR/queue (removing it) with the
+                  status its name ends in ("0007-503.xml"; 200 without
+                  one), else a plain reply for the action (a submitted
+                  score qualifies).
 
 With --cert FILE --key FILE it speaks TLS.
 """
@@ -127,10 +129,11 @@ class HiscoreServer:
             with open(path, "rb") as reply:
                 body = reply.read()
             os.remove(path)
-            return body
+            stem = os.path.splitext(names[0])[0]
+            return (int(stem.split("-")[1]) if "-" in stem else 200), body
         if errors:
-            return ("<hiscore><protocolError>%s</protocolError></hiscore>" % "; ".join(errors)).encode()
-        return HISCORE_DEFAULT_REPLIES.get(action, "<hiscore/>").encode()
+            return 200, ("<hiscore><protocolError>%s</protocolError></hiscore>" % "; ".join(errors)).encode()
+        return 200, HISCORE_DEFAULT_REPLIES.get(action, "<hiscore/>").encode()
 
     def handle(self, body):
         text = body.decode("utf-8", errors="replace")
@@ -174,7 +177,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.wfile.write(body)
+        except OSError:  # the client stopped reading: its test's business
+            self.close_connection = True
 
     def request_body(self):
         length = int(self.headers.get("Content-Length", "0") or "0")
@@ -230,7 +236,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif name == "echo":
             self.echo()
         elif self.path.split("?", 1)[0] == "/go/hiscore" and self.hiscore is not None:
-            self.reply(200, self.hiscore.handle(self.request_body()), "text/xml")
+            self.reply(*self.hiscore.handle(self.request_body()), "text/xml")
         elif name == "status":
             self.request_body()
             self.reply(int(argument), b"<html>error page</html>", "text/html")
@@ -277,6 +283,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A client that stops reading a reply and goes is what several tests
+        # make on purpose.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 def main():

@@ -45,6 +45,13 @@ void TypeText(const std::string& text) {
   }
 }
 
+void TypeThroughQueue(const std::string& utf8) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  utf8.copy(event.text.text, sizeof(event.text.text) - 1);
+  SDL_PushEvent(&event);
+}
+
 void PressKey(int32_t sdlKey, uint16_t modifiers) {
   for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
     SDL_Event event{};

@@ -16,6 +16,9 @@ void ClickWindow(TWindow* window);
 TWindow* ReadyButton(TWindow* parent, const char* name);
 // Typed characters, one event each.
 void TypeText(const std::string& text);
+// Text typed through SDL's queue as the keyboard's input method sends it
+// (one text event of UTF-8), so the program reads it in its next frame.
+void TypeThroughQueue(const std::string& utf8);
 // A key pressed and released through SDL's queue, as the keyboard sends it
 // (an SDL key code, with SDL's modifiers held), so the program reads it in
 // its next frame.

@@ -274,6 +274,33 @@ TEST_F(HttpTest, FailuresEndInStatusTwoWithTheirLogLine) {
   EXPECT_EQ(Log().find("error page"), std::string::npos) << "an error page is never kept";
 }
 
+// A request that failed because the server answered with an error status
+// keeps that status for its owner, and the body when the reply announced a
+// short one; a page without an end, a refused connection and a good reply
+// have none.
+TEST_F(HttpTest, AnErrorReplyKeepsItsStatusAndAShortBody) {
+  const struct {
+    std::string url;
+    int32_t status;
+    const char* body;
+  } cases[] = {
+      {Url("/status/503"), 503, "<html>error page</html>"},
+      {Url("/status/404"), 404, "<html>error page</html>"},
+      {Url("/endless/500"), 500, ""},
+      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/echo", 0, ""},
+      {Url("/small"), 0, ""},
+  };
+  for (const auto& c : cases) {
+    TSimpleHttp http;
+    http.Begin(c.url.c_str(), true, "");
+    http.Start(kHttpNoCacheWrite);
+    WaitForStatus(http);
+    TString body;
+    EXPECT_EQ(http.GetErrorStatus(&body), c.status) << c.url;
+    EXPECT_STREQ(body.CStr(), c.body) << c.url;
+  }
+}
+
 TEST_F(HttpTest, RedirectsAreFollowedUpToFive) {
   TSimpleHttp http;
   http.Begin(Url("/redirect/5").c_str(), false, "");

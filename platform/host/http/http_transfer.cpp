@@ -40,15 +40,31 @@ bool ShouldStop(const TTransferState& state) {
 bool IsSuccessCode(long code) { return code >= 200 && code < 300; }
 bool IsRedirectCode(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
+// Whether an error reply's body may be taken: it announced its length, and
+// that fits the error limit. One that does not could run for ever.
+bool TakesErrorBody(const TTransferState& state) {
+  curl_off_t announced = -1;
+  state.api->easy_getinfo(state.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  return announced >= 0 && static_cast<size_t>(announced) <= std::min(kMaxErrorBodyBytes, state.maxBodyBytes);
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<TTransferState*>(user);
   const size_t bytes = size * count;
   long code = 0;
   state->api->easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
-  // An error page or a redirect's page is never taken for the body, and
-  // never read on: it could run for ever.
-  if (!IsSuccessCode(code)) {
+  // A redirect's page is never taken for the body, nor an error page that
+  // could run for ever: neither is read on.
+  if (IsRedirectCode(code)) {
     return CURL_WRITEFUNC_ERROR;
+  }
+  if (!IsSuccessCode(code)) {
+    if (!TakesErrorBody(*state) || bytes > kMaxErrorBodyBytes - state->body.size()) {
+      state->body.clear();
+      return CURL_WRITEFUNC_ERROR;
+    }
+    state->body.append(data, bytes);
+    return bytes;
   }
   if (bytes > state->maxBodyBytes - state->body.size()) {
     state->tooLarge = true;
@@ -302,7 +318,10 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
   result.curlCode = code;
   result.tooLarge = state.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
   result.timedOut = code == CURLE_OPERATION_TIMEDOUT && TClock::now() >= state.deadline;
-  const bool stoppedReading = code == CURLE_WRITE_ERROR && !state.tooLarge && !IsSuccessCode(result.httpCode);
+  // An error reply not read to its end (its body refused, or announced
+  // larger than the body limit) is still the server's answer.
+  const bool stoppedReading = result.httpCode != 0 && !IsSuccessCode(result.httpCode) &&
+                              (code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED);
   if (aborted || code == CURLE_ABORTED_BY_CALLBACK) {
     result.outcome = EHttpOutcome::Aborted;
   } else if (code == CURLE_OK && IsSuccessCode(result.httpCode)) {
@@ -310,6 +329,9 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
     result.body = std::move(state.body);
   } else if (code == CURLE_OK || stoppedReading || result.redirectRefused) {
     result.outcome = EHttpOutcome::HttpError;
+    if (code == CURLE_OK && !result.redirectRefused) {
+      result.body = std::move(state.body);
+    }
   } else if (result.httpCode == 0) {
     result.outcome = EHttpOutcome::ConnectionFailed;
   } else {

@@ -18,8 +18,15 @@ namespace RE50 {
 // At most 5 redirects are followed, each checked before it is: the new URL
 // must be https, or plain http to this computer, and a request that went
 // over https never goes on over plain http. 307 and 308 repeat the request
-// with its body; 301, 302 and 303 turn a POST into a GET. A reply outside
-// 2xx is not read further than its first bytes.
+// with its body; 301, 302 and 303 turn a POST into a GET. A redirect's page
+// is not read further than its first bytes, nor is an error reply's (outside
+// 2xx) unless it announces a length of at most kMaxErrorBodyBytes: the
+// server's own words on why it refused are kept, a page that could run for
+// ever is not.
+// The most of an error reply's body that is kept: a server's message and its
+// markup, never a whole site's error page.
+constexpr size_t kMaxErrorBodyBytes = 16 * 1024;
+
 struct THttpTransfer {
   std::string url;
   bool post = false;
@@ -60,7 +67,9 @@ struct THttpTransferResult {
   std::string refusedTarget;
   // Why libcurl could not be loaded or set up (NoLibrary).
   std::string libraryError;
-  // The body of a 2xx reply; an error page is never kept.
+  // The body of a 2xx reply, or of an error reply (HttpError with the
+  // server's status) that announced a length within kMaxErrorBodyBytes and
+  // came whole; else empty.
   std::string body;
 };
 
