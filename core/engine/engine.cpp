@@ -107,8 +107,6 @@ TEngine::TEngine(TPlatform* enginePlatform)
   InstallPlatformHooks();
   portalPort = std::make_unique<TEnginePortalPort>(platform);
   SetPortalHostPort(portalPort.get());
-  // Time the portal host keeps the game paused is no engine time.
-  SetPausedTimeSource(&PortalPausedTime);
 
   uint32_t seed[12];
   for (int i = 0; i < 3; ++i) {
@@ -179,7 +177,6 @@ TEngine::~TEngine() {
   fontManager.reset();
   assetManager.reset();
   platform->Hooks() = TPlatformHooks();
-  SetPausedTimeSource(nullptr);
   SetPortalHostPort(nullptr);
   portalPort.reset();
   // The hook reaches the platform through this engine: a setting written

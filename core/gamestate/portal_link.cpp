@@ -111,6 +111,7 @@ TPortalHostPort* SetPortalHostPort(TPortalHostPort* port) {
 
 void ResetPortalLink() {
   State() = TPortalState();
+  HoldEngineTime(TTimeHold::PortalHost, false);
 }
 
 void SetPortalQwix() {
@@ -332,6 +333,9 @@ void PortalPause() {
   }
   state.portalPaused = true;
   state.pauseStart = TickCount();
+  // Engine time stands still while the host pauses the game (in a portal
+  // flavour, where the paused time is counted).
+  HoldEngineTime(TTimeHold::PortalHost, InFlavour());
   if (!state.ownPause) {
     EnsurePortalClock()->Pause();
     if (TPortalHostPort* port = Port()) {
@@ -348,6 +352,7 @@ void PortalResume() {
   state.portalPaused = false;
   state.pausedTotal += TickCount() - state.pauseStart;
   state.pauseStart = 0;
+  HoldEngineTime(TTimeHold::PortalHost, false);
   if (!state.ownPause) {
     EnsurePortalClock()->Resume();
     if (TPortalHostPort* port = Port()) {
@@ -446,8 +451,7 @@ uint32_t PortalPausedTime() {
   if (!InFlavour()) {
     return 0;
   }
-  // The pause still running counts: engine time stands still during it, and
-  // does not jump back when it ends.
+  // The pause still running counts.
   const uint32_t running = state.portalPaused ? TickCount() - state.pauseStart : 0;
   return state.pausedTotal + running;
 }

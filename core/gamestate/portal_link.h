@@ -76,7 +76,9 @@ bool IsPortalQwix();
 bool IsPortalOrbeno();
 
 // Milliseconds the host has kept the game paused, the pause still running
-// included; 0 outside the Qwix and Orbeno flavours. Engine time subtracts it.
+// included; 0 outside the Qwix and Orbeno flavours. Engine time stands still
+// through the same pauses (the host's pause holds it, TTimeHold::PortalHost),
+// counting once the time that another pause holds it as well.
 uint32_t PortalPausedTime();
 
 }  // namespace RE50

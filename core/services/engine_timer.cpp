@@ -23,14 +23,15 @@ uint32_t MonotonicMilliseconds() {
 
 std::atomic<TMillisecondCounter> gCounter{nullptr};
 std::atomic<uint32_t> gStartTime{0};
-std::atomic<TPausedTimeSource> gPausedTime{nullptr};
-
-// The time pause: whether it holds, the counter reading it began at, and
-// the milliseconds of pauses that have ended. One lock keeps the three
-// together, so no reader sees a pause half begun or ended.
+// The time pause: who holds it (a mask of TTimeHold), the counter reading
+// the present stretch of holding began at, and the milliseconds of the
+// stretches that have ended. Pauses that overlap make one stretch, so no
+// millisecond is taken away twice. One lock keeps the three together, and
+// the counter is read under it: no reader sees a pause half begun or ended,
+// and readings in any threads follow the order they take the lock in.
 struct THold {
   std::mutex lock;
-  bool held = false;
+  uint32_t holders = 0;
   uint32_t since = 0;
   uint32_t total = 0;
 };
@@ -39,12 +40,8 @@ THold& Hold() {
   return hold;
 }
 
-// Milliseconds that engine time has stood still as of the counter reading
-// now (the pause still running counts).
-uint32_t HeldMilliseconds(uint32_t now) {
-  THold& hold = Hold();
-  const std::lock_guard<std::mutex> guard(hold.lock);
-  return hold.total + (hold.held ? now - hold.since : 0u);
+uint32_t HolderBit(TTimeHold holder) {
+  return static_cast<uint32_t>(holder);
 }
 
 // The value a TManualTimer gives the counter.
@@ -69,45 +66,44 @@ uint32_t StartEngineTimer() {
   {
     THold& hold = Hold();
     const std::lock_guard<std::mutex> guard(hold.lock);
-    hold.held = false;
+    hold.holders = 0;
     hold.total = 0;
+    gStartTime.store(start, std::memory_order_release);
   }
-  gStartTime.store(start, std::memory_order_release);
   return start;
 }
 
-void HoldEngineTime(bool hold) {
+void HoldEngineTime(TTimeHold holder, bool hold) {
   THold& state = Hold();
   const std::lock_guard<std::mutex> guard(state.lock);
-  if (hold == state.held) {
+  const uint32_t before = state.holders;
+  state.holders = hold ? before | HolderBit(holder) : before & ~HolderBit(holder);
+  if ((before == 0) == (state.holders == 0)) {
+    // The stretch goes on: another holder holds too, or nothing changed.
     return;
   }
   const uint32_t now = ReadMillisecondCounter();
-  if (hold) {
+  if (before == 0) {
     state.since = now;
   } else {
     state.total += now - state.since;
   }
-  state.held = hold;
 }
 
-bool IsEngineTimeHeld() {
+bool IsEngineTimeHeld(TTimeHold holder) {
   THold& hold = Hold();
   const std::lock_guard<std::mutex> guard(hold.lock);
-  return hold.held;
-}
-
-void SetPausedTimeSource(TPausedTimeSource source) {
-  gPausedTime.store(source, std::memory_order_release);
+  return (hold.holders & HolderBit(holder)) != 0;
 }
 
 uint32_t GetTimer() {
-  const TPausedTimeSource paused = gPausedTime.load(std::memory_order_acquire);
-  const uint32_t pausedTime = paused ? paused() : 0;
+  THold& hold = Hold();
+  const std::lock_guard<std::mutex> guard(hold.lock);
   // One reading serves both: a pause running now takes away exactly the
   // time that passed since it began.
   const uint32_t now = ReadMillisecondCounter();
-  return now - gStartTime.load(std::memory_order_acquire) - pausedTime - HeldMilliseconds(now);
+  const uint32_t held = hold.total + (hold.holders != 0 ? now - hold.since : 0u);
+  return now - gStartTime.load(std::memory_order_acquire) - held;
 }
 
 void PlatformSleep(uint32_t milliseconds) {

@@ -7,7 +7,7 @@ namespace RE50 {
 
 // Engine time moved by hand, for tests: while one exists, the millisecond
 // counter reads its value and engine time counts from counter 0, so GetTimer
-// answers exactly the value set (with no portal pause source installed).
+// answers exactly the value set (while nothing holds engine time).
 // Only one at a time; the destructor puts the real counter back.
 class TManualTimer {
  public:

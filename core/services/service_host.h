@@ -22,16 +22,17 @@ TMillisecondCounter SetMillisecondCounter(TMillisecondCounter counter);
 // created. Answers the counter reading it starts from.
 uint32_t StartEngineTimer();
 
-// Milliseconds that a portal host kept the game paused; GetTimer subtracts
-// them. Null (the default) means none.
-using TPausedTimeSource = uint32_t (*)();
-void SetPausedTimeSource(TPausedTimeSource source);
-
-// The game's own time pause (the framework's Pause key): while it holds,
-// engine time stands still, and when it ends engine time goes on from where
-// it stood. A new start of the engine timer ends it and forgets its time.
-void HoldEngineTime(bool hold);
-bool IsEngineTimeHeld();
+// Who holds engine time still: the game's own pause (the framework's Pause
+// key) and a portal host's pause. While any holds, engine time stands still,
+// and when the last lets go it goes on from where it stood; pauses that
+// overlap count once. A new start of the engine timer ends every hold and
+// forgets its time.
+enum class TTimeHold : uint32_t {
+  PauseKey = 1u << 0,
+  PortalHost = 1u << 1,
+};
+void HoldEngineTime(TTimeHold holder, bool hold);
+bool IsEngineTimeHeld(TTimeHold holder);
 
 // The operations that need the platform's window system. Each default says
 // in the log that no platform provides it yet and answers failure.

@@ -155,7 +155,7 @@ void ShowTimePause(bool held) {
 // The global keys; true when the key was one of them and is used up.
 bool HandleGameKey(int32_t key) {
   if (key == RE50::kKeyPause) {
-    ShowTimePause(RE50::IsEngineTimeHeld());
+    ShowTimePause(RE50::IsEngineTimeHeld(RE50::TTimeHold::PauseKey));
     return true;
   }
   TGameSession* session = GetGameSession();

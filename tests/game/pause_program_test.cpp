@@ -19,9 +19,13 @@
 #include "core/services/service_host.h"
 #include "core/sound/sound_manager.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/slider.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
 #include "game/data/plan_table.h"
+#include "game/board/board_model.h"
+#include "game/board/game_token.h"
+#include "game/board/gameboard.h"
 #include "game/entry/game_callbacks.h"
 #include "game/level/gamescreen.h"
 #include "game/menus/options_window.h"
@@ -49,29 +53,35 @@ constexpr uint32_t kRunLimitMs = 60000;
 THostFramework& Framework() { return GetEngine()->GetPlatform()->Framework(); }
 uint64_t FramesRendered() { return Framework().FramesRendered(); }
 
-// A left click of the mouse in the middle of a rectangle of the game, at the
-// window's point that shows it, through SDL's queue.
-void ClickThroughQueue(const TRect& rect) {
+// The mouse at a point of the game, at the window's point that shows it,
+// through SDL's queue: a move there (the pointer itself goes there too: the
+// game reads where it is), or the left button pressed or let go there.
+void MouseThroughQueue(Uint32 type, TPoint point) {
   const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
-  int32_t x = (rect.left + rect.right) / 2 + offset.x;
-  int32_t y = (rect.top + rect.bottom) / 2 + offset.y;
+  int32_t x = point.x + offset.x;
+  int32_t y = point.y + offset.y;
   Framework().MapToWindow(x, y);
-  // The pointer itself goes there: the game reads where it is.
-  SDL_WarpMouseInWindow(Framework().Window().Handle(), x, y);
-  SDL_Event move{};
-  move.type = SDL_MOUSEMOTION;
-  move.motion.x = x;
-  move.motion.y = y;
-  SDL_PushEvent(&move);
-  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    SDL_Event event{};
-    event.type = type;
+  SDL_Event event{};
+  event.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    SDL_WarpMouseInWindow(Framework().Window().Handle(), x, y);
+    event.motion.x = x;
+    event.motion.y = y;
+  } else {
     event.button.button = SDL_BUTTON_LEFT;
     event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
     event.button.x = x;
     event.button.y = y;
-    SDL_PushEvent(&event);
+  }
+  SDL_PushEvent(&event);
+}
+
+// A left click of the mouse in the middle of a rectangle of the game.
+void ClickThroughQueue(const TRect& rect) {
+  const TPoint middle((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    MouseThroughQueue(type, middle);
   }
 }
 
@@ -101,6 +111,33 @@ TLook LookAt(const std::vector<uint32_t>& pixels) {
   }
   look.brightness = sum / (static_cast<double>(kW) * kH);
   return look;
+}
+
+// The share of the pixels beside the pause's word, inside the dark box it
+// stands on (images/popup/pause-backing.svg, 200 by 64 in the middle), that
+// are the box's colour, and not the screen under it.
+double BackingShare(const std::vector<uint32_t>& pixels) {
+  if (pixels.size() != static_cast<size_t>(kW) * kH) {
+    return 0;
+  }
+  int boxColoured = 0;
+  int looked = 0;
+  for (int32_t y = kH / 2 - 22; y < kH / 2 + 22; ++y) {
+    for (int32_t x = kW / 2 - 90; x < kW / 2 + 90; ++x) {
+      if (std::abs(x - kW / 2) < 60) {
+        continue;  // the word
+      }
+      const uint32_t p = pixels[static_cast<size_t>(y) * kW + x];
+      const int r = static_cast<int>((p >> 16) & 0xff);
+      const int g = static_cast<int>((p >> 8) & 0xff);
+      const int b = static_cast<int>(p & 0xff);
+      ++looked;
+      if (std::abs(r - 0x24) <= 3 && std::abs(g - 0x1a) <= 3 && std::abs(b - 0x2e) <= 3) {
+        ++boxColoured;
+      }
+    }
+  }
+  return static_cast<double>(boxColoured) / looked;
 }
 
 // The share of pixels of two pictures that differ by more than a little in
@@ -305,6 +342,8 @@ TEST_F(PauseProgramTest, AtTheTitleThePauseStopsTimeSaysPausedAndTakesNoInput) {
   const TLook paused = LookAt(run.paused);
   EXPECT_LT(paused.brightness, before.brightness * 0.8) << "the title is dimmed";
   EXPECT_GT(paused.whiteInMiddle, 50) << "the word stands in the middle";
+  EXPECT_GT(BackingShare(run.paused), 0.99) << "on a dark box of its own";
+  EXPECT_LT(BackingShare(run.before), 0.5) << "which the title did not show";
 
   EXPECT_FALSE(run.optionsWhilePaused);
   EXPECT_EQ(run.fullAfterF, run.fullBefore) << "'F' is the game's key and does not reach it";
@@ -317,6 +356,17 @@ TEST_F(PauseProgramTest, AtTheTitleThePauseStopsTimeSaysPausedAndTakesNoInput) {
 }
 
 // --- In a level ---
+
+// From the title, a new player's first level of the first plan, as the plan
+// screen starts it; the run goes on to its phase 1.
+void StartFirstLevel(TRunSteps& run) {
+  if (OnScreen("mainmenu")) {
+    RunLua("CreateNewUser('Ann')");
+    GetGameSession()->SetCurrentLevel(GetPlanTable()->FindPlan("plan1")->LevelNameAt(0));
+    RunLua("SwapToModal('scripts/level.lua')");
+    run.phase = 1;
+  }
+}
 
 struct TLevelRun : TRunSteps {
   uint32_t pausedAt = 0;
@@ -367,14 +417,7 @@ void LevelUpdate(float elapsedSeconds) {
   }
   switch (run.phase) {
     case 0:
-      // A new player's first level of the first plan, as the plan screen
-      // starts it.
-      if (OnScreen("mainmenu")) {
-        RunLua("CreateNewUser('Ann')");
-        GetGameSession()->SetCurrentLevel(GetPlanTable()->FindPlan("plan1")->LevelNameAt(0));
-        RunLua("SwapToModal('scripts/level.lua')");
-        run.phase = 1;
-      }
+      StartFirstLevel(run);
       break;
     case 1:
       // The level's clock has started to run, and no tip covers the level.
@@ -493,6 +536,253 @@ TEST_F(PauseProgramTest, InALevelThePauseHoldsTheClockAndShowsTheLevelsPause) {
   EXPECT_TRUE(run.ownPauseClosedByClick);
   // From where it stood: less than the time since the pause ended has gone.
   EXPECT_GT(run.clockAtEnd, run.clockAtPause - 1000);
+}
+
+// --- A button let go during the pause ---
+
+// The press made before the pause, let go during it, the pause ended, then
+// the bare pointer (no button down) moved: on the board onto a neighbour of
+// the pressed token, on Options along the Music slider's rail.
+struct TLetGoRun : TRunSteps {
+  int waitFrames = 0;
+  int32_t clockAtStart = -1;
+  TRect boardPlace;
+  TPoint pressAt;
+  TPoint letGoAt;
+  TPoint moveTo;
+  // The board.
+  TSlot first{-1, -1};
+  TSlot neighbour{-1, -1};
+  int32_t kindFirst = -1;
+  int32_t kindNeighbour = -1;
+  int32_t scoreBefore = -1;
+  bool selectedBefore = false;
+  bool swapped = false;
+  int32_t scoreAfter = -1;
+  bool heldAfter = true;
+  // The slider.
+  float valueBefore = -1;
+  float volumeBefore = -1;
+  float valueAfter = -1;
+  float volumeAfter = -1;
+};
+TLetGoRun gLetGo;
+
+// The level's board, also under a dialog; null without a level.
+TGameboard* Board() {
+  for (TModalWindow* modal : GetWindowManager(GetEngine())->ModalStack()) {
+    if (auto* board = WindowCast<TGameboard>(modal != nullptr ? modal->FindChild("gameboard") : nullptr)) {
+      return board;
+    }
+  }
+  return nullptr;
+}
+
+int32_t LevelScore() {
+  auto* screen = WindowCast<TGamescreen>(FindOnTop("gamescreen"));
+  return screen != nullptr ? screen->GetScore() : -1;
+}
+
+// The press, where the run makes it: the pointer moved there, the button
+// pressed.
+void Press(TLetGoRun& run) {
+  MouseThroughQueue(SDL_MOUSEMOTION, run.pressAt);
+  MouseThroughQueue(SDL_MOUSEBUTTONDOWN, run.pressAt);
+  run.phase = 10;
+  run.waitFrames = 0;
+}
+
+void EndRun(TRunSteps& run) {
+  run.phase = 9;
+  PostQuit(0);
+}
+
+// The steps both runs share once the press is made: Pause, the button let go
+// (where the pointer has gone meanwhile), Pause again, the bare move. False
+// until the run is at its last step, the frames after the move.
+bool LetGoSteps(TLetGoRun& run) {
+  switch (run.phase) {
+    case 2:
+      PressKey(SDLK_PAUSE);
+      run.phase = 3;
+      return false;
+    case 3:
+      if (Framework().IsPaused()) {
+        MouseThroughQueue(SDL_MOUSEMOTION, run.letGoAt);
+        MouseThroughQueue(SDL_MOUSEBUTTONUP, run.letGoAt);
+        run.waitFrames = 0;
+        run.phase = 4;
+      }
+      return false;
+    case 4:
+      if (++run.waitFrames > 5) {
+        PressKey(SDLK_PAUSE);
+        run.phase = 5;
+        run.waitFrames = 0;
+      }
+      return false;
+    case 5:
+      if (!Framework().IsPaused() && ++run.waitFrames > 5) {
+        MouseThroughQueue(SDL_MOUSEMOTION, run.moveTo);
+        run.phase = 6;
+        run.waitFrames = 0;
+      }
+      return false;
+    case 6:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void BoardLetGoUpdate(float elapsedSeconds) {
+  TLetGoRun& run = gLetGo;
+  if (!StepRun(run, elapsedSeconds, SDL_GetTicks())) {
+    return;
+  }
+  TGameboard* gameboard = Board();
+  switch (run.phase) {
+    case 0:
+      StartFirstLevel(run);
+      break;
+    case 1: {
+      // The level in play (its clock running), its board come to rest in
+      // the window, its tokens settled and no tip over it: a token with a
+      // neighbour to its right, pressed.
+      if (gameboard == nullptr || LevelClock() <= 0) {
+        break;
+      }
+      if (run.clockAtStart < 0) {
+        run.clockAtStart = LevelClock();
+      }
+      const TRect place = gameboard->GetScreenRect();
+      const bool resting = place.left == run.boardPlace.left && place.top == run.boardPlace.top;
+      run.boardPlace = place;
+      if (!resting || !OnScreen("gamescreen") || place.left < 0 || place.right > kW || LevelClock() > run.clockAtStart - 500 ||
+          GetPopupManager()->IsShowing() || (gameboard->Board().GetStatus() & 1) != 0) {
+        break;
+      }
+      TBoardModel& board = gameboard->Board();
+      for (int32_t y = 0; y < TBoardModel::kSize && run.first.x < 0; ++y) {
+        for (int32_t x = 0; x + 1 < TBoardModel::kSize && run.first.x < 0; ++x) {
+          const TGameToken* a = board.TokenAt(x, y);
+          const TGameToken* b = board.TokenAt(x + 1, y);
+          if (a != nullptr && b != nullptr && a->IsSwappable() && b->IsSwappable() && !a->IsBonus() && !b->IsBonus()) {
+            run.first = TSlot{x, y};
+            run.neighbour = TSlot{x + 1, y};
+          }
+        }
+      }
+      if (run.first.x < 0) {
+        break;
+      }
+      const TRect origin = gameboard->GetScreenRect();
+      const TSlot a = board.SlotToScreen(run.first);
+      const TSlot b = board.SlotToScreen(run.neighbour);
+      run.pressAt = TPoint(origin.left + a.x, origin.top + a.y);
+      run.letGoAt = TPoint(origin.left + b.x, origin.top + b.y);
+      run.moveTo = run.letGoAt;
+      run.kindFirst = board.TokenAt(run.first)->GetKind();
+      run.kindNeighbour = board.TokenAt(run.neighbour)->GetKind();
+      run.scoreBefore = LevelScore();
+      Press(run);
+      break;
+    }
+    case 10:
+      // The press has chosen the token.
+      if (gameboard != nullptr && gameboard->Board().GetSelectionState() == kSelectFirst) {
+        run.selectedBefore = true;
+        run.phase = 2;
+      } else if (++run.waitFrames > 100) {
+        run.phase = 2;
+      }
+      break;
+    default:
+      if (LetGoSteps(run) && gameboard != nullptr) {
+        TBoardModel& board = gameboard->Board();
+        run.swapped = run.swapped || board.GetSelectionState() == kSelectSwap ||
+                      board.NextSelectionState() == kSelectSwap ||
+                      board.TokenAt(run.first) == nullptr || board.TokenAt(run.first)->GetKind() != run.kindFirst ||
+                      board.TokenAt(run.neighbour) == nullptr ||
+                      board.TokenAt(run.neighbour)->GetKind() != run.kindNeighbour;
+        if (++run.waitFrames > 60) {
+          run.scoreAfter = LevelScore();
+          run.heldAfter = board.IsMouseHeld();
+          EndRun(run);
+        }
+      }
+      break;
+  }
+}
+
+class PauseLetGoTest : public StagedGameTest {
+ protected:
+  // The game run with the update, fresh, to its end.
+  const TLetGoRun& RunLetGo(void (*update)(float)) {
+    gLetGo = TLetGoRun();
+    EXPECT_EQ(RunGame({.update = update}), 0);
+    return gLetGo;
+  }
+};
+
+TEST_F(PauseLetGoTest, OnTheBoardAButtonLetGoDuringThePauseEndsThePress) {
+  const TLetGoRun& run = RunLetGo(&BoardLetGoUpdate);
+  ASSERT_EQ(run.phase, 9);
+  EXPECT_TRUE(run.selectedBefore) << "the press chose the token";
+  EXPECT_FALSE(run.heldAfter) << "the press ended";
+  EXPECT_FALSE(run.swapped) << "the bare move swapped nothing";
+  EXPECT_EQ(run.scoreAfter, run.scoreBefore);
+}
+
+void SliderLetGoUpdate(float elapsedSeconds) {
+  TLetGoRun& run = gLetGo;
+  if (!StepRun(run, elapsedSeconds, SDL_GetTicks())) {
+    return;
+  }
+  auto* slider = WindowCast<TSlider>(FindOnTop("musiclevelslider"));
+  TSoundManager* sound = TSoundManager::Instance();
+  switch (run.phase) {
+    case 0:
+      if (TWindow* options = OnScreen("mainmenu") ? FindOnTop("options") : nullptr; options != nullptr && run.frames > 20) {
+        ClickThroughQueue(options->GetScreenRect());
+        run.phase = 1;
+      }
+      break;
+    case 1:
+      // Options up: the Music slider pressed a third along its rail (the
+      // knob jumps there and is held).
+      if (slider != nullptr && sound != nullptr && ++run.waitFrames > 10) {
+        const TRect rail = slider->GetScreenRect();
+        const int32_t middle = (rail.top + rail.bottom) / 2;
+        run.pressAt = TPoint(rail.left + (rail.right - rail.left) / 3, middle);
+        run.letGoAt = run.pressAt;
+        run.moveTo = TPoint(rail.right - 4, middle);
+        Press(run);
+      }
+      break;
+    case 10:
+      if (++run.waitFrames > 5 && slider != nullptr && sound != nullptr) {
+        run.valueBefore = slider->GetValue();
+        run.volumeBefore = sound->GetGroupVolume(1);
+        run.phase = 2;
+      }
+      break;
+    default:
+      if (LetGoSteps(run) && ++run.waitFrames > 30) {
+        run.valueAfter = slider != nullptr ? slider->GetValue() : -1;
+        run.volumeAfter = sound != nullptr ? sound->GetGroupVolume(1) : -1;
+        EndRun(run);
+      }
+      break;
+  }
+}
+
+TEST_F(PauseLetGoTest, OnOptionsTheMusicKnobLetGoDuringThePauseStaysPut) {
+  const TLetGoRun& run = RunLetGo(&SliderLetGoUpdate);
+  ASSERT_EQ(run.phase, 9);
+  ASSERT_GE(run.valueBefore, 0.0f);
+  EXPECT_EQ(run.valueAfter, run.valueBefore) << "the knob did not follow the bare pointer";
+  EXPECT_EQ(run.volumeAfter, run.volumeBefore) << "nor did the music's volume";
 }
 
 }  // namespace

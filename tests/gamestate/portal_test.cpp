@@ -257,6 +257,34 @@ TEST_F(PortalTest, HostPausesHoldEngineTimeWithoutAJumpBack) {
   EXPECT_FALSE(IsPortalPaused());
 }
 
+// The host pauses while the Pause key's pause holds, and ends its pause
+// after the key's: engine time stands still through both, never runs
+// backward, and goes on from where it stood once both have ended.
+TEST_F(PortalTest, AHostPauseOverlappingThePauseKeysCountsOnce) {
+  TManualTimer timer(1000);
+  StartLinked([this] {
+    WatchWindowMessages();
+    CreateQwixHandler();
+  });
+  HostSends(7);
+  THostFramework& framework = Platform().Framework();
+  const uint32_t before = GetTimer();
+  framework.TogglePause();
+  ASSERT_TRUE(framework.IsPaused());
+  timer.Advance(100);
+  HostSends(4);
+  timer.Advance(200);
+  EXPECT_EQ(GetTimer(), before);
+  framework.TogglePause();
+  ASSERT_FALSE(framework.IsPaused());
+  timer.Advance(50);
+  EXPECT_EQ(GetTimer(), before) << "the host's pause still holds";
+  HostSends(5);
+  EXPECT_EQ(GetTimer(), before);
+  timer.Advance(10);
+  EXPECT_EQ(GetTimer(), before + 10);
+}
+
 TEST_F(PortalTest, OrbenoNeverPausesAfterACall) {
   StartLinked([] { CreateOrbenoHandler(); });
   PortalGameEnd();

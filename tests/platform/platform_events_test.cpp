@@ -555,31 +555,36 @@ void RecordElapsed(float seconds) {
 // The framework's Pause hot key: off until it is asked for; on, each press
 // stops or restarts the game's time (frame time and engine time), and the
 // game still sees the key. While paused the still picture is drawn, and the
-// player's other input does not reach the game.
+// player's other input does not reach the game. Frame time is read from the
+// test's counter, so each frame's time is known exactly.
 TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndInput) {
   platform_->SetGameCallbacks(nullptr, &RecordElapsed, &RecordEvent, nullptr);
   int sleeps = 0;
   Framework().SetSleep([&sleeps](uint32_t) { ++sleeps; });
+  const uint64_t perMs = SDL_GetPerformanceFrequency() / 1000;
+  uint64_t ticks = SDL_GetPerformanceCounter();
+  Framework().SetCounter([&ticks] { return ticks; });
+  Framework().FrameStep();  // the last frame before the pause
   Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, true));
   Dispatch();
   EXPECT_FALSE(Framework().IsPaused()) << "no hot key asked for";
 
   Framework().SetPauseHotKey(true);
+  ticks += 5 * perMs;
   ExpectEvents("pause", KeyEvent(SDLK_PAUSE, KMOD_NONE, true), {{7, 0x13, 0}});
   ASSERT_TRUE(Framework().IsPaused());
-  EXPECT_TRUE(IsEngineTimeHeld());
+  EXPECT_TRUE(IsEngineTimeHeld(TTimeHold::PauseKey));
   const uint32_t engineTime = GetTimer();
   const uint64_t frames = Framework().FramesRendered();
   Elapsed().clear();
   for (int i = 0; i < 2; ++i) {
-    SDL_Delay(20);
+    ticks += 3000 * perMs;
     Framework().FrameStep();
   }
   EXPECT_EQ(GetTimer(), engineTime) << "engine time stands still";
   EXPECT_EQ(Framework().FramesRendered(), frames + 2) << "the still picture is drawn while paused";
-  // The first paused frame still counts the time up to the key press.
   ASSERT_EQ(Elapsed().size(), 2u) << "the frames move";
-  EXPECT_LT(Elapsed()[0], 0.015f);
+  EXPECT_NEAR(Elapsed()[0], 0.005, 1e-6) << "the first paused frame counts the time up to the key press";
   EXPECT_EQ(Elapsed()[1], 0.0f) << "no time passes while paused";
   EXPECT_EQ(sleeps, 2);
   ExpectEvents("input while paused",
@@ -587,16 +592,58 @@ TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndInput) {
                 ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20), ButtonEvent(SDL_BUTTON_LEFT, false, 1, 10, 20)},
                {});
 
+  ticks += 1000 * perMs;
   Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, true));
   Dispatch();
   ASSERT_FALSE(Framework().IsPaused());
-  EXPECT_FALSE(IsEngineTimeHeld());
+  EXPECT_FALSE(IsEngineTimeHeld(TTimeHold::PauseKey));
   Elapsed().clear();
   const uint64_t framesBack = Framework().FramesRendered();
+  ticks += 7 * perMs;
   Framework().FrameStep();
   EXPECT_EQ(Framework().FramesRendered(), framesBack + 1);
   ASSERT_EQ(Elapsed().size(), 1u);
-  EXPECT_LT(Elapsed()[0], 0.02f) << "the paused span is not frame time";
+  EXPECT_NEAR(Elapsed()[0], 0.007, 1e-6) << "the paused span is not frame time";
+  Framework().SetPauseHotKey(false);
+  Framework().SetCounter([] { return SDL_GetPerformanceCounter(); });
+}
+
+// A key and a button pressed before the Pause key's pause and let go during
+// it: the game is told the releases after the key that ends the pause, the
+// button's where the game last saw the pointer (the pointer's moves during
+// the pause never reached it). A press and its release wholly inside the
+// pause tell it nothing, nor does the release of a key pressed again before
+// the pause ends: that key is still down, and its later release comes as
+// ever.
+TEST_F(PlatformEventsTest, ReleasesDuringThePauseEndTheirPressesAfterIt) {
+  platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
+  Framework().SetSleep([](uint32_t) {});
+  Framework().SetPauseHotKey(true);
+  SDL_Event motion;
+  SDL_zero(motion);
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 50;
+  motion.motion.y = 60;
+  ExpectEvents("pressed before the pause",
+               {KeyEvent(SDLK_a, KMOD_NONE, true), KeyEvent(SDLK_b, KMOD_NONE, true),
+                ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20)},
+               {{7, 0x41, 0}, {7, 0x42, 0}, {1, 0, 0}});
+  ExpectEvents("pause", KeyEvent(SDLK_PAUSE, KMOD_NONE, true), {{7, 0x13, 0}});
+  ASSERT_TRUE(Framework().IsPaused());
+  ExpectEvents("let go during the pause",
+               {motion, ButtonEvent(SDL_BUTTON_LEFT, false, 1, 50, 60), KeyEvent(SDLK_a, KMOD_NONE, false),
+                KeyEvent(SDLK_b, KMOD_NONE, false), KeyEvent(SDLK_b, KMOD_NONE, true),
+                ButtonEvent(SDL_BUTTON_RIGHT, true, 1, 50, 60), ButtonEvent(SDL_BUTTON_RIGHT, false, 1, 50, 60)},
+               {});
+  const std::vector<TEvent> got =
+      ExpectEvents("the pause ends", KeyEvent(SDLK_PAUSE, KMOD_NONE, true), {{7, 0x13, 0}, {8, 0x41, 0}, {3, 0, 0}});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2].x, 10) << "the button lets go where the game saw it pressed";
+  EXPECT_EQ(got[2].y, 20);
+  ExpectEvents("the key held on", KeyEvent(SDLK_b, KMOD_NONE, false), {{8, 0x42, 0}});
+  ExpectEvents("nothing is let go twice",
+               {KeyEvent(SDLK_PAUSE, KMOD_NONE, true), KeyEvent(SDLK_PAUSE, KMOD_NONE, true)},
+               {{7, 0x13, 0}, {7, 0x13, 0}});
   Framework().SetPauseHotKey(false);
 }
 

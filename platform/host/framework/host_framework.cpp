@@ -48,7 +48,8 @@ bool IsPlayerInput(const SDL_Event& event) {
 
 }  // namespace
 
-THostFramework::THostFramework() : sleep_([](uint32_t ms) { SDL_Delay(ms); }) {
+THostFramework::THostFramework()
+    : sleep_([](uint32_t ms) { SDL_Delay(ms); }), counter_([] { return SDL_GetPerformanceCounter(); }) {
   translator_.SetPointMapper([this](int32_t& x, int32_t& y) { MapToBackBuffer(x, y); });
   translator_.SetSink([this](const THostMessage& message) {
     if (callbacks_.message) {
@@ -108,7 +109,7 @@ bool THostFramework::Init() {
   quitEvent_ = first + 1;
   wakeEvent_ = first + 2;
   translator_.SetTimerEventType(timerEvent_);
-  startCounter_ = lastCounter_ = SDL_GetPerformanceCounter();
+  startCounter_ = lastCounter_ = counter_();
   initialised_ = true;
   return true;
 }
@@ -231,7 +232,7 @@ uint32_t THostFramework::FrameWaitMs() const {
   if (lastDrawCounter_ == 0 || !device_.Exists() || deviceLost_ || !active_ || paused_) {
     return 0;
   }
-  const double since = static_cast<double>(SDL_GetPerformanceCounter() - lastDrawCounter_) /
+  const double since = static_cast<double>(counter_() - lastDrawCounter_) /
                        static_cast<double>(SDL_GetPerformanceFrequency());
   if (since >= framePeriod_) {
     return 0;
@@ -372,12 +373,12 @@ void THostFramework::FrameStep() {
 }
 
 void THostFramework::MoveAndRenderFrame() {
-  const uint64_t now = paused_ ? pauseCounter_ : SDL_GetPerformanceCounter();
+  const uint64_t now = paused_ ? pauseCounter_ : counter_();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double time = static_cast<double>(now - startCounter_) / frequency;
   const float elapsed = static_cast<float>(static_cast<double>(now - lastCounter_) / frequency);
   lastCounter_ = now;
-  lastDrawCounter_ = SDL_GetPerformanceCounter();
+  lastDrawCounter_ = counter_();
   device_.BindBackBuffer();
   if (callbacks_.frameMove) {
     callbacks_.frameMove(time, elapsed);
@@ -414,7 +415,7 @@ bool THostFramework::PresentFrame() {
 }
 
 void THostFramework::TogglePause() {
-  const uint64_t now = SDL_GetPerformanceCounter();
+  const uint64_t now = counter_();
   if (!paused_) {
     pauseCounter_ = now;
   } else {
@@ -424,7 +425,7 @@ void THostFramework::TogglePause() {
   }
   paused_ = !paused_;
   // The game's time stands with the frame time.
-  HoldEngineTime(paused_);
+  HoldEngineTime(TTimeHold::PauseKey, paused_);
   if (callbacks_.pauseChanged) {
     callbacks_.pauseChanged();
   }
@@ -483,11 +484,26 @@ bool THostFramework::RunPass() {
   const bool dropped = paused_ && IsPlayerInput(event) && !IsPauseKey(event) && !IsDisplaySwitch(event);
   // A hot key; the game is told of the key after the pause has changed, so
   // it finds the pause as it now stands.
+  bool resumed = false;
   if (pauseHotKey_ && event.type == SDL_KEYDOWN && event.key.repeat == 0 && IsPauseKey(event)) {
     TogglePause();
+    resumed = !paused_;
   }
-  if (!dropped) {
+  if (dropped) {
+    heldInput_.HeldBack(event);
+  } else {
+    heldInput_.Delivered(event);
     translator_.Translate(event);
+  }
+  // What was let go during the pause is let go for the game now: after the
+  // key, whose dialog has gone, so the windows that took the press get the
+  // release, and where the game's pointer stood, so the press ends where it
+  // was made and no later move of the bare pointer drags.
+  if (resumed) {
+    for (const SDL_Event& release : heldInput_.TakeReleases()) {
+      heldInput_.Delivered(release);
+      translator_.Translate(release);
+    }
   }
   if (frameRule_.OnMessage(isTimer)) {
     FrameStep();

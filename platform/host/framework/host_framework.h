@@ -11,6 +11,7 @@
 #include "platform/host/events/event_translator.h"
 #include "platform/host/events/host_message.h"
 #include "platform/host/events/termination_signals.h"
+#include "platform/host/framework/held_input.h"
 #include "platform/host/window/gl_device.h"
 #include "platform/host/window/host_window.h"
 
@@ -147,13 +148,18 @@ class THostFramework {
   // stops and restarts the game's time, the frame time with engine time
   // (HoldEngineTime). While paused the frame step sleeps, then frame-moves
   // with no time passing, and renders the still picture; the player's
-  // input other than the Pause key and Alt+Enter does not reach the game.
+  // input other than the Pause key and Alt+Enter does not reach the game,
+  // but for a release of a key or button pressed before the pause: the
+  // game is told it after the key that ends the pause.
   void SetPauseHotKey(bool on) { pauseHotKey_ = on; }
   bool PauseHotKey() const { return pauseHotKey_; }
   void TogglePause();
   bool IsPaused() const { return paused_; }
   // Replaces the sleeps of an idle frame step and of the frame cap (tests).
   void SetSleep(std::function<void(uint32_t)> sleep) { sleep_ = std::move(sleep); }
+  // Replaces the counter that frame time is read from, in ticks of SDL's
+  // performance frequency (tests).
+  void SetCounter(std::function<uint64_t()> counter) { counter_ = std::move(counter); }
 
   // The pointer in back-buffer pixels, where it is now.
   TPoint CursorPosition();
@@ -194,9 +200,11 @@ class THostFramework {
   THostWindow window_;
   TGlDevice device_;
   THostEventTranslator translator_;
+  THeldInput heldInput_;
   TFrameRule frameRule_;
   TDeviceSettings settings_;
   std::function<void(uint32_t)> sleep_;
+  std::function<uint64_t()> counter_;
   bool initialised_ = false;
   bool creationRequested_ = false;
   bool deviceLost_ = false;
