@@ -165,7 +165,7 @@ void TRichText::Draw(const TVec2& position, float clipHeight, float scale, float
         DrawRun(run, line, penX, baselineY, scale, alpha, false);
       }
     }
-    y += static_cast<float>(lineSpacing_ + line.height) * scale;
+    y += (static_cast<float>(lineSpacing_) + static_cast<float>(line.height)) * scale;
   }
   drawer.Flush();
 }
@@ -298,7 +298,7 @@ TString TRichText::LinkAt(const TPoint& point) const {
         }
       }
     }
-    y += static_cast<float>(lineSpacing_ + line.height);
+    y += static_cast<float>(lineSpacing_) + static_cast<float>(line.height);
   }
   return TString();
 }
@@ -315,7 +315,7 @@ bool TRichText::HighlightLinkAt(const std::optional<TPoint>& point) {
 int32_t TRichText::LinesThatFit(float scale) const {
   float sum = 0.0f;
   for (size_t i = lines_.size(); i > 0; --i) {
-    sum += scale * static_cast<float>(lines_[i - 1]->height + lineSpacing_);
+    sum += scale * (static_cast<float>(lines_[i - 1]->height) + static_cast<float>(lineSpacing_));
     if (sum > static_cast<float>(boxHeight_)) {
       return static_cast<int32_t>(i);
     }

@@ -368,6 +368,11 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
       {"the same word drawn on one line, far past the target's right edge", "font_strings.xml",
        [] { return MarkupStrings("<font size='10000'>" + Letters(351) + "</font>"); },
        [](const TString& f) { return DrawStringsEntry(f, TRichText::kNoWrap); }, kRead},
+      // Markup numbers that overflow, or cost seconds, within the bounds of
+      // their sizes.
+      {"lines padded by 2147483647 pixels, laid out and drawn", "huge_pad_strings.xml",
+       [] { return MarkupStrings("a<br pad='2147483647'>b<br pad='2147483647'>c"); },
+       [](const TString& f) { return DrawStringsEntry(f, 0); }, kRead},
       {"an empty Ogg file in memory", "sounds/empty.ogg", [] { return std::string(); },
        [](const TString& f) { return BuildSoundDataSource(f, false) != nullptr; }, kRefusedWithLog},
       {"a megabyte of empty L3D model records", "models/empty.l3d", [] { return Repeat(std::string("\x2A\x00", 2), 512 * 1024); },

@@ -591,6 +591,38 @@ TEST_F(RichTextTest, MarkupSizesAreBoundedWhenRead) {
   }
 }
 
+// A "br" pad is bounded as the sizes are: above, by the picture's height
+// (past it the lines after are off the picture anyway); below, by the
+// line's own height, so that lines never run upward and the sums of
+// heights, with the line spacing added, stay far inside int32.
+TEST_F(RichTextTest, BreakPadsAreBoundedWhenRead) {
+  const struct {
+    const char* markup;
+    int32_t firstHeight;
+    int32_t total;
+  } cases[] = {
+      {"a<br pad='2147483647'>b<br pad='2147483647'>c", 616, 1248},
+      {"a<br pad='601'>b", 616, 632},
+      {"a<br pad='600'>b", 616, 632},
+      {"a<br pad='5'>b", 21, 37},
+      {"a<br pad='-4'>b", 12, 28},
+      {"a<br pad='-16'>b", 0, 16},
+      {"a<br pad='-200'>b<br pad='-200'>c", 0, 16},
+      {"a<br pad='-2147483648'>b", 0, 16},
+      {"<font size='200'>W<br pad='-200'>W<br pad='-201'>W", 0, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markup);
+    const auto text = Make(c.markup);
+    ASSERT_GE(text->LineCount(), 2);
+    EXPECT_EQ(text->Lines()[0]->height, c.firstHeight);
+    EXPECT_EQ(text->TotalHeight(), c.total);
+    text->SetLineSpacing(2147483000);
+    EXPECT_EQ(text->LinesThatFit(1.0f), text->LineCount());
+    EXPECT_TRUE(text->LinkAt(TPoint(2, 2)).IsEmpty());
+  }
+}
+
 TEST_F(RichTextTest, MissingFontIsLoggedOncePerLayout) {
   TRichText text("abc def", 400, 100, 0, "", 16, TColor(1, 1, 1, 1), nullptr);
   EXPECT_EQ(log.Count("ERROR: FONT missing in text when attempting to render string abc def."), 1);
