@@ -181,6 +181,18 @@ float MarkupOutlineSize(const std::string& value) {
   return size;
 }
 
+// An outline wider than its letters are tall shows as one blot along the
+// line however wide it grows, while each glyph costs the square of its
+// width to draw: the outline is bounded by its run's font size too.
+float OutlineOfSize(float outline, int32_t size) {
+  const float bound = static_cast<float>(std::max(size, 0));
+  if (outline > bound) {
+    LogOnce("Rich text: a markup outline wider than its font's size is drawn at that size");
+    return bound;
+  }
+  return outline;
+}
+
 // A pad taller than the picture shows nothing more: the lines after it are
 // off the picture either way.
 constexpr int32_t kMaxMarkupPad = kMaxMarkupFontSize;
@@ -317,7 +329,7 @@ class TRichText::TLayout {
     run.underline = markup.underline;
     run.linkId = markup.linkId;
     run.linkColor = markup.linkColor;
-    run.outlineSize = markup.outlineSize;
+    run.outlineSize = OutlineOfSize(markup.outlineSize, run.size);
     run.outlineColor = markup.outlineColor;
     run.wide = markup.wide;
     run.fontDepth = markup.fontDepth;

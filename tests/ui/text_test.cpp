@@ -559,7 +559,9 @@ TEST_F(RichTextTest, DeepNestingStaysBalanced) {
 // thousand million would overflow the total height, a huge tab position the
 // pen, an endless outline the line height. Font and outline sizes are
 // bounded further, to what the 800x600 picture can show (600 pixels, 32 for
-// an outline), since drawing costs what they ask.
+// an outline), since drawing costs what they ask; an outline also to its
+// run's font size, past which it shows as one blot (whichever tag came
+// first).
 TEST_F(RichTextTest, MarkupSizesAreBoundedWhenRead) {
   const struct {
     const char* markup;
@@ -573,11 +575,16 @@ TEST_F(RichTextTest, MarkupSizesAreBoundedWhenRead) {
       {"<font size='72'>a", 72, 0.0f},
       {"<font size='-2147483648'>a<br>b", 0, 0.0f},
       {"<tab pos='2000000000'>a<br><tab pos='-2000000000'>b", 16, 0.0f},
-      {"<outline size='1e39' track='wide'>a<br>b<br>c", 16, 32.0f},
-      {"<outline size='10000'>abcde", 16, 32.0f},
-      {"<outline size='32.5'>a", 16, 32.0f},
+      {"<font size='72'><outline size='1e39' track='wide'>a<br>b<br>c", 72, 32.0f},
+      {"<font size='72'><outline size='10000'>abcde", 72, 32.0f},
+      {"<font size='72'><outline size='32.5'>a", 72, 32.0f},
       {"<outline size='3'>a", 16, 3.0f},
       {"<outline size='nan' track='wide'>a", 16, 0.0f},
+      {"<outline size='16'>a", 16, 16.0f},
+      {"<outline size='16.5' track='wide'>a", 16, 16.0f},
+      {"<font size='2'><outline size='32'>word word", 2, 2.0f},
+      {"<outline size='8'><font size='4'>a", 4, 4.0f},
+      {"<font size='0'><outline>a", 0, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.markup);
