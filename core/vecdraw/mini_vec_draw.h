@@ -25,8 +25,9 @@ class TTexture;
 // lines differently, the instance measures where its lines land once it is
 // made and after every device reset (CalibrateText). A shape wholly outside
 // the target (or, on the screen, the clip rectangle) is not scan converted,
-// and one cut by it only in the part that shows (those runs are not cached),
-// so a huge shape costs the pixels it covers there and no more.
+// and one cut by it only in the part that shows (cached under its cut, so
+// that shapes drawn again in one place are converted once), so a huge shape
+// costs the pixels it covers there and no more.
 //
 // Use: set the style fields, SetEffect (origin and target), DrawShape per
 // shape, Flush at the end. Main thread only, inside the renderer's draw
