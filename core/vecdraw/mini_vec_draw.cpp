@@ -286,7 +286,11 @@ void TZtMiniVecDraw::DrawShape(const uint8_t* outline, int32_t x, int32_t y, siz
     if (bounded && (row < visible.top || row >= visible.bottom)) {
       continue;
     }
-    EmitRun(run.start + pixelX, run.end + pixelX, row, TableColor(run.buffer, run.coverage));
+    const int32_t start = run.start + pixelX;
+    const int32_t end = run.end + pixelX;
+    const int32_t shown = bounded ? std::min(end, visible.right) - std::max(start, visible.left) : end - start;
+    sentPixels_ += static_cast<uint64_t>(std::max(shown, 1));
+    EmitRun(start, end, row, TableColor(run.buffer, run.coverage));
   }
 }
 

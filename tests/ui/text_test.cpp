@@ -17,7 +17,9 @@
 #include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
 #include "core/vecdraw/builtin_font.h"
+#include "core/vecdraw/mini_vec_draw.h"
 #include "core/vecdraw/mini_vec_font.h"
+#include "platform/renderer/pixel_texture.h"
 #include "tests/render/render_fixture.h"
 #include "tests/vecdraw/outline_builder.h"
 
@@ -628,6 +630,43 @@ TEST_F(RichTextTest, BreakPadsAreBoundedWhenRead) {
     EXPECT_EQ(text->LinesThatFit(1.0f), text->LineCount());
     EXPECT_TRUE(text->LinkAt(TPoint(2, 2)).IsEmpty());
   }
+}
+
+// One text draws at most sixteen times the pixels of the 800x600 picture:
+// letters stacked in one place by tabs or by pads stop there, while a
+// picture full of small outlined words is drawn whole.
+TEST_F(RichTextTest, ATextDrawsAtMostSixteenPicturesOfPixels) {
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  constexpr uint64_t kBound = 16 * 800 * 600;
+  const struct {
+    std::string markup;
+    bool reachesBound;
+  } cases[] = {
+      {"<font size='200'><outline size='32'>" + repeat("W<tab pos='1'>", 800), true},
+      {"<font size='200'><outline size='32'>" + repeat("W<br pad='-200'>", 800), true},
+      {"<font size='2'><outline size='2'>" + repeat("word ", 20000), false},
+      {"<font size='100'><outline size='4'>" + repeat("abcdefghijklmnopqrstuvwxyz", 4), false},
+  };
+  const std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(800, 600, true, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markup.substr(0, 60));
+    const auto text = Make(c.markup.c_str(), 800, 0, 600);
+    TZtMiniVecDraw& drawer = TZtMiniVecDraw::Instance();
+    const uint64_t before = drawer.SentPixels();
+    text->Draw(TVec2(0.0f, 0.0f), 600.0f, 1.0f, 1.0f, true, target);
+    const uint64_t sent = drawer.SentPixels() - before;
+    if (c.reachesBound) {
+      EXPECT_GE(sent, kBound);
+      EXPECT_LT(sent, kBound + 400 * 400);  // and no further than the glyph that reached it
+    } else {
+      EXPECT_LT(sent, kBound);
+    }
+  }
+  EXPECT_EQ(log.Count("Rich text: a text drawing more than 16 times the picture's pixels is drawn no further"), 1);
 }
 
 TEST_F(RichTextTest, MissingFontIsLoggedOncePerLayout) {
