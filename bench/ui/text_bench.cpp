@@ -2,7 +2,9 @@
 // text with the built-in font, 10,000 string-table lookups with arguments
 // and nested labels, and drawing markup of growing font and outline sizes
 // into an 800x600 target (whose cost must stop following the number once
-// the text no longer fits). No display.
+// the text no longer fits), and markup that stacks letters in one place or
+// outlines tiny letters widely (whose cost must follow what shows). No
+// display.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -67,13 +69,14 @@ BENCHMARK(BM_TenThousandFormats)->Unit(benchmark::kMillisecond);
 
 // One text of the markup drawn cold (no cached glyph runs) into an 800x600
 // target, as the text of a screen-sized window.
-void DrawMarkupCold(benchmark::State& state, const std::string& markup, int32_t flags) {
+void DrawMarkupCold(benchmark::State& state, const std::string& markup, int32_t flags, int32_t width = 800,
+                    int32_t height = 600) {
   TFontManager fonts;
-  TRichText text(markup.c_str(), 800, 600, flags, "", 16, TColor(1, 1, 1, 1), &fonts);
-  const std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(800, 600, true, false);
+  TRichText text(markup.c_str(), width, height, flags, "", 16, TColor(1, 1, 1, 1), &fonts);
+  const std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(width, height, true, false);
   for (auto _ : state) {
     TZtMiniVecDraw::Instance().RunCache().Clear();
-    text.Draw(TVec2(0.0f, 0.0f), 600.0f, 1.0f, 1.0f, true, target);
+    text.Draw(TVec2(0.0f, 0.0f), static_cast<float>(height), 1.0f, 1.0f, true, target);
   }
 }
 
@@ -95,6 +98,34 @@ void BM_DrawFontSize(benchmark::State& state) {
 BENCHMARK(BM_DrawFontSize)
     ->ArgsProduct({{16, 100, 600, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// 800 letters of size 200 in an outline of 32 stacked in one place: by tabs
+// back to the line's start, or by lines padded back up by their height, or
+// by tabs on one line in a 100x100 window that cuts every letter.
+void BM_DrawStackedLetters(benchmark::State& state) {
+  const bool byPads = state.range(0) == 1;
+  const bool cut = state.range(0) == 2;
+  DrawMarkupCold(state, "<font size='200'><outline size='32'>" +
+                            Repeat(byPads ? "W<br pad='-200'>" : "W<tab pos='1'>", 800),
+                 cut ? TRichText::kNoWrap : 0, cut ? 100 : 800, cut ? 100 : 600);
+  state.SetLabel(byPads ? "negative pads" : cut ? "tabs, cut by a 100x100 window" : "tabs");
+}
+BENCHMARK(BM_DrawStackedLetters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 20,000 words of size 2 in an outline of the argument's size (0: none).
+void BM_DrawSmallWordsOutlined(benchmark::State& state) {
+  const std::string words = Repeat("word ", 20000);
+  DrawMarkupCold(state, state.range(0) == 0 ? "<font size='2'>" + words
+                                            : "<font size='2'><outline size='" + std::to_string(state.range(0)) +
+                                                  "'>" + words, 0);
+}
+BENCHMARK(BM_DrawSmallWordsOutlined)->Arg(0)->Arg(2)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace RE50

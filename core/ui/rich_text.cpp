@@ -1,7 +1,9 @@
 #include "core/ui/rich_text.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/log/log.h"
 #include "core/render/renderer.h"
 #include "core/ui/font_manager.h"
 #include "core/vecdraw/mini_vec_draw.h"
@@ -12,6 +14,13 @@ namespace RE50 {
 namespace {
 
 constexpr float kRotationTolerance = 1e-5f;
+
+// What one text may draw: this many times the pixels of the 800x600
+// picture, at its scale. Ordinary text covers part of the picture about
+// once; only glyphs stacked in one place (by tabs or pads) come near, and
+// past the bound they show nothing that is not shown already.
+constexpr double kMaxDrawnPictures = 16.0;
+constexpr double kPicturePixels = 800.0 * 600.0;
 
 // A unit square, drawn at any size through the drawer's two scales for the
 // underline and caret bars. It is static so that its address, which keys
@@ -147,11 +156,14 @@ void TRichText::Draw(const TVec2& position, float clipHeight, float scale, float
   drawer.sine = sine_;
   drawer.SetEffect(base.x, base.y, target);
 
+  const double bound = kMaxDrawnPictures * kPicturePixels * static_cast<double>(scale) * scale;
+  const uint64_t stopAt = drawer.SentPixels() + static_cast<uint64_t>(std::min(bound, 1e18));
+  bool within = true;
   const int32_t firstLine = static_cast<int32_t>(firstVisibleLine_);
   const float fraction = firstVisibleLine_ - static_cast<float>(firstLine);
   float y = static_cast<float>(verticalAnchor_) * positionScale + scale * verticalOffset_ -
             scale * static_cast<float>(size_) * fraction;
-  for (size_t i = static_cast<size_t>(std::max(firstLine, 0)); i < lines_.size(); ++i) {
+  for (size_t i = static_cast<size_t>(std::max(firstLine, 0)); i < lines_.size() && within; ++i) {
     const TTextLine& line = *lines_[i];
     const float test = scale * (y + static_cast<float>(size_));
     if (test >= 0.0f && test <= clipHeight) {
@@ -159,21 +171,26 @@ void TRichText::Draw(const TVec2& position, float clipHeight, float scale, float
       const float baselineY =
           y + scale * (static_cast<float>(line.baseline) / 4.0f + line.wideOutline);
       for (const TTextRun& run : line.runs) {
-        if (run.outlineSize > 0.0f) {
-          DrawRun(run, line, penX, baselineY, scale, alpha, true);
+        within = (run.outlineSize <= 0.0f ||
+                  DrawRun(run, line, penX, baselineY, scale, alpha, true, stopAt)) &&
+                 DrawRun(run, line, penX, baselineY, scale, alpha, false, stopAt);
+        if (!within) {
+          LogOnce(TString::Format("Rich text: a text drawing more than %d times the picture's pixels "
+                                  "is drawn no further",
+                                  static_cast<int32_t>(kMaxDrawnPictures)));
+          break;
         }
-        DrawRun(run, line, penX, baselineY, scale, alpha, false);
       }
     }
-    y += static_cast<float>(lineSpacing_ + line.height) * scale;
+    y += (static_cast<float>(lineSpacing_) + static_cast<float>(line.height)) * scale;
   }
   drawer.Flush();
 }
 
-void TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX, float baselineY,
-                        float scale, float alpha, bool outlinePass) const {
+bool TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX, float baselineY,
+                        float scale, float alpha, bool outlinePass, uint64_t stopAt) const {
   if (run.font == nullptr || run.scale <= 0.0f) {
-    return;
+    return true;
   }
   TZtMiniVecDraw& drawer = TZtMiniVecDraw::Instance();
   const TMiniVecFont& font = *run.font;
@@ -226,6 +243,11 @@ void TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX,
     if (glyph < 0) {
       continue;
     }
+    if (drawer.SentPixels() >= stopAt) {
+      drawer.italic = 0;
+      drawer.pens[0] = 0.0f;
+      return false;
+    }
     int32_t x = 0;
     int32_t y = 0;
     place(pen, baselineY, x, y);
@@ -256,6 +278,7 @@ void TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX,
     const float bottom = baselineY + font.GetDescent() * unit + 0.5f * scale;
     bar(pen, top, std::max(1.0f, 2.0f * scale), bottom - top);
   }
+  return true;
 }
 
 void TRichText::GetBounds(TRect& bounds, float scale) const {
@@ -298,7 +321,7 @@ TString TRichText::LinkAt(const TPoint& point) const {
         }
       }
     }
-    y += static_cast<float>(lineSpacing_ + line.height);
+    y += static_cast<float>(lineSpacing_) + static_cast<float>(line.height);
   }
   return TString();
 }
@@ -315,7 +338,7 @@ bool TRichText::HighlightLinkAt(const std::optional<TPoint>& point) {
 int32_t TRichText::LinesThatFit(float scale) const {
   float sum = 0.0f;
   for (size_t i = lines_.size(); i > 0; --i) {
-    sum += scale * static_cast<float>(lines_[i - 1]->height + lineSpacing_);
+    sum += scale * (static_cast<float>(lines_[i - 1]->height) + static_cast<float>(lineSpacing_));
     if (sum > static_cast<float>(boxHeight_)) {
       return static_cast<int32_t>(i);
     }

@@ -165,8 +165,10 @@ class TRichText {
  private:
   class TLayout;
   void Relayout();
-  void DrawRun(const TTextRun& run, const TTextLine& line, float penX, float baselineY, float scale,
-               float alpha, bool outlinePass) const;
+  // False when the drawer has sent the pixels given (the text's bound)
+  // before the run's end.
+  bool DrawRun(const TTextRun& run, const TTextLine& line, float penX, float baselineY, float scale,
+               float alpha, bool outlinePass, uint64_t stopAt) const;
 
   TString text_;
   std::vector<uint32_t> codes_;  // the text's code points, as laid out

@@ -181,6 +181,32 @@ float MarkupOutlineSize(const std::string& value) {
   return size;
 }
 
+// An outline wider than its letters are tall shows as one blot along the
+// line however wide it grows, while each glyph costs the square of its
+// width to draw: the outline is bounded by its run's font size too.
+float OutlineOfSize(float outline, int32_t size) {
+  const float bound = static_cast<float>(std::max(size, 0));
+  if (outline > bound) {
+    LogOnce("Rich text: a markup outline wider than its font's size is drawn at that size");
+    return bound;
+  }
+  return outline;
+}
+
+// A pad taller than the picture shows nothing more: the lines after it are
+// off the picture either way.
+constexpr int32_t kMaxMarkupPad = kMaxMarkupFontSize;
+
+int32_t MarkupPad(const std::string& value) {
+  const int32_t pad = ParseBoundedInt(value);
+  if (pad > kMaxMarkupPad) {
+    LogOnce(TString::Format("Rich text: a markup pad above %d pixels is drawn at %d", kMaxMarkupPad,
+                            kMaxMarkupPad));
+    return kMaxMarkupPad;
+  }
+  return pad;
+}
+
 // What a break point brings back: the markup as it was there.
 struct TMarkupSnapshot {
   std::vector<TMarkupState::TFontEntry> fonts;
@@ -303,7 +329,7 @@ class TRichText::TLayout {
     run.underline = markup.underline;
     run.linkId = markup.linkId;
     run.linkColor = markup.linkColor;
-    run.outlineSize = markup.outlineSize;
+    run.outlineSize = OutlineOfSize(markup.outlineSize, run.size);
     run.outlineColor = markup.outlineColor;
     run.wide = markup.wide;
     run.fontDepth = markup.fontDepth;
@@ -561,7 +587,7 @@ class TRichText::TLayout {
     switch (tag.tag) {
       case TTag::kBreak:
         if (tag.Attribute("pad", value)) {
-          pad += ParseInt(value);
+          pad = MarkupPad(value);
         }
         endsLine = countsAsCharacter = true;
         break;
@@ -679,7 +705,15 @@ class TRichText::TLayout {
         line->wideOutline = std::max(line->wideOutline, run.outlineSize);
       }
     }
-    line->height = largestSize + pad + static_cast<int32_t>(2.0f * line->wideOutline);
+    // The text's own size is the caller's, not bounded like the markup's.
+    const int64_t height =
+        int64_t{largestSize} + pad + static_cast<int64_t>(2.0f * line->wideOutline);
+    if (height < 0) {
+      // A negative pad may pull the next line up over this one, but not
+      // above it: lines never run upward, so the total height only grows.
+      LogOnce("Rich text: a negative markup pad takes back at most its line's height");
+    }
+    line->height = static_cast<int32_t>(std::clamp<int64_t>(height, 0, INT32_MAX));
     const int32_t width = QuarterToPixels(pen_);
     int32_t alignment = pendingAlignment_;
     if (alignment < 0) {

@@ -215,9 +215,38 @@ void TZtMiniVecDraw::DrawShape(const uint8_t* outline, int32_t x, int32_t y, siz
 
   TRect visible;
   const bool bounded = VisibleRect(visible);
+  // A rectangle in quarters from the shape's position, cut to the rows and
+  // columns the converter reaches anyway.
+  struct TQuarters {
+    int32_t left = kMinQuarter, top = -kMaxQuarterRow, right = kMaxQuarter, bottom = kMaxQuarterRow;
+  };
+  const auto quarters = [&](const TRect& rect) {
+    const auto cut = [](int32_t pixels, int32_t from, int32_t low, int32_t high) {
+      return static_cast<int32_t>(std::clamp<int64_t>((int64_t{pixels} - from) * 4, low, high));
+    };
+    return TQuarters{cut(rect.left, pixelX, kMinQuarter, kMaxQuarter),
+                     cut(rect.top, pixelY, -kMaxQuarterRow, kMaxQuarterRow),
+                     cut(rect.right, pixelX, kMinQuarter, kMaxQuarter),
+                     cut(rect.bottom, pixelY, -kMaxQuarterRow, kMaxQuarterRow)};
+  };
+  // Shapes that reach a little past the visible pixels (text scrolling
+  // through a clip) are still converted whole and cached; larger ones only
+  // within this band around them, and cached under that cut: shapes drawn
+  // again in one place (stacked by markup) are then converted once.
+  constexpr int32_t kBand = 64;
+  TQuarters band;
+  TShapeKey cutKey = key;
+  if (bounded) {
+    band = quarters(TRect(Moved(visible.left, -kBand), Moved(visible.top, -kBand),
+                          Moved(visible.right, kBand), Moved(visible.bottom, kBand)));
+    cutKey.cutLeft = band.left;
+    cutKey.cutTop = band.top;
+    cutKey.cutRight = band.right;
+    cutKey.cutBottom = band.bottom;
+  }
   const TCoverageRun* runs = nullptr;
   size_t count = 0;
-  if (!runCache_.Find(key, runs, count)) {
+  if (!runCache_.Find(key, runs, count) && !(bounded && runCache_.Find(cutKey, runs, count))) {
     InterpretOutline(outline, length, key.phaseX, key.phaseY);
     // The shape's extent in quarters from its position.
     float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
@@ -228,20 +257,6 @@ void TZtMiniVecDraw::DrawShape(const uint8_t* outline, int32_t x, int32_t y, siz
       top = i == 0 ? edge.y0 : std::min(top, edge.y0);
       bottom = i == 0 ? edge.y1 : std::max(bottom, edge.y1);
     }
-    // A rectangle in quarters from the shape's position, cut to the rows
-    // and columns the converter reaches anyway.
-    struct TQuarters {
-      int32_t left = kMinQuarter, top = -kMaxQuarterRow, right = kMaxQuarter, bottom = kMaxQuarterRow;
-    };
-    const auto quarters = [&](const TRect& rect) {
-      const auto cut = [](int32_t pixels, int32_t from, int32_t low, int32_t high) {
-        return static_cast<int32_t>(std::clamp<int64_t>((int64_t{pixels} - from) * 4, low, high));
-      };
-      return TQuarters{cut(rect.left, pixelX, kMinQuarter, kMaxQuarter),
-                       cut(rect.top, pixelY, -kMaxQuarterRow, kMaxQuarterRow),
-                       cut(rect.right, pixelX, kMinQuarter, kMaxQuarter),
-                       cut(rect.bottom, pixelY, -kMaxQuarterRow, kMaxQuarterRow)};
-    };
     const auto outside = [&](const TQuarters& q) {
       return right < static_cast<float>(q.left) || left >= static_cast<float>(q.right) ||
              bottom < static_cast<float>(q.top) || top >= static_cast<float>(q.bottom);
@@ -250,26 +265,18 @@ void TZtMiniVecDraw::DrawShape(const uint8_t* outline, int32_t x, int32_t y, siz
       return left >= static_cast<float>(q.left) && right < static_cast<float>(q.right) &&
              top >= static_cast<float>(q.top) && bottom < static_cast<float>(q.bottom);
     };
-    // Shapes that reach a little past the visible pixels (text scrolling
-    // through a clip) are still converted whole and cached; larger ones only
-    // within this band around them.
-    constexpr int32_t kBand = 64;
     TQuarters window;
     if (bounded && !edges_.empty()) {
       if (outside(quarters(visible))) {
         return;  // nothing of it shows
       }
-      const TQuarters band = quarters(TRect(Moved(visible.left, -kBand), Moved(visible.top, -kBand),
-                                            Moved(visible.right, kBand), Moved(visible.bottom, kBand)));
       window = inside(band) ? TQuarters() : band;
     }
     const bool whole = window.left == kMinQuarter && window.top == -kMaxQuarterRow &&
                        window.right == kMaxQuarter && window.bottom == kMaxQuarterRow;
     freshRuns_.clear();
     ScanConvert(freshRuns_, window.top, window.bottom - 1, window.left, window.right);
-    if (whole) {
-      runCache_.Add(key, freshRuns_);
-    }
+    runCache_.Add(whole ? key : cutKey, freshRuns_);
     runs = freshRuns_.data();
     count = freshRuns_.size();
   }
@@ -279,7 +286,11 @@ void TZtMiniVecDraw::DrawShape(const uint8_t* outline, int32_t x, int32_t y, siz
     if (bounded && (row < visible.top || row >= visible.bottom)) {
       continue;
     }
-    EmitRun(run.start + pixelX, run.end + pixelX, row, TableColor(run.buffer, run.coverage));
+    const int32_t start = run.start + pixelX;
+    const int32_t end = run.end + pixelX;
+    const int32_t shown = bounded ? std::min(end, visible.right) - std::max(start, visible.left) : end - start;
+    sentPixels_ += static_cast<uint64_t>(std::max(shown, 1));
+    EmitRun(start, end, row, TableColor(run.buffer, run.coverage));
   }
 }
 

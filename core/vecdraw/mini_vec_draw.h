@@ -25,8 +25,9 @@ class TTexture;
 // lines differently, the instance measures where its lines land once it is
 // made and after every device reset (CalibrateText). A shape wholly outside
 // the target (or, on the screen, the clip rectangle) is not scan converted,
-// and one cut by it only in the part that shows (those runs are not cached),
-// so a huge shape costs the pixels it covers there and no more.
+// and one cut by it only in the part that shows (cached under its cut, so
+// that shapes drawn again in one place are converted once), so a huge shape
+// costs the pixels it covers there and no more.
 //
 // Use: set the style fields, SetEffect (origin and target), DrawShape per
 // shape, Flush at the end. Main thread only, inside the renderer's draw
@@ -87,6 +88,9 @@ class TZtMiniVecDraw {
   float RowBias() const { return rowBias_; }
   int32_t BatchCapacity() const { return batchCapacity_; }
   bool IsCalibrated() const { return calibrationEnabled_; }
+  // Pixels of the runs sent so far (at least one a run, cut to the visible
+  // columns): what drawing has cost, for a caller that bounds it.
+  uint64_t SentPixels() const { return sentPixels_; }
   const TRunCache& RunCache() const { return runCache_; }
   TRunCache& RunCache() { return runCache_; }
   uint32_t TableColor(int32_t buffer, int32_t coverage) const;
@@ -153,6 +157,7 @@ class TZtMiniVecDraw {
   std::array<std::array<uint32_t, 32>, 4> colorTables_{};
   std::array<uint8_t, 256> slotBuffer_{};
   TRunCache runCache_;
+  uint64_t sentPixels_ = 0;
   bool calibrationEnabled_ = false;
   float startBias_ = 0.25f;
   float endBias_ = 0.25f;

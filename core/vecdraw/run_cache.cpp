@@ -20,6 +20,9 @@ size_t TShapeKeyHash::operator()(const TShapeKey& key) const {
     // 0 and -0 compare equal, so they must hash alike.
     hash = Mix(hash, value == 0.0f ? 0u : std::bit_cast<uint32_t>(value));
   }
+  for (int32_t cut : {key.cutLeft, key.cutTop, key.cutRight, key.cutBottom}) {
+    hash = Mix(hash, static_cast<uint32_t>(cut));
+  }
   return Mix(hash, key.italic);
 }
 

@@ -29,6 +29,12 @@ struct TShapeKey {
   uint8_t italic = 0;
   float cosine = 1.0f;
   float sine = 0.0f;
+  // For a shape converted only in part: the quarters, from its position,
+  // it was cut to (all 0 for a whole shape).
+  int32_t cutLeft = 0;
+  int32_t cutTop = 0;
+  int32_t cutRight = 0;
+  int32_t cutBottom = 0;
 
   bool operator==(const TShapeKey& other) const = default;
 };

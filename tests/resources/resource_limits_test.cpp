@@ -258,22 +258,22 @@ std::string Letters(int count) {
 
 // ------------------------------------------------------------------ readers
 
-// The strings entry laid out as a text window of the 800x600 picture would
-// and drawn into a target of that size with the vector drawer, as text
-// drawn to a texture is; read when it drew something.
-bool DrawStringsEntry(const TString& file, int32_t flags) {
+// The strings entry laid out as a text window of the 800x600 picture (or
+// of the size given) would and drawn into a target of that size with the
+// vector drawer, as text drawn to a texture is; read when it drew something.
+bool DrawStringsEntry(const TString& file, int32_t flags, int32_t width = 800, int32_t height = 600) {
   TStringTable table;
   if (!table.Load(file) || !table.Has("huge")) return false;
   TFontManager fonts;
-  TRichText text(table.RawText("huge"), 800, 600, flags, "", 16, TColor(1, 1, 1, 1), &fonts);
-  const std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(800, 600, true, false);
-  text.Draw(TVec2(0.0f, 0.0f), 600.0f, 1.0f, 1.0f, true, target);
+  TRichText text(table.RawText("huge"), width, height, flags, "", 16, TColor(1, 1, 1, 1), &fonts);
+  const std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(width, height, true, false);
+  text.Draw(TVec2(0.0f, 0.0f), static_cast<float>(height), 1.0f, 1.0f, true, target);
   uint32_t* pixels = nullptr;
   int32_t pitch = 0;
   if (!target->Lock(pixels, pitch, 1)) return false;
   bool lit = false;
-  for (int32_t y = 0; y < 600 && !lit; ++y) {
-    lit = std::any_of(pixels + y * pitch, pixels + y * pitch + 800, [](uint32_t p) { return (p & 0xFFFFFFu) != 0; });
+  for (int32_t y = 0; y < height && !lit; ++y) {
+    lit = std::any_of(pixels + y * pitch, pixels + y * pitch + width, [](uint32_t p) { return (p & 0xFFFFFFu) != 0; });
   }
   target->Unlock();
   return lit;
@@ -368,6 +368,24 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
       {"the same word drawn on one line, far past the target's right edge", "font_strings.xml",
        [] { return MarkupStrings("<font size='10000'>" + Letters(351) + "</font>"); },
        [](const TString& f) { return DrawStringsEntry(f, TRichText::kNoWrap); }, kRead},
+      // Markup numbers that overflow, or cost seconds, within the bounds of
+      // their sizes.
+      {"lines padded by 2147483647 pixels, laid out and drawn", "huge_pad_strings.xml",
+       [] { return MarkupStrings("a<br pad='2147483647'>b<br pad='2147483647'>c"); },
+       [](const TString& f) { return DrawStringsEntry(f, 0); }, kRead},
+      {"30,000 words of size 1 in an outline of 32, drawn", "small_outline_strings.xml",
+       [] { return MarkupStrings("<font size='1'><outline size='32'>" + Repeat("word ", 30000)); },
+       [](const TString& f) { return DrawStringsEntry(f, 0); }, kRead},
+      {"800 outlined letters of size 200 stacked by tabs on one line in a window of 100x100 that cuts them, drawn",
+       "cut_tab_strings.xml",
+       [] { return MarkupStrings("<font size='200'><outline size='32'>" + Repeat("W<tab pos='1'>", 800)); },
+       [](const TString& f) { return DrawStringsEntry(f, TRichText::kNoWrap, 100, 100); }, kRead},
+      {"4,000 outlined letters of size 200 stacked by tabs, drawn", "tab_strings.xml",
+       [] { return MarkupStrings("<font size='200'><outline size='32'>" + Repeat("W<tab pos='1'>", 4000)); },
+       [](const TString& f) { return DrawStringsEntry(f, 0); }, kRead},
+      {"4,000 lines of outlined letters of size 200 stacked by negative pads, drawn", "pad_strings.xml",
+       [] { return MarkupStrings("<font size='200'><outline size='32'>" + Repeat("W<br pad='-200'>", 4000)); },
+       [](const TString& f) { return DrawStringsEntry(f, 0); }, kRead},
       {"an empty Ogg file in memory", "sounds/empty.ogg", [] { return std::string(); },
        [](const TString& f) { return BuildSoundDataSource(f, false) != nullptr; }, kRefusedWithLog},
       {"a megabyte of empty L3D model records", "models/empty.l3d", [] { return Repeat(std::string("\x2A\x00", 2), 512 * 1024); },

@@ -207,14 +207,18 @@ TEST_F(EngineTest, LinksShowTheirColourAndUprightTextFollowsItalicWithoutAGap) {
 
 // Markup past what the picture can show draws as the largest size that
 // can: an outline of 10000 as one of 32, a font of 10000 as one of 600 (a
-// corner of its glyph on this target).
+// corner of its glyph on this target), an outline wider than its font's
+// size as one of that size.
 TEST_F(EngineTest, HugeMarkupSizesDrawAsTheirBoundsWithOpenGL) {
   const struct {
     const char* huge;
     const char* bound;
   } cases[] = {
-      {"<outline color='ff0000' size='10000'>abcde</outline>", "<outline color='ff0000' size='32'>abcde</outline>"},
+      {"<font size='40'><outline color='ff0000' size='10000'>abcde</outline>",
+       "<font size='40'><outline color='ff0000' size='32'>abcde</outline>"},
       {"<font size='10000'>Wa</font>", "<font size='600'>Wa</font>"},
+      {"<font size='8'><outline color='ff0000' size='32'>abcde words</outline>",
+       "<font size='8'><outline color='ff0000' size='8'>abcde words</outline>"},
   };
   std::vector<std::vector<uint32_t>> huge(std::size(cases));
   std::vector<std::vector<uint32_t>> bound(std::size(cases));

@@ -17,7 +17,9 @@
 #include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
 #include "core/vecdraw/builtin_font.h"
+#include "core/vecdraw/mini_vec_draw.h"
 #include "core/vecdraw/mini_vec_font.h"
+#include "platform/renderer/pixel_texture.h"
 #include "tests/render/render_fixture.h"
 #include "tests/vecdraw/outline_builder.h"
 
@@ -559,7 +561,9 @@ TEST_F(RichTextTest, DeepNestingStaysBalanced) {
 // thousand million would overflow the total height, a huge tab position the
 // pen, an endless outline the line height. Font and outline sizes are
 // bounded further, to what the 800x600 picture can show (600 pixels, 32 for
-// an outline), since drawing costs what they ask.
+// an outline), since drawing costs what they ask; an outline also to its
+// run's font size, past which it shows as one blot (whichever tag came
+// first).
 TEST_F(RichTextTest, MarkupSizesAreBoundedWhenRead) {
   const struct {
     const char* markup;
@@ -573,11 +577,16 @@ TEST_F(RichTextTest, MarkupSizesAreBoundedWhenRead) {
       {"<font size='72'>a", 72, 0.0f},
       {"<font size='-2147483648'>a<br>b", 0, 0.0f},
       {"<tab pos='2000000000'>a<br><tab pos='-2000000000'>b", 16, 0.0f},
-      {"<outline size='1e39' track='wide'>a<br>b<br>c", 16, 32.0f},
-      {"<outline size='10000'>abcde", 16, 32.0f},
-      {"<outline size='32.5'>a", 16, 32.0f},
+      {"<font size='72'><outline size='1e39' track='wide'>a<br>b<br>c", 72, 32.0f},
+      {"<font size='72'><outline size='10000'>abcde", 72, 32.0f},
+      {"<font size='72'><outline size='32.5'>a", 72, 32.0f},
       {"<outline size='3'>a", 16, 3.0f},
       {"<outline size='nan' track='wide'>a", 16, 0.0f},
+      {"<outline size='16'>a", 16, 16.0f},
+      {"<outline size='16.5' track='wide'>a", 16, 16.0f},
+      {"<font size='2'><outline size='32'>word word", 2, 2.0f},
+      {"<outline size='8'><font size='4'>a", 4, 4.0f},
+      {"<font size='0'><outline>a", 0, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.markup);
@@ -589,6 +598,75 @@ TEST_F(RichTextTest, MarkupSizesAreBoundedWhenRead) {
     EXPECT_LE(text->TotalHeight(), 1000000);  // three bounded lines, far from overflow
     for (const auto& line : text->Lines()) EXPECT_LE(line->wideOutline, 32.0f);
   }
+}
+
+// A "br" pad is bounded as the sizes are: above, by the picture's height
+// (past it the lines after are off the picture anyway); below, by the
+// line's own height, so that lines never run upward and the sums of
+// heights, with the line spacing added, stay far inside int32.
+TEST_F(RichTextTest, BreakPadsAreBoundedWhenRead) {
+  const struct {
+    const char* markup;
+    int32_t firstHeight;
+    int32_t total;
+  } cases[] = {
+      {"a<br pad='2147483647'>b<br pad='2147483647'>c", 616, 1248},
+      {"a<br pad='601'>b", 616, 632},
+      {"a<br pad='600'>b", 616, 632},
+      {"a<br pad='5'>b", 21, 37},
+      {"a<br pad='-4'>b", 12, 28},
+      {"a<br pad='-16'>b", 0, 16},
+      {"a<br pad='-200'>b<br pad='-200'>c", 0, 16},
+      {"a<br pad='-2147483648'>b", 0, 16},
+      {"<font size='200'>W<br pad='-200'>W<br pad='-201'>W", 0, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markup);
+    const auto text = Make(c.markup);
+    ASSERT_GE(text->LineCount(), 2);
+    EXPECT_EQ(text->Lines()[0]->height, c.firstHeight);
+    EXPECT_EQ(text->TotalHeight(), c.total);
+    text->SetLineSpacing(2147483000);
+    EXPECT_EQ(text->LinesThatFit(1.0f), text->LineCount());
+    EXPECT_TRUE(text->LinkAt(TPoint(2, 2)).IsEmpty());
+  }
+}
+
+// One text draws at most sixteen times the pixels of the 800x600 picture:
+// letters stacked in one place by tabs or by pads stop there, while a
+// picture full of small outlined words is drawn whole.
+TEST_F(RichTextTest, ATextDrawsAtMostSixteenPicturesOfPixels) {
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  constexpr uint64_t kBound = 16 * 800 * 600;
+  const struct {
+    std::string markup;
+    bool reachesBound;
+  } cases[] = {
+      {"<font size='200'><outline size='32'>" + repeat("W<tab pos='1'>", 800), true},
+      {"<font size='200'><outline size='32'>" + repeat("W<br pad='-200'>", 800), true},
+      {"<font size='2'><outline size='2'>" + repeat("word ", 20000), false},
+      {"<font size='100'><outline size='4'>" + repeat("abcdefghijklmnopqrstuvwxyz", 4), false},
+  };
+  const std::shared_ptr<TPixelTexture> target = TPixelTexture::Create(800, 600, true, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markup.substr(0, 60));
+    const auto text = Make(c.markup.c_str(), 800, 0, 600);
+    TZtMiniVecDraw& drawer = TZtMiniVecDraw::Instance();
+    const uint64_t before = drawer.SentPixels();
+    text->Draw(TVec2(0.0f, 0.0f), 600.0f, 1.0f, 1.0f, true, target);
+    const uint64_t sent = drawer.SentPixels() - before;
+    if (c.reachesBound) {
+      EXPECT_GE(sent, kBound);
+      EXPECT_LT(sent, kBound + 400 * 400);  // and no further than the glyph that reached it
+    } else {
+      EXPECT_LT(sent, kBound);
+    }
+  }
+  EXPECT_EQ(log.Count("Rich text: a text drawing more than 16 times the picture's pixels is drawn no further"), 1);
 }
 
 TEST_F(RichTextTest, MissingFontIsLoggedOncePerLayout) {

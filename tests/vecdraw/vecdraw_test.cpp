@@ -251,7 +251,7 @@ TEST_F(VecDrawTest, ScreenRunsGoToTheRendererAsLineLists) {
 
 // On the screen the clip rectangle bounds what is scan converted: a shape
 // wholly outside it is not converted (nor cached), one far larger than it
-// only in the rows and columns near it (not cached, being a part), and one
+// only in the rows and columns near it (cached under that cut), and one
 // that reaches a little past it whole and cached, as before.
 TEST_F(VecDrawTest, ShapesAreConvertedOnlyWhereTheClipShowsThem) {
   const std::vector<uint8_t> square = UnitSquare();
@@ -264,7 +264,7 @@ TEST_F(VecDrawTest, ShapesAreConvertedOnlyWhereTheClipShowsThem) {
   } cases[] = {
       {"left of the clip", 128, -300, 10, 0, 0},
       {"below the clip", 128, 10, 120, 0, 0},
-      {"100,000 pixels wide and high", 100000, -1000, -1000, 54, 0},
+      {"100,000 pixels wide and high", 100000, -1000, -1000, 54, 1},
       {"a little past the clip", 32, -10, 30, 22, 1},  // rows 30 to 51 sent
   };
   for (const TCase& c : cases) {
@@ -302,24 +302,34 @@ TEST_F(VecDrawTest, ShapesAreConvertedOnlyWhereTheClipShowsThem) {
 }
 
 // A glyph cut by a small target draws there the pixels it draws on a target
-// that holds it whole.
+// that holds it whole. Its part is cached under its cut: drawn again in the
+// same place it is replayed, while the whole glyph is converted whole.
 TEST_F(VecDrawTest, AGlyphCutByTheTargetDrawsTheSamePixelsThere) {
   TMiniVecFont font;
   ASSERT_TRUE(font.Load(std::vector<uint8_t>(BuiltinFontData(), BuiltinFontData() + BuiltinFontSize())));
   const int32_t glyph = font.FindGlyph('A');
   SetScale(64);  // some 200 pixels high
   drawer->copyToTarget = false;
-  auto whole = Target(400, 400);
   auto cut = Target(48, 48);
-  for (auto& [target, offset] : {std::pair{whole, 0}, std::pair{cut, -120}}) {
-    drawer->RunCache().Clear();
+  auto cutAgain = Target(48, 48);
+  auto whole = Target(400, 400);
+  const auto draw = [&](const std::shared_ptr<TTexture>& target, int32_t offset) {
     drawer->SetEffect(static_cast<float>(offset), static_cast<float>(offset), target);
     drawer->DrawShape(font.GlyphData(glyph), 4 * 100 + 1, 4 * 300 + 2, font.GlyphDataLength(glyph));
     drawer->Flush();
-  }
-  EXPECT_EQ(drawer->RunCache().ShapeCount(), 0u);  // the cut glyph's part is not kept
+  };
+  draw(cut, -120);
+  EXPECT_EQ(drawer->RunCache().ShapeCount(), 1u);
+  const size_t cutRuns = drawer->RunCache().RunCount();
+  draw(cutAgain, -120);
+  EXPECT_EQ(drawer->RunCache().ShapeCount(), 1u);
+  EXPECT_EQ(drawer->RunCache().RunCount(), cutRuns);
+  draw(whole, 0);
+  EXPECT_EQ(drawer->RunCache().ShapeCount(), 2u);
+  EXPECT_GT(drawer->RunCache().RunCount(), 2 * cutRuns);  // the whole glyph's runs, not the part's
   const std::vector<uint32_t> wholePixels = Pixels(*whole);
   const std::vector<uint32_t> cutPixels = Pixels(*cut);
+  EXPECT_TRUE(Pixels(*cutAgain) == cutPixels);
   int32_t lit = 0;
   for (int32_t y = 0; y < 48; ++y) {
     for (int32_t x = 0; x < 48; ++x) {
