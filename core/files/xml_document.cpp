@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,8 @@ void SetDocumentError(TiXmlDocument& document, int error, TiXmlEncoding encoding
   document.SetError(error, nullptr, nullptr, encoding);
 }
 
-// The parser's white space, and the byte-order marks it passes over as such.
+// The parser's white space, and the byte-order marks it passes over as such
+// when it reads UTF-8 (as ParseXmlText has it do).
 bool IsXmlSpace(const unsigned char* p) { return *p != 0 && (std::isspace(*p) != 0); }
 
 size_t MarkLength(const unsigned char* p) {
@@ -247,26 +247,36 @@ TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attrib
   return shape;
 }
 
-int XmlNestingDepth(const char* text, size_t length, int limit) {
-  return MeasureXml(text, length, limit, std::numeric_limits<int>::max()).depth;
-}
-
 bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding) {
   // Malformed UTF-8 becomes U+FFFD on the way into an engine string, and the
   // zero bytes after it are padding: a character cut short by the end can no
   // longer make the parser step past the text.
   const TString clean = TString::FromBytes(text, length);
   const size_t cleanLength = static_cast<size_t>(clean.ByteLength());
-  if (XmlNestingDepth(clean.CStr(), cleanLength, kMaxXmlDepth) > kMaxXmlDepth) {
+  const TXmlShape shape = MeasureXml(clean.CStr(), cleanLength, kMaxXmlDepth, kMaxXmlAttributes);
+  if (shape.depth > kMaxXmlDepth) {
     LogFormat("ERROR: XML document %s is nested deeper than %d elements; not read", TString(document.Value()),
               kMaxXmlDepth);
     document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
     return false;
   }
+  if (shape.attributes > kMaxXmlAttributes) {
+    LogFormat("ERROR: XML document %s has an element of more than %d attributes; not read",
+              TString(document.Value()), kMaxXmlAttributes);
+    document.SetError(TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES, nullptr, nullptr, encoding);
+    return false;
+  }
+  // Read as UTF-8, the text it now is: in TinyXML's other encodings the
+  // parser takes a byte-order mark for a letter where the count passes it as
+  // white space, and reads what the count never saw. A leading mark is left
+  // for TinyXML to find in its default encoding, where it reads UTF-8 from
+  // there on and remembers to write the mark back.
+  const bool leadingMark = encoding == TIXML_ENCODING_UNKNOWN && cleanLength >= 3 &&
+                           std::memcmp(clean.CStr(), "\xEF\xBB\xBF", 3) == 0;
   constexpr size_t kPadding = 8;
   std::string padded(clean.CStr(), cleanLength);
   padded.append(kPadding, '\0');
-  document.Parse(padded.c_str(), nullptr, encoding);
+  document.Parse(padded.c_str(), nullptr, leadingMark ? TIXML_ENCODING_UNKNOWN : TIXML_ENCODING_UTF8);
   return !document.Error();
 }
 

@@ -16,23 +16,28 @@ class TFile;
 // recurses once per level, and a script coroutine's stack is small. No file
 // of ours comes near it.
 constexpr int kMaxXmlDepth = 256;
+// Elements with more attributes than this are refused before the parse too:
+// the parser looks each attribute up among those before it on the element,
+// so one element costs the square of its attributes. Our fullest element
+// holds 15.
+constexpr int kMaxXmlAttributes = 64;
 
 // The engine's one way into the parser, which every reader uses: refuses text
-// nested deeper than kMaxXmlDepth (with a log line naming the document's
-// value, its file name when it has one) and gives the parser zero padding
-// after the text, so that text ending inside a UTF-8 sequence cannot make it
-// read past the end.
+// nested deeper than kMaxXmlDepth or with an element of more than
+// kMaxXmlAttributes attributes (with a log line naming the document's value,
+// its file name when it has one) and gives the parser zero padding after the
+// text, so that text ending inside a UTF-8 sequence cannot make it read past
+// the end. The text is cleaned to UTF-8 and read as UTF-8 whatever the
+// encoding given, so that the parser passes byte-order marks where the count
+// does; the encoding decides only whether a leading mark is kept for the
+// save: TIXML_ENCODING_UNKNOWN (TinyXML's default) keeps it, as TinyXML does.
 bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding);
 
-// The deepest element nesting of the text, counted as the parser will meet
-// it; it stops counting once past limit.
-int XmlNestingDepth(const char* text, size_t length, int limit);
-
 // The deepest nesting and the most attributes on one element, counted as the
-// parser will meet them (an attribute it would refuse, a repeated name, may
-// count: never fewer than it reads). The walk is linear and stops once
-// either passes its limit. The text is to be well-formed UTF-8 (as a TString
-// holds it) and zero-terminated after length.
+// parser will meet them in UTF-8 (an attribute it would refuse, a repeated
+// name, may count: never fewer than it reads). The walk is linear and stops
+// once either passes its limit. The text is to be well-formed UTF-8 (as a
+// TString holds it) and zero-terminated after length.
 struct TXmlShape {
   int depth = 0;
   int attributes = 0;

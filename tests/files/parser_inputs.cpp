@@ -17,13 +17,10 @@
 #include "core/settings/settings.h"
 
 namespace RE50 {
-namespace {
 
-// The deepest element of what the parser built, and the most attributes
-// one of its elements holds.
-TXmlShape DomShape(const TiXmlNode* root) {
+TXmlShape XmlDomShape(const TiXmlNode& root) {
   TXmlShape shape;
-  std::vector<std::pair<const TiXmlNode*, int>> open = {{root, 0}};
+  std::vector<std::pair<const TiXmlNode*, int>> open = {{&root, 0}};
   while (!open.empty()) {
     auto [node, depth] = open.back();
     open.pop_back();
@@ -39,8 +36,6 @@ TXmlShape DomShape(const TiXmlNode* root) {
   }
   return shape;
 }
-
-}  // namespace
 
 void FeedPack(const std::string& input) {
   std::filesystem::create_directories("assets");
@@ -77,10 +72,13 @@ bool FeedXml(const std::string& input) {
   const TXmlShape counted = MeasureXml(clean.CStr(), static_cast<size_t>(clean.ByteLength()), kMaxXmlDepth,
                                        std::numeric_limits<int>::max());
   if (counted.depth > kMaxXmlDepth) return true;
-  TiXmlDocument direct;
-  ParseXmlText(direct, clean.CStr(), static_cast<size_t>(clean.ByteLength()), TIXML_DEFAULT_ENCODING);
-  const TXmlShape built = DomShape(&direct);
-  return built.depth <= counted.depth && built.attributes <= counted.attributes;
+  for (const TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
+    TiXmlDocument direct;
+    ParseXmlText(direct, clean.CStr(), static_cast<size_t>(clean.ByteLength()), encoding);
+    const TXmlShape built = XmlDomShape(direct);
+    if (built.depth > counted.depth || built.attributes > counted.attributes) return false;
+  }
+  return true;
 }
 
 }  // namespace RE50

@@ -19,6 +19,7 @@
 #include "core/files/xml_document.h"
 #include "core/settings/settings.h"
 #include "tests/files/files_fixture.h"
+#include "tests/files/parser_inputs.h"
 
 namespace RE50 {
 namespace {
@@ -193,11 +194,20 @@ TEST_F(XmlDocumentTest, TextEndingInsideAUtf8SequenceStaysInsideTheBuffer) {
   AddMemoryFile("cut.xml", nullptr, 0);
 }
 
-TEST_F(XmlDocumentTest, DocumentsNestedTooDeepAreRefusedBeforeTheParse) {
+// The parser recurses once per level, and looks each attribute up among the
+// element's others (an element of thousands costs seconds): every reader
+// refuses a nesting too deep or an element of too many attributes,
+// wherever it stands.
+TEST_F(XmlDocumentTest, DocumentsPastTheShapeLimitsAreRefusedBeforeTheParse) {
   auto nested = [](int depth, const std::string& open, const std::string& close) {
     std::string text;
     for (int i = 0; i < depth; ++i) text += open;
     for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  auto attributes = [](int count, const std::string& name) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " " + name + std::to_string(i) + "='1'";
     return text;
   };
   struct Case {
@@ -216,6 +226,13 @@ TEST_F(XmlDocumentTest, DocumentsNestedTooDeepAreRefusedBeforeTheParse) {
        nested(kMaxXmlDepth + 1, "<a t='</a>' u=\"</a>\"><!-- </a> --><![CDATA[</a>]]>", "</a>"), false},
       {"a declaration's odd attribute hides no opening",
        "<?xml foo=\"a>" + nested(kMaxXmlDepth + 1, "<a>", "</a>") + "\"?>", false},
+      {"attributes at the limit", "<r" + attributes(kMaxXmlAttributes, "a") + "/>", true},
+      {"one attribute past it, deep inside", "<r><s><t" + attributes(kMaxXmlAttributes + 1, "a") + "/></s></r>",
+       false},
+      {"siblings' attributes do not add up",
+       "<r><s" + attributes(kMaxXmlAttributes, "a") + "/><s" + attributes(kMaxXmlAttributes, "b") + "/></r>", true},
+      {"attributes past it behind a quoted pseudo-element",
+       "<r><\" > <s" + attributes(kMaxXmlAttributes + 1, "a") + "/> \"></r>", false},
   };
   for (const Case& c : cases) {
     WriteFile("assets/deep.xml", c.text);
@@ -224,6 +241,9 @@ TEST_F(XmlDocumentTest, DocumentsNestedTooDeepAreRefusedBeforeTheParse) {
     EXPECT_EQ(LoadXmlFile(document, "deep.xml"), c.loads) << c.what;
   }
   EXPECT_NE(LogText().find("ERROR: XML document deep.xml is nested deeper than 256 elements"), std::string::npos)
+      << LogText();
+  EXPECT_NE(LogText().find("ERROR: XML document deep.xml has an element of more than 64 attributes; not read"),
+            std::string::npos)
       << LogText();
 }
 
@@ -250,6 +270,42 @@ TEST_F(XmlDocumentTest, AttributesAreCountedWhereTheParserReadsThem) {
     EXPECT_EQ(shape.depth, c.depth) << c.what;
     EXPECT_EQ(shape.attributes, c.attributes) << c.what;
   }
+}
+
+// TinyXML passes byte-order marks as white space only in UTF-8; in its
+// default encoding a mark is a letter of a name and the parser reads what
+// the count passed over. Every reader's text is read in UTF-8, so the two
+// agree whatever encoding the reader names, and a document that began with
+// a mark is still saved with one in the default encoding.
+TEST_F(XmlDocumentTest, TheCountAndTheParseAgreeAboutByteOrderMarksInEveryEncoding) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a mark where an attribute's name would be", "<a \xEF\xBB\xBF=1 b=2 c=3/>"},
+      {"the other marks before a digit", "<r><a \xEF\xBF\xBE" "1=1 \xEF\xBF\xBF" "2=2 b=3/></r>"},
+      {"a mark before a declaration's quoted \">\"", "<?xml \xEF\xBB\xBFversion='><r><s p=1 q=2/></r>'?>"},
+      {"a mark after leading white space", " \xEF\xBB\xBF<r><s p=1/></r>"},
+      {"a mark between elements and before a closing \">\"", "<r>\xEF\xBB\xBF<s p=1 \xEF\xBB\xBF/></r \xEF\xBB\xBF>"},
+      {"a leading mark", "\xEF\xBB\xBF<r><s p=1 q=2/></r>"},
+  };
+  for (const Case& c : cases) {
+    const TXmlShape counted = MeasureXml(c.text.c_str(), c.text.size(), kMaxXmlDepth, kMaxXmlAttributes);
+    WriteFile("assets/mark.xml", c.text);
+    GetNameMap()["mark.xml"] = "assets/mark.xml";
+    for (const TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
+      SCOPED_TRACE(std::string(c.what) + (encoding == TIXML_ENCODING_UTF8 ? " in UTF-8" : " in the default encoding"));
+      TiXmlDocument document;
+      LoadXmlFile(document, "mark.xml", encoding);
+      const TXmlShape built = XmlDomShape(document);
+      EXPECT_EQ(built.depth, counted.depth);
+      EXPECT_EQ(built.attributes, counted.attributes);
+    }
+  }
+  TiXmlDocument marked;
+  ASSERT_TRUE(LoadXmlFile(marked, "mark.xml"));
+  EXPECT_EQ(std::string(XmlDocumentToText(marked).CStr()), "\xEF\xBB\xBF<r>\n    <s p=\"1\" q=\"2\" />\n</r>\n");
 }
 
 TEST_F(XmlDocumentTest, AFailedSaveLeavesTheOldDocumentAndSaysSo) {

@@ -33,6 +33,8 @@
 #include "core/log/log.h"
 #include "core/model3d/collada/dae_file.h"
 #include "core/model3d/l3d_reader.h"
+#include "core/prefs/prefs_db.h"
+#include "core/settings/settings.h"
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sprite/animated_texture.h"
@@ -41,6 +43,7 @@
 #include "core/ui/string_table.h"
 #include "core/vecdraw/mini_vec_font.h"
 #include "game/data/level_table.h"
+#include "game/data/player_data.h"
 #include "platform/renderer/pixel_texture.h"
 #include "game/data/token_table.h"
 #include "proto/l3dfile.pb.h"
@@ -284,6 +287,23 @@ bool ReadImage(bool (*load)(const TString&, TDecodedImage&, uint32_t), const TSt
   return load(file, image, side);
 }
 
+// The player's record with the given number of attributes more than its
+// own, as a preferences file could hold it.
+std::string PlayerAttributes(int count) {
+  std::string text = "<player version=\"1\" lives=\"3\"";
+  for (int i = 0; i < count; ++i) text += " x" + std::to_string(i) + "=\"1\"";
+  return text + " /><plans />";
+}
+
+// The text stored as the first player's data in the preferences file, then
+// read from the file opened again, as choosing the player reads it.
+bool ReadPlayerDataFromPreferences(const std::string& text) {
+  SetConfig("encryptionkey", "TestGameKey1");
+  TPrefsDB(true).SetValue("playerdata", TString::FromBytes(text.data(), text.size()), 0, true);
+  TPlayerData player;
+  return player.Read(TPrefsDB(true).GetValue("playerdata", "", 0));
+}
+
 class ResourceLimitsTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterOggDataSourceBuilder(); }
@@ -463,6 +483,22 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
          return table.Read(f);
        },
        kRefusedWithLog},
+      // XML read in TinyXML's default encoding: a byte-order mark is no
+      // white space to its parser there, and hid from the count what the
+      // parser read; and elements of many attributes cost their square.
+      {"token data nested 100,000 deep behind a byte-order mark where an attribute would be", "data/tokens.xml",
+       [] { return "<a \xEF\xBB\xBF=1>" + Repeat("<a>", 100000); },
+       [](const TString& f) {
+         TTokenTable table;
+         return table.Read(f);
+       },
+       kRefusedWithLog},
+      {"an animation nested 100,000 deep behind a byte-order mark in its declaration", "anims/marked.xml",
+       [] { return "<?xml \xEF\xBB\xBFversion='>" + Repeat("<a>", 100000) + "'?>"; },
+       [](const TString& f) { return TAnimatedTexture(f).ReadDefinition(f); }, kRefusedWithLog},
+      {"player data of 20,000 attributes in the preferences file", "playerdata.xml",
+       [] { return PlayerAttributes(20000); },
+       [](const TString&) { return ReadPlayerDataFromPreferences(PlayerAttributes(20000)); }, kRefusedWithLog},
   };
   for (const TResourceCase& c : cases) ExpectWithinLimits(c, folder);
 }

@@ -35,14 +35,17 @@ inline std::vector<std::string> ReadCorpus(const std::string& folder) {
 
 // One to four changes of a seed: flipped bits, bytes set to edge values,
 // bytes inserted or removed, a run repeated, a piece of another seed
-// spliced in.
-inline std::string Mutate(std::string input, const std::vector<std::string>& corpus, std::mt19937& random) {
+// spliced in, and where the reader names runs that its parser treats as one
+// (the byte-order marks of XML), one of those put in place of a byte or
+// inserted.
+inline std::string Mutate(std::string input, const std::vector<std::string>& corpus, std::mt19937& random,
+                          const std::vector<std::string>& runs = {}) {
   auto pick = [&](size_t bound) { return bound == 0 ? size_t{0} : std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
   static const unsigned char kEdgeBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xBF, 0xC0, 0xC6, 0xE2, 0xEF, 0xF0, 0xFF,
                                              '<',  '>',  '/',  '"',  '\'', '%',  '=',  '&',  '9'};
   const size_t changes = 1 + pick(4);
   for (size_t c = 0; c < changes; ++c) {
-    switch (pick(6)) {
+    switch (pick(runs.empty() ? 6 : 7)) {
       case 0:
         if (!input.empty()) input[pick(input.size())] ^= static_cast<char>(1u << pick(8));
         break;
@@ -67,6 +70,13 @@ inline std::string Mutate(std::string input, const std::vector<std::string>& cor
           for (size_t n = 1 + pick(8); n > 0; --n) input.insert(at, run);
         }
         break;
+      case 6: {
+        // In place of a byte (a name's letter, a quote) or between two.
+        const std::string& run = runs[pick(runs.size())];
+        const size_t at = pick(input.size() + 1);
+        input.replace(at, at < input.size() ? pick(2) : 0, run);
+        break;
+      }
       default: {
         const std::string& other = corpus[pick(corpus.size())];
         if (!other.empty()) {
@@ -80,11 +90,12 @@ inline std::string Mutate(std::string input, const std::vector<std::string>& cor
   return input;
 }
 
-// Feeds every seed unchanged, then `rounds` mutated inputs, to the parser.
-// For a longer hunt by hand: RE50_MUTATION_SCALE multiplies the rounds and
-// RE50_MUTATION_SEED is added to the seed.
+// Feeds every seed unchanged, then `rounds` mutated inputs, to the parser
+// (runs: as for Mutate). For a longer hunt by hand: RE50_MUTATION_SCALE
+// multiplies the rounds and RE50_MUTATION_SEED is added to the seed.
 inline void RunMutationLoop(const std::string& corpusFolder, int rounds, uint32_t seed,
-                            const std::function<void(const std::string&)>& parse) {
+                            const std::function<void(const std::string&)>& parse,
+                            const std::vector<std::string>& runs = {}) {
   if (const char* scale = std::getenv("RE50_MUTATION_SCALE")) rounds *= std::max(1, std::atoi(scale));
   if (const char* extra = std::getenv("RE50_MUTATION_SEED")) seed += static_cast<uint32_t>(std::atoi(extra));
   const std::vector<std::string> corpus = ReadCorpus(corpusFolder);
@@ -95,7 +106,7 @@ inline void RunMutationLoop(const std::string& corpusFolder, int rounds, uint32_
     std::string input = corpus[static_cast<size_t>(round) % corpus.size()];
     // Some inputs build on the last mutation, so changes pile up.
     for (int depth = std::uniform_int_distribution<int>(1, 3)(random); depth > 0; --depth) {
-      input = Mutate(std::move(input), corpus, random);
+      input = Mutate(std::move(input), corpus, random, runs);
     }
     parse(input);
   }
