@@ -10,6 +10,12 @@ local kShown = 6
 -- characters) with "..." after it.
 local kNameShown = 16
 
+-- The slot of the player "Back" leaves current: the one who opened the
+-- chooser (-1 for none), whatever was made, chosen or removed on the way
+-- (a new player and a removal each make another player current). Nil until
+-- the next list of choices names the current player.
+local backTo = nil
+
 local function ShortName(name)
   local chars = {}
   for char in string.gmatch(name, "[%z\1-\127\194-\244][\128-\191]*") do
@@ -24,6 +30,9 @@ end
 -- Called by the chooser window with the current slot (-1 for none), the
 -- number of players and the first six names.
 function UpdatePlayerChoices(current, count, names)
+  if backTo == nil then
+    backTo = current
+  end
   for k = 0, kShown - 1 do
     local button = "button" .. k
     local name = names[k + 1]
@@ -55,10 +64,27 @@ function DeleteSelectedPlayer()
     return
   end
   DeleteUser(slot)
+  -- The players after the one removed move up a slot. When the player who
+  -- opened the chooser is the one removed, the player the removal made
+  -- current takes his place.
+  if backTo ~= nil and slot < backTo then
+    backTo = backTo - 1
+  elseif slot == backTo then
+    backTo = nil
+  end
   SetPlayerChoices()
 end
 
--- The chooser answers "done" to its caller; "Back" answers nothing.
+-- "Back" answers nothing and leaves the player who opened the chooser
+-- current. With no player then, a player made here stays current.
+function GoBackToOpener()
+  if backTo ~= nil and backTo >= 0 then
+    SetCurrentUser(backTo)
+  end
+  CloseWindow()
+end
+
+-- The chooser answers "done" to its caller.
 function TakeChoice()
   local slot = GetCurrentSelectedUser()
   if slot >= 0 then
@@ -88,7 +114,7 @@ MakeDialog{
       PlayerButton(0), PlayerButton(1), PlayerButton(2), PlayerButton(3), PlayerButton(4), PlayerButton(5) },
     MenuButton{ name = "new", x = 150, y = 400, label = "CHOOSE_NEW", command = NewPlayer },
     MenuButton{ name = "delete", x = 410, y = 400, label = "CHOOSE_DELETE", command = DeleteSelectedPlayer },
-    MenuButton{ name = "back", x = 150, y = 470, label = "MENU_BACK", cancel = true, command = function() CloseWindow() end },
+    MenuButton{ name = "back", x = 150, y = 470, label = "MENU_BACK", cancel = true, command = GoBackToOpener },
     MenuButton{ name = "done", x = 410, y = 470, label = "CHOOSE_DONE", default = true, command = TakeChoice },
   },
 }

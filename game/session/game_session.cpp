@@ -311,6 +311,12 @@ void TGameSession::CreateNewUser(const TString& name) {
   prefs_->SetInt(kSoundOffKey, soundOff, slot, true);
   if (tipsSeen.NotEmpty()) prefs_->SetValue(kTipsKey, tipsSeen, slot, true);
   SetCurrentUser(slot);
+  // The new player's record is empty, and reading it keeps the flag of the
+  // player loaded before: relaxed play was that player's choice. A new
+  // player plays against the clock.
+  if (TPlayerData* player = GetPlayerData()) {
+    player->SetRelaxed(false);
+  }
   StartFresh();
 }
 

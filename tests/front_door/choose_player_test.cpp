@@ -29,6 +29,43 @@ class ChoosePlayerTest : public FrontDoorTest {
     return Lua("gChoice.c .. ' ' .. gChoice.n .. ' {' .. table.concat(gChoice.names, '|') .. '}'");
   }
   void SetOn(int k, bool on) { FindAs<TButton>("button" + std::to_string(k))->SetToggleState(on); }
+  // Frames until the title menu stands with no popup over it, each popup
+  // that shows on the way (a player's first-visit tip) closed with its
+  // first button.
+  bool UntilTitle() {
+    TPopupManager* popups = GetPopupManager();
+    return FramesUntil(
+        [&] {
+          if (popups->GetState() == TPopupManager::kShown && popups->GetPopupWindow() != nullptr) {
+            const TRect rect = popups->GetPopupWindow()->FindChild("button-1")->GetScreenRect();
+            Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+          }
+          return Find("mainmenu") != nullptr && Find("changeplayer")->IsActive() && !popups->IsShowing() &&
+                 popups->QueueSize() == 0;
+        },
+        300);
+  }
+  // In the chooser, as the player does it.
+  void MakePlayer(const std::string& name) {
+    ClickOn("new");
+    ASSERT_TRUE(FramesUntil([this] { return Find("namefield") != nullptr; }));
+    Type(name);
+    Frames(1);
+    ClickOn("ok");
+    ASSERT_TRUE(FramesUntil([this] { return Find("chooser") != nullptr; }));
+  }
+  void RemovePlayer(const std::string& name) {
+    int k = 0;
+    while (k < 6 && !(Find("button" + std::to_string(k))->IsActive() &&
+                      Lua("GetLabel('button" + std::to_string(k) + "')") == name)) {
+      ++k;
+    }
+    ASSERT_LT(k, 6) << name << " is not listed";
+    ClickOn("button" + std::to_string(k));
+    ClickOn("delete");
+    AnswerPopup("CHOOSE_DELETE_CONFIRM", 1);
+    ASSERT_TRUE(FramesUntil([&] { return !Session().IsNameInUse(name.c_str()); })) << name << " is still there";
+  }
 };
 
 TEST_F(ChoosePlayerTest, NoPlayersGiveAnEmptyList) {
@@ -133,6 +170,65 @@ TEST_F(ChoosePlayerTest, APlayerTypedInTheDialogIsListedChosenAndGreeted) {
   EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), "Welcome, O'Brien!");
   EXPECT_TRUE(Find("changeplayer")->IsActive());
 }
+
+// "Back" takes no choice: the player who opened the chooser from the title
+// is still the current one, whoever was made or removed there (each new
+// player and each removal makes another player current on the way), and so
+// he stays when the game starts again. When he himself was removed, the
+// player the removal made current stays. Players Ann, Bob and Cid.
+struct TBackCase {
+  const char* opener;
+  std::vector<std::string> steps;  // "+Name" made, "-Name" removed, in the chooser
+  const char* current;             // after "Back"
+};
+
+void PrintTo(const TBackCase& c, std::ostream* os) {
+  *os << "opened by " << c.opener << ", " << ::testing::PrintToString(c.steps);
+}
+
+class ChooserBackTest : public ChoosePlayerTest, public ::testing::WithParamInterface<TBackCase> {};
+
+TEST_P(ChooserBackTest, LeavesThePlayerWhoOpenedTheChooserCurrent) {
+  const TBackCase& c = GetParam();
+  OpenTitle();
+  for (const char* name : {"Ann", "Bob", "Cid"}) {
+    Session().CreateNewUser(name);
+  }
+  for (int32_t slot = 0; slot < Session().GetNumUsers(); ++slot) {
+    if (Session().GetUserName(slot) == TString(c.opener)) {
+      Session().SetCurrentUser(slot);
+    }
+  }
+  Run("ProcessStart('scripts/mainmenu.lua')");
+  ASSERT_TRUE(UntilTitle());
+  ASSERT_EQ(Session().GetCurrentUserName(), TString(c.opener));
+
+  ClickOn("changeplayer");
+  ASSERT_TRUE(FramesUntil([this] { return Find("chooser") != nullptr; }));
+  for (const std::string& step : c.steps) {
+    if (step[0] == '+') {
+      MakePlayer(step.substr(1));
+    } else {
+      RemovePlayer(step.substr(1));
+    }
+  }
+  ClickOn("back");
+  ASSERT_TRUE(UntilTitle());
+  EXPECT_EQ(Session().GetCurrentUserName(), TString(c.current));
+  EXPECT_EQ(std::string(FindAs<TText>("welcome")->GetText().CStr()), std::string("Welcome, ") + c.current + "!");
+
+  // The current player is kept in the store: the game starts again with him.
+  EndGame();
+  StartGame();
+  EXPECT_EQ(Session().GetCurrentUserName(), TString(c.current)) << "after a new start";
+}
+
+INSTANTIATE_TEST_SUITE_P(MadeAndRemoved, ChooserBackTest,
+                         ::testing::Values(TBackCase{"Ann", {"+Tia", "-Tia"}, "Ann"},  // the removal made Cid current
+                                           TBackCase{"Bob", {"+Tia", "+Udo", "-Tia"}, "Bob"},  // Cid, then Udo
+                                           TBackCase{"Cid", {"-Ann", "+Tia"}, "Cid"},  // Cid moved up a slot
+                                           TBackCase{"Bob", {"-Bob", "+Tia"}, "Ann"},  // the slot before Bob's
+                                           TBackCase{"Ann", {"-Ann", "+Tia"}, "Cid"}));  // the first gone: the last one
 
 }  // namespace
 }  // namespace RE50

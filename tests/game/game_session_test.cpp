@@ -155,8 +155,9 @@ TEST_F(GameSessionTest, WrongArgumentTypesDeleteSelectAndSetNothing) {
   });
 }
 
-// Each player keeps his own progress: a new one starts with three lives,
-// choosing a player loads his, another play-through counts a win.
+// Each player keeps his own progress and mode: a new one starts with three
+// lives against the clock, choosing a player loads his, another
+// play-through counts a win.
 TEST_F(GameSessionTest, PlayerDataIsKeptPerPlayerThroughTheSession) {
   RunInGame([&](TGameSession& session) {
     TPlayerData* player = CreatePlayerData();
@@ -170,6 +171,9 @@ TEST_F(GameSessionTest, PlayerDataIsKeptPerPlayerThroughTheSession) {
     player->Save();
     Run("CreateNewUser('Bob')");
     EXPECT_EQ(player->GetLives(), 3);
+    // Relaxed play was Ann's choice: Bob plays against the clock.
+    EXPECT_FALSE(player->IsRelaxed());
+    EXPECT_NE(session.GetPlayerDataXml().FindString("relaxed=\"0\""), -1) << session.GetPlayerDataXml().CStr();
     Run("SetCurrentUser(0)");
     EXPECT_EQ(player->GetLives(), 17);
     EXPECT_TRUE(player->IsRelaxed());
@@ -177,6 +181,7 @@ TEST_F(GameSessionTest, PlayerDataIsKeptPerPlayerThroughTheSession) {
     Run("ResetCurrentUser()");
     EXPECT_EQ(player->GetLives(), 3);
     EXPECT_EQ(player->GetWins(), 1);
+    EXPECT_TRUE(player->IsRelaxed()) << "her choice stays for her next play-through";
     EXPECT_EQ(session.GetUserGameState(), 0);
     Run("SetCurrentUser(1) SetCurrentUser(0)");
     EXPECT_EQ(player->GetWins(), 1) << "the win was saved";

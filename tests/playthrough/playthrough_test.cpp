@@ -231,6 +231,19 @@ TEST_F(PlayThroughTest, LevelsLostToAGameOverBringTheRelaxOfferAndAcceptingItRel
   // brings the offer, once.
   EXPECT_EQ(journal.levels, (std::vector<std::string>(3, "lair1 lost"))) << Story();
   EXPECT_EQ(journal.relaxOffers, 1);
+  // The offer promises only what the game does: the options have no switch
+  // back, the mode stays with this player and a new one plays with the
+  // clock. Read as drawn, its lines joined, all of it inside its box.
+  ASSERT_EQ(journal.relaxOfferTexts.size(), 1u);
+  std::string offer = journal.relaxOfferTexts[0];
+  std::replace(offer.begin(), offer.end(), '\n', ' ');
+  offer.erase(std::unique(offer.begin(), offer.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+              offer.end());
+  EXPECT_EQ(offer.find("option"), std::string::npos) << offer;
+  EXPECT_NE(offer.find("This player then keeps relax mode for good; a new player plays with the clock."),
+            std::string::npos)
+      << offer;
+  EXPECT_TRUE(journal.relaxOfferFits[0]) << offer;
   EXPECT_TRUE(gRun.relaxed);
   EXPECT_EQ(gRun.levelLosses, 0);
   ExpectCleanLog();

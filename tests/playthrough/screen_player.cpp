@@ -6,7 +6,9 @@
 #include "core/engine/engine.h"
 #include "core/platform/event.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
+#include "core/ui/text_widget.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
 #include "game/board/board_model.h"
@@ -20,6 +22,7 @@
 #include "game/session/game_session.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/state_window.h"
+#include "tests/support/drawn_text.h"
 #include "tests/support/program_input.h"
 #include "tests/support/program_screens.h"
 #include "tools/boardsim/greedy_choice.h"
@@ -123,7 +126,14 @@ bool TScreenPlayer::AnswerPopup() {
     const bool offer = text == Label("offerrelax");
     const char* answer = offer && !policy_.acceptRelaxOffer ? "button-2" : "button-1";
     if (TWindow* button = popups->GetPopupWindow()->FindChild(answer)) {
-      journal_.relaxOffers += offer ? 1 : 0;
+      if (offer) {
+        ++journal_.relaxOffers;
+        TWindow* body = popups->GetPopupWindow()->FindChild("popupbody");
+        const auto* bodyText = WindowCast<TText>(body);
+        journal_.relaxOfferTexts.push_back(body != nullptr ? DrawnCharacters(*body) : "");
+        journal_.relaxOfferFits.push_back(bodyText != nullptr && bodyText->GetRichText() != nullptr &&
+                                          bodyText->GetRichText()->LinesThatFit(1.0f) == 0);
+      }
       journal_.popups.push_back(text);
       ClickWindow(button);
     }

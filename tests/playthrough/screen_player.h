@@ -41,6 +41,10 @@ class TScreenPlayer {
     std::vector<std::string> parts;    // parts bought
     std::vector<std::string> executed; // plans executed
     int relaxOffers = 0;
+    // Each relax offer's body as it was drawn, and whether all of it fit in
+    // its box.
+    std::vector<std::string> relaxOfferTexts;
+    std::vector<bool> relaxOfferFits;
     int swaps = 0;
     int bonuses = 0;  // bonus tokens reaped
     std::vector<std::string> upgrades;  // upgrade ids used

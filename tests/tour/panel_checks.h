@@ -32,8 +32,4 @@ void CheckNamesAsTyped(const std::vector<TShownWindow>& windows, const std::vect
 // The names of the game's players, as they were typed.
 std::vector<std::string> PlayerNames();
 
-// The characters a text window draws, markup taken away (what the player
-// reads there).
-std::string DrawnCharacters(const TWindow& window);
-
 }  // namespace RE50
