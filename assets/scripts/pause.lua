@@ -22,4 +22,8 @@ function ShowPauseWords()
   end
 end
 
-MakeDialog{ PauseShade(), PauseButton("pause", "#" .. PauseWords(), 36) }
+-- The words stand on a dark box of their own, as the small pause's word does:
+-- under the shade lie the board and whatever question or dialog was up.
+MakeDialog{ PauseShade(),
+  Bitmap{ name = "backing", x = 140, y = 264, image = "images/popup/pause-backing-wide.png" },
+  PauseButton("pause", "#" .. PauseWords(), 36) }

@@ -113,19 +113,30 @@ TLook LookAt(const std::vector<uint32_t>& pixels) {
   return look;
 }
 
-// The share of the pixels beside the pause's word, inside the dark box it
-// stands on (images/popup/pause-backing.svg, 200 by 64 in the middle), that
-// are the box's colour, and not the screen under it.
-double BackingShare(const std::vector<uint32_t>& pixels) {
+// Where the dark box behind the pause's words lies, from the middle: half
+// its width and height inside its border, and half the width of the words.
+struct TBacking {
+  int32_t halfWidth;
+  int32_t halfHeight;
+  int32_t wordsHalfWidth;
+};
+// images/popup/pause-backing.svg (200 by 64) behind "Paused", and
+// pause-backing-wide.svg (520 by 72) behind the level's longer words.
+constexpr TBacking kSmallBacking{90, 22, 60};
+constexpr TBacking kLevelBacking{250, 22, 235};
+
+// The share of the pixels beside the pause's words, inside the dark box they
+// stand on, that are the box's colour, and not the screen under it.
+double BackingShare(const std::vector<uint32_t>& pixels, const TBacking& box) {
   if (pixels.size() != static_cast<size_t>(kW) * kH) {
     return 0;
   }
   int boxColoured = 0;
   int looked = 0;
-  for (int32_t y = kH / 2 - 22; y < kH / 2 + 22; ++y) {
-    for (int32_t x = kW / 2 - 90; x < kW / 2 + 90; ++x) {
-      if (std::abs(x - kW / 2) < 60) {
-        continue;  // the word
+  for (int32_t y = kH / 2 - box.halfHeight; y < kH / 2 + box.halfHeight; ++y) {
+    for (int32_t x = kW / 2 - box.halfWidth; x < kW / 2 + box.halfWidth; ++x) {
+      if (std::abs(x - kW / 2) < box.wordsHalfWidth) {
+        continue;  // the words
       }
       const uint32_t p = pixels[static_cast<size_t>(y) * kW + x];
       const int r = static_cast<int>((p >> 16) & 0xff);
@@ -342,8 +353,8 @@ TEST_F(PauseProgramTest, AtTheTitleThePauseStopsTimeSaysPausedAndTakesNoInput) {
   const TLook paused = LookAt(run.paused);
   EXPECT_LT(paused.brightness, before.brightness * 0.8) << "the title is dimmed";
   EXPECT_GT(paused.whiteInMiddle, 50) << "the word stands in the middle";
-  EXPECT_GT(BackingShare(run.paused), 0.99) << "on a dark box of its own";
-  EXPECT_LT(BackingShare(run.before), 0.5) << "which the title did not show";
+  EXPECT_GT(BackingShare(run.paused, kSmallBacking), 0.99) << "on a dark box of its own";
+  EXPECT_LT(BackingShare(run.before, kSmallBacking), 0.5) << "which the title did not show";
 
   EXPECT_FALSE(run.optionsWhilePaused);
   EXPECT_EQ(run.fullAfterF, run.fullBefore) << "'F' is the game's key and does not reach it";
@@ -524,6 +535,8 @@ TEST_F(PauseProgramTest, InALevelThePauseHoldsTheClockAndShowsTheLevelsPause) {
   const TLook paused = LookAt(run.paused);
   EXPECT_LT(paused.brightness, before.brightness * 0.8) << "the level is dimmed";
   EXPECT_GT(paused.whiteInMiddle, 50) << "the word stands in the middle";
+  EXPECT_GT(BackingShare(run.paused, kLevelBacking), 0.99) << "on a dark box of its own";
+  EXPECT_LT(BackingShare(run.before, kLevelBacking), 0.5) << "which the level did not show";
 
   EXPECT_TRUE(run.pauseGoneAfterResume);
   EXPECT_TRUE(run.mutedWhilePaused) << "a paused game is silent";
