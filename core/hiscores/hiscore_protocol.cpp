@@ -287,18 +287,22 @@ const TiXmlElement* HiscoreRoot(TiXmlDocument& document, const TString& text) {
   return root != nullptr && root->ValueStr() == "hiscore" ? root : nullptr;
 }
 
+// The server's own words of a reply that will not do what was asked: its
+// <message> for the player, else its <protocolError>; null in a reply that
+// answers.
+const TiXmlElement* ServerWords(const TiXmlElement& root) {
+  const TiXmlElement* message = root.FirstChildElement("message");
+  return message != nullptr ? message : root.FirstChildElement("protocolError");
+}
+
 }  // namespace
 
 TString ServerErrorText(int32_t status, const TString& body) {
   TString said;
   TiXmlDocument document;
   if (const TiXmlElement* root = body.NotEmpty() ? HiscoreRoot(document, body) : nullptr) {
-    const TiXmlElement* message = root->FirstChildElement("message");
-    if (message == nullptr) {
-      message = root->FirstChildElement("protocolError");
-    }
-    if (message != nullptr) {
-      said = ShownServerText(ElementText(*message));
+    if (const TiXmlElement* words = ServerWords(*root)) {
+      said = ShownServerText(ElementText(*words));
     }
   }
   LogFormat("HiScore: the server answered HTTP status %d: %s", status, said);
@@ -314,21 +318,21 @@ const TiXmlElement* THiscoreImpl::ParseResponse(TiXmlDocument& document, const T
     replyUnreadable = true;
     return nullptr;
   }
-  // Either is the server's answer that it will not do what was asked: the
-  // player reads that, not a failure to connect, whatever the settings.
-  if (const TiXmlElement* message = root->FirstChildElement("message"); message != nullptr) {
-    const TString text = ShownServerText(ElementText(*message));
-    LogFormat("HiScore User Message: %s", text);
-    serverMessage = text.NotEmpty() ? text : TString(kServerRefused);
-    return nullptr;
+  // The server's words are its answer that it will not do what was asked:
+  // the player reads them, not a failure to connect, whatever the settings.
+  const TiXmlElement* words = ServerWords(*root);
+  if (words == nullptr) {
+    return root;
   }
-  if (const TiXmlElement* error = root->FirstChildElement("protocolError"); error != nullptr) {
-    const TString text = ShownServerText(ElementText(*error));
-    LogFormat("HiScore Protocol Error: %s", text);
-    serverMessage = RefusalText(text);
-    return nullptr;
+  const TString said = ShownServerText(ElementText(*words));
+  if (words->ValueStr() == "message") {
+    LogFormat("HiScore User Message: %s", said);
+    serverMessage = said.NotEmpty() ? said : TString(kServerRefused);
+  } else {
+    LogFormat("HiScore Protocol Error: %s", said);
+    serverMessage = RefusalText(said);
   }
-  return root;
+  return nullptr;
 }
 
 bool THiscoreImpl::ParseTables(const TString& text) {

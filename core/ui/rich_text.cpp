@@ -234,6 +234,7 @@ bool TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX,
   const float runStart = pen;
   const float wideExtra = run.wide != 0 ? 2.0f * run.outlineSize * scale : 0.0f;
   const int32_t end = std::min(run.last, static_cast<int32_t>(codes_.size()) - 1);
+  bool within = true;
   for (int32_t i = run.first; i <= end; ++i) {
     uint32_t c = codes_[static_cast<size_t>(i)];
     if (c == '\\' && i < static_cast<int32_t>(codes_.size()) - 1) {
@@ -244,9 +245,8 @@ bool TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX,
       continue;
     }
     if (drawer.SentPixels() >= stopAt) {
-      drawer.italic = 0;
-      drawer.pens[0] = 0.0f;
-      return false;
+      within = false;
+      break;
     }
     int32_t x = 0;
     int32_t y = 0;
@@ -257,6 +257,9 @@ bool TRichText::DrawRun(const TTextRun& run, const TTextLine& line, float lineX,
 
   drawer.italic = 0;
   drawer.pens[0] = 0.0f;
+  if (!within) {
+    return false;
+  }
   const float unit = run.scale * scale / 4.0f;  // pixels per font unit
   const auto bar = [&](float left, float top, float width, float height) {
     if (width <= 0.0f || height <= 0.0f || outlinePass) {

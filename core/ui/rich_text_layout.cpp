@@ -160,25 +160,24 @@ float ParseBoundedFloat(const std::string& value) {
 constexpr int32_t kMaxMarkupFontSize = 600;
 constexpr float kMaxMarkupOutlineSize = 32.0f;
 
-int32_t MarkupFontSize(const std::string& value) {
-  const int32_t size = std::max(ParseBoundedInt(value), 0);
-  if (size > kMaxMarkupFontSize) {
-    LogOnce(TString::Format("Rich text: a markup font size above %d pixels is drawn at %d",
-                            kMaxMarkupFontSize, kMaxMarkupFontSize));
-    return kMaxMarkupFontSize;
+// A markup size past its cap is drawn at the cap; the first of each kind is
+// logged.
+template <typename T>
+T CappedMarkupSize(T size, T cap, const char* what) {
+  if (size > cap) {
+    LogOnce(TString::Format("Rich text: a markup %s above %d pixels is drawn at %d", what,
+                            static_cast<int32_t>(cap), static_cast<int32_t>(cap)));
+    return cap;
   }
   return size;
 }
 
+int32_t MarkupFontSize(const std::string& value) {
+  return CappedMarkupSize(std::max(ParseBoundedInt(value), 0), kMaxMarkupFontSize, "font size");
+}
+
 float MarkupOutlineSize(const std::string& value) {
-  const float size = ParseBoundedFloat(value);
-  if (size > kMaxMarkupOutlineSize) {
-    LogOnce(TString::Format("Rich text: a markup outline size above %d pixels is drawn at %d",
-                            static_cast<int32_t>(kMaxMarkupOutlineSize),
-                            static_cast<int32_t>(kMaxMarkupOutlineSize)));
-    return kMaxMarkupOutlineSize;
-  }
-  return size;
+  return CappedMarkupSize(ParseBoundedFloat(value), kMaxMarkupOutlineSize, "outline size");
 }
 
 // An outline wider than its letters are tall shows as one blot along the
@@ -198,13 +197,7 @@ float OutlineOfSize(float outline, int32_t size) {
 constexpr int32_t kMaxMarkupPad = kMaxMarkupFontSize;
 
 int32_t MarkupPad(const std::string& value) {
-  const int32_t pad = ParseBoundedInt(value);
-  if (pad > kMaxMarkupPad) {
-    LogOnce(TString::Format("Rich text: a markup pad above %d pixels is drawn at %d", kMaxMarkupPad,
-                            kMaxMarkupPad));
-    return kMaxMarkupPad;
-  }
-  return pad;
+  return CappedMarkupSize(ParseBoundedInt(value), kMaxMarkupPad, "pad");
 }
 
 // What a break point brings back: the markup as it was there.

@@ -105,7 +105,7 @@ void TServerSubmit::SubmitToServer(TString userName, TString account, TString pa
       started = client->SubmitForUser(userName, "", false, type, &refusal);
     }
   }
-  RunScreenLua(TString::Format("SwitchModes(%s)", "true"));
+  RunScreenLua("SwitchModes(true)");
   if (!started) {
     // Polling would read the answer of the screen's last request as this
     // one's and report a success that never happened.
@@ -124,7 +124,7 @@ void TServerSubmit::StopWaiting() {
   if (client != nullptr) {
     client->AbandonRequest();
   }
-  RunScreenLua(TString::Format("SwitchModes(%s)", "false"));
+  RunScreenLua("SwitchModes(false)");
   RedrawScreen();
 }
 
