@@ -15,9 +15,11 @@
 
 #include "core/engine/engine.h"
 #include "core/image/image_codecs.h"
+#include "core/prefs/prefs_db.h"
 #include "core/services/engine_services.h"
 #include "core/services/service_host.h"
 #include "core/sound/sound_manager.h"
+#include "core/ui/image.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/slider.h"
 #include "core/ui/text_widget.h"
@@ -55,8 +57,9 @@ uint64_t FramesRendered() { return Framework().FramesRendered(); }
 
 // The mouse at a point of the game, at the window's point that shows it,
 // through SDL's queue: a move there (the pointer itself goes there too: the
-// game reads where it is), or the left button pressed or let go there.
-void MouseThroughQueue(Uint32 type, TPoint point) {
+// game reads where it is) with the buttons held meanwhile, or the left button
+// pressed or let go there.
+void MouseThroughQueue(Uint32 type, TPoint point, Uint32 buttonsHeld = 0) {
   const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
   int32_t x = point.x + offset.x;
   int32_t y = point.y + offset.y;
@@ -67,6 +70,7 @@ void MouseThroughQueue(Uint32 type, TPoint point) {
     SDL_WarpMouseInWindow(Framework().Window().Handle(), x, y);
     event.motion.x = x;
     event.motion.y = y;
+    event.motion.state = buttonsHeld;
   } else {
     event.button.button = SDL_BUTTON_LEFT;
     event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -555,7 +559,8 @@ TEST_F(PauseProgramTest, InALevelThePauseHoldsTheClockAndShowsTheLevelsPause) {
 
 // The press made before the pause, let go during it, the pause ended, then
 // the bare pointer (no button down) moved: on the board onto a neighbour of
-// the pressed token, on Options along the Music slider's rail.
+// the pressed token, on Options along a slider's rail. Or, pressed again
+// during the pause after letting go, the pointer dragged and let go.
 struct TLetGoRun : TRunSteps {
   int waitFrames = 0;
   int32_t clockAtStart = -1;
@@ -563,9 +568,15 @@ struct TLetGoRun : TRunSteps {
   TPoint pressAt;
   TPoint letGoAt;
   TPoint moveTo;
+  // The hand presses again during the pause, after letting go: on the board
+  // the neighbour's other neighbour, on Options an empty spot of the panel.
+  bool pressAgain = false;
+  TPoint pressAgainAt;
   // The board.
   TSlot first{-1, -1};
   TSlot neighbour{-1, -1};
+  TSlot third{-1, -1};
+  bool swappedFirstPair = false;  // first and neighbour asked to swap
   int32_t kindFirst = -1;
   int32_t kindNeighbour = -1;
   int32_t scoreBefore = -1;
@@ -573,7 +584,11 @@ struct TLetGoRun : TRunSteps {
   bool swapped = false;
   int32_t scoreAfter = -1;
   bool heldAfter = true;
-  // The slider.
+  // The slider, its sound group and where the level is stored.
+  const char* slider = "musiclevelslider";
+  int32_t group = 1;
+  const char* levelKey = "musiclevel";
+  int32_t storedAfter = -1;
   float valueBefore = -1;
   float volumeBefore = -1;
   float valueAfter = -1;
@@ -623,6 +638,10 @@ bool LetGoSteps(TLetGoRun& run) {
       if (Framework().IsPaused()) {
         MouseThroughQueue(SDL_MOUSEMOTION, run.letGoAt);
         MouseThroughQueue(SDL_MOUSEBUTTONUP, run.letGoAt);
+        if (run.pressAgain) {
+          MouseThroughQueue(SDL_MOUSEMOTION, run.pressAgainAt);
+          MouseThroughQueue(SDL_MOUSEBUTTONDOWN, run.pressAgainAt);
+        }
         run.waitFrames = 0;
         run.phase = 4;
       }
@@ -636,7 +655,12 @@ bool LetGoSteps(TLetGoRun& run) {
       return false;
     case 5:
       if (!Framework().IsPaused() && ++run.waitFrames > 5) {
-        MouseThroughQueue(SDL_MOUSEMOTION, run.moveTo);
+        if (run.pressAgain) {
+          MouseThroughQueue(SDL_MOUSEMOTION, run.moveTo, SDL_BUTTON_LMASK);
+          MouseThroughQueue(SDL_MOUSEBUTTONUP, run.moveTo);
+        } else {
+          MouseThroughQueue(SDL_MOUSEMOTION, run.moveTo);
+        }
         run.phase = 6;
         run.waitFrames = 0;
       }
@@ -661,7 +685,8 @@ void BoardLetGoUpdate(float elapsedSeconds) {
     case 1: {
       // The level in play (its clock running), its board come to rest in
       // the window, its tokens settled and no tip over it: a token with a
-      // neighbour to its right, pressed.
+      // neighbour to its right (and that one with another, to press again),
+      // pressed.
       if (gameboard == nullptr || LevelClock() <= 0) {
         break;
       }
@@ -676,13 +701,17 @@ void BoardLetGoUpdate(float elapsedSeconds) {
         break;
       }
       TBoardModel& board = gameboard->Board();
+      const auto usable = [&board](int32_t x, int32_t y) {
+        const TGameToken* token = board.TokenAt(x, y);
+        return token != nullptr && token->IsSwappable() && !token->IsBonus();
+      };
+      const int32_t span = run.pressAgain ? 3 : 2;
       for (int32_t y = 0; y < TBoardModel::kSize && run.first.x < 0; ++y) {
-        for (int32_t x = 0; x + 1 < TBoardModel::kSize && run.first.x < 0; ++x) {
-          const TGameToken* a = board.TokenAt(x, y);
-          const TGameToken* b = board.TokenAt(x + 1, y);
-          if (a != nullptr && b != nullptr && a->IsSwappable() && b->IsSwappable() && !a->IsBonus() && !b->IsBonus()) {
+        for (int32_t x = 0; x + span <= TBoardModel::kSize && run.first.x < 0; ++x) {
+          if (usable(x, y) && usable(x + 1, y) && (span < 3 || usable(x + 2, y))) {
             run.first = TSlot{x, y};
             run.neighbour = TSlot{x + 1, y};
+            run.third = TSlot{x + 2, y};
           }
         }
       }
@@ -695,6 +724,8 @@ void BoardLetGoUpdate(float elapsedSeconds) {
       run.pressAt = TPoint(origin.left + a.x, origin.top + a.y);
       run.letGoAt = TPoint(origin.left + b.x, origin.top + b.y);
       run.moveTo = run.letGoAt;
+      const TSlot c = board.SlotToScreen(run.third);
+      run.pressAgainAt = TPoint(origin.left + c.x, origin.top + c.y);
       run.kindFirst = board.TokenAt(run.first)->GetKind();
       run.kindNeighbour = board.TokenAt(run.neighbour)->GetKind();
       run.scoreBefore = LevelScore();
@@ -713,6 +744,11 @@ void BoardLetGoUpdate(float elapsedSeconds) {
     default:
       if (LetGoSteps(run) && gameboard != nullptr) {
         TBoardModel& board = gameboard->Board();
+        const bool swapAsked = board.GetSelectionState() == kSelectSwap || board.NextSelectionState() == kSelectSwap;
+        const TSlot one = board.FirstSelected();
+        const TSlot two = board.SecondSelected();
+        run.swappedFirstPair = run.swappedFirstPair || (swapAsked && ((one == run.first && two == run.neighbour) ||
+                                                                       (one == run.neighbour && two == run.first)));
         run.swapped = run.swapped || board.GetSelectionState() == kSelectSwap ||
                       board.NextSelectionState() == kSelectSwap ||
                       board.TokenAt(run.first) == nullptr || board.TokenAt(run.first)->GetKind() != run.kindFirst ||
@@ -730,9 +766,9 @@ void BoardLetGoUpdate(float elapsedSeconds) {
 
 class PauseLetGoTest : public StagedGameTest {
  protected:
-  // The game run with the update, fresh, to its end.
-  const TLetGoRun& RunLetGo(void (*update)(float)) {
-    gLetGo = TLetGoRun();
+  // The game run with the update, from the run's start, to its end.
+  const TLetGoRun& RunLetGo(void (*update)(float), const TLetGoRun& start = TLetGoRun()) {
+    gLetGo = start;
     EXPECT_EQ(RunGame({.update = update}), 0);
     return gLetGo;
   }
@@ -747,12 +783,15 @@ TEST_F(PauseLetGoTest, OnTheBoardAButtonLetGoDuringThePauseEndsThePress) {
   EXPECT_EQ(run.scoreAfter, run.scoreBefore);
 }
 
+// The level Options stores for a knob's value (per mille, as it rounds).
+int32_t StoredLevel(float value) { return static_cast<int32_t>(static_cast<double>(value) * 1000.0 + 0.001); }
+
 void SliderLetGoUpdate(float elapsedSeconds) {
   TLetGoRun& run = gLetGo;
   if (!StepRun(run, elapsedSeconds, SDL_GetTicks())) {
     return;
   }
-  auto* slider = WindowCast<TSlider>(FindOnTop("musiclevelslider"));
+  auto* slider = WindowCast<TSlider>(FindOnTop(run.slider));
   TSoundManager* sound = TSoundManager::Instance();
   switch (run.phase) {
     case 0:
@@ -762,29 +801,42 @@ void SliderLetGoUpdate(float elapsedSeconds) {
       }
       break;
     case 1:
-      // Options up: the Music slider pressed a third along its rail (the
-      // knob jumps there and is held).
+      // Options up: the slider pressed a third along its rail (the knob
+      // jumps there and is held), or, to press again, on its knob, and
+      // again beside the slider, where the panel is empty.
       if (slider != nullptr && sound != nullptr && ++run.waitFrames > 10) {
         const TRect rail = slider->GetScreenRect();
         const int32_t middle = (rail.top + rail.bottom) / 2;
         run.pressAt = TPoint(rail.left + (rail.right - rail.left) / 3, middle);
-        run.letGoAt = run.pressAt;
         run.moveTo = TPoint(rail.right - 4, middle);
+        if (run.pressAgain) {
+          const TRect knob = slider->GetThumb()->GetScreenRect();
+          const TWindow* panel = FindOnTop("panel");
+          run.pressAt = TPoint((knob.left + knob.right) / 2, (knob.top + knob.bottom) / 2);
+          run.pressAgainAt = TPoint((rail.right + (panel != nullptr ? panel->GetScreenRect().right : kW)) / 2, middle);
+          run.moveTo = TPoint(rail.left + 4, middle);
+        }
+        run.letGoAt = run.pressAt;
         Press(run);
       }
       break;
     case 10:
       if (++run.waitFrames > 5 && slider != nullptr && sound != nullptr) {
         run.valueBefore = slider->GetValue();
-        run.volumeBefore = sound->GetGroupVolume(1);
+        run.volumeBefore = sound->GetGroupVolume(run.group);
         run.phase = 2;
       }
       break;
     default:
+      // Options stores the level the knob shows as it goes: the run ends
+      // once the store has caught up with the knob.
       if (LetGoSteps(run) && ++run.waitFrames > 30) {
         run.valueAfter = slider != nullptr ? slider->GetValue() : -1;
-        run.volumeAfter = sound != nullptr ? sound->GetGroupVolume(1) : -1;
-        EndRun(run);
+        run.volumeAfter = sound != nullptr ? sound->GetGroupVolume(run.group) : -1;
+        run.storedAfter = GetGameSession()->GetPrefs()->GetInt(run.levelKey, -1, TPrefsDB::kCurrentUser);
+        if (run.storedAfter == StoredLevel(run.valueAfter)) {
+          EndRun(run);
+        }
       }
       break;
   }
@@ -796,6 +848,36 @@ TEST_F(PauseLetGoTest, OnOptionsTheMusicKnobLetGoDuringThePauseStaysPut) {
   ASSERT_GE(run.valueBefore, 0.0f);
   EXPECT_EQ(run.valueAfter, run.valueBefore) << "the knob did not follow the bare pointer";
   EXPECT_EQ(run.volumeAfter, run.volumeBefore) << "nor did the music's volume";
+}
+
+// --- A button let go and pressed again during the pause ---
+
+// The press the game saw ends with the pause, and the one made during it
+// never reaches the game: the drag after the pause moves nothing. On the
+// board the token pressed again and its neighbour may swap (had the press
+// been told) or nothing may: never the first token with that neighbour.
+TEST_F(PauseLetGoTest, OnTheBoardAPressMadeAgainDuringThePauseLeavesTheFirstOneEnded) {
+  TLetGoRun start;
+  start.pressAgain = true;
+  const TLetGoRun& run = RunLetGo(&BoardLetGoUpdate, start);
+  ASSERT_EQ(run.phase, 9);
+  EXPECT_TRUE(run.selectedBefore) << "the press chose the token";
+  EXPECT_FALSE(run.swappedFirstPair) << "the first press came back and dragged its token";
+  EXPECT_FALSE(run.heldAfter) << "no press is held";
+}
+
+TEST_F(PauseLetGoTest, OnOptionsTheSoundsKnobLetGoThenAPressOnThePanelLeavesTheKnob) {
+  TLetGoRun start;
+  start.pressAgain = true;
+  start.slider = "sfxlevelslider";
+  start.group = 0;
+  start.levelKey = "soundlevel";
+  const TLetGoRun& run = RunLetGo(&SliderLetGoUpdate, start);
+  ASSERT_EQ(run.phase, 9);
+  ASSERT_GE(run.valueBefore, 0.5f) << "the knob pressed where it stood";
+  EXPECT_EQ(run.valueAfter, run.valueBefore) << "the knob did not follow the drag";
+  EXPECT_EQ(run.volumeAfter, run.volumeBefore) << "nor did the sounds' volume";
+  EXPECT_EQ(run.storedAfter, StoredLevel(run.valueBefore)) << "nor the stored level";
 }
 
 }  // namespace

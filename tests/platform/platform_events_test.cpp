@@ -612,9 +612,9 @@ TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndInput) {
 // it: the game is told the releases after the key that ends the pause, the
 // button's where the game last saw the pointer (the pointer's moves during
 // the pause never reached it). A press and its release wholly inside the
-// pause tell it nothing, nor does the release of a key pressed again before
-// the pause ends: that key is still down, and its later release comes as
-// ever.
+// pause tell it nothing. A key let go and pressed again before the pause
+// ends is let go for the game all the same: the press it saw is over, and
+// the new one, which it never saw, is not told later by its release.
 TEST_F(PlatformEventsTest, ReleasesDuringThePauseEndTheirPressesAfterIt) {
   platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
   Framework().SetSleep([](uint32_t) {});
@@ -635,15 +635,82 @@ TEST_F(PlatformEventsTest, ReleasesDuringThePauseEndTheirPressesAfterIt) {
                 KeyEvent(SDLK_b, KMOD_NONE, false), KeyEvent(SDLK_b, KMOD_NONE, true),
                 ButtonEvent(SDL_BUTTON_RIGHT, true, 1, 50, 60), ButtonEvent(SDL_BUTTON_RIGHT, false, 1, 50, 60)},
                {});
-  const std::vector<TEvent> got =
-      ExpectEvents("the pause ends", KeyEvent(SDLK_PAUSE, KMOD_NONE, true), {{7, 0x13, 0}, {8, 0x41, 0}, {3, 0, 0}});
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[2].x, 10) << "the button lets go where the game saw it pressed";
-  EXPECT_EQ(got[2].y, 20);
-  ExpectEvents("the key held on", KeyEvent(SDLK_b, KMOD_NONE, false), {{8, 0x42, 0}});
+  const std::vector<TEvent> got = ExpectEvents("the pause ends", KeyEvent(SDLK_PAUSE, KMOD_NONE, true),
+                                               {{7, 0x13, 0}, {8, 0x41, 0}, {8, 0x42, 0}, {3, 0, 0}});
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[3].x, 10) << "the button lets go where the game saw it pressed";
+  EXPECT_EQ(got[3].y, 20);
+  ExpectEvents("the key pressed again let go", KeyEvent(SDLK_b, KMOD_NONE, false), {});
   ExpectEvents("nothing is let go twice",
                {KeyEvent(SDLK_PAUSE, KMOD_NONE, true), KeyEvent(SDLK_PAUSE, KMOD_NONE, true)},
                {{7, 0x13, 0}, {7, 0x13, 0}});
+  Framework().SetPauseHotKey(false);
+}
+
+// What the game is told of the Pause key's pause, case by case: what was
+// down before it, what the hand did during it, what the game hears as the
+// pause ends, and what it hears of the hand afterwards. The press the game
+// saw ends with the pause however often the button or key went up and down
+// meanwhile (held throughout, it stays held); a press made during the pause
+// never reaches the game, nor its key's repeats, the text they type and
+// its release; a press after those is told as ever.
+TEST_F(PlatformEventsTest, APressMadeDuringThePauseNeverReachesTheGame) {
+  platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
+  Framework().SetSleep([](uint32_t) {});
+  Framework().SetPauseHotKey(true);
+  const SDL_Event leftDown = ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20);
+  const SDL_Event leftUp = ButtonEvent(SDL_BUTTON_LEFT, false, 1, 70, 80);
+  const SDL_Event aDown = KeyEvent(SDLK_a, KMOD_NONE, true);
+  const SDL_Event aRepeat = KeyEvent(SDLK_a, KMOD_NONE, true, true);
+  const SDL_Event aUp = KeyEvent(SDLK_a, KMOD_NONE, false);
+  const SDL_Event aText = TextEvent("a");
+  const SDL_Event pauseKey = KeyEvent(SDLK_PAUSE, KMOD_NONE, true);
+  const TExpected pause{7, 0x13, 0};
+  const TExpected leftPressed{1, 0, 0};
+  const TExpected leftLetGo{3, 0, 0};
+  const TExpected aPressed{7, 0x41, 0};
+  const TExpected aLetGo{8, 0x41, 0};
+  const TExpected aTyped{9, 'a', 0};
+  struct TCase {
+    const char* what;
+    std::vector<SDL_Event> before;
+    std::vector<TExpected> toldBefore;
+    std::vector<SDL_Event> during;
+    std::vector<TExpected> toldAtTheEnd;  // after the Pause key's own
+    std::vector<SDL_Event> after;
+    std::vector<TExpected> toldAfter;
+  } const cases[] = {
+      {"button let go, pressed again, held past the pause", {leftDown}, {leftPressed}, {leftUp, leftDown},
+       {leftLetGo}, {leftUp, leftDown, leftUp}, {leftPressed, leftLetGo}},
+      {"button let go, pressed and let go again", {leftDown}, {leftPressed}, {leftUp, leftDown, leftUp},
+       {leftLetGo}, {leftDown, leftUp}, {leftPressed, leftLetGo}},
+      {"button held throughout", {leftDown}, {leftPressed}, {}, {}, {leftUp}, {leftLetGo}},
+      {"button pressed during the pause, held past it", {}, {}, {leftDown}, {}, {leftUp, leftDown, leftUp},
+       {leftPressed, leftLetGo}},
+      {"button pressed during the pause, its release lost", {}, {}, {leftDown}, {}, {leftDown, leftUp},
+       {leftPressed, leftLetGo}},
+      {"button pressed again during a second pause", {leftDown}, {leftPressed}, {leftUp, leftDown}, {leftLetGo},
+       {pauseKey, leftUp, leftDown, pauseKey, leftUp}, {pause, pause}},
+      {"key let go, pressed again, held past the pause", {aDown}, {aPressed}, {aUp, aDown, aText}, {aLetGo},
+       {aRepeat, aText, aRepeat, aText, aUp, aDown, aText, aUp}, {aPressed, aTyped, aLetGo}},
+      {"key let go, pressed and let go again", {aDown}, {aPressed}, {aUp, aDown, aUp}, {aLetGo}, {}, {}},
+      {"key held throughout, repeating", {aDown}, {aPressed}, {aRepeat, aText}, {},
+       {aRepeat, aText, aUp}, {aPressed, aTyped, aLetGo}},
+      {"key pressed during the pause, held past it", {}, {}, {aDown, aText, aRepeat, aText}, {},
+       {aRepeat, aText, aUp, aDown, aText, aUp}, {aPressed, aTyped, aLetGo}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectEvents("before the pause", c.before, c.toldBefore);
+    ExpectEvents("the pause", pauseKey, {pause});
+    ASSERT_TRUE(Framework().IsPaused());
+    ExpectEvents("during the pause", c.during, {});
+    std::vector<TExpected> atTheEnd{pause};
+    atTheEnd.insert(atTheEnd.end(), c.toldAtTheEnd.begin(), c.toldAtTheEnd.end());
+    ExpectEvents("the pause ends", pauseKey, atTheEnd);
+    ASSERT_FALSE(Framework().IsPaused());
+    ExpectEvents("after the pause", c.after, c.toldAfter);
+  }
   Framework().SetPauseHotKey(false);
 }
 

@@ -36,19 +36,31 @@ void THeldInput::Delivered(const SDL_Event& event) {
 
 void THeldInput::HeldBack(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN:
-      releasedButtons_ &= ~ButtonBit(event.button.button);
+    case SDL_MOUSEBUTTONDOWN: {
+      const uint32_t bit = ButtonBit(event.button.button);
+      // Still down for the game and not let go: nothing new was pressed.
+      if ((buttons_ & ~releasedButtons_ & bit) == 0) {
+        unseenButtons_ |= bit;
+      }
       return;
+    }
     case SDL_MOUSEBUTTONUP:
       releasedButtons_ |= buttons_ & ButtonBit(event.button.button);
+      unseenButtons_ &= ~ButtonBit(event.button.button);
       return;
-    case SDL_KEYDOWN:
-      releasedKeys_.erase(event.key.keysym.sym);
+    case SDL_KEYDOWN: {
+      // A repeat of a key the game holds, not let go, is that press's.
+      const SDL_Keycode key = event.key.keysym.sym;
+      if (keys_.count(key) == 0 || releasedKeys_.count(key) != 0) {
+        unseenKeys_.insert(key);
+      }
       return;
+    }
     case SDL_KEYUP:
       if (keys_.count(event.key.keysym.sym) != 0) {
         releasedKeys_.insert(event.key.keysym.sym);
       }
+      unseenKeys_.erase(event.key.keysym.sym);
       return;
     default:
       return;
@@ -84,6 +96,41 @@ std::vector<SDL_Event> THeldInput::TakeReleases() {
   buttons_ &= ~releasedButtons_;
   releasedButtons_ = 0;
   return releases;
+}
+
+bool THeldInput::OfUnseenPress(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      unseenButtons_ &= ~ButtonBit(event.button.button);
+      return false;
+    case SDL_MOUSEBUTTONUP: {
+      const uint32_t bit = ButtonBit(event.button.button);
+      const bool unseen = (unseenButtons_ & bit) != 0;
+      unseenButtons_ &= ~bit;
+      return unseen;
+    }
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      if (event.key.repeat != 0 && unseenKeys_.count(key) != 0) {
+        textOwner_ = key;
+        return true;
+      }
+      unseenKeys_.erase(key);
+      textOwner_ = 0;
+      return false;
+    }
+    case SDL_KEYUP: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      if (textOwner_ == key) {
+        textOwner_ = 0;
+      }
+      return unseenKeys_.erase(key) != 0;
+    }
+    case SDL_TEXTINPUT:
+      return textOwner_ != 0;
+    default:
+      return false;
+  }
 }
 
 }  // namespace RE50

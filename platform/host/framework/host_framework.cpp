@@ -489,9 +489,11 @@ bool THostFramework::RunPass() {
     TogglePause();
     resumed = !paused_;
   }
+  // After the pause, what belongs to a press made during it is dropped as
+  // that press was: the game never saw it go down.
   if (dropped) {
     heldInput_.HeldBack(event);
-  } else {
+  } else if (paused_ || !heldInput_.OfUnseenPress(event)) {
     heldInput_.Delivered(event);
     translator_.Translate(event);
   }
