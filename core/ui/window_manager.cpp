@@ -171,6 +171,11 @@ void TWindowManager::PushModal(TModalWindow* window) {
   }
   TModalWindow* oldTop = GetTopModal();
   if (oldTop != nullptr) {
+    if (focus != nullptr && IsWithin(focus, oldTop)) {
+      coveredFocus[oldTop] = focus;
+    } else {
+      coveredFocus.erase(oldTop);
+    }
     for (TWindow* captured : oldTop->CapturedWindows()) {
       if (captured->GetModalParent() != nullptr) {
         captured->OnMouseLeave();
@@ -203,6 +208,7 @@ void TWindowManager::PopModal() {
   }
   SafeDestroyWindow(popped);
   modalStack.pop_front();
+  coveredFocus.erase(popped);
   if (popped != nullptr) {
     popped->ClearTasks();
   }
@@ -210,10 +216,12 @@ void TWindowManager::PopModal() {
     screen = nullptr;
   }
   if (!modalStack.empty()) {
+    TModalWindow* uncovered = modalStack.front();
     if (script != nullptr) {
-      script->ResetCreationStack(modalStack.front());
+      script->ResetCreationStack(uncovered);
     }
-    SetFocus(modalStack.front());
+    TWindow* focusBack = TakeCoveredFocus(uncovered);
+    SetFocus(focusBack != nullptr ? focusBack : uncovered);
   } else {
     // Nothing is left to hold the focus, and the popped window is going.
     SetFocus(nullptr);
@@ -249,6 +257,16 @@ void TWindowManager::DoPopModal(const TString& nameOrId) {
   if (TModalWindow* top = GetTopModal()) {
     top->GetClock()->Resume();
   }
+}
+
+TWindow* TWindowManager::TakeCoveredFocus(TModalWindow* uncovered) {
+  const auto found = coveredFocus.find(uncovered);
+  if (found == coveredFocus.end()) {
+    return nullptr;
+  }
+  TWindow* window = found->second;
+  coveredFocus.erase(found);
+  return IsWithin(window, uncovered) && window->IsActive() ? window : nullptr;
 }
 
 TModalWindow* TWindowManager::GetTopModal() const {
@@ -679,6 +697,9 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
       keeper->SetFocusChild(nullptr);
     }
   }
+  // A modal window's remembered focus dies with the window that had it, and
+  // with the modal window.
+  std::erase_if(coveredFocus, [window](const auto& entry) { return entry.first == window || entry.second == window; });
   // Nothing the manager holds may point at a deleted window: a window
   // deleted with its parent could otherwise be deleted again from the
   // pending list, and a modal window deleted outside PopModal would stay on

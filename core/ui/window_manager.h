@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -58,7 +59,12 @@ class TWindowManager {
   // --- the modal stack ---
   // Installs the root screen at the bottom, sized to the display.
   bool SetScreen(TScreen* rootScreen);
+  // The new window takes the focus; the window that held it in the modal
+  // window now covered is remembered for when the new one goes.
   void PushModal(TModalWindow* window);
+  // The uncovered modal window gets the focus back where it was when it was
+  // covered, when that window is still in it and active; else the modal
+  // window takes it (and hands it to its focus child).
   void PopModal();
   // Pops down to and including the modal window of that name or id string;
   // the new top's clock runs again.
@@ -152,6 +158,10 @@ class TWindowManager {
   // The window of the top modal window's tree under the screen point.
   static TWindow* WindowAt(TModalWindow* top, const TPoint& point);
   void RefreshPointer();
+  // Takes the covered modal window's remembered focus window out of the
+  // record; null when there is none or it is no longer in that modal window
+  // or no longer active.
+  TWindow* TakeCoveredFocus(TModalWindow* uncovered);
 
   bool stackChanged = false;
   std::list<TModalWindow*> modalStack;  // front = top
@@ -163,6 +173,11 @@ class TWindowManager {
   TWindowScript* script = nullptr;
   std::deque<TMessage*> messages;
   std::set<TModalWindow*> focusKeepers;
+  // For each modal window with another pushed over it, the window that had
+  // the keyboard focus in it then, however it got it (a script, a click, its
+  // focus child): a dialog that comes and goes (the pause) must not take
+  // the keyboard away from a half-typed field.
+  std::map<TModalWindow*, TWindow*> coveredFocus;
   TPointerWatch pointer;
   bool leftHeld = false;
   bool pointerStill = false;

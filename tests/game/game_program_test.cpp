@@ -244,13 +244,6 @@ struct TFocusRun {
 };
 TFocusRun gFocus;
 
-void PushFocus(bool gained) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-  SDL_PushEvent(&event);
-}
-
 uint64_t FramesRendered() { return RE50::GetEngine()->GetPlatform()->Framework().FramesRendered(); }
 
 // At the title the window loses the focus as SDL tells it; the frame after
@@ -263,12 +256,12 @@ void FocusUpdate(float elapsedSeconds) {
   }
   RE50::TModalWindow* top = RE50::GetWindowManager(RE50::GetEngine())->GetTopModal();
   if (gFocus.phase == 0 && top != nullptr && top->FindChild("mainmenu") != nullptr && gFocus.updates > 5) {
-    PushFocus(false);
+    RE50::FocusThroughQueue(false);
     gFocus.phase = 1;
   } else if (gFocus.phase == 1 && !gAppActive) {
     gFocus.topInBackground = top != nullptr && top->FindChild("resume") != nullptr ? "paused" : "not paused";
     gFocus.framesInBackground = FramesRendered();
-    PushFocus(true);
+    RE50::FocusThroughQueue(true);
     gFocus.phase = 2;
   } else if (gFocus.phase == 2 && gAppActive) {
     gFocus.framesBack = FramesRendered();
@@ -303,16 +296,6 @@ struct TSubmitRun {
 TSubmitRun gSubmit;
 RE50::TProgramSteps gSubmitSteps(600);
 
-std::string TextOnTop(const char* name) {
-  auto* text = RE50::WindowCast<RE50::TText>(RE50::FindOnTop(name));
-  return text != nullptr ? text->GetText().CStr() : "";
-}
-
-bool ActiveOnTop(const char* name) {
-  RE50::TWindow* window = RE50::FindOnTop(name);
-  return window != nullptr && window->IsActive();
-}
-
 void SubmitUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
@@ -334,29 +317,29 @@ void SubmitUpdate(float elapsedSeconds) {
 TEST_F(GameProgramTest, ALetterTypedInTheSubmissionsNameStaysAndSendNamesIt) {
   gSubmit = TSubmitRun();
   gSubmitSteps.Set({
-      {"the title menu", [] { return RE50::OnScreen("mainmenu") && ActiveOnTop("hiscores"); },
+      {"the title menu", [] { return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("hiscores"); },
        [] {
          GetGameSession()->CreateNewUser("Ann");
          GetGameSession()->LogHighScore(4200, false, false);
          RE50::ClickWindow(RE50::FindOnTop("hiscores"));
        }},
-      {"the hiscore screen", [] { return ActiveOnTop("submit"); },
+      {"the hiscore screen", [] { return RE50::ActiveOnTop("submit"); },
        [] { RE50::ClickWindow(RE50::FindOnTop("submit")); }},
-      {"the submission dialog", [] { return ActiveOnTop("nameedit"); },
+      {"the submission dialog", [] { return RE50::ActiveOnTop("nameedit"); },
        [] {
          RE50::ClickWindow(RE50::FindOnTop("nameedit"));
          RE50::TypeThroughQueue("Zo");
          RE50::TypeThroughQueue("\xc3\xab");  // ë
        }},
-      {"the name typed", [] { return TextOnTop("nameedit").find("Zo") != std::string::npos; },
+      {"the name typed", [] { return RE50::TextOnTop("nameedit").find("Zo") != std::string::npos; },
        [] {
-         gSubmit.typed = TextOnTop("nameedit");
+         gSubmit.typed = RE50::TextOnTop("nameedit");
          RE50::ClickWindow(RE50::FindOnTop("submittoserver"));
        }},
-      {"the refusal", [] { return ActiveOnTop("submiterror"); },
+      {"the refusal", [] { return RE50::ActiveOnTop("submiterror"); },
        [] {
          gSubmit.refusalShown = true;
-         gSubmit.refusal = TextOnTop("submiterror");
+         gSubmit.refusal = RE50::TextOnTop("submiterror");
        }},
   });
   // A server is named; nothing reaches it.

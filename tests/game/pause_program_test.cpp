@@ -6,10 +6,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,12 +35,14 @@
 #include "game/level/gamescreen.h"
 #include "game/menus/options_window.h"
 #include "game/popup/popup_manager.h"
+#include "game/session/app_state.h"
 #include "game/session/game_session.h"
 #include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
 #include "tests/support/game_area.h"
 #include "tests/support/program_input.h"
 #include "tests/support/program_screens.h"
+#include "tests/support/program_steps.h"
 #include "tests/support/staged_game.h"
 
 namespace RE50 {
@@ -554,6 +559,225 @@ TEST_F(PauseProgramTest, InALevelThePauseHoldsTheClockAndShowsTheLevelsPause) {
   // From where it stood: less than the time since the pause ended has gone.
   EXPECT_GT(run.clockAtEnd, run.clockAtPause - 1000);
 }
+
+// --- Typing around a pause ---
+
+// A name field typed in around a pause, the Pause key's or the one for a
+// lost window focus: after it, letters and Backspace reach the field and its
+// caret blinks again, with no click in it.
+struct TTypingRun {
+  const char* field = "";
+  std::vector<uint32_t> firstPicture;  // the field as drawn once its text settled
+  int framesSinceText = 0;
+  // The whole picture at the two phases of the caret's blink.
+  std::vector<uint32_t> firstShot;
+  std::vector<uint32_t> shot;
+  std::string endText;
+};
+TTypingRun gTyping;
+TProgramSteps gTypingSteps(600);
+
+TWindow* TypedField() { return FindOnTop(gTyping.field); }
+std::string FieldText() { return TextOnTop(gTyping.field); }
+
+bool FieldHasTheFocus() {
+  TWindow* field = TypedField();
+  return field != nullptr && GetWindowManager(GetEngine())->GetFocus() == field;
+}
+
+// The field's pixels as the last frame drew them.
+std::vector<uint32_t> FieldPicture() {
+  TWindow* field = TypedField();
+  const std::vector<uint32_t> area = ReadGameArea();
+  if (field == nullptr || area.size() != static_cast<size_t>(kW) * kH) {
+    return {};
+  }
+  const TRect rect = field->GetScreenRect();
+  std::vector<uint32_t> picture;
+  for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, kH); ++y) {
+    for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, kW); ++x) {
+      picture.push_back(area[static_cast<size_t>(y) * kW + x]);
+    }
+  }
+  return picture;
+}
+
+// The frames drawn after the field's text last changed are looked at anew.
+void WatchCaret() {
+  gTyping.firstPicture.clear();
+  gTyping.framesSinceText = 0;
+}
+
+// The caret blinks in the field: two frames drawn with the same text differ
+// there (the caret on, then off, or the other way round). A field without
+// the focus draws no caret, and its pictures stay the same.
+bool CaretBlinks() {
+  // The frame drawn when the text changed may still show the old text.
+  if (++gTyping.framesSinceText < 3) {
+    return false;
+  }
+  std::vector<uint32_t> picture = FieldPicture();
+  if (gTyping.firstPicture.empty()) {
+    gTyping.firstPicture = std::move(picture);
+    gTyping.firstShot = ReadGameArea();
+    return false;
+  }
+  return !picture.empty() && ChangedShare(gTyping.firstPicture, picture) > 0.001;
+}
+
+// The pointer out of the way, so that the cursor drawn at it never stands
+// over the field.
+void PointerAway() { MouseThroughQueue(SDL_MOUSEMOTION, TPoint(4, kH - 4)); }
+
+bool ShowsPause() { return FindOnTop("resume") != nullptr; }
+
+// A field as the player reaches it from the title and gives it the focus:
+// its name, its text before the player types, and the steps there.
+struct TTypedField {
+  const char* name;
+  std::string start;
+  std::function<std::vector<TProgramStep>()> opening;
+};
+
+// The new player's name in the chooser: the dialog's script gives the
+// field the focus.
+TTypedField NewPlayersName() {
+  return {"namefield", "", [] {
+            return std::vector<TProgramStep>{
+                {"the title menu", [] { return OnScreen("mainmenu") && ActiveOnTop("play"); },
+                 [] { ClickThroughQueue(FindOnTop("play")->GetScreenRect()); }},
+                {"the chooser", [] { return OnScreen("chooser") && ActiveOnTop("new"); },
+                 [] { ClickThroughQueue(FindOnTop("new")->GetScreenRect()); }},
+                {"the new player's name with the focus", [] { return OnScreen("newplayer") && FieldHasTheFocus(); },
+                 &PointerAway},
+            };
+          }};
+}
+
+// The score submission's name: a click gives the field the focus; the
+// current player's name stands in it already.
+TTypedField SubmissionsName() {
+  return {"nameedit", "Ann", [] {
+            return std::vector<TProgramStep>{
+                {"the title menu", [] { return OnScreen("mainmenu") && ActiveOnTop("hiscores"); },
+                 [] {
+                   GetGameSession()->CreateNewUser("Ann");
+                   GetGameSession()->LogHighScore(4200, false, false);
+                   ClickThroughQueue(FindOnTop("hiscores")->GetScreenRect());
+                 }},
+                {"the hiscore screen", [] { return ActiveOnTop("submit"); },
+                 [] { ClickThroughQueue(FindOnTop("submit")->GetScreenRect()); }},
+                {"the submission", [] { return ActiveOnTop("nameedit") && FieldText() == "Ann"; },
+                 [] { ClickThroughQueue(TypedField()->GetScreenRect()); }},
+                {"the submission's name with the focus", &FieldHasTheFocus, &PointerAway},
+            };
+          }};
+}
+
+// A pause as the player makes and ends it, and what shows it on and off.
+struct TPauseWay {
+  const char* name;
+  std::function<void()> make;
+  std::function<bool()> shown;
+  std::function<void()> end;
+  std::function<bool()> over;
+};
+
+TPauseWay PauseKey() {
+  return {"the Pause key", [] { PressKey(SDLK_PAUSE); }, [] { return Framework().IsPaused() && ShowsPause(); },
+          [] { PressKey(SDLK_PAUSE); }, [] { return !Framework().IsPaused() && !ShowsPause(); }};
+}
+
+TPauseWay FocusLoss() {
+  // The frame after the focus went is the last the program moves until it
+  // comes back: the step taken there gives it back.
+  return {"a focus loss", [] { FocusThroughQueue(false); }, [] { return !gAppActive && ShowsPause(); },
+          [] { FocusThroughQueue(true); }, [] { return gAppActive && !ShowsPause(); }};
+}
+
+// From the field with the focus: "Zo", the pause and its end, then a
+// letter, Backspace and a letter, and the caret blinking.
+std::vector<TProgramStep> TypingAroundThePause(const std::string& start, const TPauseWay& pause) {
+  const auto typed = [start](const char* tail) {
+    const std::string text = start + tail;
+    return [text] { return FieldText() == text; };
+  };
+  const std::string way = pause.name;
+  return {
+      {"the field with the focus", &FieldHasTheFocus, [] { TypeThroughQueue("Zo"); }},
+      {"\"Zo\" typed", typed("Zo"), pause.make},
+      {"the pause of " + way, pause.shown, pause.end},
+      {"the pause of " + way + " over", pause.over, [] { TypeThroughQueue("e"); }},
+      {"\"e\" typed", typed("Zoe"),
+       [] {
+         PressKey(SDLK_BACKSPACE);
+         TypeThroughQueue("y");
+       }},
+      {"Backspace and \"y\" typed", typed("Zoy"), &WatchCaret},
+      {"the caret blinking", &CaretBlinks,
+       [] {
+         gTyping.shot = ReadGameArea();
+         gTyping.endText = FieldText();
+       }},
+  };
+}
+
+void TypingUpdate(float elapsedSeconds) {
+  OnGameUpdate(elapsedSeconds);
+  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing() && !Framework().IsPaused()) {
+    popups->ClosePopup(1);
+  }
+  switch (gTypingSteps.Advance()) {
+    case TProgramSteps::TAdvance::kTimedOut:
+      ADD_FAILURE() << "waited in vain for " << gTypingSteps.WaitingFor() << "; the field holds \""
+                    << FieldText() << "\"";
+      PostQuit(3);
+      break;
+    case TProgramSteps::TAdvance::kFinished:
+      PostQuit(0);
+      break;
+    default:
+      break;
+  }
+}
+
+struct TTypingCase {
+  const char* name;
+  TTypedField field;
+  TPauseWay pause;
+};
+
+void PrintTo(const TTypingCase& c, std::ostream* out) { *out << c.name; }
+
+class TypingAroundAPauseTest : public StagedGameTest, public ::testing::WithParamInterface<TTypingCase> {};
+
+TEST_P(TypingAroundAPauseTest, TheFieldTakesKeysAndShowsItsCaretAfterThePause) {
+  const TTypingCase& c = GetParam();
+  // A server is named for the submission; nothing reaches it.
+  std::filesystem::create_directories(GameDataFolder());
+  std::ofstream(GameDataFolder() / "hiscoreserver.txt") << "http://127.0.0.1:9/go/hiscore\n";
+  gTyping = TTypingRun();
+  gTyping.field = c.field.name;
+  std::vector<TProgramStep> steps = c.field.opening();
+  for (TProgramStep& step : TypingAroundThePause(c.field.start, c.pause)) {
+    steps.push_back(std::move(step));
+  }
+  gTypingSteps.Set(std::move(steps));
+  EXPECT_EQ(RunGame({.update = &TypingUpdate}), 0);
+  EXPECT_EQ(gTypingSteps.Next(), gTypingSteps.Count()) << "the run stopped at " << gTypingSteps.WaitingFor();
+  EXPECT_EQ(gTyping.endText, c.field.start + "Zoy");
+  SaveShot(gTyping.firstShot, (std::string("typing-") + c.name + "-1.png").c_str());
+  SaveShot(gTyping.shot, (std::string("typing-") + c.name + "-2.png").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, TypingAroundAPauseTest,
+                         ::testing::Values(TTypingCase{"NewPlayerPauseKey", NewPlayersName(), PauseKey()},
+                                           TTypingCase{"NewPlayerFocusLoss", NewPlayersName(), FocusLoss()},
+                                           TTypingCase{"SubmissionPauseKey", SubmissionsName(), PauseKey()},
+                                           TTypingCase{"SubmissionFocusLoss", SubmissionsName(), FocusLoss()}),
+                         [](const ::testing::TestParamInfo<TTypingCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // --- A button let go during the pause ---
 

@@ -5,6 +5,7 @@
 #include "core/engine/engine.h"
 #include "core/platform/event.h"
 #include "core/ui/modal_window.h"
+#include "core/ui/text_widget.h"
 #include "core/ui/window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/window_script.h"
@@ -71,6 +72,23 @@ TModalWindow* TopModal() {
 TWindow* FindOnTop(const char* name) {
   TModalWindow* top = TopModal();
   return top != nullptr ? top->FindChild(name) : nullptr;
+}
+
+std::string TextOnTop(const char* name) {
+  auto* text = WindowCast<TText>(FindOnTop(name));
+  return text != nullptr ? text->GetText().CStr() : "";
+}
+
+bool ActiveOnTop(const char* name) {
+  TWindow* window = FindOnTop(name);
+  return window != nullptr && window->IsActive();
+}
+
+void FocusThroughQueue(bool gained) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&event);
 }
 
 void CloseTheWindow() {

@@ -23,6 +23,9 @@ void TypeThroughQueue(const std::string& utf8);
 // (an SDL key code, with SDL's modifiers held), so the program reads it in
 // its next frame.
 void PressKey(int32_t sdlKey, uint16_t modifiers = 0);
+// The program's window loses or gets back the keyboard focus, as SDL tells
+// it (the player switching to another window and back).
+void FocusThroughQueue(bool gained);
 // Asks the program to close, as the window's close button does.
 void CloseTheWindow();
 // Runs Lua text on the game's root script, as the developer's console does.
@@ -32,5 +35,10 @@ void RunLua(const char* text);
 // null when there is none.
 TModalWindow* TopModal();
 TWindow* FindOnTop(const char* name);
+// The text of a text window (a text edit's typed text) of that name in the
+// topmost dialog; "" when there is none.
+std::string TextOnTop(const char* name);
+// Whether a window of that name in the topmost dialog takes input.
+bool ActiveOnTop(const char* name);
 
 }  // namespace RE50

@@ -5,6 +5,7 @@
 #include <lua5.1/lua.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,137 @@ TEST_F(ManagerTest, ModalWindowsOffTheStackForgetADestroyedFocusChild) {
   Manager().SetFocus(unpushed);
   EXPECT_EQ(Manager().GetFocus(), unpushed);
   Click(10, 10);
+}
+
+// --- the focus under a modal window that comes and goes ---
+
+// A dialog that comes and goes over another (the pause over a half-typed
+// name) gives the keyboard back to the window that had it, however that
+// window got it; the covered window's focus child does not take it over.
+TEST_F(ManagerTest, APoppedModalWindowGivesTheFocusBackWhereItWas) {
+  struct TCase {
+    const char* how;
+    std::function<void(TModalWindow& dialog, TWindow& field, TWindow& other)> focus;
+  };
+  const std::vector<TCase> cases = {
+      {"a script's SetFocus",
+       [this](TModalWindow& dialog, TWindow&, TWindow& other) {
+         dialog.SetFocusChild(&other);
+         ASSERT_EQ(luaL_dostring(L(), "RealSetFocus('field')"), 0);
+       }},
+      {"a click",
+       [this](TModalWindow& dialog, TWindow&, TWindow& other) {
+         dialog.SetFocusChild(&other);
+         Click(20, 20);
+       }},
+      {"the focus child", [](TModalWindow& dialog, TWindow& field, TWindow&) { dialog.SetFocusChild(&field); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    TRecModal* dialog = PushDialog("dialog");
+    auto* field = AddRec(dialog, "field", TRect(10, 10, 110, 30), kTakesFocus);
+    field->answers["OnChar"] = true;
+    auto* other = AddRec(dialog, "other", TRect(200, 10, 300, 30));
+    c.focus(*dialog, *field, *other);
+    ASSERT_EQ(Manager().GetFocus(), field);
+    PushDialog("pause");
+    Char('x');
+    Manager().DoPopModal("pause");
+    EXPECT_EQ(Manager().GetFocus(), field);
+    Frame();
+    Manager().DeliverPendingMessages();  // the pause's kModalClosed
+    Journal().clear();
+    Char('e');
+    EXPECT_EQ(Journal(), std::vector<std::string>{"field OnChar e"});
+    // A click on an empty spot of the dialog still hands the focus to its
+    // focus child.
+    Click(400, 400);
+    EXPECT_EQ(Manager().GetFocus(), dialog->GetFocusChild());
+    Manager().DoPopModal("dialog");
+    Frame();
+  }
+}
+
+// What the remembered window went through while covered: only a window that
+// is still in the uncovered dialog and takes input gets the focus back; one
+// destroyed meanwhile is forgotten (never touched again), and otherwise the
+// dialog takes the focus and hands it to its focus child.
+TEST_F(ManagerTest, AWindowThatCannotTakeTheFocusBackLeavesItToTheFocusChild) {
+  struct TCase {
+    const char* meanwhile;
+    std::function<void(TModalWindow& dialog, TWindow& field)> change;
+    const char* focusAfter;
+  };
+  const std::vector<TCase> cases = {
+      {"nothing", [](TModalWindow&, TWindow&) {}, "field"},
+      {"destroyed",
+       [this](TModalWindow& dialog, TWindow& field) {
+         dialog.RemoveChild(&field);
+         Manager().SafeDestroyWindow(&field);
+         Frame();
+       },
+       "other"},
+      {"hidden", [](TModalWindow&, TWindow& field) { field.SetVisible(false); }, "other"},
+      {"disabled", [](TModalWindow&, TWindow& field) { field.SetEnabled(false); }, "other"},
+      {"moved out of the dialog",
+       [this](TModalWindow& dialog, TWindow& field) {
+         dialog.RemoveChild(&field);
+         Screen().AddChild(&field);
+       },
+       "other"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    TRecModal* dialog = PushDialog("dialog");
+    auto* field = AddRec(dialog, "field", TRect(10, 10, 110, 30), kTakesFocus);
+    auto* other = AddRec(dialog, "other", TRect(200, 10, 300, 30));
+    dialog->SetFocusChild(other);
+    Manager().SetFocus(field);
+    PushDialog("pause");
+    c.change(*dialog, *field);
+    Manager().DoPopModal("pause");
+    ASSERT_NE(Manager().GetFocus(), nullptr);
+    EXPECT_EQ(Manager().GetFocus()->GetName().CStr(), std::string(c.focusAfter));
+    Manager().DoPopModal("dialog");
+    Frame();
+  }
+}
+
+// Each covered dialog of a stack keeps its own: popping several at once
+// hands the focus down the stack to the one that was in the dialog left on
+// top. A covered dialog destroyed with its remembered window leaves nothing
+// behind.
+TEST_F(ManagerTest, NestedModalWindowsEachGetTheirOwnFocusBack) {
+  TRecModal* lower = PushDialog("lower");
+  auto* lowerField = AddRec(lower, "lowerfield", TRect(10, 10, 110, 30), kTakesFocus);
+  Manager().SetFocus(lowerField);
+  TRecModal* upper = PushDialog("upper", TRect(100, 100, 500, 400));
+  auto* upperField = AddRec(upper, "upperfield", TRect(10, 10, 110, 30), kTakesFocus);
+  Click(120, 120);
+  ASSERT_EQ(Manager().GetFocus(), upperField);
+
+  PushDialog("pause");
+  Manager().DoPopModal("pause");
+  EXPECT_EQ(Manager().GetFocus(), upperField);
+  // Both over the lower dialog go at once.
+  PushDialog("pause");
+  Manager().DoPopModal("upper");
+  EXPECT_EQ(Manager().GetTopModal(), lower);
+  EXPECT_EQ(Manager().GetFocus(), lowerField);
+  Frame();
+
+  // The lower dialog and its field destroyed while a dialog covers them.
+  PushDialog("pause");
+  Screen().RemoveChild(lower);
+  Manager().SafeDestroyWindow(lower);
+  Frame();
+  EXPECT_EQ(Manager().GetTopModal(), &Screen());
+  EXPECT_EQ(Manager().GetFocus(), nullptr);
+  PushDialog("again");
+  Manager().DoPopModal("again");
+  EXPECT_EQ(Manager().GetFocus(), &Screen());
+  Char('e');
+  Frame();
 }
 
 // --- messages ---
