@@ -49,6 +49,13 @@ bool IsNameChar(unsigned char c) {
   return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
 }
 
+const unsigned char* SkipName(const unsigned char* p) {
+  while (*p != 0 && IsNameChar(*p)) {
+    ++p;
+  }
+  return p;
+}
+
 bool StartsWith(const unsigned char* p, const char* prefix, bool ignoreCase) {
   for (; *prefix != '\0'; ++p, ++prefix) {
     unsigned char c = *p;
@@ -60,27 +67,31 @@ bool StartsWith(const unsigned char* p, const char* prefix, bool ignoreCase) {
   return true;
 }
 
-// Null when the text ends before the end marker.
-const unsigned char* After(const unsigned char* p, const char* end) {
-  const char* found = std::strstr(reinterpret_cast<const char*>(p), end);
-  return found == nullptr ? nullptr : reinterpret_cast<const unsigned char*>(found) + std::strlen(end);
+// The walk's helpers answer where the parser goes on after the piece they
+// pass: past it, at the text's terminating zero when the text ends inside
+// it (the parser reads no further either), or null where the parser stops
+// with an error. Null is where the count can no longer be sure of the
+// parser's reading, and the text is refused.
+
+const unsigned char* EndOfText(const unsigned char* p) {
+  return p + std::strlen(reinterpret_cast<const char*>(p));
 }
 
-const unsigned char* AfterChar(const unsigned char* p, char end) {
-  const char* found = std::strchr(reinterpret_cast<const char*>(p), end);
-  return found == nullptr ? nullptr : reinterpret_cast<const unsigned char*>(found) + 1;
+const unsigned char* After(const unsigned char* p, const char* end) {
+  const char* found = std::strstr(reinterpret_cast<const char*>(p), end);
+  return found == nullptr ? EndOfText(p) : reinterpret_cast<const unsigned char*>(found) + std::strlen(end);
 }
 
 // Past a character reference or entity where the parser reads text (quoted
-// values, text between elements); null where it stops with an error. A
-// numeric reference runs to the first ";" after it, whatever lies between,
-// as long as the digits just before that ";" are a number: the parser skips
-// all of it, quotes and brackets included.
+// values, text between elements). A numeric reference runs to the first ";"
+// after it, whatever lies between, as long as the digits just before that
+// ";" are a number: the parser skips all of it, quotes and brackets
+// included.
 const unsigned char* SkipEntity(const unsigned char* p) {
   if (p[1] == '#' && p[2] != 0) {
     const bool hex = p[2] == 'x';
     if (hex && p[3] == 0) {
-      return nullptr;
+      return p + 3;
     }
     const char* end = std::strchr(reinterpret_cast<const char*>(p) + (hex ? 3 : 2), ';');
     if (end == nullptr) {
@@ -102,7 +113,7 @@ const unsigned char* SkipEntity(const unsigned char* p) {
 }
 
 // Text as the parser reads it up to the end character: the position of that
-// character, the end of the text, or null where the parser stops.
+// character or of the text's end, or null.
 const unsigned char* ReadTextUntil(const unsigned char* p, unsigned char end) {
   while (p != nullptr && *p != 0 && *p != end) {
     p = *p == '&' ? SkipEntity(p) : p + 1;
@@ -110,23 +121,19 @@ const unsigned char* ReadTextUntil(const unsigned char* p, unsigned char end) {
   return p;
 }
 
-// One attribute: name, "=", then a quoted value or one without quotes; null
-// where the parser reports an error and stops.
+// One attribute: name, "=", then a quoted value or one without quotes.
 const unsigned char* SkipAttribute(const unsigned char* p) {
   if (!IsNameStart(*p)) {
     return nullptr;
   }
-  while (*p != 0 && IsNameChar(*p)) {
-    ++p;
-  }
-  p = SkipXmlSpace(p);
+  p = SkipXmlSpace(SkipName(p));
   if (*p != '=') {
-    return nullptr;
+    return *p == 0 ? p : nullptr;
   }
   p = SkipXmlSpace(p + 1);
   if (*p == '"' || *p == '\'') {
     const unsigned char* end = ReadTextUntil(p + 1, *p);
-    return end == nullptr || *end == 0 ? nullptr : end + 1;
+    return end == nullptr || *end == 0 ? end : end + 1;
   }
   while (*p != 0 && !IsXmlSpace(p) && *p != '/' && *p != '>') {
     if (*p == '"' || *p == '\'') {
@@ -134,30 +141,66 @@ const unsigned char* SkipAttribute(const unsigned char* p) {
     }
     ++p;
   }
-  return *p == 0 ? nullptr : p;
+  return p;
 }
 
 // "<?xml ...>": the three known attributes are read as attributes (their
-// quotes count), anything else up to white space or ">".
+// quotes count), anything else up to white space or ">". An attribute the
+// parser cannot read ends the whole document there (without an error, in
+// the parser): the count is lost there as anywhere else.
 const unsigned char* SkipDeclaration(const unsigned char* p) {
   p += 5;
-  while (*p != 0) {
+  while (p != nullptr && *p != 0) {
     if (*p == '>') {
       return p + 1;
     }
     p = SkipXmlSpace(p);
     if (StartsWith(p, "version", true) || StartsWith(p, "encoding", true) || StartsWith(p, "standalone", true)) {
       p = SkipAttribute(p);
-      if (p == nullptr) {
-        return nullptr;
-      }
     } else {
       while (*p != 0 && *p != '>' && !IsXmlSpace(p)) {
         ++p;
       }
     }
   }
-  return nullptr;
+  return p;
+}
+
+// An element's tag from its "<": the name (the parser passes white space and
+// byte-order marks between "<" and it, as between attributes), each
+// attribute, then "/>" or ">". Counts the attributes into shape; opened
+// tells whether the element holds content (">").
+const unsigned char* SkipTag(const unsigned char* p, int attributeLimit, TXmlShape& shape, bool& opened) {
+  p = SkipXmlSpace(p + 1);
+  if (*p == 0) {
+    return p;
+  }
+  if (!IsNameStart(*p)) {
+    return nullptr;
+  }
+  p = SkipName(p);
+  int attributes = 0;
+  for (;;) {
+    p = SkipXmlSpace(p);
+    if (*p == 0) {
+      return p;
+    }
+    if (*p == '/') {
+      return p[1] == '>' ? p + 2 : p[1] == 0 ? p + 1 : nullptr;
+    }
+    if (*p == '>') {
+      opened = true;
+      return p + 1;
+    }
+    p = SkipAttribute(p);
+    if (p == nullptr || *p == 0) {
+      return p;
+    }
+    shape.attributes = std::max(shape.attributes, ++attributes);
+    if (shape.attributes > attributeLimit) {
+      return p;
+    }
+  }
 }
 
 }  // namespace
@@ -165,39 +208,33 @@ const unsigned char* SkipDeclaration(const unsigned char* p) {
 TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attributeLimit) {
   // Walks the text the way the parser will (its recursion is one level per
   // element, and it reads every attribute of an element it meets), without
-  // recursing. It stops where the parser stops with an error; the text is
-  // well-formed UTF-8 and zero-terminated after length, so no multi-byte
-  // character hides a quote or a bracket.
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = p + length;
+  // recursing. The text is well-formed UTF-8 and zero-terminated after
+  // length, so no multi-byte character hides a quote or a bracket.
+  const auto* start = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = start + length;
+  const unsigned char* p = start;
   int depth = 0;
   TXmlShape shape;
-  while (p != nullptr && p < end) {
+  for (;;) {
     p = SkipXmlSpace(p);
-    if (*p == 0) {
+    const unsigned char* piece = p;
+    if (*p == 0 || p >= end) {
       break;
     }
     if (*p != '<') {
       if (depth == 0) {
-        break;  // the document ends at text outside every element
+        break;  // the parser ends the document at text outside every element
       }
       p = ReadTextUntil(p, '<');
-      continue;
-    }
-    if (depth > 0 && p[1] == '/') {
-      p += 2;
-      while (*p != 0 && IsNameChar(*p)) {
+    } else if (depth > 0 && p[1] == '/') {
+      p = SkipXmlSpace(SkipName(p + 2));
+      if (*p == '>') {
         ++p;
+        --depth;
+      } else if (*p != 0) {
+        p = nullptr;
       }
-      p = SkipXmlSpace(p);
-      if (*p != '>') {
-        break;
-      }
-      ++p;
-      --depth;
-      continue;
-    }
-    if (StartsWith(p, "<?xml", true)) {
+    } else if (StartsWith(p, "<?xml", true)) {
       p = SkipDeclaration(p);
     } else if (StartsWith(p, "<!--", false)) {
       p = After(p + 4, "-->");
@@ -206,78 +243,88 @@ TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attrib
     } else if (p[1] == '!' || !IsNameStart(p[1])) {
       // Anything else the parser keeps as an unknown node up to the first
       // ">", quotes or not: what follows is read as elements again.
-      p = AfterChar(p + 1, '>');
+      p = After(p + 1, ">");
     } else {
-      // An element: its name, its attributes, then "/>" or ">".
       shape.depth = std::max(shape.depth, depth + 1);
       if (shape.depth > depthLimit) {
         return shape;
       }
-      ++p;
-      while (*p != 0 && IsNameChar(*p)) {
-        ++p;
+      bool opened = false;
+      p = SkipTag(p, attributeLimit, shape, opened);
+      if (shape.attributes > attributeLimit) {
+        return shape;
       }
-      int attributes = 0;
-      for (;;) {
-        p = SkipXmlSpace(p);
-        if (*p == 0) {
-          p = nullptr;
-          break;
-        }
-        if (*p == '/') {
-          p = p[1] == '>' ? p + 2 : nullptr;
-          break;
-        }
-        if (*p == '>') {
-          ++p;
-          ++depth;
-          break;
-        }
-        p = SkipAttribute(p);
-        if (p == nullptr) {
-          break;
-        }
-        shape.attributes = std::max(shape.attributes, ++attributes);
-        if (shape.attributes > attributeLimit) {
-          return shape;
-        }
-      }
+      depth += opened ? 1 : 0;
+    }
+    if (p == nullptr) {
+      shape.lost = true;
+      p = piece;
+      break;
     }
   }
+  shape.counted = static_cast<size_t>(p - start);
   return shape;
 }
 
-bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding) {
+TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding,
+                               const TXmlLimits& limits) {
   // Malformed UTF-8 becomes U+FFFD on the way into an engine string, and the
   // zero bytes after it are padding: a character cut short by the end can no
   // longer make the parser step past the text.
   const TString clean = TString::FromBytes(text, length);
-  const size_t cleanLength = static_cast<size_t>(clean.ByteLength());
-  const TXmlShape shape = MeasureXml(clean.CStr(), cleanLength, kMaxXmlDepth, kMaxXmlAttributes);
-  if (shape.depth > kMaxXmlDepth) {
-    LogFormat("ERROR: XML document %s is nested deeper than %d elements; not read", TString(document.Value()),
-              kMaxXmlDepth);
+  const TXmlShape shape =
+      MeasureXml(clean.CStr(), static_cast<size_t>(clean.ByteLength()), limits.depth, limits.attributes);
+  TXmlVerdict verdict;
+  if (shape.depth > limits.depth) {
+    verdict.shape = EXmlShape::kTooDeep;
     document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
-    return false;
-  }
-  if (shape.attributes > kMaxXmlAttributes) {
-    LogFormat("ERROR: XML document %s has an element of more than %d attributes; not read",
-              TString(document.Value()), kMaxXmlAttributes);
+  } else if (shape.attributes > limits.attributes) {
+    verdict.shape = EXmlShape::kTooManyAttributes;
     document.SetError(TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES, nullptr, nullptr, encoding);
-    return false;
+  } else if (shape.lost) {
+    verdict.shape = EXmlShape::kNotFollowed;
+    verdict.line = 1 + static_cast<int>(std::count(clean.CStr(), clean.CStr() + shape.counted, '\n'));
+    document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+  }
+  if (verdict.shape != EXmlShape::kWithin) {
+    return verdict;
   }
   // Read as UTF-8, the text it now is: in TinyXML's other encodings the
   // parser takes a byte-order mark for a letter where the count passes it as
   // white space, and reads what the count never saw. A leading mark is left
   // for TinyXML to find in its default encoding, where it reads UTF-8 from
   // there on and remembers to write the mark back.
-  const bool leadingMark = encoding == TIXML_ENCODING_UNKNOWN && cleanLength >= 3 &&
+  const bool leadingMark = encoding == TIXML_ENCODING_UNKNOWN && shape.counted >= 3 &&
                            std::memcmp(clean.CStr(), "\xEF\xBB\xBF", 3) == 0;
+  // The parser gets the text the count followed and no more: where the
+  // count ends the document early, the parser would end it there too.
   constexpr size_t kPadding = 8;
-  std::string padded(clean.CStr(), cleanLength);
+  std::string padded(clean.CStr(), shape.counted);
   padded.append(kPadding, '\0');
   document.Parse(padded.c_str(), nullptr, leadingMark ? TIXML_ENCODING_UNKNOWN : TIXML_ENCODING_UTF8);
-  return !document.Error();
+  return verdict;
+}
+
+bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding) {
+  const TString name(document.Value());
+  const TXmlVerdict verdict = ParseXmlTextWithin(document, text, length, encoding, TXmlLimits());
+  switch (verdict.shape) {
+    case EXmlShape::kWithin:
+      return !document.Error();
+    case EXmlShape::kTooDeep:
+      LogFormat("ERROR: XML document %s is nested deeper than %d elements; not read", name, kMaxXmlDepth);
+      break;
+    case EXmlShape::kTooManyAttributes:
+      LogFormat("ERROR: XML document %s has an element of more than %d attributes; not read", name,
+                kMaxXmlAttributes);
+      break;
+    case EXmlShape::kNotFollowed:
+      LogFormat("ERROR: XML document %s is not well formed at line %d, where its size limits could not be checked; "
+                "not read",
+                name, verdict.line);
+      break;
+  }
+  return false;
 }
 
 bool LoadXmlDocument(TiXmlDocument& document, TFile* file, TiXmlEncoding encoding, size_t* textBytes) {

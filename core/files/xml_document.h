@@ -22,25 +22,52 @@ constexpr int kMaxXmlDepth = 256;
 // holds 15.
 constexpr int kMaxXmlAttributes = 64;
 
+// The limits a reader holds a text to before the parse.
+struct TXmlLimits {
+  int depth = kMaxXmlDepth;
+  int attributes = kMaxXmlAttributes;
+};
+
 // The engine's one way into the parser, which every reader uses: refuses text
-// nested deeper than kMaxXmlDepth or with an element of more than
-// kMaxXmlAttributes attributes (with a log line naming the document's value,
-// its file name when it has one) and gives the parser zero padding after the
-// text, so that text ending inside a UTF-8 sequence cannot make it read past
-// the end. The text is cleaned to UTF-8 and read as UTF-8 whatever the
-// encoding given, so that the parser passes byte-order marks where the count
-// does; the encoding decides only whether a leading mark is kept for the
-// save: TIXML_ENCODING_UNKNOWN (TinyXML's default) keeps it, as TinyXML does.
+// nested deeper than kMaxXmlDepth, with an element of more than
+// kMaxXmlAttributes attributes, or that the count cannot follow as the
+// parser will read it (with a log line naming the document's value, its file
+// name when it has one), and gives the parser zero padding after the text, so
+// that text ending inside a UTF-8 sequence cannot make it read past the end.
+// The text is cleaned to UTF-8 and read as UTF-8 whatever the encoding given,
+// so that the parser passes byte-order marks where the count does; the
+// encoding decides only whether a leading mark is kept for the save:
+// TIXML_ENCODING_UNKNOWN (TinyXML's default) keeps it, as TinyXML does.
 bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding);
+
+// Why a text was or was not given to the parser.
+enum class EXmlShape { kWithin, kTooDeep, kTooManyAttributes, kNotFollowed };
+struct TXmlVerdict {
+  EXmlShape shape = EXmlShape::kWithin;
+  int line = 0;  // for kNotFollowed: the line (from 1) where the count lost the parser's reading
+};
+// ParseXmlText's work, for a reader with limits of its own that says a
+// refusal in its own words: nothing is logged. The text is parsed only when
+// the verdict is kWithin (the document's error then says how the parse went);
+// otherwise the document holds an error and nothing of the text.
+TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding,
+                               const TXmlLimits& limits);
 
 // The deepest nesting and the most attributes on one element, counted as the
 // parser will meet them in UTF-8 (an attribute it would refuse, a repeated
 // name, may count: never fewer than it reads). The walk is linear and stops
-// once either passes its limit. The text is to be well-formed UTF-8 (as a
-// TString holds it) and zero-terminated after length.
+// once either passes its limit. It fails closed: where it cannot be sure of
+// the parser's reading (wherever the parser would stop with an error) it
+// stops, lost, and the text is not to be parsed. Otherwise counted is how much
+// of the text the parser is to be given: all of it, or up to the text
+// outside every element where the parser ends the document. The text is to
+// be well-formed UTF-8 (as a TString holds it) and zero-terminated after
+// length.
 struct TXmlShape {
   int depth = 0;
   int attributes = 0;
+  size_t counted = 0;  // lost: where the piece the count could not follow begins
+  bool lost = false;
 };
 TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attributeLimit);
 

@@ -25,8 +25,6 @@ constexpr size_t kTrailerBytes = 8;
 // Far above what 500 rows in each of a few game modes take; a larger file
 // is not one of ours and is not read into memory.
 constexpr int32_t kMaxFileBytes = 32 << 20;
-// The file nests two levels; TinyXML parses nesting by recursion.
-constexpr int kMaxNesting = 8;
 // The file holds account passwords: only the player may read it.
 constexpr mode_t kFileMode = 0600;
 
@@ -123,14 +121,6 @@ bool MoveAside() {
 
 }  // namespace
 
-EXmlShape XmlShapeOf(const TString& text, int nestingLimit, int attributeLimit) {
-  const TXmlShape shape = MeasureXml(text.CStr(), static_cast<size_t>(text.ByteLength()), nestingLimit, attributeLimit);
-  if (shape.depth > nestingLimit) {
-    return EXmlShape::kTooDeep;
-  }
-  return shape.attributes > attributeLimit ? EXmlShape::kTooManyAttributes : EXmlShape::kWithin;
-}
-
 std::string HiscoreFileText(const THiscoreImpl& impl) {
   std::string text = kDeclaration;
   for (const auto& [player, user] : impl.users) {
@@ -215,7 +205,12 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes) {
   // Cleaned as the parser will be given it: a malformed sequence could
   // otherwise hide a quote from the count.
   const TString text = TString::FromBytes(plain.data(), std::strlen(plain.data()));
-  switch (XmlShapeOf(text, kMaxNesting, kMaxHiscoreXmlAttributes)) {
+  TiXmlDocument document;
+  // A body the parser stops in (cut short, an end tag of another name) gives
+  // whatever it found before.
+  switch (ParseXmlTextWithin(document, text.CStr(), static_cast<size_t>(text.ByteLength()), TIXML_ENCODING_UTF8,
+                             kHiscoreXmlLimits)
+              .shape) {
     case EXmlShape::kWithin:
       break;
     case EXmlShape::kTooDeep:
@@ -225,10 +220,10 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes) {
       LogFormat("HiScores: the saved score data has an element of more than %d attributes. Ignoring saved score data.",
                 kMaxHiscoreXmlAttributes);
       return false;
+    case EXmlShape::kNotFollowed:
+      LogWrite("HiScores: the saved score data is not well formed. Ignoring saved score data.");
+      return false;
   }
-  TiXmlDocument document;
-  // A body that is not well formed gives whatever the parser found.
-  ParseXmlText(document, text.CStr(), static_cast<size_t>(text.ByteLength()), TIXML_ENCODING_UTF8);
   for (const TiXmlElement* element = document.FirstChildElement(); element != nullptr;
        element = element->NextSiblingElement()) {
     const std::string name = element->ValueStr();

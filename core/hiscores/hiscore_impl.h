@@ -7,6 +7,7 @@
 
 #include "core/base/engine_string.h"
 #include "core/cipher/cipher.h"
+#include "core/files/xml_document.h"
 #include "core/hiscores/hiscore_server_bridge.h"
 #include "core/hiscores/hiscore_tables.h"
 #include "platform/http/simple_http.h"
@@ -118,13 +119,12 @@ bool DecodeHiscoreFile(THiscoreImpl& impl, const std::vector<char>& bytes);
 // has nine). TinyXML parses nesting by recursion, and looks for each new
 // attribute among the element's earlier ones, so that many attributes on
 // one element take time growing with their square: 100,000 of them (1 MB)
-// held the main thread for most of a minute.
+// held the main thread for most of a minute. The texts are held to these
+// limits before the parse (ParseXmlTextWithin), by the count every XML
+// reader's text goes through; the file nests two levels, a reply three.
+constexpr int kMaxHiscoreXmlNesting = 8;
 constexpr int kMaxHiscoreXmlAttributes = 32;
-enum class EXmlShape { kWithin, kTooDeep, kTooManyAttributes };
-// Whether an element of the text nests deeper than nestingLimit or carries
-// more than attributeLimit attributes, counted as TinyXML will meet them
-// (MeasureXml); the walk itself is linear and does not recurse.
-EXmlShape XmlShapeOf(const TString& text, int nestingLimit, int attributeLimit);
+constexpr TXmlLimits kHiscoreXmlLimits{kMaxHiscoreXmlNesting, kMaxHiscoreXmlAttributes};
 
 // What the player reads when the server answered a request with an HTTP
 // error status: that status, and the message or protocol error a hiscore

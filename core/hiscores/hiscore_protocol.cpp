@@ -31,8 +31,6 @@ constexpr int32_t kMaxServerTextChars = 120;
 constexpr const char* kServerFile = "user:hiscoreserver.txt";
 constexpr int kServerLineBytes = 512;
 constexpr int32_t kRequestedScores = 500;
-// A reply nests three levels; TinyXML parses nesting by recursion.
-constexpr int kMaxReplyNesting = 8;
 
 TString Attribute(const TiXmlElement& element, const char* name) {
   const char* value = element.Attribute(name);
@@ -276,11 +274,18 @@ const TiXmlElement* HiscoreRoot(TiXmlDocument& document, const TString& text) {
   if (bytes > kMaxHiscoreReplyBytes) {
     LogFormat("HiScore reply refused: larger than %d bytes", static_cast<int32_t>(kMaxHiscoreReplyBytes));
   } else {
-    const EXmlShape shape = XmlShapeOf(text, kMaxReplyNesting, kMaxHiscoreXmlAttributes);
-    if (shape == EXmlShape::kTooManyAttributes) {
-      LogFormat("HiScore reply refused: an element of more than %d attributes", kMaxHiscoreXmlAttributes);
-    } else if (shape == EXmlShape::kWithin) {
-      ParseXmlText(document, text.CStr(), bytes, TIXML_ENCODING_UTF8);
+    switch (ParseXmlTextWithin(document, text.CStr(), bytes, TIXML_ENCODING_UTF8, kHiscoreXmlLimits).shape) {
+      case EXmlShape::kWithin:
+        break;
+      case EXmlShape::kTooDeep:
+        LogFormat("HiScore reply refused: nested deeper than %d elements", kMaxHiscoreXmlNesting);
+        break;
+      case EXmlShape::kTooManyAttributes:
+        LogFormat("HiScore reply refused: an element of more than %d attributes", kMaxHiscoreXmlAttributes);
+        break;
+      case EXmlShape::kNotFollowed:
+        LogWrite("HiScore reply refused: it is not well formed");
+        break;
     }
   }
   const TiXmlElement* root = document.RootElement();
@@ -601,9 +606,7 @@ bool TZtHiscores::StartMedals(const char* medalList, const char* accountName, co
   }
   impl.submittedAccountName = name;
   TiXmlDocument medals;
-  if (XmlShapeOf(list, kMaxReplyNesting, kMaxHiscoreXmlAttributes) == EXmlShape::kWithin) {
-    ParseXmlText(medals, list.CStr(), static_cast<size_t>(list.ByteLength()), TIXML_ENCODING_UTF8);
-  }
+  ParseXmlTextWithin(medals, list.CStr(), static_cast<size_t>(list.ByteLength()), TIXML_ENCODING_UTF8, kHiscoreXmlLimits);
   for (const TiXmlNode* node = medals.FirstChild(); node != nullptr; node = node->NextSibling()) {
     document.InsertEndChild(*node);
   }

@@ -19,13 +19,15 @@ TEST_F(FilesMutationTest, PacksReadOnlyWhatTheyHold) {
   RunMutationLoop(kCorpus + "/packs", 1500, 108, [](const std::string& input) { FeedPack(input); });
 }
 
-// The byte-order marks go in among the changes: the parser passes them as
-// white space in UTF-8 alone, and the scan must count what it reads.
+// The byte-order marks and white space go in among the changes, anywhere and
+// right after "<": the parser passes marks as white space in UTF-8 alone,
+// and passes both between "<" and a name, and the scan must count what it
+// reads.
 TEST_F(FilesMutationTest, XmlNeverLeavesItsTextNorRecursesPastTheLimit) {
   RunMutationLoop(
       kCorpus + "/xml", 4000, 109,
-      [](const std::string& input) { EXPECT_TRUE(FeedXml(input)) << "the shape scan counted less: " << input; },
-      {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"});
+      [](const std::string& input) { EXPECT_TRUE(FeedXml(input)) << "the shape scan and the parse disagree: " << input; },
+      {{"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF", " ", "\t", "\n"}, "<"});
 }
 
 }  // namespace

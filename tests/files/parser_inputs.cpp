@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -69,14 +68,19 @@ bool FeedXml(const std::string& input) {
   ApplySettingsDocument(document);
   AddMemoryFile("m.xml", nullptr, 0);
   const TString clean = TString::FromBytes(input.data(), input.size());
-  const TXmlShape counted = MeasureXml(clean.CStr(), static_cast<size_t>(clean.ByteLength()), kMaxXmlDepth,
-                                       std::numeric_limits<int>::max());
-  if (counted.depth > kMaxXmlDepth) return true;
+  const TXmlShape counted =
+      MeasureXml(clean.CStr(), static_cast<size_t>(clean.ByteLength()), kMaxXmlDepth, kMaxXmlAttributes);
+  const bool refused = counted.lost || counted.depth > kMaxXmlDepth || counted.attributes > kMaxXmlAttributes;
   for (const TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
     TiXmlDocument direct;
-    ParseXmlText(direct, clean.CStr(), static_cast<size_t>(clean.ByteLength()), encoding);
+    const bool parsed = ParseXmlText(direct, clean.CStr(), static_cast<size_t>(clean.ByteLength()), encoding);
     const TXmlShape built = XmlDomShape(direct);
-    if (built.depth > counted.depth || built.attributes > counted.attributes) return false;
+    if (refused) {
+      if (parsed || direct.FirstChild() != nullptr) return false;
+    } else if (parsed ? built.depth != counted.depth || built.attributes != counted.attributes
+                      : built.depth > counted.depth || built.attributes > counted.attributes) {
+      return false;
+    }
   }
   return true;
 }

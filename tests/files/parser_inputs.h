@@ -18,9 +18,12 @@ TXmlShape XmlDomShape(const TiXmlNode& root);
 void FeedPack(const std::string& input);
 
 // Loads the bytes as an XML file (plain or "ZXML") and applies them as
-// settings. False when the parser, in TinyXML's default encoding or in
-// UTF-8, built elements deeper, or with more attributes, than the scan that
-// guards it counted: the guard would have let such a document through.
+// settings, then parses them directly in TinyXML's default encoding and in
+// UTF-8. False when the scan that guards the parser and the parse disagree:
+// a text the scan refuses (past a limit, or lost) is parsed all the same; a
+// parse that went well built elements other than the scan counted; or one
+// that stopped with an error built deeper, or more attributes, than
+// counted.
 bool FeedXml(const std::string& input);
 
 }  // namespace RE50

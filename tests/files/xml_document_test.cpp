@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "core/files/file.h"
@@ -299,13 +300,81 @@ TEST_F(XmlDocumentTest, TheCountAndTheParseAgreeAboutByteOrderMarksInEveryEncodi
       TiXmlDocument document;
       LoadXmlFile(document, "mark.xml", encoding);
       const TXmlShape built = XmlDomShape(document);
-      EXPECT_EQ(built.depth, counted.depth);
-      EXPECT_EQ(built.attributes, counted.attributes);
+      // Where the parser stops at the mark with an error, the count is lost
+      // there and nothing is parsed.
+      EXPECT_EQ(built.depth, counted.lost ? 0 : counted.depth);
+      EXPECT_EQ(built.attributes, counted.lost ? 0 : counted.attributes);
     }
   }
   TiXmlDocument marked;
   ASSERT_TRUE(LoadXmlFile(marked, "mark.xml"));
   EXPECT_EQ(std::string(XmlDocumentToText(marked).CStr()), "\xEF\xBB\xBF<r>\n    <s p=\"1\" q=\"2\" />\n</r>\n");
+}
+
+// Between "<" and an element's name the parser passes white space and
+// byte-order marks, once the character after "<" is one it takes for a
+// letter (a mark's first byte is); white space alone makes an unknown node up
+// to the first ">". The count reads the elements the parser builds. Where it
+// cannot follow the parser (where the parser would stop with an error), the
+// text is refused whole with a log line naming the line: nothing of it is
+// parsed, so nothing uncounted is.
+TEST_F(XmlDocumentTest, TheCountReadsWhatTheParserBuildsAfterTheOpeningBracket) {
+  struct Counted {
+    const char* what;
+    std::string text;
+    int depth;
+    int attributes;
+  };
+  const Counted counted[] = {
+      {"a mark and a space before the name", "<r><\xEF\xBB\xBF s p=1 q=2/></r>", 2, 2},
+      {"the other marks among white space of every kind",
+       "<r><\xEF\xBF\xBE \t\n\xEF\xBF\xBF\xEF\xBB\xBF s p=1/></r>", 2, 1},
+      {"a marked root holding a marked nesting", "<\xEF\xBB\xBF\na x=1><\xEF\xBB\xBF b><c d=1 e=2 f=3/></b></a>", 3, 3},
+      {"a mark against the name is passed as well", "<r><\xEF\xBB\xBFs p=1></s></r>", 2, 1},
+      {"white space alone makes an unknown node", "<r>< s p=1 q=2/><t u=1/></r>", 2, 1},
+      {"a mark and a space after an end tag's name", "<r><s p=1/></r\xEF\xBB\xBF >", 2, 1},
+      {"text after the element ends the document", "<r/>text<s p=1 q=2/>", 1, 0},
+  };
+  for (const Counted& c : counted) {
+    SCOPED_TRACE(c.what);
+    const TXmlShape shape = MeasureXml(c.text.c_str(), c.text.size(), kMaxXmlDepth, kMaxXmlAttributes);
+    WriteFile("assets/shape.xml", c.text);
+    GetNameMap()["shape.xml"] = "assets/shape.xml";
+    TiXmlDocument document;
+    EXPECT_TRUE(LoadXmlFile(document, "shape.xml")) << document.ErrorDesc();
+    const TXmlShape built = XmlDomShape(document);
+    EXPECT_EQ(shape.depth, c.depth);
+    EXPECT_EQ(shape.attributes, c.attributes);
+    EXPECT_EQ(built.depth, c.depth);
+    EXPECT_EQ(built.attributes, c.attributes);
+  }
+
+  struct Refused {
+    const char* what;
+    std::string text;
+    int line;
+  };
+  const Refused refused[] = {
+      {"a mark before an end tag's slash", "<r><\xEF\xBB\xBF/r><s p=1/>", 1},
+      {"a mark before no name", "<r><s/>\n<\xEF\xBB\xBF 1 p=1/></r>", 2},
+      {"an attribute without a value", "<r>\n<s p=1/>\n<t a b=1/>\n</r>", 3},
+      {"a quote in a value without quotes", "<r p=a'b'><s/></r>", 1},
+      {"a character reference that is no number", "<r><s/>&#1x;<t/></r>", 1},
+      {"an end tag with more than its name", "<r><s></s t><u/></r>", 1},
+      {"a declaration's attribute the parser cannot read", "<?xml version=1\"?>\n<r><s/></r>", 1},
+  };
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    const Refused& c = refused[i];
+    SCOPED_TRACE(c.what);
+    const std::string name = "refused" + std::to_string(i) + ".xml";
+    WriteFile(name, c.text);
+    TiXmlDocument document;
+    EXPECT_FALSE(LoadXmlFile(document, ("::" + name).c_str()));
+    EXPECT_EQ(document.FirstChild(), nullptr) << "nothing of the text is parsed";
+    const std::string line =
+        "ERROR: XML document ::" + name + " is not well formed at line " + std::to_string(c.line) + ",";
+    EXPECT_NE(LogText().find(line), std::string::npos) << LogText();
+  }
 }
 
 TEST_F(XmlDocumentTest, AFailedSaveLeavesTheOldDocumentAndSaysSo) {

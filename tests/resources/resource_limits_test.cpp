@@ -205,6 +205,21 @@ std::string Repeat(const std::string& piece, int times) {
   return out;
 }
 
+// "<", a byte-order mark and a space before a name: the parser passes both
+// and reads the element.
+constexpr const char* kMarkedOpening = "<\xEF\xBB\xBF ";
+
+// A hiscore reply of 149,000 elements nested each behind a marked opening,
+// just under 1 MiB.
+std::string MarkedNestedReply() { return "<hiscore>" + Repeat(std::string(kMarkedOpening) + "a>", 149000); }
+
+// A hiscore reply of one row of scores, then a row whose attribute has no
+// value (where the parser stops with an error, and the count cannot follow
+// it), then a nesting far too deep.
+std::string LostReply() {
+  return "<hiscore><scores><score name='amy' score='5' rank='1'/><score rank>" + Repeat("<a>", 100000);
+}
+
 std::string AnmHugeCount() {
   std::string out = "ANIM";
   auto u32 = [&out](uint32_t v) { out += {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)}; };
@@ -288,9 +303,9 @@ bool ReadImage(bool (*load)(const TString&, TDecodedImage&, uint32_t), const TSt
 }
 
 // The player's record with the given number of attributes more than its
-// own, as a preferences file could hold it.
-std::string PlayerAttributes(int count) {
-  std::string text = "<player version=\"1\" lives=\"3\"";
+// own, as a preferences file could hold it, opened as given.
+std::string PlayerAttributes(int count, const std::string& opening = "<") {
+  std::string text = opening + "player version=\"1\" lives=\"3\"";
   for (int i = 0; i < count; ++i) text += " x" + std::to_string(i) + "=\"1\"";
   return text + " /><plans />";
 }
@@ -499,6 +514,27 @@ TEST_F(ResourceLimitsTest, EveryReaderRefusesOrReadsWithinItsLimits) {
       {"player data of 20,000 attributes in the preferences file", "playerdata.xml",
        [] { return PlayerAttributes(20000); },
        [](const TString&) { return ReadPlayerDataFromPreferences(PlayerAttributes(20000)); }, kRefusedWithLog},
+      // The parser passes white space and byte-order marks between "<" and
+      // a name: the count reads the element behind them too.
+      {"a hiscore reply of 149,000 elements nested each behind \"<\" and a byte-order mark", "marked_reply.xml",
+       MarkedNestedReply,
+       [](const TString&) {
+         THiscoreImpl impl(kHiscoreKey, false);
+         return impl.ParseScores(MarkedNestedReply().c_str());
+       },
+       kRefusedWithLog},
+      {"player data of 40,000 attributes behind \"<\" and a byte-order mark in the preferences file",
+       "marked_playerdata.xml", [] { return PlayerAttributes(40000, kMarkedOpening); },
+       [](const TString&) { return ReadPlayerDataFromPreferences(PlayerAttributes(40000, kMarkedOpening)); },
+       kRefusedWithLog},
+      // Where the count cannot follow the parser, the text is refused whole:
+      // nothing of it is read, not even what comes before.
+      {"a hiscore reply the count cannot follow past a row of scores", "lost_reply.xml", LostReply,
+       [](const TString&) {
+         THiscoreImpl impl(kHiscoreKey, false);
+         return impl.ParseScores(LostReply().c_str());
+       },
+       kRefusedWithLog},
   };
   for (const TResourceCase& c : cases) ExpectWithinLimits(c, folder);
 }

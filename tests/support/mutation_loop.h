@@ -33,19 +33,27 @@ inline std::vector<std::string> ReadCorpus(const std::string& folder) {
   return seeds;
 }
 
+// Runs of bytes that a reader's parser treats as one (XML's byte-order
+// marks and white space), put in among the changes: in place of a byte or
+// between two anywhere, or one to three of them right after one of the
+// characters of `after` (XML's "<", where TinyXML passes them before a
+// name).
+struct TMutationRuns {
+  std::vector<std::string> pieces;
+  std::string after;
+};
+
 // One to four changes of a seed: flipped bits, bytes set to edge values,
 // bytes inserted or removed, a run repeated, a piece of another seed
-// spliced in, and where the reader names runs that its parser treats as one
-// (the byte-order marks of XML), one of those put in place of a byte or
-// inserted.
+// spliced in, and the reader's runs, if it names any.
 inline std::string Mutate(std::string input, const std::vector<std::string>& corpus, std::mt19937& random,
-                          const std::vector<std::string>& runs = {}) {
+                          const TMutationRuns& runs = {}) {
   auto pick = [&](size_t bound) { return bound == 0 ? size_t{0} : std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
   static const unsigned char kEdgeBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xBF, 0xC0, 0xC6, 0xE2, 0xEF, 0xF0, 0xFF,
                                              '<',  '>',  '/',  '"',  '\'', '%',  '=',  '&',  '9'};
   const size_t changes = 1 + pick(4);
   for (size_t c = 0; c < changes; ++c) {
-    switch (pick(runs.empty() ? 6 : 7)) {
+    switch (pick(runs.pieces.empty() ? 6 : 7)) {
       case 0:
         if (!input.empty()) input[pick(input.size())] ^= static_cast<char>(1u << pick(8));
         break;
@@ -71,10 +79,14 @@ inline std::string Mutate(std::string input, const std::vector<std::string>& cor
         }
         break;
       case 6: {
-        // In place of a byte (a name's letter, a quote) or between two.
-        const std::string& run = runs[pick(runs.size())];
-        const size_t at = pick(input.size() + 1);
-        input.replace(at, at < input.size() ? pick(2) : 0, run);
+        const size_t anchor = runs.after.empty() ? std::string::npos : input.find_first_of(runs.after, pick(input.size() + 1));
+        if (anchor != std::string::npos && pick(2) == 0) {
+          for (size_t n = 1 + pick(3); n > 0; --n) input.insert(anchor + 1, runs.pieces[pick(runs.pieces.size())]);
+        } else {
+          // In place of a byte (a name's letter, a quote) or between two.
+          const size_t at = pick(input.size() + 1);
+          input.replace(at, at < input.size() ? pick(2) : 0, runs.pieces[pick(runs.pieces.size())]);
+        }
         break;
       }
       default: {
@@ -94,8 +106,7 @@ inline std::string Mutate(std::string input, const std::vector<std::string>& cor
 // (runs: as for Mutate). For a longer hunt by hand: RE50_MUTATION_SCALE
 // multiplies the rounds and RE50_MUTATION_SEED is added to the seed.
 inline void RunMutationLoop(const std::string& corpusFolder, int rounds, uint32_t seed,
-                            const std::function<void(const std::string&)>& parse,
-                            const std::vector<std::string>& runs = {}) {
+                            const std::function<void(const std::string&)>& parse, const TMutationRuns& runs = {}) {
   if (const char* scale = std::getenv("RE50_MUTATION_SCALE")) rounds *= std::max(1, std::atoi(scale));
   if (const char* extra = std::getenv("RE50_MUTATION_SEED")) seed += static_cast<uint32_t>(std::atoi(extra));
   const std::vector<std::string> corpus = ReadCorpus(corpusFolder);
