@@ -24,6 +24,8 @@ Paths:
                   it sends only CUT_BODY; then it closes the connection
                   (<end> "closed"), resets it ("reset"), or holds it open
                   until the client goes ("held")
+  /status-line/<code>  that status line alone; the headers never come, and
+                  the connection is held open until the client goes
   any request in proxy form (a target starting with "http://"): 200
                   "proxied <target>", as a proxy that answered itself
   /go/hiscore     a hiscore server (with --hiscore-dir DIR --hiscore-key KEY):
@@ -206,14 +208,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
             self.wfile.flush()
             if end == "held":
-                # The client sends nothing more: the read ends when it goes.
-                while self.connection.recv(1024):
-                    pass
+                self.hold_until_the_client_goes()
             elif end == "reset":
                 # Closing with a zero linger time sends a reset, not an end.
                 self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 self.connection.close()
         except OSError:
+            pass
+
+    def hold_until_the_client_goes(self):
+        # The client sends nothing more: the read ends when it goes.
+        while self.connection.recv(1024):
             pass
 
     def request_body(self):
@@ -269,6 +274,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.endless(200, 1.0)
         elif name == "echo":
             self.echo()
+        elif name == "status-line":
+            self.request_body()
+            self.close_connection = True
+            try:
+                self.wfile.write(b"HTTP/1.1 %d Refused\r\nContent-Type: text/xml\r\n" % int(argument))
+                self.wfile.flush()
+                self.hold_until_the_client_goes()
+            except OSError:
+                pass
         elif name == "cut":
             self.request_body()
             self.cut_reply(int(argument), CUT_BODY, int(parts[2]), parts[3])

@@ -351,9 +351,10 @@ TEST_F(HttpTest, RedirectsAreCheckedOnEveryHop) {
 // An error reply whose body comes short of its stated length is the
 // server's answer all the same: its status stands and what came of the body
 // is kept, at once when the server closes or resets the connection, and
-// within a few seconds of the status when it holds the connection open, also
-// at the end of a redirect. The request's own time and the stall limit (a
-// minute each here) never come into it.
+// within a few seconds of the status line when it holds the connection open
+// (also with its headers unfinished, and at the end of a redirect). The
+// request's own time and the stall limit (a minute each here) never come
+// into it.
 TEST_F(HttpTest, AnErrorReplyCutShortKeepsItsStatusAndWhatCame) {
   THttpLimits limits;
   limits.stallSeconds = 60;
@@ -364,15 +365,16 @@ TEST_F(HttpTest, AnErrorReplyCutShortKeepsItsStatusAndWhatCame) {
   const struct {
     std::string url;
     bool post;
-    // A reset may overtake the bytes before it: then less of them came.
-    bool allSentCame;
+    // Null: a reset may overtake the bytes before it, so that less came.
+    const char* body;
   } cases[] = {
-      {Url("/cut/503/200/closed"), true, true},
-      {Url("/cut/503/200/reset"), true, false},
-      {held, true, true},
-      {held, false, true},
-      {Url(Goto(307, held)), true, true},
-      {Url(Goto(302, held)), true, true},
+      {Url("/cut/503/200/closed"), true, sent.c_str()},
+      {Url("/cut/503/200/reset"), true, nullptr},
+      {held, true, sent.c_str()},
+      {held, false, sent.c_str()},
+      {Url(Goto(307, held)), true, sent.c_str()},
+      {Url(Goto(302, held)), true, sent.c_str()},
+      {Url("/status-line/503"), true, ""},
   };
   for (const auto& c : cases) {
     TSimpleHttp http;
@@ -383,8 +385,8 @@ TEST_F(HttpTest, AnErrorReplyCutShortKeepsItsStatusAndWhatCame) {
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(30)) << c.url;
     TString body;
     EXPECT_EQ(http.GetErrorStatus(&body), 503) << c.url;
-    if (c.allSentCame) {
-      EXPECT_EQ(body.CStr(), sent) << c.url;
+    if (c.body != nullptr) {
+      EXPECT_STREQ(body.CStr(), c.body) << c.url;
     } else {
       EXPECT_EQ(sent.rfind(body.CStr(), 0), 0u) << c.url << ": " << body.CStr();
     }
