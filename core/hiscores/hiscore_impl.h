@@ -128,7 +128,8 @@ constexpr TXmlLimits kHiscoreXmlLimits{kMaxHiscoreXmlNesting, kMaxHiscoreXmlAttr
 
 // What the player reads when the server answered a request with an HTTP
 // error status: that status, and the message or protocol error a hiscore
-// reply in the body gives (cleaned and cut as a refusal's), if any.
+// reply in the body gives (cleaned and cut as a refusal's), if the body
+// reads whole.
 TString ServerErrorText(int32_t status, const TString& body);
 
 // Where hiscore requests may go: https: anywhere, http: only to this

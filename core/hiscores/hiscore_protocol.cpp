@@ -305,7 +305,11 @@ const TiXmlElement* ServerWords(const TiXmlElement& root) {
 TString ServerErrorText(int32_t status, const TString& body) {
   TString said;
   TiXmlDocument document;
-  if (const TiXmlElement* root = body.NotEmpty() ? HiscoreRoot(document, body) : nullptr) {
+  const TiXmlElement* root = body.NotEmpty() ? HiscoreRoot(document, body) : nullptr;
+  // An error reply may come cut short; the parser keeps what it read of a
+  // broken text, and words cut off could say something else: only a reply
+  // that reads whole is the server's message.
+  if (root != nullptr && !document.Error()) {
     if (const TiXmlElement* words = ServerWords(*root)) {
       said = ShownServerText(ElementText(*words));
     }

@@ -81,6 +81,10 @@ int32_t StatusOf(const THttpTransferResult& result, const THttpRequest& request)
         return kHttpFailed;
       }
       LogFormat("ERROR: the server answered HTTP status %d; the request failed", static_cast<int32_t>(result.httpCode));
+      if (result.shortBodyAnnounced >= 0) {
+        LogFormat("HTTP: the server's error reply came with %d of the %d bytes it announced; its status stands",
+                  static_cast<int32_t>(result.body.size()), static_cast<int32_t>(result.shortBodyAnnounced));
+      }
       return kHttpFailed;
     case EHttpOutcome::TransferFailed:
       if (result.timedOut) {

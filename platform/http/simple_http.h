@@ -88,9 +88,10 @@ class TSimpleHttp {
   const char* GetResult() const;
   // When the current request failed because the server answered with an
   // HTTP error status: that status (404, 503, ...), and in body, when given,
-  // what the reply said (empty unless it announced a length of at most
-  // kMaxErrorBodyBytes). 0 when the request did not fail so, is running or
-  // there is none: no server answered, or it answered well.
+  // what came of the reply's body (empty unless it announced a length of at
+  // most kMaxErrorBodyBytes; possibly less than that length when the reply
+  // was cut short or held open). 0 when the request did not fail so, is
+  // running or there is none: no server answered, or it answered well.
   int32_t GetErrorStatus(TString* body = nullptr) const;
 
  private:

@@ -382,6 +382,60 @@ TEST_F(HiscoreServerTest, ErrorStatusesSayTheServerAnswered) {
 
 }
 
+// An error reply whose body comes short of its stated length is the server's
+// answer all the same, whether the server then closes the connection or
+// holds it open (for far less than the request's minute): the player reads
+// the status, with the server's words only when what came reads as a whole
+// reply, for every kind of request.
+TEST_F(HiscoreServerTest, AnErrorReplyCutShortSaysTheServerAnswered) {
+  StartServer();
+  auto hiscores = Make();
+  hiscores->LogScore(300, true, "");
+  SetConfig("httptimeout", "60");
+  const std::vector<std::function<void(const std::function<void()>&)>> requests = {
+      [&](const std::function<void()>& queue) {
+        queue();
+        hiscores->RequestCategoryInformation();
+      },
+      [&](const std::function<void()>& queue) {
+        hiscores->RequestCategoryInformation();
+        Poll(*hiscores);
+        queue();
+        hiscores->RequestScores(-1);
+      },
+      [&](const std::function<void()>& queue) {
+        queue();
+        EXPECT_TRUE(hiscores->SubmitForUser("annie", "pw", false, TZtHiscores::kSubmitScore));
+      },
+  };
+  const std::string whole = "<hiscore><message>Down for repairs</message></hiscore>";
+  struct TCase {
+    std::string reply;
+    bool holdOpen;
+    std::string shown;
+  };
+  const TCase cases[] = {
+      {whole, false, "The server answered with an error (HTTP 503): Down for repairs"},
+      {whole, true, "The server answered with an error (HTTP 503): Down for repairs"},
+      // Words cut off could say something else: the status alone.
+      {"<hiscore><message>Down for rep", false,
+       "The server answered with an error (HTTP 503). Please try again later."},
+  };
+  for (const TCase& test : cases) {
+    for (size_t kind = 0; kind < requests.size(); ++kind) {
+      const auto started = std::chrono::steady_clock::now();
+      requests[kind]([&] { server_.QueueCut(test.reply, 503, 200, test.holdOpen); });
+      const TPoll poll = Poll(*hiscores);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << test.reply << " kind " << kind;
+      EXPECT_EQ(poll.result, TZtHiscores::kPollFailed) << test.reply << " kind " << kind;
+      EXPECT_EQ(poll.message, test.shown) << test.reply << " held " << test.holdOpen << " kind " << kind;
+    }
+  }
+  SetConfig("httptimeout", "");
+  int32_t score = 0;
+  EXPECT_TRUE(hiscores->GetUserScore(TZtHiscores::kBestUnsent, &score, nullptr, nullptr)) << "nothing was marked";
+}
+
 TEST_F(HiscoreServerTest, AScoreWithMedalsQualifies) {
   StartServer();
   auto hiscores = Make();

@@ -138,6 +138,13 @@ void THiscoreTestServer::Queue(const std::string& reply, int status) {
   std::ofstream(folder_ + name, std::ios::binary) << reply;
 }
 
+void THiscoreTestServer::QueueCut(const std::string& reply, int status, size_t announced, bool holdOpen) {
+  char name[64];
+  std::snprintf(name, sizeof(name), "/queue/%04d-%03d-%zu-%s.xml", queued_++, status, announced,
+                holdOpen ? "held" : "closed");
+  std::ofstream(folder_ + name, std::ios::binary) << reply;
+}
+
 std::vector<THiscoreRequest> THiscoreTestServer::Requests() const {
   std::vector<THiscoreRequest> requests;
   std::ifstream in(folder_ + "/requests.jsonl", std::ios::binary);

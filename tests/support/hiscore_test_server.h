@@ -32,6 +32,10 @@ class THiscoreTestServer {
   // The reply to the next request (in the order queued), with its HTTP
   // status.
   void Queue(const std::string& reply, int status = 200);
+  // The same, announcing a body of the given length of which only the reply
+  // comes; the server then closes the connection, or holds it open until
+  // the client goes.
+  void QueueCut(const std::string& reply, int status, size_t announced, bool holdOpen);
   // Every request logged so far.
   std::vector<THiscoreRequest> Requests() const;
 

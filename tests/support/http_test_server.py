@@ -20,6 +20,12 @@ Paths:
   /endless/<code> that status with a body that never ends (chunks, 100 a
                   second, until the client goes)
   /trickle        200 with a body of one byte a second that never ends
+  /cut/<code>/<n>/<end>  that status announcing n bytes of body, of which
+                  it sends only CUT_BODY; then it closes the connection
+                  (<end> "closed"), resets it ("reset"), or holds it open
+                  until the client goes ("held")
+  /status-line/<code>  that status line alone; the headers never come, and
+                  the connection is held open until the client goes
   any request in proxy form (a target starting with "http://"): 200
                   "proxied <target>", as a proxy that answered itself
   /go/hiscore     a hiscore server (with --hiscore-dir DIR --hiscore-key KEY):
@@ -31,9 +37,11 @@ Paths:
                   order), "field.<name>" (each value), "document" (the
                   deciphered text), "errors" (what was wrong). It answers
                   the oldest file of DIR/queue (removing it) with the
-                  status its name ends in ("0007-503.xml"; 200 without
+                  status its name gives ("0007-503.xml"; 200 without
                   one), else a plain reply for the action (a submitted
-                  score qualifies).
+                  score qualifies). A name that goes on with a length and
+                  an end ("0007-503-200-held.xml") announces that length
+                  and ends as /cut does.
 
 With --cert FILE --key FILE it speaks TLS.
 """
@@ -42,8 +50,10 @@ import base64
 import http.server
 import json
 import os
+import socket
 import socketserver
 import ssl
+import struct
 import sys
 import threading
 import time
@@ -64,6 +74,8 @@ with warnings.catch_warnings():
 
 LIFETIME_SECONDS = 120
 STALL_SECONDS = 60
+# What /cut sends of the body it announces: a whole hiscore reply.
+CUT_BODY = b"<hiscore><message>Down for repairs</message></hiscore>"
 
 # Field names in the order the client sends them, per action; names in
 # brackets may be left out.
@@ -129,11 +141,13 @@ class HiscoreServer:
             with open(path, "rb") as reply:
                 body = reply.read()
             os.remove(path)
-            stem = os.path.splitext(names[0])[0]
-            return (int(stem.split("-")[1]) if "-" in stem else 200), body
+            parts = os.path.splitext(names[0])[0].split("-")
+            status = int(parts[1]) if len(parts) > 1 else 200
+            cut = (int(parts[2]), parts[3]) if len(parts) > 3 else None
+            return status, body, cut
         if errors:
-            return 200, ("<hiscore><protocolError>%s</protocolError></hiscore>" % "; ".join(errors)).encode()
-        return 200, HISCORE_DEFAULT_REPLIES.get(action, "<hiscore/>").encode()
+            return 200, ("<hiscore><protocolError>%s</protocolError></hiscore>" % "; ".join(errors)).encode(), None
+        return 200, HISCORE_DEFAULT_REPLIES.get(action, "<hiscore/>").encode(), None
 
     def handle(self, body):
         text = body.decode("utf-8", errors="replace")
@@ -181,6 +195,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
         except OSError:  # the client stopped reading: its test's business
             self.close_connection = True
+
+    def cut_reply(self, code, body, announced, end):
+        """Announces more body than it sends; then closes, resets, or holds
+        the connection until the client goes."""
+        self.send_response(code)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(announced))
+        self.end_headers()
+        self.close_connection = True
+        try:
+            self.wfile.write(body)
+            self.wfile.flush()
+            if end == "held":
+                self.hold_until_the_client_goes()
+            elif end == "reset":
+                # Closing with a zero linger time sends a reset, not an end.
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.connection.close()
+        except OSError:
+            pass
+
+    def hold_until_the_client_goes(self):
+        # The client sends nothing more: the read ends when it goes.
+        while self.connection.recv(1024):
+            pass
 
     def request_body(self):
         length = int(self.headers.get("Content-Length", "0") or "0")
@@ -235,8 +274,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.endless(200, 1.0)
         elif name == "echo":
             self.echo()
+        elif name == "status-line":
+            self.request_body()
+            self.close_connection = True
+            try:
+                self.wfile.write(b"HTTP/1.1 %d Refused\r\nContent-Type: text/xml\r\n" % int(argument))
+                self.wfile.flush()
+                self.hold_until_the_client_goes()
+            except OSError:
+                pass
+        elif name == "cut":
+            self.request_body()
+            self.cut_reply(int(argument), CUT_BODY, int(parts[2]), parts[3])
         elif self.path.split("?", 1)[0] == "/go/hiscore" and self.hiscore is not None:
-            self.reply(*self.hiscore.handle(self.request_body()), "text/xml")
+            status, body, cut = self.hiscore.handle(self.request_body())
+            if cut is None:
+                self.reply(status, body, "text/xml")
+            else:
+                self.cut_reply(status, body, *cut)
         elif name == "status":
             self.request_body()
             self.reply(int(argument), b"<html>error page</html>", "text/html")

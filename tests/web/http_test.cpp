@@ -348,6 +348,56 @@ TEST_F(HttpTest, RedirectsAreCheckedOnEveryHop) {
   EXPECT_EQ(Log().find("secret"), std::string::npos);
 }
 
+// An error reply whose body comes short of its stated length is the
+// server's answer all the same: its status stands and what came of the body
+// is kept, at once when the server closes or resets the connection, and
+// within a few seconds of the status line when it holds the connection open
+// (also with its headers unfinished, and at the end of a redirect). The
+// request's own time and the stall limit (a minute each here) never come
+// into it.
+TEST_F(HttpTest, AnErrorReplyCutShortKeepsItsStatusAndWhatCame) {
+  THttpLimits limits;
+  limits.stallSeconds = 60;
+  SetHttpLimitsForTests(limits);
+  SetConfig("httptimeout", "60");
+  const std::string sent = "<hiscore><message>Down for repairs</message></hiscore>";
+  const std::string held = Url("/cut/503/200/held");
+  const struct {
+    std::string url;
+    bool post;
+    // Null: a reset may overtake the bytes before it, so that less came.
+    const char* body;
+  } cases[] = {
+      {Url("/cut/503/200/closed"), true, sent.c_str()},
+      {Url("/cut/503/200/reset"), true, nullptr},
+      {held, true, sent.c_str()},
+      {held, false, sent.c_str()},
+      {Url(Goto(307, held)), true, sent.c_str()},
+      {Url(Goto(302, held)), true, sent.c_str()},
+      {Url("/status-line/503"), true, ""},
+  };
+  for (const auto& c : cases) {
+    TSimpleHttp http;
+    http.Begin(c.url.c_str(), c.post, "");
+    const auto started = Clock::now();
+    http.Start(kHttpNoCacheWrite);
+    EXPECT_EQ(WaitForStatus(http, 45), kHttpFailed) << c.url;
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(30)) << c.url;
+    TString body;
+    EXPECT_EQ(http.GetErrorStatus(&body), 503) << c.url;
+    if (c.body != nullptr) {
+      EXPECT_STREQ(body.CStr(), c.body) << c.url;
+    } else {
+      EXPECT_EQ(sent.rfind(body.CStr(), 0), 0u) << c.url << ": " << body.CStr();
+    }
+  }
+  SetConfig("httptimeout", "");
+  EXPECT_NE(Log().find("ERROR: the server answered HTTP status 503; the request failed"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("HTTP: the server's error reply came with 54 of the 200 bytes it announced; its status stands"),
+            std::string::npos)
+      << Log();
+}
+
 // A proxy from the environment never sees plain http, which only goes to
 // this computer.
 TEST_F(HttpTest, PlainHttpToThisComputerNeverGoesThroughAProxy) {

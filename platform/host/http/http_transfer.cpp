@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/host/http/curl_api.h"
 #include "platform/host/http/http_library.h"
@@ -30,6 +31,10 @@ struct TTransferState {
   size_t maxBodyBytes = 0;
   bool tooLarge = false;
   TClock::time_point deadline;
+  // Set when the status of a reply that is not the content has come: its
+  // body is waited for until then and no longer.
+  std::optional<TClock::time_point> bodyDeadline;
+  bool bodyBoundReached = false;
   std::string body;
 };
 
@@ -39,13 +44,20 @@ bool ShouldStop(const TTransferState& state) {
 
 bool IsSuccessCode(long code) { return code >= 200 && code < 300; }
 bool IsRedirectCode(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
+// A final reply that is not the content: a redirect or an error. (1xx
+// replies are interim; libcurl reads on past them.)
+bool IsOtherThanContent(long code) { return code >= 300; }
+bool IsErrorCode(long code) { return code >= 400; }
 
-// Whether an error reply's body may be taken: it announced its length, and
-// that fits the error limit. One that does not could run for ever.
-bool TakesErrorBody(const TTransferState& state) {
+// The length an error reply announced when its body may be taken, that is
+// when it fits the error limit; -1 otherwise: a body of no stated length
+// could run for ever.
+curl_off_t TakenErrorBodyLength(const TTransferState& state) {
   curl_off_t announced = -1;
   state.api->easy_getinfo(state.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  return announced >= 0 && static_cast<size_t>(announced) <= std::min(kMaxErrorBodyBytes, state.maxBodyBytes);
+  const bool fits =
+      announced >= 0 && static_cast<size_t>(announced) <= std::min(kMaxErrorBodyBytes, state.maxBodyBytes);
+  return fits ? announced : -1;
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -59,7 +71,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return CURL_WRITEFUNC_ERROR;
   }
   if (!IsSuccessCode(code)) {
-    if (!TakesErrorBody(*state) || bytes > kMaxErrorBodyBytes - state->body.size()) {
+    if (TakenErrorBodyLength(*state) < 0 || bytes > kMaxErrorBodyBytes - state->body.size()) {
       state->body.clear();
       return CURL_WRITEFUNC_ERROR;
     }
@@ -202,6 +214,20 @@ void SetOptions(const TCurlApi& api, CURL* easy, const THttpLimits& limits, curl
   api.easy_setopt(easy, CURLOPT_XFERINFODATA, state);
 }
 
+// Whether the body of a reply that is not the content has been waited for
+// long enough: kReplyBodySeconds from the moment its status was seen.
+bool IsPastBodyBound(const TCurlApi& api, CURL* easy, TTransferState& state) {
+  if (!state.bodyDeadline) {
+    long code = 0;
+    api.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (!IsOtherThanContent(code)) {
+      return false;
+    }
+    state.bodyDeadline = TClock::now() + std::chrono::seconds(kReplyBodySeconds);
+  }
+  return TClock::now() >= *state.bodyDeadline;
+}
+
 // Drives the one transfer through a multi handle, so that the abort flag is
 // seen within kPollMilliseconds even while the server sends nothing (the
 // progress callback alone may wait a second between calls).
@@ -210,6 +236,8 @@ CURLcode Drive(const TCurlApi& api, CURL* easy, TTransferState& state, bool& abo
   if (!multi || api.multi_add_handle(multi.get(), easy) != CURLM_OK) {
     return CURLE_OUT_OF_MEMORY;
   }
+  state.bodyDeadline.reset();
+  state.bodyBoundReached = false;
   CURLcode result = CURLE_OK;
   for (;;) {
     int running = 0;
@@ -230,6 +258,11 @@ CURLcode Drive(const TCurlApi& api, CURL* easy, TTransferState& state, bool& abo
       break;
     }
     if (TClock::now() >= state.deadline) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    if (IsPastBodyBound(api, easy, state)) {
+      state.bodyBoundReached = true;
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
@@ -291,7 +324,10 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
     code = Drive(api, easy.get(), state, aborted);
     result.httpCode = 0;
     api.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.httpCode);
-    if (aborted || !IsRedirectCode(result.httpCode) || (code != CURLE_OK && code != CURLE_WRITE_ERROR)) {
+    // A redirect whose page was refused, or not waited for, still names
+    // where it leads.
+    const bool headersRead = code == CURLE_OK || code == CURLE_WRITE_ERROR || state.bodyBoundReached;
+    if (aborted || !IsRedirectCode(result.httpCode) || !headersRead) {
       break;
     }
     char* location = nullptr;
@@ -318,18 +354,25 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
   result.curlCode = code;
   result.tooLarge = state.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
   result.timedOut = code == CURLE_OPERATION_TIMEDOUT && TClock::now() >= state.deadline;
-  // An error reply not read to its end (its body refused, or announced
-  // larger than the body limit) is still the server's answer.
-  const bool stoppedReading = result.httpCode != 0 && !IsSuccessCode(result.httpCode) &&
-                              (code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED);
+  // A reply outside 2xx not read to its end (its body refused, announced
+  // larger than the body limit, or not waited for) is still the server's
+  // answer, and an error status is whatever came after it.
+  const bool stoppedReading =
+      IsOtherThanContent(result.httpCode) &&
+      (code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED || state.bodyBoundReached);
   if (aborted || code == CURLE_ABORTED_BY_CALLBACK) {
     result.outcome = EHttpOutcome::Aborted;
   } else if (code == CURLE_OK && IsSuccessCode(result.httpCode)) {
     result.outcome = EHttpOutcome::Complete;
     result.body = std::move(state.body);
-  } else if (code == CURLE_OK || stoppedReading || result.redirectRefused) {
+  } else if (code == CURLE_OK || IsErrorCode(result.httpCode) || stoppedReading || result.redirectRefused) {
     result.outcome = EHttpOutcome::HttpError;
-    if (code == CURLE_OK && !result.redirectRefused) {
+    if (!result.redirectRefused) {
+      // A redirect's page is never taken, so it cannot come short.
+      const curl_off_t announced = IsRedirectCode(result.httpCode) ? -1 : TakenErrorBodyLength(state);
+      if (announced >= 0 && state.body.size() < static_cast<size_t>(announced)) {
+        result.shortBodyAnnounced = announced;
+      }
       result.body = std::move(state.body);
     }
   } else if (result.httpCode == 0) {

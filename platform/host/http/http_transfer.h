@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,21 @@ namespace RE50 {
 // 2xx) unless it announces a length of at most kMaxErrorBodyBytes: the
 // server's own words on why it refused are kept, a page that could run for
 // ever is not.
+//
+// Once a status of 400 or more has come, the request's result is that
+// error, whatever the body then does (cut short, reset, held open, too
+// large): the server has answered. The body of a reply that is not the
+// content (3xx and up) is waited for kReplyBodySeconds from its status at
+// most, apart from the request's own time; of an error reply's body, what
+// came by then is kept.
 // The most of an error reply's body that is kept: a server's message and its
 // markup, never a whole site's error page.
 constexpr size_t kMaxErrorBodyBytes = 16 * 1024;
+// How long the body of a redirect or an error reply is waited for after its
+// status line: a server's few words come at once, and one that announces a
+// body and holds the connection must not keep the player waiting for the
+// request's whole time to learn that it refused.
+constexpr int32_t kReplyBodySeconds = 3;
 
 struct THttpTransfer {
   std::string url;
@@ -46,7 +59,8 @@ enum class EHttpOutcome {
   Complete,          // a 2xx reply, its whole body received
   ConnectionFailed,  // no reply came: refused, unresolved, TLS refused, timed out
   HttpError,         // the server answered with a code outside 2xx
-  TransferFailed,    // the reply broke off, stalled or was too large
+  TransferFailed,    // a reply without an error status broke off, stalled or
+                     // was too large, or redirected too often
   Aborted,           // the caller let go of the request, or the library closes
   NoLibrary,         // libcurl could not be loaded or set up
 };
@@ -67,10 +81,13 @@ struct THttpTransferResult {
   std::string refusedTarget;
   // Why libcurl could not be loaded or set up (NoLibrary).
   std::string libraryError;
-  // The body of a 2xx reply, or of an error reply (HttpError with the
-  // server's status) that announced a length within kMaxErrorBodyBytes and
-  // came whole; else empty.
+  // The body of a 2xx reply, or what came of the body of an error reply
+  // (HttpError with the server's status) that announced a length within
+  // kMaxErrorBodyBytes; else empty.
   std::string body;
+  // The length such an error reply announced when less of it came (cut
+  // short, or held past kReplyBodySeconds); -1 otherwise.
+  int64_t shortBodyAnnounced = -1;
 };
 
 // Runs the transfer to its end. abort is read between every step of the
