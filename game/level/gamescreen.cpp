@@ -57,12 +57,6 @@ void PlayMusic(const TString& id, bool loop) {
   if (TMusicTable* music = GetMusicTable()) music->Play(id, loop);
 }
 
-TPlanDefinition* CurrentPlan() {
-  TGameSession* session = GetGameSession();
-  TPlanTable* plans = GetPlanTable();
-  return session != nullptr && plans != nullptr ? plans->FindPlan(session->GetCurrentPlan()) : nullptr;
-}
-
 const TTokenDefinition* TokenAt(int32_t index) {
   const TTokenTable* tokens = GetTokenTable();
   return tokens != nullptr ? tokens->At(index) : nullptr;
