@@ -57,12 +57,6 @@ void PlayMusic(const TString& id, bool loop) {
   if (TMusicTable* music = GetMusicTable()) music->Play(id, loop);
 }
 
-TPlanDefinition* CurrentPlan() {
-  TGameSession* session = GetGameSession();
-  TPlanTable* plans = GetPlanTable();
-  return session != nullptr && plans != nullptr ? plans->FindPlan(session->GetCurrentPlan()) : nullptr;
-}
-
 const TTokenDefinition* TokenAt(int32_t index) {
   const TTokenTable* tokens = GetTokenTable();
   return tokens != nullptr ? tokens->At(index) : nullptr;
@@ -131,6 +125,7 @@ void TGamescreen::Init(const RE50::TWindowStyle& style) {
   alarmSounding = false;
   relaxed = false;
   ended = false;
+  lost = false;
   tips = TLevelTips();
 
   TGameSession* session = GetGameSession();
@@ -480,8 +475,13 @@ void TGamescreen::EndLevelFailed(bool manual) {
   }
   if (player != nullptr) player->Save();
   // The level-end dialog that follows speaks of the life lost (or of the
-  // fresh lives of a game over): the bar says the same count under it.
+  // fresh lives of a game over) and says that components come home only
+  // from a won level: the bar under it shows what the player keeps, the
+  // counts the plan screen shows next.
+  lost = true;
   Send(topBar, "set-lives", player != nullptr ? player->GetLives() : 0);
+  SetScoreDisplay();
+  SetComponentDisplay();
   result.gameOver = false;
   if (relaxed) {
     Tell("SendGameMessage('gameover');");
@@ -495,6 +495,16 @@ void TGamescreen::EndLevelFailed(bool manual) {
   } else {
     Tell(result.quitToPlan ? "SendGameMessage('manualquit-plan');" : "SendGameMessage('manualquit');");
   }
+}
+
+int32_t TGamescreen::KeptScore() {
+  const TPlanDefinition* plan = CurrentPlan();
+  return plan != nullptr ? plan->GetScore() : 0;
+}
+
+int32_t TGamescreen::KeptComponent(int32_t kind) {
+  const TPlanDefinition* plan = CurrentPlan();
+  return plan != nullptr ? plan->GetComponentCount(kind) : 0;
 }
 
 void TGamescreen::Jumble() {

@@ -93,6 +93,9 @@ class TGamescreen : public RE50::TWindow {
   // they fit before the first move.
   void ShowTutorialTips();
 
+  // The score and the component counts on the top bar: the plan's with
+  // this level's points while it is played; once it is lost, what the plan
+  // keeps (as it was before the level, or as a game over starts it over).
   void SetScoreDisplay();
   void SetComponentDisplay();
   void UpdateInventory(bool full);
@@ -166,6 +169,10 @@ class TGamescreen : public RE50::TWindow {
   void Send(RE50::TWindow* window, const char* text, int32_t value = 0, int32_t value2 = 0,
             const RE50::TString& text2 = RE50::TString());
   uint32_t ClockNow();
+  // What the plan holds now: after a lost level, what the player keeps; 0
+  // without a plan (the relax game keeps nothing).
+  static int32_t KeptScore();
+  static int32_t KeptComponent(int32_t kind);
 
   int32_t boardCheck = 0;
   TWidgetTopBar* topBar = nullptr;
@@ -195,6 +202,8 @@ class TGamescreen : public RE50::TWindow {
   std::array<int32_t, kComponentCount> planComponents{};
   // Set by the first end: a level ends once.
   bool ended = false;
+  // The level ended lost: its points and components are not kept.
+  bool lost = false;
   TLevelTips tips;
 };
 

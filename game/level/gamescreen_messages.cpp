@@ -216,12 +216,14 @@ void TGamescreen::ArmUpgrade(const TString& id) {
 
 // --- displays ---
 
-void TGamescreen::SetScoreDisplay() { Send(topBar, "set-score", score); }
+// A token the board still scores after a lost end (the clock may run out
+// in the middle of a cascade) leaves the kept counts on the bar.
+void TGamescreen::SetScoreDisplay() { Send(topBar, "set-score", lost ? KeptScore() : score); }
 
 void TGamescreen::SetComponentDisplay() {
   for (int32_t kind = 0; kind < kComponentCount; ++kind) {
     const size_t k = static_cast<size_t>(kind);
-    Send(topBar, "set-component", kind, levelTally[k] + planComponents[k]);
+    Send(topBar, "set-component", kind, lost ? KeptComponent(kind) : levelTally[k] + planComponents[k]);
   }
 }
 

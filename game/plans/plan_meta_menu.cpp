@@ -19,6 +19,7 @@
 #include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
+#include "game/session/play_mode.h"
 #include "game/ui/anim_sprite.h"
 #include "game/ui/game_message.h"
 #include "game/ui/sort_window.h"
@@ -71,12 +72,6 @@ TPlanMetaMenu::TPlanMetaMenu() {
 }
 
 TPlanMetaMenu::~TPlanMetaMenu() = default;
-
-TPlanDefinition* TPlanMetaMenu::CurrentPlan() const {
-  TGameSession* session = GetGameSession();
-  const TPlanTable* plans = GetPlanTable();
-  return session != nullptr && plans != nullptr ? plans->FindPlan(session->GetCurrentPlan()) : nullptr;
-}
 
 void TPlanMetaMenu::Init(const TWindowStyle& style) {
   TWindowManager* manager = TWindowManager::Instance();

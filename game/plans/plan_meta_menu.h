@@ -78,8 +78,6 @@ class TPlanMetaMenu : public RE50::TWindow {
   static void ResetKeyProgress() { keyProgress = 0; }
 
  private:
-  // The current plan, or null.
-  TPlanDefinition* CurrentPlan() const;
   void SendToTopBar(const char* text, int32_t value, int32_t value2);
   void RefreshArt();
   void CompleteKeySequence();

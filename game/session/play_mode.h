@@ -1,5 +1,7 @@
 #pragma once
 
+struct TPlanDefinition;
+
 // The map's relax game: a level outside the plans, made current by the map
 // as this plan and level.
 inline constexpr const char* kRelaxPlan = "relax";
@@ -11,3 +13,9 @@ inline constexpr const char* kRelaxLevel = "relax01";
 // whatever mode the player keeps for the plans. The player's own mode is
 // left as it is.
 bool PlaysRelaxed();
+
+// The plan being played: the session's current plan as the plan table holds
+// it; null for the relax game, which no plan holds, and while there is no
+// session or table. The level screen and the plan screen both read the
+// player's score and components from it.
+TPlanDefinition* CurrentPlan();

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/engine/engine.h"
-#include "core/image/image_codecs.h"
 #include "core/prefs/prefs_db.h"
 #include "core/services/engine_services.h"
 #include "core/services/service_host.h"
@@ -178,20 +177,9 @@ double ChangedShare(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
   return static_cast<double>(changed) / static_cast<double>(a.size());
 }
 
-// The picture as the screen shows it (the back buffer's alpha is no part
-// of it), for a person to look at.
-void SaveShot(std::vector<uint32_t> pixels, const char* name) {
-  for (uint32_t& pixel : pixels) {
-    pixel |= 0xff000000u;
-  }
-  std::vector<uint8_t> bytes;
-  if (pixels.size() != static_cast<size_t>(kW) * kH ||
-      !EncodePng(pixels.data(), kW, kH, kW * sizeof(uint32_t), bytes)) {
-    return;
-  }
-  std::filesystem::create_directories(RE50_SHOT_FOLDER);
-  std::ofstream out(std::filesystem::path(RE50_SHOT_FOLDER) / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// The picture as the screen shows it, for a person to look at.
+void SaveShot(const std::vector<uint32_t>& pixels, const char* name) {
+  SaveGameAreaShot(pixels, kW, kH, std::filesystem::path(RE50_SHOT_FOLDER) / name);
 }
 
 // The pause's word, as the pause dialog on top says it ("" for none).

@@ -402,6 +402,75 @@ TEST_F(LevelScreenTest, FailuresLivesAndTheGameOver) {
   }
 }
 
+// A lost level keeps none of its points or components: the bar under the
+// level-end dialog shows the plan's score and counts, the ones the plan
+// screen shows next (none after a game over, nor from the relax game, which
+// no plan holds), also when the board scores a token after the end. The
+// plan, the dialog's tally and the lives are as the end leaves them.
+TEST_F(LevelScreenTest, ALostLevelLeavesTheBarAtWhatThePlanKeeps) {
+  struct TCase {
+    const char* what;
+    int32_t lives;
+    bool relaxed;
+    const char* plan;
+    const char* endgame;  // null: the clock runs out
+    bool planKept;        // false: the plan starts over, or there is none
+  };
+  const TCase cases[] = {
+      {"time out", 3, false, "plan1", nullptr, true},
+      {"game over", 1, false, "plan1", nullptr, false},
+      {"quit", 1, false, "plan1", "", true},
+      {"quit to plan", 2, false, "plan1", "plan", true},
+      {"relaxed quit", 2, true, "plan1", "plan", true},
+      {"relaxed time 0", 2, true, "plan1", nullptr, true},
+      {"relax game quit", 2, false, "relax", "plan", false},
+  };
+  const int32_t planCounts[4] = {360, 210, 470, 180};
+  auto shownComponent = [](int32_t kind) {
+    const std::string prefix = "set-component(" + std::to_string(kind) + ",";
+    const auto& seen = TRecTopBar::log.seen;
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+      if (it->rfind(prefix, 0) == 0) return std::stoi(it->substr(prefix.size()));
+    }
+    return -1;
+  };
+  for (const TCase& c : cases) {
+    GetPlayerData()->SetLives(c.lives);
+    GetPlayerData()->SetRelaxed(c.relaxed);
+    Plan()->SetScore(1220);
+    for (int32_t k = 0; k < 4; ++k) Plan()->SetComponentCount(k, planCounts[k]);
+    GetGameSession()->SetCurrentPlan(c.plan);
+    ASSERT_NE(Open(c.endgame == nullptr ? "third" : "first"), nullptr);  // "third" has no time
+    TRecTopBar::log.Clear();
+    Deliver("unidle-board");
+    Deliver("score-part", 0, 270);  // token a: chemical
+    Deliver("score-part", 2, 90);   // token c: coins
+    const int32_t base = c.plan == std::string("plan1") ? 1220 : 0;
+    ASSERT_EQ(TRecTopBar::log.Last("set-score"), "set-score(" + std::to_string(base + 360) + ",0;)") << c.what;
+    if (c.endgame != nullptr) Deliver("set-endgame", 0, 0, c.endgame);
+    Step(16);
+    Step(16);
+    ASSERT_TRUE(screen->HasEnded()) << c.what;
+    Deliver("score-part", 0, 30);  // what a cascade still scores after the end
+
+    const int32_t keptScore = c.planKept ? 1220 : 0;
+    EXPECT_EQ(TRecTopBar::log.Last("set-score"), "set-score(" + std::to_string(keptScore) + ",0;)") << c.what;
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t kept = c.planKept ? planCounts[k] : 0;
+      EXPECT_EQ(shownComponent(k), kept) << c.what << ", kind " << k;
+      EXPECT_EQ(screen->GetTopBar()->GetComponent(k), kept) << c.what << ", kind " << k;
+      EXPECT_EQ(Plan()->GetComponentCount(k), c.what == std::string("game over") ? 0 : planCounts[k]) << c.what;
+      EXPECT_EQ(LevelResult().collected[static_cast<size_t>(k)], 0) << c.what;
+    }
+    EXPECT_EQ(Plan()->GetScore(), c.what == std::string("game over") ? 0 : 1220) << c.what;
+    EXPECT_EQ(TRecTopBar::log.Last("set-lives"), "set-lives(" + std::to_string(GetPlayerData()->GetLives()) + ",0;)")
+        << c.what;
+    Manager().DoPopModal(modal->GetName());
+    modal = nullptr;
+    Step(16);
+  }
+}
+
 // The map's relax game is played relaxed whatever mode the player keeps:
 // no clock or lives on the bar, no upgrade barred from relaxed play, the
 // relax texts, and a failure costs no life; the player's mode stays.
