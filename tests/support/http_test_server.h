@@ -8,7 +8,7 @@ namespace RE50 {
 
 // Runs tests/support/http_test_server.py on Debian's python3 for the length
 // of one test or benchmark: 127.0.0.1 only, on a port the system picks. The
-// server ends when this object closes its input (or after 120 s on its own).
+// server ends when this object closes its input (or after 900 s on its own).
 class THttpTestServer {
  public:
   THttpTestServer() = default;

@@ -3,7 +3,7 @@
 
 Listens on 127.0.0.1 only, on a port the system picks, and prints
 "port <n>" on its first line of output. It ends when its standard input
-closes (the test that started it has ended) or after 120 seconds.
+closes (the test that started it has ended) or after 900 seconds.
 
 Paths:
   /echo           200; the body describes the request: one "name: value"
@@ -72,7 +72,7 @@ with warnings.catch_warnings():
     except ImportError:
         from cryptography.hazmat.primitives.ciphers.algorithms import Blowfish
 
-LIFETIME_SECONDS = 120
+LIFETIME_SECONDS = 900
 STALL_SECONDS = 60
 # What /cut sends of the body it announces: a whole hiscore reply.
 CUT_BODY = b"<hiscore><message>Down for repairs</message></hiscore>"

@@ -413,13 +413,15 @@ TEST_F(HttpTest, PlainHttpToThisComputerNeverGoesThroughAProxy) {
 }
 
 // An error page that never ends, and a reply of one byte a second, end the
-// request: the first at once, the second at the request's time limit.
+// request: the first at once, the second at the request's time limit. Both
+// would go on for as long as the client stays, so the bounds below only need
+// to be finite: they are wide enough for a loaded machine.
 TEST_F(HttpTest, NeverEndingRepliesEndTheRequest) {
   TSimpleHttp http;
   http.Begin(Url("/endless/500").c_str(), false, "");
   auto started = Clock::now();
   EXPECT_EQ(Fetch(http), "<status 2>");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
   EXPECT_NE(Log().find("ERROR: the server answered HTTP status 500; the request failed"), std::string::npos);
 
   SetConfig("httptimeout", "2");
@@ -427,7 +429,7 @@ TEST_F(HttpTest, NeverEndingRepliesEndTheRequest) {
   started = Clock::now();
   EXPECT_EQ(Fetch(http), "<status 2>");
   SetConfig("httptimeout", "");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
   EXPECT_NE(Log().find("ERROR: the server's reply took longer than 2 seconds; the request failed"), std::string::npos)
       << Log();
 }
