@@ -284,9 +284,8 @@ TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t
   } else if (shape.lost) {
     verdict.shape = EXmlShape::kNotFollowed;
     verdict.line = 1 + static_cast<int>(std::count(clean.CStr(), clean.CStr() + shape.counted, '\n'));
-    document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
   }
-  if (verdict.shape != EXmlShape::kWithin) {
+  if (verdict.shape == EXmlShape::kTooDeep || verdict.shape == EXmlShape::kTooManyAttributes) {
     return verdict;
   }
   // Read as UTF-8, the text it now is: in TinyXML's other encodings the
@@ -302,6 +301,13 @@ TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t
   std::string padded(clean.CStr(), shape.counted);
   padded.append(kPadding, '\0');
   document.Parse(padded.c_str(), nullptr, leadingMark ? TIXML_ENCODING_UNKNOWN : TIXML_ENCODING_UTF8);
+  // A text damaged in the middle is read as far as the count followed it, as
+  // the parser reads a damaged text up to its fault (a player's data keeps
+  // what came before the damage), and is still an error: the parser's own
+  // when the part given to it ends inside an element, else this one.
+  if (verdict.shape == EXmlShape::kNotFollowed) {
+    document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, encoding);
+  }
   return verdict;
 }
 
@@ -320,7 +326,7 @@ bool ParseXmlText(TiXmlDocument& document, const char* text, size_t length, TiXm
       break;
     case EXmlShape::kNotFollowed:
       LogFormat("ERROR: XML document %s is not well formed at line %d, where its size limits could not be checked; "
-                "not read",
+                "read no further",
                 name, verdict.line);
       break;
   }

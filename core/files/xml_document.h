@@ -29,10 +29,11 @@ struct TXmlLimits {
 };
 
 // The engine's one way into the parser, which every reader uses: refuses text
-// nested deeper than kMaxXmlDepth, with an element of more than
-// kMaxXmlAttributes attributes, or that the count cannot follow as the
-// parser will read it (with a log line naming the document's value, its file
-// name when it has one), and gives the parser zero padding after the text, so
+// nested deeper than kMaxXmlDepth or with an element of more than
+// kMaxXmlAttributes attributes, reads a text that the count cannot follow as
+// the parser will read it only as far as the count followed it, and fails
+// (with a log line naming the document's value, its file name when it has
+// one); it gives the parser zero padding after the text, so
 // that text ending inside a UTF-8 sequence cannot make it read past the end.
 // The text is cleaned to UTF-8 and read as UTF-8 whatever the encoding given,
 // so that the parser passes byte-order marks where the count does; the
@@ -47,9 +48,11 @@ struct TXmlVerdict {
   int line = 0;  // for kNotFollowed: the line (from 1) where the count lost the parser's reading
 };
 // ParseXmlText's work, for a reader with limits of its own that says a
-// refusal in its own words: nothing is logged. The text is parsed only when
-// the verdict is kWithin (the document's error then says how the parse went);
-// otherwise the document holds an error and nothing of the text.
+// refusal in its own words: nothing is logged. The whole text is parsed only
+// when the verdict is kWithin (the document's error then says how the parse
+// went); for kNotFollowed the part before the piece the count could not
+// follow is parsed, and the document holds an error; otherwise it holds an
+// error and nothing of the text.
 TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding,
                                const TXmlLimits& limits);
 
@@ -58,9 +61,9 @@ TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t
 // name, may count: never fewer than it reads). The walk is linear and stops
 // once either passes its limit. It fails closed: where it cannot be sure of
 // the parser's reading (wherever the parser would stop with an error) it
-// stops, lost, and the text is not to be parsed. Otherwise counted is how much
-// of the text the parser is to be given: all of it, or up to the text
-// outside every element where the parser ends the document. The text is to
+// stops, lost, and no more than counted is to be parsed. Otherwise counted is
+// how much of the text the parser is to be given: all of it, or up to the
+// text outside every element where the parser ends the document. The text is to
 // be well-formed UTF-8 (as a TString holds it) and zero-terminated after
 // length.
 struct TXmlShape {

@@ -273,23 +273,26 @@ const TiXmlElement* HiscoreRoot(TiXmlDocument& document, const TString& text) {
   const size_t bytes = static_cast<size_t>(text.ByteLength());
   if (bytes > kMaxHiscoreReplyBytes) {
     LogFormat("HiScore reply refused: larger than %d bytes", static_cast<int32_t>(kMaxHiscoreReplyBytes));
-  } else {
-    switch (ParseXmlTextWithin(document, text.CStr(), bytes, TIXML_ENCODING_UTF8, kHiscoreXmlLimits).shape) {
-      case EXmlShape::kWithin:
-        break;
-      case EXmlShape::kTooDeep:
-        LogFormat("HiScore reply refused: nested deeper than %d elements", kMaxHiscoreXmlNesting);
-        break;
-      case EXmlShape::kTooManyAttributes:
-        LogFormat("HiScore reply refused: an element of more than %d attributes", kMaxHiscoreXmlAttributes);
-        break;
-      case EXmlShape::kNotFollowed:
-        LogWrite("HiScore reply refused: it is not well formed");
-        break;
-    }
+    return nullptr;
   }
-  const TiXmlElement* root = document.RootElement();
-  return root != nullptr && root->ValueStr() == "hiscore" ? root : nullptr;
+  switch (ParseXmlTextWithin(document, text.CStr(), bytes, TIXML_ENCODING_UTF8, kHiscoreXmlLimits).shape) {
+    case EXmlShape::kWithin: {
+      const TiXmlElement* root = document.RootElement();
+      return root != nullptr && root->ValueStr() == "hiscore" ? root : nullptr;
+    }
+    case EXmlShape::kTooDeep:
+      LogFormat("HiScore reply refused: nested deeper than %d elements", kMaxHiscoreXmlNesting);
+      break;
+    case EXmlShape::kTooManyAttributes:
+      LogFormat("HiScore reply refused: an element of more than %d attributes", kMaxHiscoreXmlAttributes);
+      break;
+    case EXmlShape::kNotFollowed:
+      // What was read before the piece the count lost is not the server's
+      // whole answer.
+      LogWrite("HiScore reply refused: it is not well formed");
+      break;
+  }
+  return nullptr;
 }
 
 // The server's own words of a reply that will not do what was asked: its
@@ -610,9 +613,15 @@ bool TZtHiscores::StartMedals(const char* medalList, const char* accountName, co
   }
   impl.submittedAccountName = name;
   TiXmlDocument medals;
-  ParseXmlTextWithin(medals, list.CStr(), static_cast<size_t>(list.ByteLength()), TIXML_ENCODING_UTF8, kHiscoreXmlLimits);
-  for (const TiXmlNode* node = medals.FirstChild(); node != nullptr; node = node->NextSibling()) {
-    document.InsertEndChild(*node);
+  // A list the count refuses goes out empty, never in part.
+  if (ParseXmlTextWithin(medals, list.CStr(), static_cast<size_t>(list.ByteLength()), TIXML_ENCODING_UTF8,
+                         kHiscoreXmlLimits)
+          .shape == EXmlShape::kWithin) {
+    for (const TiXmlNode* node = medals.FirstChild(); node != nullptr; node = node->NextSibling()) {
+      document.InsertEndChild(*node);
+    }
+  } else {
+    LogWrite("HiScore: the medal list is too large or not well formed; no medals sent");
   }
   impl.http.AddField("medals", EncipheredDocument(impl.cipher, document));
   if (impl.serverLibrary.IsLoaded()) {

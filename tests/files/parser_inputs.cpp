@@ -70,14 +70,16 @@ bool FeedXml(const std::string& input) {
   const TString clean = TString::FromBytes(input.data(), input.size());
   const TXmlShape counted =
       MeasureXml(clean.CStr(), static_cast<size_t>(clean.ByteLength()), kMaxXmlDepth, kMaxXmlAttributes);
-  const bool refused = counted.lost || counted.depth > kMaxXmlDepth || counted.attributes > kMaxXmlAttributes;
+  const bool refused = counted.depth > kMaxXmlDepth || counted.attributes > kMaxXmlAttributes;
   for (const TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
     TiXmlDocument direct;
     const bool parsed = ParseXmlText(direct, clean.CStr(), static_cast<size_t>(clean.ByteLength()), encoding);
     const TXmlShape built = XmlDomShape(direct);
+    // Past the limits nothing is built; where the count lost the parser's
+    // reading, no more than it counted, and the reading fails.
     if (refused) {
       if (parsed || direct.FirstChild() != nullptr) return false;
-    } else if (parsed ? built.depth != counted.depth || built.attributes != counted.attributes
+    } else if (parsed ? counted.lost || built.depth != counted.depth || built.attributes != counted.attributes
                       : built.depth > counted.depth || built.attributes > counted.attributes) {
       return false;
     }

@@ -29,6 +29,17 @@ using XmlDocumentTest = FilesTest;
 
 const std::string kLevels = "<levels><level id=\"1\">first</level><level id=\"2\"/></levels>";
 
+// The names of a document's elements in document order, joined by spaces.
+std::string ElementNames(const TiXmlNode& node) {
+  std::string names;
+  for (const TiXmlElement* child = node.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+    names += (names.empty() ? "" : " ") + child->ValueStr();
+    const std::string inner = ElementNames(*child);
+    names += inner.empty() ? "" : " " + inner;
+  }
+  return names;
+}
+
 // Loads a path and answers the document's error text, "" when it loaded.
 std::string LoadError(const char* path, TiXmlDocument& document) {
   return LoadXmlFile(document, path) ? std::string() : std::string(document.ErrorDesc());
@@ -301,9 +312,14 @@ TEST_F(XmlDocumentTest, TheCountAndTheParseAgreeAboutByteOrderMarksInEveryEncodi
       LoadXmlFile(document, "mark.xml", encoding);
       const TXmlShape built = XmlDomShape(document);
       // Where the parser stops at the mark with an error, the count is lost
-      // there and nothing is parsed.
-      EXPECT_EQ(built.depth, counted.lost ? 0 : counted.depth);
-      EXPECT_EQ(built.attributes, counted.lost ? 0 : counted.attributes);
+      // there and only what came before it is parsed.
+      if (counted.lost) {
+        EXPECT_LE(built.depth, counted.depth);
+        EXPECT_LE(built.attributes, counted.attributes);
+      } else {
+        EXPECT_EQ(built.depth, counted.depth);
+        EXPECT_EQ(built.attributes, counted.attributes);
+      }
     }
   }
   TiXmlDocument marked;
@@ -316,8 +332,9 @@ TEST_F(XmlDocumentTest, TheCountAndTheParseAgreeAboutByteOrderMarksInEveryEncodi
 // letter (a mark's first byte is); white space alone makes an unknown node up
 // to the first ">". The count reads the elements the parser builds. Where it
 // cannot follow the parser (where the parser would stop with an error), the
-// text is refused whole with a log line naming the line: nothing of it is
-// parsed, so nothing uncounted is.
+// reading fails with a log line naming the line, and only the part before
+// that piece is parsed: nothing uncounted is, and what came before the damage
+// is kept, as the parser keeps it of a damaged text.
 TEST_F(XmlDocumentTest, TheCountReadsWhatTheParserBuildsAfterTheOpeningBracket) {
   struct Counted {
     const char* what;
@@ -353,15 +370,16 @@ TEST_F(XmlDocumentTest, TheCountReadsWhatTheParserBuildsAfterTheOpeningBracket) 
     const char* what;
     std::string text;
     int line;
+    const char* kept;  // the elements read before the piece, in order
   };
   const Refused refused[] = {
-      {"a mark before an end tag's slash", "<r><\xEF\xBB\xBF/r><s p=1/>", 1},
-      {"a mark before no name", "<r><s/>\n<\xEF\xBB\xBF 1 p=1/></r>", 2},
-      {"an attribute without a value", "<r>\n<s p=1/>\n<t a b=1/>\n</r>", 3},
-      {"a quote in a value without quotes", "<r p=a'b'><s/></r>", 1},
-      {"a character reference that is no number", "<r><s/>&#1x;<t/></r>", 1},
-      {"an end tag with more than its name", "<r><s></s t><u/></r>", 1},
-      {"a declaration's attribute the parser cannot read", "<?xml version=1\"?>\n<r><s/></r>", 1},
+      {"a mark before an end tag's slash", "<r><\xEF\xBB\xBF/r><s p=1/>", 1, "r"},
+      {"a mark before no name", "<r><s/>\n<\xEF\xBB\xBF 1 p=1/></r>", 2, "r s"},
+      {"an attribute without a value", "<r>\n<s p=1/>\n<t a b=1/>\n</r>", 3, "r s"},
+      {"a quote in a value without quotes", "<r p=a'b'><s/></r>", 1, ""},
+      {"a character reference that is no number", "<r><s/>&#1x;<t/></r>", 1, "r s"},
+      {"an end tag with more than its name", "<r><s></s t><u/></r>", 1, "r s"},
+      {"a declaration's attribute the parser cannot read", "<?xml version=1\"?>\n<r><s/></r>", 1, ""},
   };
   for (size_t i = 0; i < std::size(refused); ++i) {
     const Refused& c = refused[i];
@@ -370,7 +388,7 @@ TEST_F(XmlDocumentTest, TheCountReadsWhatTheParserBuildsAfterTheOpeningBracket) 
     WriteFile(name, c.text);
     TiXmlDocument document;
     EXPECT_FALSE(LoadXmlFile(document, ("::" + name).c_str()));
-    EXPECT_EQ(document.FirstChild(), nullptr) << "nothing of the text is parsed";
+    EXPECT_EQ(ElementNames(document), c.kept);
     const std::string line =
         "ERROR: XML document ::" + name + " is not well formed at line " + std::to_string(c.line) + ",";
     EXPECT_NE(LogText().find(line), std::string::npos) << LogText();

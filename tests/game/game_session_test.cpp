@@ -189,27 +189,39 @@ TEST_F(GameSessionTest, PlayerDataIsKeptPerPlayerThroughTheSession) {
   });
 }
 
-// A player's stored text cut short: choosing him takes his own lives, not
-// those of the player before, and the damaged text survives the next save.
+// A player's stored text cut short, or damaged in the middle (an attribute
+// without its "="): choosing him takes his own lives, read from the part
+// before the damage, not those of the player before, and the damaged text
+// survives the next save.
 TEST_F(GameSessionTest, CutPlayerDataIsReadAsFarAsItGoesAndKeptAside) {
+  const char* const damagedTexts[] = {
+      "<player version=\"1\" lives=\"80\" relaxed=\"0\" wins=\"2\" /><plans><PLAN ID=\"lair\" st",
+      "<player version=\"1\" lives=\"80\" relaxed=\"0\" wins=\"2\" /><plans><PLAN ID \"lair\" /></plans>",
+  };
   RunInGame([&](TGameSession& session) {
     TPlayerData* player = CreatePlayerData();
-    Run("CreateNewUser('Ann')");
-    const TString cut("<player version=\"1\" lives=\"80\" relaxed=\"0\" wins=\"2\" /><plans><PLAN ID=\"lair\" st");
-    session.SetPlayerDataXml(cut);
-    Run("CreateNewUser('Bob')");
-    player->SetLives(8);
-    player->SetRelaxed(true);
-    player->Save();
-    Run("SetCurrentUser(0)");
-    EXPECT_EQ(player->GetLives(), 80);
-    EXPECT_FALSE(player->IsRelaxed());
-    EXPECT_EQ(player->GetWins(), 2);
-    EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", 0), cut);
-    EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", 1), TString(""));
-    player->Save();
-    EXPECT_NE(session.GetPlayerDataXml().FindString("lives=\"80\""), -1) << session.GetPlayerDataXml().CStr();
-    EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", 0), cut) << "kept past the save";
+    // Each text goes to a player of its own, followed by another player.
+    int32_t owner = 0;
+    for (const char* text : damagedTexts) {
+      SCOPED_TRACE(text);
+      Run("CreateNewUser('Ann" + std::to_string(owner) + "')");
+      const TString damaged(text);
+      session.SetPlayerDataXml(damaged);
+      Run("CreateNewUser('Bob" + std::to_string(owner) + "')");
+      player->SetLives(8);
+      player->SetRelaxed(true);
+      player->Save();
+      Run("SetCurrentUser(" + std::to_string(owner) + ")");
+      EXPECT_EQ(player->GetLives(), 80);
+      EXPECT_FALSE(player->IsRelaxed());
+      EXPECT_EQ(player->GetWins(), 2);
+      EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", owner), damaged);
+      EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", owner + 1), TString(""));
+      player->Save();
+      EXPECT_NE(session.GetPlayerDataXml().FindString("lives=\"80\""), -1) << session.GetPlayerDataXml().CStr();
+      EXPECT_EQ(session.GetPrefs()->GetValue("damagedplayerdata", "", owner), damaged) << "kept past the save";
+      owner += 2;
+    }
     DestroyPlayerData();
   });
 }
