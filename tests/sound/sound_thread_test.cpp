@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_data_source.h"
@@ -129,8 +130,14 @@ TEST_F(SoundThreadTest, SoundsLoadOnTheLoaderThroughTheAssetManager) {
   manager.KillGroup(-1);
 
   click.reset();
-  // The loader holds what it finished until the engine's next pump.
-  assets.PumpLoader();
+  // The loader holds what it finished until the engine's next pump. Play
+  // went on as soon as the load said it was done, which may be before the
+  // loader thread has let go of the job: pumped until the loader has
+  // nothing left, the last reference is gone.
+  EXPECT_TRUE(WaitFor([&] {
+    assets.PumpLoader();
+    return !assets.GetLoader().IsBusy();
+  }));
   EXPECT_FALSE(assets.FindAsset("sfx/click?group=2&inmemory"));
   std::shared_ptr<TSound> again = TSound::Get("sfx/click?group=2&inmemory", true);
   ASSERT_TRUE(again);
