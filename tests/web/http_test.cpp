@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -18,7 +19,9 @@
 #include "core/files/name_map.h"
 #include "core/log/log.h"
 #include "core/settings/settings.h"
+#include "platform/host/http/curl_api.h"
 #include "platform/host/http/http_library.h"
+#include "platform/host/http/http_transfer.h"
 #include "platform/http/simple_http.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scratch_folder.h"
@@ -394,6 +397,51 @@ TEST_F(HttpTest, AnErrorReplyCutShortKeepsItsStatusAndWhatCame) {
   SetConfig("httptimeout", "");
   EXPECT_NE(Log().find("ERROR: the server answered HTTP status 503; the request failed"), std::string::npos) << Log();
   EXPECT_NE(Log().find("HTTP: the server's error reply came with 54 of the 200 bytes it announced; its status stands"),
+            std::string::npos)
+      << Log();
+}
+
+// Whether a failed request was answered by a server, for every way it
+// fails: a reply whose content came short of its stated length (closed,
+// reset), an error status, a reply that runs past the request's time (also
+// one whose headers never end), one too large, a redirect the request may not
+// follow; against no server at all, or none that answers in time. A content cut short is never the result, nor
+// an error status, and the log says how much of it came.
+TEST_F(HttpTest, AFailedRequestSaysWhetherTheServerAnswered) {
+  THttpLimits limits;
+  limits.maxBodyBytes = 1000;
+  limits.connectTimeoutSeconds = 1;
+  SetHttpLimitsForTests(limits);
+  // Room for the status line to come on a loaded machine.
+  SetConfig("httptimeout", "5");
+  TBlackHole hole;
+  const struct {
+    std::string url;
+    bool answered;
+    int32_t errorStatus;
+  } cases[] = {
+      {Url("/cut/200/300/closed"), true, 0},
+      {Url("/cut/200/300/reset"), true, 0},
+      {Url(Goto(307, Url("/cut/200/300/closed"))), true, 0},
+      {Url("/trickle"), true, 0},
+      {Url("/status-line/200"), true, 0},
+      {Url("/large/5000"), true, 0},
+      {Url(Goto(307, "http://192.0.2.1/echo")), true, 0},
+      {Url("/status/503"), true, 503},
+      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/echo", false, 0},
+      {"http://127.0.0.1:" + std::to_string(hole.port) + "/echo", false, 0},
+      {Url("/small"), false, 0},
+  };
+  for (const auto& c : cases) {
+    TSimpleHttp http;
+    http.Begin(c.url.c_str(), true, "");
+    const std::string result = Fetch(http);
+    EXPECT_EQ(result, c.url == Url("/small") ? "ok" : "<status 2>") << c.url;
+    EXPECT_EQ(http.ServerAnswered(), c.answered) << c.url;
+    EXPECT_EQ(http.GetErrorStatus(), c.errorStatus) << c.url;
+  }
+  SetConfig("httptimeout", "");
+  EXPECT_NE(Log().find("HTTP: the server's reply came with 54 of the 300 bytes it announced; the request failed"),
             std::string::npos)
       << Log();
 }
