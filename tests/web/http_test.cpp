@@ -461,23 +461,44 @@ TEST_F(HttpTest, PlainHttpToThisComputerNeverGoesThroughAProxy) {
 }
 
 // An error page that never ends, and a reply of one byte a second, end the
-// request: the first at once, the second at the request's time limit. Both
-// would go on for as long as the client stays, so the bounds below only need
-// to be finite: they are wide enough for a loaded machine.
+// request: the first as its first bytes come, refused since it announces no
+// length the client would take (not read on until the bound of an error
+// reply's body), the second at the request's time limit. What the transfer
+// ends with tells which: a clock could not, on a loaded machine.
 TEST_F(HttpTest, NeverEndingRepliesEndTheRequest) {
+  const std::atomic<bool> going{false};
+  THttpTransfer endless;
+  endless.url = Url("/endless/500");
+  const THttpTransferResult refused = RunHttpTransfer(endless, going);
+  EXPECT_EQ(refused.outcome, EHttpOutcome::HttpError);
+  EXPECT_EQ(refused.httpCode, 500);
+  EXPECT_EQ(refused.curlCode, CURLE_WRITE_ERROR) << "its body was not refused but waited for";
+  EXPECT_EQ(refused.body, "") << "a body of no stated length is never kept";
+  EXPECT_EQ(refused.shortBodyAnnounced, -1);
+
   TSimpleHttp http;
   http.Begin(Url("/endless/500").c_str(), false, "");
-  auto started = Clock::now();
   EXPECT_EQ(Fetch(http), "<status 2>");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
+  TString body("unread");
+  EXPECT_EQ(http.GetErrorStatus(&body), 500);
+  EXPECT_STREQ(body.CStr(), "");
   EXPECT_NE(Log().find("ERROR: the server answered HTTP status 500; the request failed"), std::string::npos);
+
+  THttpTransfer trickle;
+  trickle.url = Url("/trickle");
+  trickle.requestSeconds = 2;
+  const THttpTransferResult late = RunHttpTransfer(trickle, going);
+  EXPECT_EQ(late.outcome, EHttpOutcome::TransferFailed);
+  EXPECT_EQ(late.httpCode, 200);
+  EXPECT_EQ(late.curlCode, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_TRUE(late.timedOut) << "ended by the request's time, not by a stall";
+  EXPECT_EQ(late.body, "") << "what came of a content that did not end is not kept";
 
   SetConfig("httptimeout", "2");
   http.Begin(Url("/trickle").c_str(), false, "");
-  started = Clock::now();
   EXPECT_EQ(Fetch(http), "<status 2>");
   SetConfig("httptimeout", "");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(http.GetErrorStatus(), 0);
   EXPECT_NE(Log().find("ERROR: the server's reply took longer than 2 seconds; the request failed"), std::string::npos)
       << Log();
 }
