@@ -267,7 +267,8 @@ void THiscoreImpl::StartHttp() {
 namespace {
 
 // The "hiscore" root of a reply, parsed within the reply limits; null when
-// the text is refused for its size or shape, or is not a hiscore reply.
+// the text is refused for its size or shape, is not read whole, or is not a
+// hiscore reply.
 const TiXmlElement* HiscoreRoot(TiXmlDocument& document, const TString& text) {
   // The server library's replies come without the transfer's size limit.
   const size_t bytes = static_cast<size_t>(text.ByteLength());
@@ -277,6 +278,14 @@ const TiXmlElement* HiscoreRoot(TiXmlDocument& document, const TString& text) {
   }
   switch (ParseXmlTextWithin(document, text.CStr(), bytes, TIXML_ENCODING_UTF8, kHiscoreXmlLimits).shape) {
     case EXmlShape::kWithin: {
+      // The parser keeps what it read before the place it stopped (a
+      // repeated attribute, an end tag of another name, a text cut short):
+      // that part is not the server's answer, which could go on to say
+      // something else.
+      if (document.Error()) {
+        LogFormat("HiScore reply refused: it is not well formed (%s)", document.ErrorDesc());
+        return nullptr;
+      }
       const TiXmlElement* root = document.RootElement();
       return root != nullptr && root->ValueStr() == "hiscore" ? root : nullptr;
     }
@@ -308,11 +317,10 @@ const TiXmlElement* ServerWords(const TiXmlElement& root) {
 TString ServerErrorText(int32_t status, const TString& body) {
   TString said;
   TiXmlDocument document;
+  // An error reply may come cut short: only a reply that reads whole is the
+  // server's message.
   const TiXmlElement* root = body.NotEmpty() ? HiscoreRoot(document, body) : nullptr;
-  // An error reply may come cut short; the parser keeps what it read of a
-  // broken text, and words cut off could say something else: only a reply
-  // that reads whole is the server's message.
-  if (root != nullptr && !document.Error()) {
+  if (root != nullptr) {
     if (const TiXmlElement* words = ServerWords(*root)) {
       said = ShownServerText(ElementText(*words));
     }
@@ -652,9 +660,19 @@ int32_t TZtHiscores::PollResponse(TString* message, bool* qualified) {
   if (status != kHttpComplete) {
     TString body;
     const int32_t errorStatus = library ? 0 : impl.http.GetErrorStatus(&body);
-    // The server answered, with an error: saying it could not be reached
-    // would be false.
-    shown = errorStatus != 0 && impl.defaultErrorText.IsEmpty() ? ServerErrorText(errorStatus, body) : fallback;
+    const bool answered = !library && impl.http.ServerAnswered();
+    if (answered && errorStatus == 0) {
+      // Cut short, reset, out of time, too large, or sent on where the
+      // request may not go: what came of it is not the answer.
+      LogWrite("HiScore: the server's reply could not be taken whole; nothing of it is read");
+    }
+    // The server answered, with an error or with a reply that did not come
+    // whole: saying it could not be reached would be false.
+    if (!answered || impl.defaultErrorText.NotEmpty()) {
+      shown = fallback;
+    } else {
+      shown = errorStatus != 0 ? ServerErrorText(errorStatus, body) : TString(kReplyUnreadable);
+    }
     return kPollFailed;
   }
   if (library) {

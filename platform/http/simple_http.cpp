@@ -62,8 +62,9 @@ int32_t RequestSeconds() {
 }
 
 // The request's status once the transfer has ended. Connection failures,
-// error replies and oversized replies say so in the log; a reply that broke
-// off does not, and a released request is nobody's concern any more.
+// error replies, oversized replies and replies that came short of their
+// stated length say so in the log; a reply that broke off without one does
+// not, and a released request is nobody's concern any more.
 int32_t StatusOf(const THttpTransferResult& result, const THttpRequest& request) {
   switch (result.outcome) {
     case EHttpOutcome::Complete:
@@ -83,7 +84,7 @@ int32_t StatusOf(const THttpTransferResult& result, const THttpRequest& request)
       LogFormat("ERROR: the server answered HTTP status %d; the request failed", static_cast<int32_t>(result.httpCode));
       if (result.shortBodyAnnounced >= 0) {
         LogFormat("HTTP: the server's error reply came with %d of the %d bytes it announced; its status stands",
-                  static_cast<int32_t>(result.body.size()), static_cast<int32_t>(result.shortBodyAnnounced));
+                  static_cast<int32_t>(result.shortBodyCame), static_cast<int32_t>(result.shortBodyAnnounced));
       }
       return kHttpFailed;
     case EHttpOutcome::TransferFailed:
@@ -94,6 +95,9 @@ int32_t StatusOf(const THttpTransferResult& result, const THttpRequest& request)
       if (result.tooLarge) {
         LogFormat("ERROR: the server's reply is larger than %d bytes; the request failed",
                   static_cast<int32_t>(result.maxBodyBytes));
+      } else if (result.shortBodyAnnounced >= 0) {
+        LogFormat("HTTP: the server's reply came with %d of the %d bytes it announced; the request failed",
+                  static_cast<int32_t>(result.shortBodyCame), static_cast<int32_t>(result.shortBodyAnnounced));
       }
       return kHttpFailed;
     case EHttpOutcome::Aborted:
@@ -123,6 +127,7 @@ void THttpRequest::RunRequest() {
   THttpTransferResult outcome = RunHttpTransfer(transfer, released);
 
   int32_t finalStatus = StatusOf(outcome, *this);
+  serverAnswered = outcome.outcome == EHttpOutcome::HttpError || outcome.outcome == EHttpOutcome::TransferFailed;
   if (outcome.outcome == EHttpOutcome::HttpError && !outcome.redirectRefused) {
     errorStatus = static_cast<int32_t>(outcome.httpCode);
     errorBody = std::move(outcome.body);
@@ -212,6 +217,11 @@ int32_t TSimpleHttp::GetErrorStatus(TString* body) const {
     *body = TString::FromBytes(m_request->errorBody.data(), m_request->errorBody.size());
   }
   return m_request->errorStatus;
+}
+
+bool TSimpleHttp::ServerAnswered() const {
+  return m_request && m_request->status.load(std::memory_order_acquire) == kHttpFailed &&
+         m_request->serverAnswered;
 }
 
 TString UrlEncode(const TString& value) {

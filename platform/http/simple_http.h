@@ -46,6 +46,11 @@ class THttpRequest {
   // status 2.
   int32_t errorStatus = 0;
   std::string errorBody;
+  // The request failed after a server had answered it: with an error
+  // status, or with a reply that did not come whole (see
+  // TSimpleHttp::ServerAnswered); read by the owner after it has seen
+  // status 2.
+  bool serverAnswered = false;
   // Set by the owner when it no longer needs the request: the transfer
   // stops at once.
   std::atomic<bool> released{false};
@@ -93,6 +98,14 @@ class TSimpleHttp {
   // was cut short or held open). 0 when the request did not fail so, is
   // running or there is none: no server answered, or it answered well.
   int32_t GetErrorStatus(TString* body = nullptr) const;
+  // Whether the current request failed after a server had answered it (its
+  // status line came): with an error status (GetErrorStatus), or with a
+  // reply that could not be taken whole (its body cut short, reset, stalled
+  // or out of time, larger than taken, or sent on where the request may not
+  // go). Nothing of such a reply is the result. False while the request
+  // runs, when it completed, when there is none, and when no server
+  // answered.
+  bool ServerAnswered() const;
 
  private:
   void Release();

@@ -424,7 +424,10 @@ TEST_F(HiscoreServerTest, AnErrorReplyCutShortSaysTheServerAnswered) {
   for (const TCase& test : cases) {
     for (size_t kind = 0; kind < requests.size(); ++kind) {
       const auto started = std::chrono::steady_clock::now();
-      requests[kind]([&] { server_.QueueCut(test.reply, 503, 200, test.holdOpen); });
+      requests[kind]([&] {
+        server_.QueueCut(test.reply, 503, 200,
+                         test.holdOpen ? THiscoreTestServer::ECutEnd::kHeld : THiscoreTestServer::ECutEnd::kClosed);
+      });
       const TPoll poll = Poll(*hiscores);
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << test.reply << " kind " << kind;
       EXPECT_EQ(poll.result, TZtHiscores::kPollFailed) << test.reply << " kind " << kind;
@@ -434,6 +437,77 @@ TEST_F(HiscoreServerTest, AnErrorReplyCutShortSaysTheServerAnswered) {
   SetConfig("httptimeout", "");
   int32_t score = 0;
   EXPECT_TRUE(hiscores->GetUserScore(TZtHiscores::kBestUnsent, &score, nullptr, nullptr)) << "nothing was marked";
+}
+
+// A reply is read whole or not at all. One the parser stops in after a part
+// that would read as an answer (a repeated attribute, an end tag of another
+// name, a text cut short), and a whole answer whose body came short of the
+// length it announced, say that the server's answer could not be read, with
+// a log line, for every kind of request: nothing of them is taken, and the
+// score stays unsent.
+TEST_F(HiscoreServerTest, DamagedOrCutShortRepliesAreNotReadAtAll) {
+  StartServer();
+  auto hiscores = Make();
+  hiscores->LogScore(300, true, "");
+  struct TKind {
+    const char* name;
+    // What a reply to it that is accepted begins with.
+    std::string head;
+    std::function<void()> request;
+  };
+  const TKind kinds[] = {
+      {"tables", R"(<hiscore><tables><table table="t1" name="All time"/></tables>)",
+       [&] { hiscores->RequestCategoryInformation(); }},
+      {"scores", R"(<hiscore><scores><score name="amy" score="5" rank="3" guid="g1"/></scores>)",
+       [&] { hiscores->RequestScores(-1); }},
+      {"submission", R"(<hiscore><score rank="3"/>)",
+       [&] { EXPECT_TRUE(hiscores->SubmitForUser("annie", "pw", false, TZtHiscores::kSubmitScore)); }},
+  };
+  using ECutEnd = THiscoreTestServer::ECutEnd;
+  struct TCase {
+    const char* what;
+    const char* after;  // what follows the head
+    // The reply's body comes short of this length, then the connection ends
+    // as given; 0: the reply comes whole.
+    size_t announced;
+    ECutEnd end;
+    const char* logged;
+  };
+  const TCase cases[] = {
+      {"a repeated attribute", R"(<note a="1" a="2"/></hiscore>)", 0, ECutEnd::kClosed,
+       "HiScore reply refused: it is not well formed"},
+      {"an end tag of another name", "</other>", 0, ECutEnd::kClosed, "HiScore reply refused: it is not well formed"},
+      {"the text cut short", "", 0, ECutEnd::kClosed, "HiScore reply refused: it is not well formed"},
+      {"the text cut short inside a tag", "<message>Thanks for pla", 0, ECutEnd::kClosed,
+       "HiScore reply refused: it is not well formed"},
+      {"a whole reply of a body cut short, closed", "</hiscore>", 300, ECutEnd::kClosed,
+       "HiScore: the server's reply could not be taken whole; nothing of it is read"},
+      {"a whole reply of a body cut short, reset", "</hiscore>", 300, ECutEnd::kReset,
+       "HiScore: the server's reply could not be taken whole; nothing of it is read"},
+  };
+  for (const TCase& c : cases) {
+    for (const TKind& kind : kinds) {
+      SCOPED_TRACE(std::string(c.what) + ", " + kind.name);
+      const std::string reply = kind.head + c.after;
+      if (c.announced == 0) {
+        server_.Queue(reply);
+      } else {
+        server_.QueueCut(reply, 200, c.announced, c.end);
+      }
+      const size_t logged = Log().size();
+      kind.request();
+      const TPoll poll = Poll(*hiscores);
+      EXPECT_EQ(poll.result, TZtHiscores::kPollFailed);
+      EXPECT_EQ(poll.message, kUnreadable);
+      EXPECT_FALSE(poll.qualified);
+      EXPECT_TRUE(Contains(Log().substr(logged), c.logged)) << Log().substr(logged);
+      EXPECT_EQ(hiscores->GetCategoryCount(), 0);
+      EXPECT_EQ(hiscores->GetScoreTable(false), 0);
+      EXPECT_TRUE(hiscores->GetUserScore(TZtHiscores::kBestUnsent, nullptr, nullptr, nullptr)) << "marked as sent";
+    }
+  }
+  EXPECT_TRUE(Contains(Log(), "HTTP: the server's reply came with 36 of the 300 bytes it announced; the request failed"))
+      << Log();
 }
 
 TEST_F(HiscoreServerTest, AScoreWithMedalsQualifies) {

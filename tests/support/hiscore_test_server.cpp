@@ -138,10 +138,10 @@ void THiscoreTestServer::Queue(const std::string& reply, int status) {
   std::ofstream(folder_ + name, std::ios::binary) << reply;
 }
 
-void THiscoreTestServer::QueueCut(const std::string& reply, int status, size_t announced, bool holdOpen) {
+void THiscoreTestServer::QueueCut(const std::string& reply, int status, size_t announced, ECutEnd end) {
+  const char* endName = end == ECutEnd::kHeld ? "held" : end == ECutEnd::kReset ? "reset" : "closed";
   char name[64];
-  std::snprintf(name, sizeof(name), "/queue/%04d-%03d-%zu-%s.xml", queued_++, status, announced,
-                holdOpen ? "held" : "closed");
+  std::snprintf(name, sizeof(name), "/queue/%04d-%03d-%zu-%s.xml", queued_++, status, announced, endName);
   std::ofstream(folder_ + name, std::ios::binary) << reply;
 }
 

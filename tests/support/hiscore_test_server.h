@@ -32,10 +32,12 @@ class THiscoreTestServer {
   // The reply to the next request (in the order queued), with its HTTP
   // status.
   void Queue(const std::string& reply, int status = 200);
+  // How a reply cut short ends: the server closes the connection, resets
+  // it, or holds it open until the client goes.
+  enum class ECutEnd { kClosed, kReset, kHeld };
   // The same, announcing a body of the given length of which only the reply
-  // comes; the server then closes the connection, or holds it open until
-  // the client goes.
-  void QueueCut(const std::string& reply, int status, size_t announced, bool holdOpen);
+  // comes; then the connection ends as given.
+  void QueueCut(const std::string& reply, int status, size_t announced, ECutEnd end);
   // Every request logged so far.
   std::vector<THiscoreRequest> Requests() const;
 

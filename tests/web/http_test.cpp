@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -18,7 +19,9 @@
 #include "core/files/name_map.h"
 #include "core/log/log.h"
 #include "core/settings/settings.h"
+#include "platform/host/http/curl_api.h"
 #include "platform/host/http/http_library.h"
+#include "platform/host/http/http_transfer.h"
 #include "platform/http/simple_http.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/scratch_folder.h"
@@ -398,6 +401,51 @@ TEST_F(HttpTest, AnErrorReplyCutShortKeepsItsStatusAndWhatCame) {
       << Log();
 }
 
+// Whether a failed request was answered by a server, for every way it
+// fails: a reply whose content came short of its stated length (closed,
+// reset), an error status, a reply that runs past the request's time (also
+// one whose headers never end), one too large, a redirect the request may not
+// follow; against no server at all, or none that answers in time. A content cut short is never the result, nor
+// an error status, and the log says how much of it came.
+TEST_F(HttpTest, AFailedRequestSaysWhetherTheServerAnswered) {
+  THttpLimits limits;
+  limits.maxBodyBytes = 1000;
+  limits.connectTimeoutSeconds = 1;
+  SetHttpLimitsForTests(limits);
+  // Room for the status line to come on a loaded machine.
+  SetConfig("httptimeout", "5");
+  TBlackHole hole;
+  const struct {
+    std::string url;
+    bool answered;
+    int32_t errorStatus;
+  } cases[] = {
+      {Url("/cut/200/300/closed"), true, 0},
+      {Url("/cut/200/300/reset"), true, 0},
+      {Url(Goto(307, Url("/cut/200/300/closed"))), true, 0},
+      {Url("/trickle"), true, 0},
+      {Url("/status-line/200"), true, 0},
+      {Url("/large/5000"), true, 0},
+      {Url(Goto(307, "http://192.0.2.1/echo")), true, 0},
+      {Url("/status/503"), true, 503},
+      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/echo", false, 0},
+      {"http://127.0.0.1:" + std::to_string(hole.port) + "/echo", false, 0},
+      {Url("/small"), false, 0},
+  };
+  for (const auto& c : cases) {
+    TSimpleHttp http;
+    http.Begin(c.url.c_str(), true, "");
+    const std::string result = Fetch(http);
+    EXPECT_EQ(result, c.url == Url("/small") ? "ok" : "<status 2>") << c.url;
+    EXPECT_EQ(http.ServerAnswered(), c.answered) << c.url;
+    EXPECT_EQ(http.GetErrorStatus(), c.errorStatus) << c.url;
+  }
+  SetConfig("httptimeout", "");
+  EXPECT_NE(Log().find("HTTP: the server's reply came with 54 of the 300 bytes it announced; the request failed"),
+            std::string::npos)
+      << Log();
+}
+
 // A proxy from the environment never sees plain http, which only goes to
 // this computer.
 TEST_F(HttpTest, PlainHttpToThisComputerNeverGoesThroughAProxy) {
@@ -413,23 +461,44 @@ TEST_F(HttpTest, PlainHttpToThisComputerNeverGoesThroughAProxy) {
 }
 
 // An error page that never ends, and a reply of one byte a second, end the
-// request: the first at once, the second at the request's time limit. Both
-// would go on for as long as the client stays, so the bounds below only need
-// to be finite: they are wide enough for a loaded machine.
+// request: the first as its first bytes come, refused since it announces no
+// length the client would take (not read on until the bound of an error
+// reply's body), the second at the request's time limit. What the transfer
+// ends with tells which: a clock could not, on a loaded machine.
 TEST_F(HttpTest, NeverEndingRepliesEndTheRequest) {
+  const std::atomic<bool> going{false};
+  THttpTransfer endless;
+  endless.url = Url("/endless/500");
+  const THttpTransferResult refused = RunHttpTransfer(endless, going);
+  EXPECT_EQ(refused.outcome, EHttpOutcome::HttpError);
+  EXPECT_EQ(refused.httpCode, 500);
+  EXPECT_EQ(refused.curlCode, CURLE_WRITE_ERROR) << "its body was not refused but waited for";
+  EXPECT_EQ(refused.body, "") << "a body of no stated length is never kept";
+  EXPECT_EQ(refused.shortBodyAnnounced, -1);
+
   TSimpleHttp http;
   http.Begin(Url("/endless/500").c_str(), false, "");
-  auto started = Clock::now();
   EXPECT_EQ(Fetch(http), "<status 2>");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
+  TString body("unread");
+  EXPECT_EQ(http.GetErrorStatus(&body), 500);
+  EXPECT_STREQ(body.CStr(), "");
   EXPECT_NE(Log().find("ERROR: the server answered HTTP status 500; the request failed"), std::string::npos);
+
+  THttpTransfer trickle;
+  trickle.url = Url("/trickle");
+  trickle.requestSeconds = 2;
+  const THttpTransferResult late = RunHttpTransfer(trickle, going);
+  EXPECT_EQ(late.outcome, EHttpOutcome::TransferFailed);
+  EXPECT_EQ(late.httpCode, 200);
+  EXPECT_EQ(late.curlCode, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_TRUE(late.timedOut) << "ended by the request's time, not by a stall";
+  EXPECT_EQ(late.body, "") << "what came of a content that did not end is not kept";
 
   SetConfig("httptimeout", "2");
   http.Begin(Url("/trickle").c_str(), false, "");
-  started = Clock::now();
   EXPECT_EQ(Fetch(http), "<status 2>");
   SetConfig("httptimeout", "");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(http.GetErrorStatus(), 0);
   EXPECT_NE(Log().find("ERROR: the server's reply took longer than 2 seconds; the request failed"), std::string::npos)
       << Log();
 }

@@ -228,6 +228,14 @@ bool IsPastBodyBound(const TCurlApi& api, CURL* easy, TTransferState& state) {
   return TClock::now() >= *state.bodyDeadline;
 }
 
+// Notes a body that came short of the length its reply announced (-1: none).
+void NoteShortBody(THttpTransferResult& result, curl_off_t announced, size_t came) {
+  if (announced >= 0 && came < static_cast<size_t>(announced)) {
+    result.shortBodyAnnounced = announced;
+    result.shortBodyCame = came;
+  }
+}
+
 // Drives the one transfer through a multi handle, so that the abort flag is
 // seen within kPollMilliseconds even while the server sends nothing (the
 // progress callback alone may wait a second between calls).
@@ -370,15 +378,19 @@ THttpTransferResult RunHttpTransfer(const THttpTransfer& transfer, const std::at
     if (!result.redirectRefused) {
       // A redirect's page is never taken, so it cannot come short.
       const curl_off_t announced = IsRedirectCode(result.httpCode) ? -1 : TakenErrorBodyLength(state);
-      if (announced >= 0 && state.body.size() < static_cast<size_t>(announced)) {
-        result.shortBodyAnnounced = announced;
-      }
+      NoteShortBody(result, announced, state.body.size());
       result.body = std::move(state.body);
     }
   } else if (result.httpCode == 0) {
     result.outcome = EHttpOutcome::ConnectionFailed;
   } else {
     result.outcome = EHttpOutcome::TransferFailed;
+    // What came of a content that broke off is not kept: only how much.
+    if (IsSuccessCode(result.httpCode) && !result.tooLarge) {
+      curl_off_t announced = -1;
+      api.easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      NoteShortBody(result, announced, state.body.size());
+    }
   }
   return result;
 }

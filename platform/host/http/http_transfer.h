@@ -85,9 +85,12 @@ struct THttpTransferResult {
   // (HttpError with the server's status) that announced a length within
   // kMaxErrorBodyBytes; else empty.
   std::string body;
-  // The length such an error reply announced when less of it came (cut
-  // short, or held past kReplyBodySeconds); -1 otherwise.
+  // The length a reply announced when less of its body came: an error reply
+  // taken as above (cut short, or held past kReplyBodySeconds), or a 2xx
+  // reply that broke off, stalled or ran out of time (TransferFailed, its
+  // body not kept); -1 otherwise. With it, how many bytes of the body came.
   int64_t shortBodyAnnounced = -1;
+  size_t shortBodyCame = 0;
 };
 
 // Runs the transfer to its end. abort is read between every step of the
