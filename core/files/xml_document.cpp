@@ -169,8 +169,12 @@ const unsigned char* SkipDeclaration(const unsigned char* p) {
 // An element's tag from its "<": the name (the parser passes white space and
 // byte-order marks between "<" and it, as between attributes), each
 // attribute, then "/>" or ">". Counts the attributes into shape; opened
-// tells whether the element holds content (">").
-const unsigned char* SkipTag(const unsigned char* p, int attributeLimit, TXmlShape& shape, bool& opened) {
+// tells whether the element holds content (">"). Where the parser stops with
+// an error after the name, the answer is null, damage is where the piece it
+// stops in begins, and whole is where the name or the last whole attribute
+// before it ends: the parser has built the element with those attributes.
+const unsigned char* SkipTag(const unsigned char* p, int attributeLimit, TXmlShape& shape, bool& opened,
+                             const unsigned char*& whole, const unsigned char*& damage) {
   p = SkipXmlSpace(p + 1);
   if (*p == 0) {
     return p;
@@ -181,7 +185,9 @@ const unsigned char* SkipTag(const unsigned char* p, int attributeLimit, TXmlSha
   p = SkipName(p);
   int attributes = 0;
   for (;;) {
+    whole = p;
     p = SkipXmlSpace(p);
+    damage = p;
     if (*p == 0) {
       return p;
     }
@@ -218,6 +224,7 @@ TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attrib
   for (;;) {
     p = SkipXmlSpace(p);
     const unsigned char* piece = p;
+    const unsigned char* damage = p;
     if (*p == 0 || p >= end) {
       break;
     }
@@ -250,14 +257,22 @@ TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attrib
         return shape;
       }
       bool opened = false;
-      p = SkipTag(p, attributeLimit, shape, opened);
+      const unsigned char* whole = nullptr;
+      p = SkipTag(p, attributeLimit, shape, opened, whole, damage);
       if (shape.attributes > attributeLimit) {
         return shape;
+      }
+      if (p == nullptr && whole != nullptr) {
+        // Lost inside the tag after its name: the parser keeps the element
+        // and the attributes before the damage, and so does the count.
+        shape.openTag = true;
+        piece = whole;
       }
       depth += opened ? 1 : 0;
     }
     if (p == nullptr) {
       shape.lost = true;
+      shape.lostAt = static_cast<size_t>(damage - start);
       p = piece;
       break;
     }
@@ -283,7 +298,7 @@ TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t
     document.SetError(TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES, nullptr, nullptr, encoding);
   } else if (shape.lost) {
     verdict.shape = EXmlShape::kNotFollowed;
-    verdict.line = 1 + static_cast<int>(std::count(clean.CStr(), clean.CStr() + shape.counted, '\n'));
+    verdict.line = 1 + static_cast<int>(std::count(clean.CStr(), clean.CStr() + shape.lostAt, '\n'));
   }
   if (verdict.shape == EXmlShape::kTooDeep || verdict.shape == EXmlShape::kTooManyAttributes) {
     return verdict;
@@ -296,9 +311,17 @@ TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t
   const bool leadingMark = encoding == TIXML_ENCODING_UNKNOWN && shape.counted >= 3 &&
                            std::memcmp(clean.CStr(), "\xEF\xBB\xBF", 3) == 0;
   // The parser gets the text the count followed and no more: where the
-  // count ends the document early, the parser would end it there too.
+  // count ends the document early, the parser would end it there too. A tag
+  // lost after its name goes as far as its last whole attribute, then a
+  // "/": the parser keeps an attribute only once it meets what follows it
+  // (and a value without quotes, even an empty one, ends at a "/"), then
+  // stops with an error at a "/" that does not close the tag, keeping the
+  // element and those attributes, as of the whole damaged text.
   constexpr size_t kPadding = 8;
   std::string padded(clean.CStr(), shape.counted);
+  if (shape.openTag) {
+    padded += '/';
+  }
   padded.append(kPadding, '\0');
   document.Parse(padded.c_str(), nullptr, leadingMark ? TIXML_ENCODING_UNKNOWN : TIXML_ENCODING_UTF8);
   // A text damaged in the middle is read as far as the count followed it, as

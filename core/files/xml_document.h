@@ -31,9 +31,10 @@ struct TXmlLimits {
 // The engine's one way into the parser, which every reader uses: refuses text
 // nested deeper than kMaxXmlDepth or with an element of more than
 // kMaxXmlAttributes attributes, reads a text that the count cannot follow as
-// the parser will read it only as far as the count followed it, and fails
-// (with a log line naming the document's value, its file name when it has
-// one); it gives the parser zero padding after the text, so
+// the parser will read it only as far as the count followed it (a tag
+// damaged after its name keeps its name and the attributes before the
+// damage), and fails (with a log line naming the document's value, its file
+// name when it has one); it gives the parser zero padding after the text, so
 // that text ending inside a UTF-8 sequence cannot make it read past the end.
 // The text is cleaned to UTF-8 and read as UTF-8 whatever the encoding given,
 // so that the parser passes byte-order marks where the count does; the
@@ -51,8 +52,9 @@ struct TXmlVerdict {
 // refusal in its own words: nothing is logged. The whole text is parsed only
 // when the verdict is kWithin (the document's error then says how the parse
 // went); for kNotFollowed the part before the piece the count could not
-// follow is parsed, and the document holds an error; otherwise it holds an
-// error and nothing of the text.
+// follow is parsed (in a tag, up to its last whole attribute), and the
+// document holds an error; otherwise it holds an error and nothing of the
+// text.
 TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding,
                                const TXmlLimits& limits);
 
@@ -69,8 +71,15 @@ TXmlVerdict ParseXmlTextWithin(TiXmlDocument& document, const char* text, size_t
 struct TXmlShape {
   int depth = 0;
   int attributes = 0;
-  size_t counted = 0;  // lost: where the piece the count could not follow begins
+  // Lost, counted ends where the piece the count could not follow begins,
+  // or, for a tag lost after its name (openTag), after the name or the tag's
+  // last whole attribute: the parser is then to be given a "/" after it, so
+  // that it keeps that attribute and stops there with an error, as it does
+  // in the whole text.
+  size_t counted = 0;
   bool lost = false;
+  bool openTag = false;
+  size_t lostAt = 0;  // lost: where the piece the count could not follow begins
 };
 TXmlShape MeasureXml(const char* text, size_t length, int depthLimit, int attributeLimit);
 

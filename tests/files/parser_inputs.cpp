@@ -36,6 +36,21 @@ TXmlShape XmlDomShape(const TiXmlNode& root) {
   return shape;
 }
 
+std::string XmlElements(const TiXmlNode& root) {
+  std::string text;
+  for (const TiXmlElement* element = root.FirstChildElement(); element != nullptr;
+       element = element->NextSiblingElement()) {
+    if (element->ValueStr().empty()) continue;
+    text += "<" + element->ValueStr();
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+      text += " " + a->NameTStr() + "=\"" + a->ValueStr() + "\"";
+    }
+    const std::string inner = XmlElements(*element);
+    text += inner.empty() ? "/>" : ">" + inner + "</" + element->ValueStr() + ">";
+  }
+  return text;
+}
+
 void FeedPack(const std::string& input) {
   std::filesystem::create_directories("assets");
   {
@@ -71,6 +86,19 @@ bool FeedXml(const std::string& input) {
   const TXmlShape counted =
       MeasureXml(clean.CStr(), static_cast<size_t>(clean.ByteLength()), kMaxXmlDepth, kMaxXmlAttributes);
   const bool refused = counted.depth > kMaxXmlDepth || counted.attributes > kMaxXmlAttributes;
+  // The parser alone, given the whole text as ParseXmlText gives it the
+  // part it counted (in UTF-8, zero padding after). It has no guard of its
+  // own, so only a text that cannot nest deeper than its stack holds: one
+  // "<" per level.
+  std::string whole;
+  const bool comparable = !refused && std::count(clean.CStr(), clean.CStr() + clean.ByteLength(), '<') <= 1024;
+  if (comparable) {
+    std::string padded(clean.CStr(), static_cast<size_t>(clean.ByteLength()));
+    padded.append(8, '\0');
+    TiXmlDocument plain;
+    plain.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    whole = XmlElements(plain);
+  }
   for (const TiXmlEncoding encoding : {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8}) {
     TiXmlDocument direct;
     const bool parsed = ParseXmlText(direct, clean.CStr(), static_cast<size_t>(clean.ByteLength()), encoding);
@@ -83,6 +111,11 @@ bool FeedXml(const std::string& input) {
                       : built.depth > counted.depth || built.attributes > counted.attributes) {
       return false;
     }
+    // Within the limits, what is kept is what the parser builds of the whole
+    // text, up to its error where it stops with one: a count lost where the
+    // parser reads on keeps less, and one that stops short of the parser's
+    // own error loses what the parser keeps.
+    if (comparable && XmlElements(direct) != whole) return false;
   }
   return true;
 }

@@ -29,17 +29,6 @@ using XmlDocumentTest = FilesTest;
 
 const std::string kLevels = "<levels><level id=\"1\">first</level><level id=\"2\"/></levels>";
 
-// The names of a document's elements in document order, joined by spaces.
-std::string ElementNames(const TiXmlNode& node) {
-  std::string names;
-  for (const TiXmlElement* child = node.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
-    names += (names.empty() ? "" : " ") + child->ValueStr();
-    const std::string inner = ElementNames(*child);
-    names += inner.empty() ? "" : " " + inner;
-  }
-  return names;
-}
-
 // Loads a path and answers the document's error text, "" when it loaded.
 std::string LoadError(const char* path, TiXmlDocument& document) {
   return LoadXmlFile(document, path) ? std::string() : std::string(document.ErrorDesc());
@@ -332,9 +321,11 @@ TEST_F(XmlDocumentTest, TheCountAndTheParseAgreeAboutByteOrderMarksInEveryEncodi
 // letter (a mark's first byte is); white space alone makes an unknown node up
 // to the first ">". The count reads the elements the parser builds. Where it
 // cannot follow the parser (where the parser would stop with an error), the
-// reading fails with a log line naming the line, and only the part before
-// that piece is parsed: nothing uncounted is, and what came before the damage
-// is kept, as the parser keeps it of a damaged text.
+// reading fails with a log line naming the line of the damage, and only the
+// part before that piece is parsed: nothing uncounted is, and what came
+// before the damage is kept as the parser keeps it of the whole damaged
+// text; in a tag damaged after its name, that is the element with its name
+// and the attributes before the damage.
 TEST_F(XmlDocumentTest, TheCountReadsWhatTheParserBuildsAfterTheOpeningBracket) {
   struct Counted {
     const char* what;
@@ -366,20 +357,40 @@ TEST_F(XmlDocumentTest, TheCountReadsWhatTheParserBuildsAfterTheOpeningBracket) 
     EXPECT_EQ(built.attributes, c.attributes);
   }
 
+  // An element of as many attributes as the count allows, then damage.
+  std::string full = "<r";
+  std::string fullKept = "<r";
+  for (int i = 0; i < kMaxXmlAttributes; ++i) {
+    full += " a" + std::to_string(i) + "='1'";
+    fullKept += " a" + std::to_string(i) + "=\"1\"";
+  }
+  fullKept += "/>";
   struct Refused {
     const char* what;
     std::string text;
     int line;
-    const char* kept;  // the elements read before the piece, in order
+    std::string kept;  // the elements read before the damage
   };
   const Refused refused[] = {
-      {"a mark before an end tag's slash", "<r><\xEF\xBB\xBF/r><s p=1/>", 1, "r"},
-      {"a mark before no name", "<r><s/>\n<\xEF\xBB\xBF 1 p=1/></r>", 2, "r s"},
-      {"an attribute without a value", "<r>\n<s p=1/>\n<t a b=1/>\n</r>", 3, "r s"},
-      {"a quote in a value without quotes", "<r p=a'b'><s/></r>", 1, ""},
-      {"a character reference that is no number", "<r><s/>&#1x;<t/></r>", 1, "r s"},
-      {"an end tag with more than its name", "<r><s></s t><u/></r>", 1, "r s"},
+      {"a mark before an end tag's slash", "<r><\xEF\xBB\xBF/r><s p=1/>", 1, "<r/>"},
+      {"a mark before no name", "<r><s/>\n<\xEF\xBB\xBF 1 p=1/></r>", 2, "<r><s/></r>"},
+      {"an attribute without a value", "<r>\n<s p=1/>\n<t a b=1/>\n</r>", 3, "<r><s p=\"1\"/><t/></r>"},
+      {"a quote in a value without quotes", "<r p=a'b'><s/></r>", 1, "<r/>"},
+      {"a character reference that is no number", "<r><s/>&#1x;<t/></r>", 1, "<r><s/></r>"},
+      {"an end tag with more than its name", "<r><s></s t><u/></r>", 1, "<r><s/></r>"},
       {"a declaration's attribute the parser cannot read", "<?xml version=1\"?>\n<r><s/></r>", 1, ""},
+      {"an attribute without \"=\" after two whole ones, on a line of its own",
+       "<r>\n<s p=1/><t a=\"1\" b='2'\n c d=3/>\n<u/></r>", 3, "<r><s p=\"1\"/><t a=\"1\" b=\"2\"/></r>"},
+      {"a quote right after a quoted value", "<r><s a=\"1\" b=\"2\"'x'/></r>", 1, "<r><s a=\"1\" b=\"2\"/></r>"},
+      {"a name without \"=\" against a quoted value", "<r a='1'b c='3'/>", 1, "<r a=\"1\"/>"},
+      {"a quote after a value without quotes", "<r a=1 b=2\" c=3/>", 1, "<r a=\"1\"/>"},
+      {"a slash that does not close the tag", "<r><s a=1 b=2/x><t/></s></r>", 1, "<r><s a=\"1\" b=\"2\"/></r>"},
+      {"a slash that does not close the tag after an empty value", "<r a=1 b=/x/>", 1, "<r a=\"1\" b=\"\"/>"},
+      {"white space and a slash after \"=\"", "<r a=\n/x/>", 2, "<r a=\"\"/>"},
+      {"a character reference that is no number in a quoted value", "<r a='&#38;' b='&#1x;' c='3'/>", 1,
+       "<r a=\"&\"/>"},
+      {"damage right after the name", "<r><s'x a=1/></r>", 1, "<r><s/></r>"},
+      {"damage after as many attributes as are allowed", full + " b/>", 1, fullKept},
   };
   for (size_t i = 0; i < std::size(refused); ++i) {
     const Refused& c = refused[i];
@@ -388,11 +399,26 @@ TEST_F(XmlDocumentTest, TheCountReadsWhatTheParserBuildsAfterTheOpeningBracket) 
     WriteFile(name, c.text);
     TiXmlDocument document;
     EXPECT_FALSE(LoadXmlFile(document, ("::" + name).c_str()));
-    EXPECT_EQ(ElementNames(document), c.kept);
+    EXPECT_EQ(XmlElements(document), c.kept);
+    // The parser alone, given the whole text, builds the same up to its
+    // error (or, for the declaration, stops there without one).
+    TiXmlDocument whole;
+    whole.Parse(c.text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    EXPECT_EQ(XmlElements(whole), c.kept);
     const std::string line =
         "ERROR: XML document ::" + name + " is not well formed at line " + std::to_string(c.line) + ",";
     EXPECT_NE(LogText().find(line), std::string::npos) << LogText();
   }
+
+  // One attribute more, and the element is refused at the cap before the
+  // damage: nothing of it is read.
+  WriteFile("capped.xml", full + " b='1' c/>");
+  TiXmlDocument capped;
+  EXPECT_FALSE(LoadXmlFile(capped, "::capped.xml"));
+  EXPECT_EQ(capped.FirstChild(), nullptr);
+  EXPECT_NE(LogText().find("ERROR: XML document ::capped.xml has an element of more than 64 attributes; not read"),
+            std::string::npos)
+      << LogText();
 }
 
 TEST_F(XmlDocumentTest, AFailedSaveLeavesTheOldDocumentAndSaysSo) {

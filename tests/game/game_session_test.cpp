@@ -190,13 +190,15 @@ TEST_F(GameSessionTest, PlayerDataIsKeptPerPlayerThroughTheSession) {
 }
 
 // A player's stored text cut short, or damaged in the middle (an attribute
-// without its "="): choosing him takes his own lives, read from the part
-// before the damage, not those of the player before, and the damaged text
-// survives the next save.
+// without its "=", after the player's tag or in it after his lives and
+// wins): choosing him takes his own lives, read from the part before the
+// damage, not those of the player before, and the damaged text survives the
+// next save.
 TEST_F(GameSessionTest, CutPlayerDataIsReadAsFarAsItGoesAndKeptAside) {
   const char* const damagedTexts[] = {
       "<player version=\"1\" lives=\"80\" relaxed=\"0\" wins=\"2\" /><plans><PLAN ID=\"lair\" st",
       "<player version=\"1\" lives=\"80\" relaxed=\"0\" wins=\"2\" /><plans><PLAN ID \"lair\" /></plans>",
+      "<player version=\"1\" lives=\"80\" relaxed=\"0\" wins=\"2\" levellosses /><plans><PLAN ID=\"lair\" /></plans>",
   };
   RunInGame([&](TGameSession& session) {
     TPlayerData* player = CreatePlayerData();

@@ -1,5 +1,6 @@
 // The player's record and the plans' progress in the "playerdata" text.
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <string>
 
@@ -18,6 +19,17 @@ class PlayerDataTest : public GameDataTest {
                "<plans><plan id='first' lives='5'/><plan/><plan id='second'/></plans>");
     m_plans = TPlanTable::Load("data/plandata.xml", nullptr);
     m_player = CreatePlayerData();
+  }
+
+  // As left by the player read before: lives 8, relaxed, a win, and plan
+  // "second" current with a score of 900.
+  void LeaveAnotherPlayer() {
+    m_player->SetLives(8);
+    m_player->SetRelaxed(true);
+    m_player->AddWin();
+    m_plans->ResetAllProgress();
+    m_plans->FindPlan("second")->SetState(1);
+    m_plans->FindPlan("second")->SetScore(900);
   }
 
   TPlanTable* m_plans = nullptr;
@@ -154,7 +166,7 @@ TEST_F(PlayerDataTest, EmptyTextZeroesTheCountersOnly) {
 }
 
 // A text cut short is this player's own as far as it goes; nothing of the
-// player loaded before (lives 8, relaxed, plan "second" current) remains.
+// player loaded before remains.
 TEST_F(PlayerDataTest, CutTextIsTakenAsFarAsItGoes) {
   const struct {
     const char* text;
@@ -171,12 +183,7 @@ TEST_F(PlayerDataTest, CutTextIsTakenAsFarAsItGoes) {
       {"<playe", 0, false, 0, ""},
   };
   for (const auto& c : cases) {
-    m_player->SetLives(8);
-    m_player->SetRelaxed(true);
-    m_player->AddWin();
-    m_plans->ResetAllProgress();
-    m_plans->FindPlan("second")->SetState(1);
-    m_plans->FindPlan("second")->SetScore(900);
+    LeaveAnotherPlayer();
     EXPECT_FALSE(m_player->Read(c.text)) << c.text;
     EXPECT_EQ(m_player->GetLives(), c.lives) << c.text;
     EXPECT_EQ(m_player->IsRelaxed(), c.relaxed) << c.text;
@@ -185,6 +192,66 @@ TEST_F(PlayerDataTest, CutTextIsTakenAsFarAsItGoes) {
     EXPECT_EQ(m_plans->FindPlan("second")->GetScore(), 0) << c.text;
   }
   EXPECT_NE(LogText().find("ERROR: player data could not be read"), std::string::npos);
+}
+
+// A tag damaged after its name (an attribute without its "=", a quote after
+// a value without quotes, a "/" that does not close it) keeps the element
+// and its attributes before the damage, as the parser reads the whole text
+// up to its error: the player's lives and wins before the damage in his own
+// tag, the plans' progress before a damaged plan's tag and that plan's
+// score before the damage in it. Nothing of the player loaded before
+// remains.
+TEST_F(PlayerDataTest, ATagDamagedAfterItsNameKeepsWhatCameBeforeTheDamage) {
+  const std::string player = "<player version=\"1\" lives=\"80\" relaxed=\"1\" wins=\"3\" />";
+  const std::string first =
+      "<PLAN ID=\"first\" state=\"2\" nextlevel=\"3\" score=\"4200\"><parts><part name=\"ray\" /></parts></PLAN>";
+  const std::string plans = "<plans>" + first + "<PLAN ID=\"second\" state=\"1\" score=\"900\" /></plans>";
+  const struct {
+    const char* what;
+    std::string text;
+    int32_t lives;
+    bool relaxed;
+    int32_t wins;
+    int32_t firstScore;
+    const char* currentPlan;
+  } cases[] = {
+      {"an attribute without \"=\" after lives and wins in the player's tag",
+       "<player version=\"1\" lives=\"80\" wins=\"3\" levellosses relaxed=\"1\" />" + plans, 80, false, 3, 0, ""},
+      {"a quote after a value without quotes in the player's tag",
+       "<player version=1 lives=80 wins=3 relaxed=1' />" + plans, 80, false, 3, 0, ""},
+      {"a slash that does not close the player's tag",
+       "<player lives=\"80\" relaxed=\"1\" wins=\"3\" /x>" + plans, 80, true, 3, 0, ""},
+      {"a quote after a value without quotes in a plan's tag",
+       player + "<plans><PLAN ID=\"first\" score=4200 state=2\" nextlevel=\"3\" /></plans>", 80, true, 3, 4200, ""},
+      {"an attribute without \"=\" in the second plan's tag",
+       player + "<plans>" + first + "<PLAN ID=\"second\" state=\"1\" bonus score=\"900\" /></plans>", 80, true, 3,
+       4200, "second"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LeaveAnotherPlayer();
+    EXPECT_FALSE(m_player->Read(TString(c.text.c_str())));
+    EXPECT_EQ(m_player->GetLives(), c.lives);
+    EXPECT_EQ(m_player->IsRelaxed(), c.relaxed);
+    EXPECT_EQ(m_player->GetWins(), c.wins);
+    EXPECT_EQ(m_plans->FindPlan("first")->GetScore(), c.firstScore);
+    EXPECT_EQ(m_plans->FindPlan("second")->GetScore(), 0);
+    EXPECT_EQ(m_plans->CurrentPlanName(), TString(c.currentPlan));
+    const TString kept = WriteText(*m_player);
+
+    // The same as what the parser alone builds of the whole text, read from
+    // nothing.
+    TiXmlDocument whole;
+    whole.Parse(c.text.c_str());
+    EXPECT_TRUE(whole.Error());
+    TiXmlPrinter printer;
+    whole.Accept(&printer);
+    m_player->SetLives(0);
+    m_player->SetRelaxed(false);
+    m_plans->ResetAllProgress();
+    EXPECT_TRUE(m_player->Read(printer.CStr())) << printer.CStr();
+    EXPECT_EQ(WriteText(*m_player), kept);
+  }
 }
 
 TEST_F(PlayerDataTest, StoredComponentIdsOutsideTheArrayAreIgnored) {
