@@ -1128,6 +1128,10 @@ void BoardLetGoUpdate(float elapsedSeconds) {
         if (++run.waitFrames > 60) {
           run.scoreAfter = LevelScore();
           run.heldAfter = board.IsMouseHeld();
+          // The board after the bare move, for a person to look at.
+          if (run.cover != TCover::kPauseKey) {
+            SaveShot(ReadGameArea(), ("covered-board-" + std::to_string(static_cast<int>(run.cover)) + ".png").c_str());
+          }
           EndRun(run);
         }
       }
