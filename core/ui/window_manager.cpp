@@ -3,6 +3,7 @@
 #include <lua5.1/lua.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/assets/asset_manager.h"
@@ -169,17 +170,17 @@ void TWindowManager::PushModal(TModalWindow* window) {
                              static_cast<void*>(window), window->GetName().CStr()));
     return;
   }
+  if (TModalWindow* covered = GetTopModal()) {
+    EndPress(covered);
+  }
+  // The release may have opened a dialog of its own: the new one goes over
+  // whatever is on top now.
   TModalWindow* oldTop = GetTopModal();
   if (oldTop != nullptr) {
     if (focus != nullptr && IsWithin(focus, oldTop)) {
       coveredFocus[oldTop] = focus;
     } else {
       coveredFocus.erase(oldTop);
-    }
-    for (TWindow* captured : oldTop->CapturedWindows()) {
-      if (captured->GetModalParent() != nullptr) {
-        captured->OnMouseLeave();
-      }
     }
   }
   modalStack.push_front(window);
@@ -196,6 +197,35 @@ void TWindowManager::PushModal(TModalWindow* window) {
     window->SetSize(window->GetParent()->GetWidth(), window->GetParent()->GetHeight());
   }
   Invalidate();
+}
+
+void TWindowManager::EndPress(TModalWindow* covered) {
+  // A button held down goes back without its click.
+  for (TWindow* captured : covered->CapturedWindows()) {
+    if (captured->GetModalParent() != nullptr) {
+      captured->OnMouseLeave();
+    }
+  }
+  if (!leftHeld) {
+    return;
+  }
+  // The hand has not let go, but the press is over for the covered
+  // windows: it ends where the pointer was last seen, as a release there
+  // would end it (a slider lets go of its knob where it stands, the board
+  // of its token, the button under the pointer no longer shows pressed
+  // and does not click). Whatever takes no release is not told to go on.
+  leftHeld = false;
+  pressEnded = true;
+  TEvent release;
+  release.type = kEventLeftUp;
+  release.x = pointer.Point().x;
+  release.y = pointer.Point().y;
+  if (DispatchToCaptured(covered, release) || GetTopModal() != covered) {
+    return;
+  }
+  if (TWindow* hit = WindowAt(covered, pointer.Point())) {
+    TWindow::DispatchEvent(hit, InWindow(release, hit));
+  }
 }
 
 void TWindowManager::PopModal() {
@@ -317,6 +347,11 @@ void TWindowManager::HandleEvent(const TEvent& event) {
     }
     const TPoint point(event.x, event.y);
     pointer.Saw(point, top, WindowAt(top, point), leftHeld);
+    if (event.type == kEventLeftDown) {
+      pressEnded = false;
+    } else if (event.type == kEventLeftUp && std::exchange(pressEnded, false)) {
+      return;
+    }
   } else if (event.type == kEventMouseLeave) {
     pointer.Left();
   }

@@ -150,6 +150,9 @@ class TWindowManager {
   // true when the event is done.
   bool DispatchToCaptured(TModalWindow* top, const TEvent& event);
   void LeaveCaptured(TModalWindow* top);
+  // A dialog is about to cover the modal window: its windows let go of the
+  // pointer and of the press they hold.
+  void EndPress(TModalWindow* covered);
   // Drops from the rest of a capture walk the windows that left the list.
   static void ResyncCaptureWalk(TModalWindow* top, std::vector<TWindow*>& rest);
   bool DispatchToOverlays(const TEvent& event);
@@ -180,6 +183,9 @@ class TWindowManager {
   std::map<TModalWindow*, TWindow*> coveredFocus;
   TPointerWatch pointer;
   bool leftHeld = false;
+  // A dialog ended the left press when it covered the press's windows: the
+  // press's release, when it comes, is nobody's.
+  bool pressEnded = false;
   bool pointerStill = false;
 };
 

@@ -44,6 +44,10 @@
 #include "tests/support/program_steps.h"
 #include "tests/support/staged_game.h"
 
+// Last: Xlib defines short macro names.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace RE50 {
 namespace {
 
@@ -91,6 +95,37 @@ void ClickThroughQueue(const TRect& rect) {
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
     MouseThroughQueue(type, middle);
   }
+}
+
+// The left button pressed or let go at a point of the game through the X
+// server, as the mouse does: SDL reads it as it reads the device and keeps
+// its own record of the button (the pointer itself is moved there first).
+void MouseThroughX(bool press, TPoint point) {
+  MouseThroughQueue(SDL_MOUSEMOTION, point);
+  const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
+  int32_t x = point.x + offset.x;
+  int32_t y = point.y + offset.y;
+  Framework().MapToWindow(x, y);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(Framework().Window().Handle(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    ADD_FAILURE() << "no X window";
+    return;
+  }
+  Display* display = info.info.x11.display;
+  XEvent event{};
+  event.xbutton.type = press ? ButtonPress : ButtonRelease;
+  event.xbutton.display = display;
+  event.xbutton.window = info.info.x11.window;
+  event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.time = CurrentTime;
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.same_screen = True;
+  event.xbutton.button = Button1;
+  event.xbutton.state = press ? 0 : Button1Mask;
+  XSendEvent(display, info.info.x11.window, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
+  XFlush(display);
 }
 
 // The picture's mean brightness (0 to 255) and its near-white pixels in a
@@ -205,8 +240,11 @@ bool StepRun(TRunSteps& run, float elapsedSeconds, uint32_t now) {
   if (run.started == 0) {
     run.started = now;
   }
+  // The quit question is the run's own, to answer.
   if (!Framework().IsPaused()) {
-    if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+    if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing() &&
+                                                   (popups->Front() == nullptr ||
+                                                    popups->Front()->msg != TString("quitconfirm"))) {
       popups->ClosePopup(1);
     }
   }
@@ -243,6 +281,16 @@ struct TTitleRun : TRunSteps {
 TTitleRun gTitle;
 
 bool OptionsOpen() { return WindowCast<TOptions>(FindOnTop("options")) != nullptr; }
+
+// Options is up, on top or under a dialog.
+bool OptionsUnderAnything() {
+  for (TModalWindow* modal : GetWindowManager(GetEngine())->ModalStack()) {
+    if (modal != nullptr && WindowCast<TOptions>(modal->FindChild("options")) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // On the title: Pause, a click on "Options", 'F', Alt+Enter, all while
 // paused; Pause again; then a click on "Options" that the game takes.
@@ -773,7 +821,17 @@ INSTANTIATE_TEST_SUITE_P(Fields, TypingAroundAPauseTest,
 // the bare pointer (no button down) moved: on the board onto a neighbour of
 // the pressed token, on Options along a slider's rail. Or, pressed again
 // during the pause after letting go, the pointer dragged and let go.
+// How the press is covered while it is held: the Pause key's pause; the
+// window losing the focus, the button let go while the focus is away (SDL
+// hears it), or its release never heard (another window took the pointer),
+// or never heard while SDL itself saw the press, the first click afterwards
+// (on the level's pause, or on the rail) made through the X server too; or
+// a dialog opened over the press (the quit question on the board, a pause
+// dialog on Options), the button let go over it.
+enum class TCover { kPauseKey, kFocusLetGoAway, kFocusReleaseLost, kFocusFirstClick, kDialog };
+
 struct TLetGoRun : TRunSteps {
+  TCover cover = TCover::kPauseKey;
   int waitFrames = 0;
   int32_t clockAtStart = -1;
   TRect boardPlace;
@@ -805,6 +863,10 @@ struct TLetGoRun : TRunSteps {
   float volumeBefore = -1;
   float valueAfter = -1;
   float volumeAfter = -1;
+  // Options closed by its "Done".
+  bool optionsClosed = false;
+  // What covered the press is still up long after the click that ends it.
+  bool coverStayed = false;
 };
 TLetGoRun gLetGo;
 
@@ -826,8 +888,12 @@ int32_t LevelScore() {
 // The press, where the run makes it: the pointer moved there, the button
 // pressed.
 void Press(TLetGoRun& run) {
-  MouseThroughQueue(SDL_MOUSEMOTION, run.pressAt);
-  MouseThroughQueue(SDL_MOUSEBUTTONDOWN, run.pressAt);
+  if (run.cover == TCover::kFocusFirstClick) {
+    MouseThroughX(true, run.pressAt);
+  } else {
+    MouseThroughQueue(SDL_MOUSEMOTION, run.pressAt);
+    MouseThroughQueue(SDL_MOUSEBUTTONDOWN, run.pressAt);
+  }
   run.phase = 10;
   run.waitFrames = 0;
 }
@@ -837,36 +903,128 @@ void EndRun(TRunSteps& run) {
   PostQuit(0);
 }
 
-// The steps both runs share once the press is made: Pause, the button let go
-// (where the pointer has gone meanwhile), Pause again, the bare move. False
-// until the run is at its last step, the frames after the move.
+bool FocusLost(const TLetGoRun& run) {
+  return run.cover == TCover::kFocusLetGoAway || run.cover == TCover::kFocusReleaseLost ||
+         run.cover == TCover::kFocusFirstClick;
+}
+
+// The quit question fully shown; null before and after.
+TWindow* QuitQuestion() {
+  TPopupManager* popups = GetPopupManager();
+  return popups != nullptr && popups->GetState() == TPopupManager::kShown && popups->Front() != nullptr &&
+                 popups->Front()->msg == TString("quitconfirm")
+             ? popups->GetPopupWindow()
+             : nullptr;
+}
+
+// Whatever covers the press is up.
+bool Covered(const TLetGoRun& run) {
+  switch (run.cover) {
+    case TCover::kPauseKey:
+      return Framework().IsPaused();
+    case TCover::kDialog:
+      return QuitQuestion() != nullptr || FindOnTop("resume") != nullptr;
+    default:
+      return !gAppActive && FindOnTop("resume") != nullptr;
+  }
+}
+
+// The press covered: the Pause key, the focus lost, or a dialog opened.
+void Cover(const TLetGoRun& run) {
+  switch (run.cover) {
+    case TCover::kPauseKey:
+      PressKey(SDLK_PAUSE);
+      return;
+    case TCover::kDialog:
+      if (Board() != nullptr) {
+        CloseTheWindow();
+      } else {
+        RunLua("DoModal(\"scripts/smallpause.lua\")");
+      }
+      return;
+    default:
+      FocusThroughQueue(false);
+      return;
+  }
+}
+
+// The click that goes on past what covered the press, where one is needed
+// (the Pause key's pause ends by the key, the small pause by the focus
+// coming back): on the level's pause, on the question's "go on" button, on
+// a dialog's pause; on Options after the focus came back, the rail.
+void GoOn(const TLetGoRun& run) {
+  TWindow* question = QuitQuestion();
+  TWindow* target = question != nullptr ? question->FindChild("button-2") : FindOnTop("resume");
+  if (run.cover == TCover::kFocusFirstClick) {
+    // Options has nothing to go on past: its "Done" takes the first click.
+    target = target != nullptr ? target : FindOnTop("done");
+    if (target != nullptr) {
+      const TRect rect = target->GetScreenRect();
+      const TPoint middle((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+      MouseThroughX(true, middle);
+      MouseThroughX(false, middle);
+    }
+  } else if (target != nullptr) {
+    ClickThroughQueue(target->GetScreenRect());
+  }
+}
+
+// The steps both runs share once the press is made: the press covered, the
+// button let go (where the pointer has gone meanwhile) or not, the cover
+// ended, the bare move. False until the run is at its last step, the frames
+// after the move.
 bool LetGoSteps(TLetGoRun& run) {
   switch (run.phase) {
     case 2:
-      PressKey(SDLK_PAUSE);
+      Cover(run);
       run.phase = 3;
       return false;
     case 3:
-      if (Framework().IsPaused()) {
-        MouseThroughQueue(SDL_MOUSEMOTION, run.letGoAt);
-        MouseThroughQueue(SDL_MOUSEBUTTONUP, run.letGoAt);
+      if (Covered(run)) {
+        if (run.cover != TCover::kFocusReleaseLost && run.cover != TCover::kFocusFirstClick) {
+          MouseThroughQueue(SDL_MOUSEMOTION, run.letGoAt);
+          MouseThroughQueue(SDL_MOUSEBUTTONUP, run.letGoAt);
+        }
         if (run.pressAgain) {
           MouseThroughQueue(SDL_MOUSEMOTION, run.pressAgainAt);
           MouseThroughQueue(SDL_MOUSEBUTTONDOWN, run.pressAgainAt);
         }
         run.waitFrames = 0;
         run.phase = 4;
+        // The frame after the focus went is the last the program moves
+        // until it comes back: the focus comes back from here.
+        if (FocusLost(run)) {
+          FocusThroughQueue(true);
+          run.phase = 7;
+        }
       }
       return false;
     case 4:
       if (++run.waitFrames > 5) {
-        PressKey(SDLK_PAUSE);
+        if (run.cover == TCover::kPauseKey) {
+          PressKey(SDLK_PAUSE);
+        }
+        run.phase = run.cover == TCover::kPauseKey ? 5 : 7;
+        run.waitFrames = 0;
+      }
+      return false;
+    case 7:
+      if (++run.waitFrames > 5) {
+        GoOn(run);
         run.phase = 5;
         run.waitFrames = 0;
       }
       return false;
-    case 5:
-      if (!Framework().IsPaused() && ++run.waitFrames > 5) {
+    case 5: {
+      const bool uncovered = run.cover == TCover::kPauseKey
+                                 ? !Framework().IsPaused()
+                                 : FindOnTop("resume") == nullptr && !GetPopupManager()->IsShowing();
+      if (!uncovered && ++run.waitFrames > 300) {
+        run.coverStayed = true;
+        run.phase = 6;
+        return false;
+      }
+      if (uncovered && ++run.waitFrames > 5) {
         if (run.pressAgain) {
           MouseThroughQueue(SDL_MOUSEMOTION, run.moveTo, SDL_BUTTON_LMASK);
           MouseThroughQueue(SDL_MOUSEBUTTONUP, run.moveTo);
@@ -877,6 +1035,7 @@ bool LetGoSteps(TLetGoRun& run) {
         run.waitFrames = 0;
       }
       return false;
+    }
     case 6:
       return true;
     default:
@@ -969,6 +1128,10 @@ void BoardLetGoUpdate(float elapsedSeconds) {
         if (++run.waitFrames > 60) {
           run.scoreAfter = LevelScore();
           run.heldAfter = board.IsMouseHeld();
+          // The board after the bare move, for a person to look at.
+          if (run.cover != TCover::kPauseKey) {
+            SaveShot(ReadGameArea(), ("covered-board-" + std::to_string(static_cast<int>(run.cover)) + ".png").c_str());
+          }
           EndRun(run);
         }
       }
@@ -1043,10 +1206,11 @@ void SliderLetGoUpdate(float elapsedSeconds) {
       // Options stores the level the knob shows as it goes: the run ends
       // once the store has caught up with the knob.
       if (LetGoSteps(run) && ++run.waitFrames > 30) {
+        run.optionsClosed = !OptionsUnderAnything();
         run.valueAfter = slider != nullptr ? slider->GetValue() : -1;
         run.volumeAfter = sound != nullptr ? sound->GetGroupVolume(run.group) : -1;
         run.storedAfter = GetGameSession()->GetPrefs()->GetInt(run.levelKey, -1, TPrefsDB::kCurrentUser);
-        if (run.storedAfter == StoredLevel(run.valueAfter)) {
+        if (run.optionsClosed || run.storedAfter == StoredLevel(run.valueAfter)) {
           EndRun(run);
         }
       }
@@ -1091,6 +1255,67 @@ TEST_F(PauseLetGoTest, OnOptionsTheSoundsKnobLetGoThenAPressOnThePanelLeavesTheK
   EXPECT_EQ(run.volumeAfter, run.volumeBefore) << "nor did the sounds' volume";
   EXPECT_EQ(run.storedAfter, StoredLevel(run.valueBefore)) << "nor the stored level";
 }
+
+// --- A press held as the focus goes, or as a dialog covers it ---
+
+class CoveredPressTest : public PauseLetGoTest, public ::testing::WithParamInterface<TCover> {};
+
+std::string CoverName(const ::testing::TestParamInfo<TCover>& info) {
+  switch (info.param) {
+    case TCover::kFocusLetGoAway:
+      return "FocusLostLetGoAway";
+    case TCover::kFocusReleaseLost:
+      return "FocusLostReleaseNeverHeard";
+    case TCover::kFocusFirstClick:
+      return "FocusLostThenTheFirstClick";
+    case TCover::kDialog:
+      return "DialogOpened";
+    default:
+      return "PauseKey";
+  }
+}
+
+// The token pressed, then the press covered; the pause's "click to go on"
+// (or the question's "go on") clicked once, then the bare pointer moved onto
+// the pressed token's neighbour: the press ended as it was covered, the one
+// click went on, and the move swaps nothing.
+TEST_P(CoveredPressTest, OnTheBoardThePressEndsAndTheBareMoveSwapsNothing) {
+  TLetGoRun start;
+  start.cover = GetParam();
+  const TLetGoRun& run = RunLetGo(&BoardLetGoUpdate, start);
+  ASSERT_EQ(run.phase, 9);
+  EXPECT_TRUE(run.selectedBefore) << "the press chose the token";
+  EXPECT_FALSE(run.coverStayed) << "one click went on";
+  EXPECT_FALSE(run.heldAfter) << "the press ended";
+  EXPECT_FALSE(run.swapped) << "the bare move swapped nothing";
+  EXPECT_EQ(run.scoreAfter, run.scoreBefore);
+}
+
+// The Music knob pressed a third along its rail, then the press covered;
+// back on Options the bare pointer moved along the rail: the knob stays
+// where it was let go, and so do the music's volume and the stored level.
+// After the release SDL never heard, the first click on "Done" closes
+// Options, storing the knob's level.
+TEST_P(CoveredPressTest, OnOptionsTheMusicKnobStaysWhereItWasLetGo) {
+  TLetGoRun start;
+  start.cover = GetParam();
+  const TLetGoRun& run = RunLetGo(&SliderLetGoUpdate, start);
+  ASSERT_EQ(run.phase, 9);
+  ASSERT_GE(run.valueBefore, 0.0f);
+  EXPECT_FALSE(run.coverStayed) << "one click went on";
+  if (start.cover == TCover::kFocusFirstClick) {
+    EXPECT_TRUE(run.optionsClosed) << "the first click on Done was a whole click";
+  } else {
+    EXPECT_EQ(run.valueAfter, run.valueBefore) << "the knob did not follow the bare pointer";
+    EXPECT_EQ(run.volumeAfter, run.volumeBefore) << "nor did the music's volume";
+  }
+  EXPECT_EQ(run.storedAfter, StoredLevel(run.valueBefore)) << "nor the stored level";
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, CoveredPressTest,
+                         ::testing::Values(TCover::kFocusLetGoAway, TCover::kFocusReleaseLost,
+                                           TCover::kFocusFirstClick, TCover::kDialog),
+                         CoverName);
 
 }  // namespace
 }  // namespace RE50

@@ -714,6 +714,96 @@ TEST_F(PlatformEventsTest, APressMadeDuringThePauseNeverReachesTheGame) {
   Framework().SetPauseHotKey(false);
 }
 
+// The same key pressed under another layout: the key that was pressed
+// (its scancode) with the key code the new layout gives it.
+SDL_Event UnderOtherLayout(SDL_Event event, SDL_Keycode key) {
+  event.key.keysym.sym = key;
+  return event;
+}
+
+// The window losing the focus, case by case: what was down before, what the
+// game is told as the focus goes (before the loss itself, the pointer's
+// leave first when a button is held, the button let go where the game saw
+// it last), and what it hears of the hand afterwards, the focus back. What
+// the game was told is let go stays let go: the release that comes later,
+// and a held key's repeats and their text, never reach it; the next press
+// is told as ever. A key is the one pressed: a layout switched while it is
+// held (its release comes with another key code) leaves nothing held.
+TEST_F(PlatformEventsTest, LosingTheFocusLetsGoOfWhatTheGameHolds) {
+  platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
+  Framework().SetSleep([](uint32_t) {});
+  Framework().SetPauseHotKey(true);
+  const SDL_Event leftDown = ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20);
+  const SDL_Event leftUp = ButtonEvent(SDL_BUTTON_LEFT, false, 1, 70, 80);
+  const SDL_Event rightDown = ButtonEvent(SDL_BUTTON_RIGHT, true, 1, 10, 20);
+  const SDL_Event rightUp = ButtonEvent(SDL_BUTTON_RIGHT, false, 1, 70, 80);
+  const SDL_Event aDown = KeyEvent(SDLK_a, KMOD_NONE, true);
+  const SDL_Event aRepeat = KeyEvent(SDLK_a, KMOD_NONE, true, true);
+  const SDL_Event aUp = KeyEvent(SDLK_a, KMOD_NONE, false);
+  const SDL_Event aText = TextEvent("a");
+  const SDL_Event aUpAsQ = UnderOtherLayout(aUp, SDLK_q);
+  const SDL_Event pauseKey = KeyEvent(SDLK_PAUSE, KMOD_NONE, true);
+  const SDL_Event pauseUp = KeyEvent(SDLK_PAUSE, KMOD_NONE, false);
+  const SDL_Event focusLost = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  const SDL_Event focusGained = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  const TExpected pause{7, 0x13, 0};
+  const TExpected pauseLetGo{8, 0x13, 0};
+  const TExpected leave{5, 0, 0};
+  const TExpected leftPressed{1, 0, 0};
+  const TExpected leftLetGo{3, 0, 0};
+  const TExpected rightPressed{2, 1, 0};
+  const TExpected rightLetGo{2, 0, 0};
+  const TExpected aPressed{7, 0x41, 0};
+  const TExpected aLetGo{8, 0x41, 0};
+  const TExpected qPressed{7, 0x51, 0};
+  const TExpected qLetGo{8, 0x51, 0};
+  struct TCase {
+    const char* what;
+    std::vector<SDL_Event> before;
+    std::vector<TExpected> toldBefore;
+    std::vector<TExpected> toldAsTheFocusGoes;
+    std::vector<SDL_Event> after;  // the focus back
+    std::vector<TExpected> toldAfter;
+  } const cases[] = {
+      {"button held, let go away from the window", {leftDown}, {leftPressed}, {leave, leftLetGo},
+       {leftUp, leftDown, leftUp}, {leftPressed, leftLetGo}},
+      {"button held, its release lost", {leftDown}, {leftPressed}, {leave, leftLetGo}, {leftDown, leftUp},
+       {leftPressed, leftLetGo}},
+      {"both buttons held", {leftDown, rightDown}, {leftPressed, rightPressed}, {leave, leftLetGo, rightLetGo},
+       {rightUp, leftUp}, {}},
+      {"key held, repeating, let go later", {aDown, aRepeat, aText}, {aPressed, aPressed, {9, 'a', 0}}, {aLetGo},
+       {aRepeat, aText, aUp, aDown, aUp}, {aPressed, aLetGo}},
+      {"key and button held", {aDown, leftDown}, {aPressed, leftPressed}, {aLetGo, leave, leftLetGo},
+       {leftUp, aUp}, {}},
+      {"key held, let go under another layout", {aDown}, {aPressed}, {aLetGo}, {aUpAsQ, aDown, aUp},
+       {aPressed, aLetGo}},
+      {"nothing held", {}, {}, {}, {leftUp}, {leftLetGo}},
+      {"key let go during the pause, button held through it", {aDown, leftDown, pauseKey, pauseUp, aUp},
+       {aPressed, leftPressed, pause, pauseLetGo}, {aLetGo, leave, leftLetGo},
+       {leftUp, pauseKey, pauseUp, leftDown, leftUp}, {pause, pauseLetGo, leftPressed, leftLetGo}},
+      {"key let go under another layout during the pause", {aDown, pauseKey, pauseUp, aUpAsQ, pauseKey, pauseUp},
+       {aPressed, pause, pauseLetGo, pause, aLetGo, pauseLetGo}, {}, {UnderOtherLayout(aDown, SDLK_q), aUpAsQ},
+       {qPressed, qLetGo}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectEvents("before the focus goes", c.before, c.toldBefore);
+    const std::vector<TEvent> told = ExpectEvents("the focus goes", focusLost, c.toldAsTheFocusGoes);
+    for (const TEvent& record : told) {
+      if (record.type == kEventLeftUp || record.type == kEventButton) {
+        EXPECT_EQ(record.x, 10) << "let go where the game saw the pointer last";
+        EXPECT_EQ(record.y, 20);
+      }
+    }
+    ExpectEvents("the focus back", focusGained, {});
+    ExpectEvents("after the focus came back", c.after, c.toldAfter);
+    if (Framework().IsPaused()) {
+      ExpectEvents("the pause ends", {pauseKey, pauseUp}, {pause, pauseLetGo});
+    }
+  }
+  Framework().SetPauseHotKey(false);
+}
+
 std::vector<TEvent> ToggleEvents() {
   std::vector<TEvent> toggles;
   for (const TEvent& record : PlatformWindowTest::Received()) {

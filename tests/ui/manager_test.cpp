@@ -335,6 +335,37 @@ TEST_F(ManagerTest, AWindowThatStopsBeingActiveReleasesThePointer) {
   EXPECT_EQ(Journal(), std::vector<std::string>{});
 }
 
+// A dialog opening over a window that holds the left press (a knob dragged
+// off its rail): the window hears the pointer leave and the release where
+// the pointer was last seen, in its own coordinates, and the window under
+// the pointer hears nothing more. The hand's own release later is nobody's:
+// the dialog never saw the press, and no "mouse:up" goes on from it. The
+// next press is the dialog's.
+TEST_F(ManagerTest, ADialogOverAHeldPressEndsItWhereThePointerWasLastSeen) {
+  auto* knob = AddRec(&Screen(), "knob", TRect(100, 100, 200, 120));
+  auto* under = AddRec(&Screen(), "under", TRect(300, 300, 400, 400));
+  knob->actions["OnMouseDown"] = [](TRecWindow& w) { w.SetMouseCapture(true); };
+  knob->answers["OnMouseDown"] = true;
+  knob->answers["OnMouseMove"] = true;
+  knob->answers["OnMouseUp"] = true;
+  Send(kEventLeftDown, 150, 110);
+  Send(kEventMouseMove, 350, 350);
+  Journal().clear();
+  PushDialog("tip");
+  const std::vector<std::string> knobHeard = LinesStarting("knob");
+  ASSERT_GE(knobHeard.size(), 2u);
+  EXPECT_EQ(knobHeard.front(), "knob OnMouseLeave");
+  EXPECT_EQ(knobHeard.back(), "knob OnMouseUp 250,250");
+  EXPECT_EQ(LinesStarting("under"), std::vector<std::string>{});
+
+  Journal().clear();
+  Send(kEventLeftUp, 360, 360);
+  EXPECT_EQ(LinesStarting("knob"), std::vector<std::string>{});
+  EXPECT_EQ(LinesStarting("delivered"), std::vector<std::string>{});
+  Click(360, 360);
+  EXPECT_EQ(LinesStarting("delivered"), std::vector<std::string>{"delivered 4:mouse:up to <script>"});
+}
+
 TEST_F(ManagerTest, TheModalWindowHandsTheFocusToItsFocusChild) {
   TRecModal* dialog = PushDialog("dialog");
   auto* edit = AddRec(dialog, "edit", TRect(0, 0, 50, 20));

@@ -192,18 +192,23 @@ void THostEventTranslator::TranslateWindow(const SDL_WindowEvent& window) {
       return;
     case SDL_WINDOWEVENT_LEAVE:
       hoverArmed_ = false;
-      if (!leaveArmed_) {
-        return;
+      if (leaveArmed_) {
+        SendLeave();
       }
-      leaveArmed_ = false;
-      message.kind = THostMessageKind::MouseLeave;
-      Send(message, true);
       return;
     default:
       message.kind = THostMessageKind::Other;
       Send(message, false);
       return;
   }
+}
+
+void THostEventTranslator::SendLeave() {
+  hoverArmed_ = false;
+  leaveArmed_ = false;
+  THostMessage message;
+  message.kind = THostMessageKind::MouseLeave;
+  Send(message, true);
 }
 
 void THostEventTranslator::ArmHover(uint32_t nowMs) {

@@ -39,6 +39,9 @@ class THostEventTranslator {
   // Leave tracking: one leave message the next time the pointer leaves.
   void ArmLeave() { leaveArmed_ = true; }
   bool LeaveArmed() const { return leaveArmed_; }
+  // The leave message now, asked for or not: the game stops hearing the
+  // pointer (its window lost the focus).
+  void SendLeave();
 
  private:
   void Send(THostMessage& message, bool withCursor);

@@ -2,6 +2,13 @@
 
 namespace RE50 {
 
+THeldInput::TKeyId THeldInput::KeyOf(const SDL_Keysym& keysym) {
+  if (keysym.scancode != SDL_SCANCODE_UNKNOWN) {
+    return keysym.scancode;
+  }
+  return -static_cast<TKeyId>(keysym.sym) - 1;
+}
+
 void THeldInput::Delivered(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEMOTION:
@@ -22,12 +29,12 @@ void THeldInput::Delivered(const SDL_Event& event) {
       releasedButtons_ &= buttons_;
       return;
     case SDL_KEYDOWN:
-      keys_[event.key.keysym.sym] = event.key.keysym;
-      releasedKeys_.erase(event.key.keysym.sym);
+      keys_[KeyOf(event.key.keysym)] = event.key.keysym;
+      releasedKeys_.erase(KeyOf(event.key.keysym));
       return;
     case SDL_KEYUP:
-      keys_.erase(event.key.keysym.sym);
-      releasedKeys_.erase(event.key.keysym.sym);
+      keys_.erase(KeyOf(event.key.keysym));
+      releasedKeys_.erase(KeyOf(event.key.keysym));
       return;
     default:
       return;
@@ -50,17 +57,17 @@ void THeldInput::HeldBack(const SDL_Event& event) {
       return;
     case SDL_KEYDOWN: {
       // A repeat of a key the game holds, not let go, is that press's.
-      const SDL_Keycode key = event.key.keysym.sym;
+      const TKeyId key = KeyOf(event.key.keysym);
       if (keys_.count(key) == 0 || releasedKeys_.count(key) != 0) {
         unseenKeys_.insert(key);
       }
       return;
     }
     case SDL_KEYUP:
-      if (keys_.count(event.key.keysym.sym) != 0) {
-        releasedKeys_.insert(event.key.keysym.sym);
+      if (keys_.count(KeyOf(event.key.keysym)) != 0) {
+        releasedKeys_.insert(KeyOf(event.key.keysym));
       }
-      unseenKeys_.erase(event.key.keysym.sym);
+      unseenKeys_.erase(KeyOf(event.key.keysym));
       return;
     default:
       return;
@@ -68,8 +75,30 @@ void THeldInput::HeldBack(const SDL_Event& event) {
 }
 
 std::vector<SDL_Event> THeldInput::TakeReleases() {
+  std::vector<SDL_Event> releases = Release(releasedKeys_, releasedButtons_);
+  releasedKeys_.clear();
+  releasedButtons_ = 0;
+  return releases;
+}
+
+std::vector<SDL_Event> THeldInput::LetGoOfAll() {
+  std::set<TKeyId> keys;
+  for (const auto& held : keys_) {
+    keys.insert(held.first);
+    // A key let go during the pause has had its release.
+    if (releasedKeys_.count(held.first) == 0) {
+      unseenKeys_.insert(held.first);
+    }
+  }
+  unseenButtons_ |= buttons_ & ~releasedButtons_;
+  releasedKeys_.clear();
+  releasedButtons_ = 0;
+  return Release(keys, buttons_);
+}
+
+std::vector<SDL_Event> THeldInput::Release(const std::set<TKeyId>& keys, uint32_t buttons) {
   std::vector<SDL_Event> releases;
-  for (const SDL_Keycode key : releasedKeys_) {
+  for (const TKeyId key : keys) {
     SDL_Event up{};
     up.type = SDL_KEYUP;
     up.key.state = SDL_RELEASED;
@@ -78,9 +107,8 @@ std::vector<SDL_Event> THeldInput::TakeReleases() {
     releases.push_back(up);
     keys_.erase(key);
   }
-  releasedKeys_.clear();
   for (uint8_t button = 1; button < 32; ++button) {
-    if ((releasedButtons_ & ButtonBit(button)) == 0) {
+    if ((buttons & ButtonBit(button)) == 0) {
       continue;
     }
     SDL_Event up{};
@@ -93,8 +121,7 @@ std::vector<SDL_Event> THeldInput::TakeReleases() {
     up.button.y = y_;
     releases.push_back(up);
   }
-  buttons_ &= ~releasedButtons_;
-  releasedButtons_ = 0;
+  buttons_ &= ~buttons;
   return releases;
 }
 
@@ -110,24 +137,24 @@ bool THeldInput::OfUnseenPress(const SDL_Event& event) {
       return unseen;
     }
     case SDL_KEYDOWN: {
-      const SDL_Keycode key = event.key.keysym.sym;
+      const TKeyId key = KeyOf(event.key.keysym);
       if (event.key.repeat != 0 && unseenKeys_.count(key) != 0) {
         textOwner_ = key;
         return true;
       }
       unseenKeys_.erase(key);
-      textOwner_ = 0;
+      textOwner_ = kNoKey;
       return false;
     }
     case SDL_KEYUP: {
-      const SDL_Keycode key = event.key.keysym.sym;
+      const TKeyId key = KeyOf(event.key.keysym);
       if (textOwner_ == key) {
-        textOwner_ = 0;
+        textOwner_ = kNoKey;
       }
       return unseenKeys_.erase(key) != 0;
     }
     case SDL_TEXTINPUT:
-      return textOwner_ != 0;
+      return textOwner_ != kNoKey;
     default:
       return false;
   }

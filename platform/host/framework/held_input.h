@@ -15,7 +15,13 @@ namespace RE50 {
 // after the pause. The releases are kept here and told when the pause ends.
 // A press made during the pause never reaches the game, and so nothing of
 // it may reach the game after the pause either: not its key's repeats, nor
-// the text they type, nor its release.
+// the text they type, nor its release. When the window loses the focus the
+// game is told at once that all it holds is let go: the window may never
+// hear those releases (another window took the pointer), and what it hears
+// of them later belongs to presses the game was told are over.
+//
+// A key is the one that was pressed (its scancode): a layout switched
+// while it is held gives its release another key code.
 class THeldInput {
  public:
   // An event that reached the game.
@@ -34,19 +40,32 @@ class THeldInput {
   // the same button or key, whose release was lost (that press is the
   // game's).
   bool OfUnseenPress(const SDL_Event& event);
+  // The focus is lost: every key and button the game holds as a release
+  // for the game, keys first, a button where the game last saw the pointer
+  // (the releases the pause kept among them). Forgets them; what comes
+  // later of them (a release, a key's repeats and their text) is dropped
+  // as that of an unseen press.
+  std::vector<SDL_Event> LetGoOfAll();
 
  private:
+  // A key as the one pressed; an event made without a scancode (by a
+  // program, not a keyboard) is known by its key code.
+  using TKeyId = int64_t;
+  static TKeyId KeyOf(const SDL_Keysym& keysym);
   static uint32_t ButtonBit(uint8_t button) { return button < 32 ? 1u << button : 0u; }
+  // The releases of those keys and buttons, which the game no longer holds.
+  std::vector<SDL_Event> Release(const std::set<TKeyId>& keys, uint32_t buttons);
 
   uint32_t buttons_ = 0;          // bit n: button n is down for the game
   uint32_t releasedButtons_ = 0;  // of those, the ones let go during the pause
   uint32_t unseenButtons_ = 0;    // pressed during the pause, not let go since
-  std::map<SDL_Keycode, SDL_Keysym> keys_;
-  std::set<SDL_Keycode> releasedKeys_;
-  std::set<SDL_Keycode> unseenKeys_;
+  std::map<TKeyId, SDL_Keysym> keys_;
+  std::set<TKeyId> releasedKeys_;
+  std::set<TKeyId> unseenKeys_;
   // The unseen key whose repeat was dropped last: the text SDL sends after
-  // it is that key's (0 once another key's press came).
-  SDL_Keycode textOwner_ = 0;
+  // it is that key's (none once another key's press came).
+  static constexpr TKeyId kNoKey = 0;
+  TKeyId textOwner_ = kNoKey;
   Uint32 windowId_ = 0;
   int32_t x_ = 0;
   int32_t y_ = 0;

@@ -489,6 +489,9 @@ bool THostFramework::RunPass() {
     TogglePause();
     resumed = !paused_;
   }
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    LetGoOfHeldInput();
+  }
   // After the pause, what belongs to a press made during it is dropped as
   // that press was: the game never saw it go down.
   if (dropped) {
@@ -511,6 +514,22 @@ bool THostFramework::RunPass() {
     FrameStep();
   }
   return true;
+}
+
+void THostFramework::LetGoOfHeldInput() {
+  // Before the game hears of the loss (and opens its pause over the windows
+  // that hold a press): the window may never hear the releases, and a drag
+  // or a held button must not outlast it. The pointer leaves the game
+  // first, so that a button held down lets go without its click; a slider
+  // lets go of its knob where it stands.
+  bool left = false;
+  for (const SDL_Event& release : heldInput_.LetGoOfAll()) {
+    if (release.type == SDL_MOUSEBUTTONUP && !std::exchange(left, true)) {
+      translator_.SendLeave();
+    }
+    translator_.Translate(release);
+  }
+  window_.ReleaseButtonsSdlHolds();
 }
 
 int32_t THostFramework::FailLoop(int32_t code) {

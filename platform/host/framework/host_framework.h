@@ -190,6 +190,8 @@ class THostFramework {
   // fell back to a window.
   bool ApplyToWindowAndBuffer(TDeviceSettings& settings);
   int32_t FailLoop(int32_t code);
+  // The window lost the focus: the game is told all it holds is let go.
+  void LetGoOfHeldInput();
   bool HasRealDisplay();
   static bool NamesADisplay();
 

@@ -195,6 +195,37 @@ TPoint THostWindow::PointerPosition() const {
   return TPoint(x, y);
 }
 
+void THostWindow::ReleaseButtonsSdlHolds() {
+  int x = 0;
+  int y = 0;
+  const Uint32 held = SDL_GetMouseState(&x, &y);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (held == 0 || window_ == nullptr || SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  Display* display = info.info.x11.display;
+  for (unsigned int button = SDL_BUTTON_LEFT; button <= SDL_BUTTON_X2; ++button) {
+    if ((held & SDL_BUTTON(button)) == 0) {
+      continue;
+    }
+    XEvent release{};
+    release.xbutton.type = ButtonRelease;
+    release.xbutton.display = display;
+    release.xbutton.window = info.info.x11.window;
+    release.xbutton.root = DefaultRootWindow(display);
+    release.xbutton.time = CurrentTime;
+    release.xbutton.x = x;
+    release.xbutton.y = y;
+    release.xbutton.same_screen = True;
+    // X numbers the extra buttons after the four of the wheel.
+    release.xbutton.button = button <= SDL_BUTTON_RIGHT ? button : button + 4;
+    XSendEvent(display, info.info.x11.window, False, ButtonReleaseMask, &release);
+  }
+  XFlush(display);
+}
+
 bool THostWindow::PointerInside() const {
   if (window_ == nullptr) {
     return false;

@@ -45,6 +45,13 @@ class THostWindow {
   TPoint PointerPosition() const;
   // The pointer stands over the client area now.
   bool PointerInside() const;
+  // SDL keeps its own record of the mouse buttons held, and drops a press
+  // of a button it holds as no change: a release it never heard (another
+  // window took the pointer) would eat the first press made afterwards.
+  // The buttons it holds are let go through the X server, as if released
+  // over the window; SDL then reports those releases as it reads them.
+  // Without X nothing is done.
+  void ReleaseButtonsSdlHolds();
 
   // The desktop size of the display the window is on (the first display
   // before there is a window).
