@@ -186,7 +186,13 @@ void TWindow::SetFlags(uint32_t requested) {
     return;
   }
   ReportCovering();
-  if (!wasActive || IsActive()) {
+  const bool active = IsActive();
+  if (wasActive != active && Manager() != nullptr) {
+    // The keyboard leaves a window that stops taking input, and comes back
+    // to the one that left it so.
+    active ? Manager()->OnWindowActivated(this) : Manager()->OnWindowDeactivated(this);
+  }
+  if (!wasActive || active) {
     return;
   }
   modal = GetModalParent();

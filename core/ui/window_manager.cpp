@@ -73,6 +73,12 @@ bool IsWithin(const TWindow* window, const TWindow* ancestor) {
   return false;
 }
 
+// Whether a window remembered for a modal window may have the keyboard
+// back: still in it and taking input.
+bool CanTakeFocusBack(const TWindow* window, const TWindow* modal) {
+  return IsWithin(window, modal) && window->IsActive();
+}
+
 }  // namespace
 
 TWindowManager::TWindowManager() = default;
@@ -239,6 +245,7 @@ void TWindowManager::PopModal() {
   SafeDestroyWindow(popped);
   modalStack.pop_front();
   coveredFocus.erase(popped);
+  hiddenFocus.erase(popped);
   if (popped != nullptr) {
     popped->ClearTasks();
   }
@@ -251,7 +258,13 @@ void TWindowManager::PopModal() {
       script->ResetCreationStack(uncovered);
     }
     TWindow* focusBack = TakeCoveredFocus(uncovered);
-    SetFocus(focusBack != nullptr ? focusBack : uncovered);
+    if (focusBack == nullptr || focusBack == uncovered) {
+      // A window hidden while it had the keyboard and shown again while
+      // covered has it back now.
+      TWindow* hidden = TakeHiddenFocus(uncovered);
+      focusBack = hidden != nullptr ? hidden : uncovered;
+    }
+    SetFocus(focusBack);
   } else {
     // Nothing is left to hold the focus, and the popped window is going.
     SetFocus(nullptr);
@@ -296,7 +309,17 @@ TWindow* TWindowManager::TakeCoveredFocus(TModalWindow* uncovered) {
   }
   TWindow* window = found->second;
   coveredFocus.erase(found);
-  return IsWithin(window, uncovered) && window->IsActive() ? window : nullptr;
+  return CanTakeFocusBack(window, uncovered) ? window : nullptr;
+}
+
+TWindow* TWindowManager::TakeHiddenFocus(TModalWindow* modal) {
+  const auto found = hiddenFocus.find(modal);
+  if (found == hiddenFocus.end() || !CanTakeFocusBack(found->second, modal)) {
+    return nullptr;
+  }
+  TWindow* window = found->second;
+  hiddenFocus.erase(found);
+  return window;
 }
 
 TModalWindow* TWindowManager::GetTopModal() const {
@@ -306,10 +329,44 @@ TModalWindow* TWindowManager::GetTopModal() const {
 // --- focus and overlays ---
 
 void TWindowManager::SetFocus(TWindow* window) {
+  if (window != nullptr && !window->IsModalRoot()) {
+    hiddenFocus.erase(window->GetModalParent());
+  }
   TWindow* previous = focus;
   focus = window;
   if (window != nullptr) {
     window->OnGainFocus(previous);
+  }
+}
+
+void TWindowManager::OnWindowDeactivated(TWindow* window) {
+  // A modal window going is the modal stack's business (PopModal).
+  if (focus == nullptr || window->IsModalRoot() || !IsWithin(focus, window)) {
+    return;
+  }
+  TModalWindow* modal = window->GetModalParent();
+  if (modal == nullptr) {
+    return;
+  }
+  // Noted first: the modal window may hand the keyboard straight on to its
+  // focus child, which then holds it instead.
+  hiddenFocus[modal] = focus;
+  SetFocus(modal);
+}
+
+void TWindowManager::OnWindowActivated(TWindow* window) {
+  // Only while the modal window holds the keyboard the hide gave it: with a
+  // dialog over it, the keyboard comes back as that dialog closes.
+  TModalWindow* modal = window->IsModalRoot() ? nullptr : window->GetModalParent();
+  if (modal == nullptr || focus != modal) {
+    return;
+  }
+  const auto found = hiddenFocus.find(modal);
+  if (found == hiddenFocus.end() || !IsWithin(found->second, window)) {
+    return;
+  }
+  if (TWindow* back = TakeHiddenFocus(modal)) {
+    SetFocus(back);
   }
 }
 
@@ -503,7 +560,9 @@ void TWindowManager::DispatchKey(TModalWindow* top, const TEvent& event) {
   if (event.type == kEventKeyDown) {
     SetSwallowNextChar(false);
   }
-  if (focus != nullptr) {
+  // A hidden or disabled focus window (itself or through an ancestor) takes
+  // no keys: they go to the top modal window as without a focus window.
+  if (focus != nullptr && focus->IsActive()) {
     if (!TWindow::DispatchEvent(focus, event) && event.type == kEventKeyDown) {
       const uint32_t character = static_cast<uint8_t>(event.code & 0xff);
       PostMessage(new TMessage(kPressAnyKey, TString::PlusChar("raw:", character), nullptr));
@@ -734,7 +793,9 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
   }
   // A modal window's remembered focus dies with the window that had it, and
   // with the modal window.
-  std::erase_if(coveredFocus, [window](const auto& entry) { return entry.first == window || entry.second == window; });
+  const auto heldBy = [window](const auto& entry) { return entry.first == window || entry.second == window; };
+  std::erase_if(coveredFocus, heldBy);
+  std::erase_if(hiddenFocus, heldBy);
   // Nothing the manager holds may point at a deleted window: a window
   // deleted with its parent could otherwise be deleted again from the
   // pending list, and a modal window deleted outside PopModal would stay on

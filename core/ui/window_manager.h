@@ -75,8 +75,19 @@ class TWindowManager {
   TScreen* GetScreen() const { return screen; }
 
   // --- focus and overlays ---
-  // The window that had the focus is not told.
+  // The window that had the focus is not told. A window given the focus
+  // in a modal window ends that modal window's claim of a hidden window to
+  // have the keyboard back (see OnWindowDeactivated).
   void SetFocus(TWindow* window);
+  // From TWindow::SetFlags, when the window stops taking input (hidden or
+  // disabled, itself or through an ancestor): a focus window in its subtree
+  // gives the keyboard to its modal window, which remembers it as the one
+  // to have the keyboard back when it takes input again.
+  void OnWindowDeactivated(TWindow* window);
+  // From TWindow::SetFlags, when the window takes input again: the window
+  // of its subtree that left the keyboard so has it back, when its modal
+  // window still holds it.
+  void OnWindowActivated(TWindow* window);
   TWindow* GetFocus() const { return focus; }
   // Puts the window in front of the overlays (owned from then on).
   bool AddOverlayWindow(TWindow* window);
@@ -95,7 +106,7 @@ class TWindowManager {
   // --- the frame ---
   // Per input event: finished asset loads and posted messages first, then
   // the event to the captured windows, the overlays, the top modal window
-  // or the focus.
+  // or the focus (keys only while the focus window takes input).
   void HandleEvent(const TEvent& event);
   // Per frame: the engine's task list, the posted messages, the top modal
   // window's tasks, the windows queued for destruction, then the pointer:
@@ -165,6 +176,9 @@ class TWindowManager {
   // record; null when there is none or it is no longer in that modal window
   // or no longer active.
   TWindow* TakeCoveredFocus(TModalWindow* uncovered);
+  // The modal window's window that left the keyboard as it stopped taking
+  // input, taken out of the record, when it takes input again; else null.
+  TWindow* TakeHiddenFocus(TModalWindow* modal);
 
   bool stackChanged = false;
   std::list<TModalWindow*> modalStack;  // front = top
@@ -181,6 +195,11 @@ class TWindowManager {
   // focus child): a dialog that comes and goes (the pause) must not take
   // the keyboard away from a half-typed field.
   std::map<TModalWindow*, TWindow*> coveredFocus;
+  // For each modal window that took the keyboard from a window of its own
+  // as that window was hidden or disabled, that window: a form hidden while
+  // a request is sent gets it back when shown again. It ends when another
+  // window of that modal window is given the focus, and with either window.
+  std::map<TModalWindow*, TWindow*> hiddenFocus;
   TPointerWatch pointer;
   bool leftHeld = false;
   // A dialog ended the left press when it covered the press's windows: the

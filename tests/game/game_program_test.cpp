@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/engine/engine.h"
 #include "core/services/engine_services.h"
@@ -31,6 +33,8 @@
 #include "game/session/game_session.h"
 #include "platform/host/framework/host_framework.h"
 #include "platform/platform.h"
+#include "tests/support/game_area.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/program_input.h"
 #include "tests/support/program_screens.h"
 #include "tests/support/program_steps.h"
@@ -296,14 +300,17 @@ struct TSubmitRun {
 TSubmitRun gSubmit;
 RE50::TProgramSteps gSubmitSteps(600);
 
-void SubmitUpdate(float elapsedSeconds) {
+// A frame of a run taken in steps: the game's own, a first-visit tip closed
+// as a player would, then the next step; the run ends with the last step,
+// or with a failure when a step was waited for in vain.
+void StepFrame(RE50::TProgramSteps& steps, float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
     popups->ClosePopup(1);
   }
-  switch (gSubmitSteps.Advance()) {
+  switch (steps.Advance()) {
     case RE50::TProgramSteps::TAdvance::kTimedOut:
-      ADD_FAILURE() << "waited in vain for " << gSubmitSteps.WaitingFor();
+      ADD_FAILURE() << "waited in vain for " << steps.WaitingFor();
       RE50::PostQuit(3);
       break;
     case RE50::TProgramSteps::TAdvance::kFinished:
@@ -314,9 +321,12 @@ void SubmitUpdate(float elapsedSeconds) {
   }
 }
 
-TEST_F(GameProgramTest, ALetterTypedInTheSubmissionsNameStaysAndSendNamesIt) {
-  gSubmit = TSubmitRun();
-  gSubmitSteps.Set({
+void SubmitUpdate(float elapsedSeconds) { StepFrame(gSubmitSteps, elapsedSeconds); }
+
+// From the title menu to the score submission of a new player "Ann" with a
+// score, then the steps there.
+std::vector<RE50::TProgramStep> ToTheSubmission(std::vector<RE50::TProgramStep> there) {
+  std::vector<RE50::TProgramStep> steps = {
       {"the title menu", [] { return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("hiscores"); },
        [] {
          GetGameSession()->CreateNewUser("Ann");
@@ -325,6 +335,14 @@ TEST_F(GameProgramTest, ALetterTypedInTheSubmissionsNameStaysAndSendNamesIt) {
        }},
       {"the hiscore screen", [] { return RE50::ActiveOnTop("submit"); },
        [] { RE50::ClickWindow(RE50::FindOnTop("submit")); }},
+  };
+  steps.insert(steps.end(), there.begin(), there.end());
+  return steps;
+}
+
+TEST_F(GameProgramTest, ALetterTypedInTheSubmissionsNameStaysAndSendNamesIt) {
+  gSubmit = TSubmitRun();
+  gSubmitSteps.Set(ToTheSubmission({
       {"the submission dialog", [] { return RE50::ActiveOnTop("nameedit"); },
        [] {
          RE50::ClickWindow(RE50::FindOnTop("nameedit"));
@@ -341,7 +359,7 @@ TEST_F(GameProgramTest, ALetterTypedInTheSubmissionsNameStaysAndSendNamesIt) {
          gSubmit.refusalShown = true;
          gSubmit.refusal = RE50::TextOnTop("submiterror");
        }},
-  });
+  }));
   // A server is named; nothing reaches it.
   std::filesystem::create_directories(GameDataFolder());
   std::ofstream(GameDataFolder() / "hiscoreserver.txt") << "http://127.0.0.1:9/go/hiscore\n";
@@ -350,5 +368,83 @@ TEST_F(GameProgramTest, ALetterTypedInTheSubmissionsNameStaysAndSendNamesIt) {
   EXPECT_TRUE(gSubmit.refusalShown);
   EXPECT_EQ(gSubmit.refusal, "Nothing was sent: the server does not take the letter \"\xc3\xab\" (U+00EB) in a name.");
 }
+
+// Keys typed while the submission's form is hidden, as the score is on its
+// way to a server that does not answer or as the server's failure is shown,
+// change nothing in it: letters, Backspace and Enter typed then reach no
+// hidden field. Esc brings the form back with the name as it was sent, and
+// the name field has the keyboard again: a letter typed then lands in it.
+struct THiddenFormRun {
+  const char* view = "";  // the window that stands in the form's place
+  std::string back;       // the name as the form came back
+  std::string after;      // the name once a letter was typed after that
+  int framesSinceAfter = 0;
+  std::vector<uint32_t> shot;
+};
+THiddenFormRun gHiddenForm;
+RE50::TProgramSteps gHiddenFormSteps(600);
+
+void HiddenFormUpdate(float elapsedSeconds) { StepFrame(gHiddenFormSteps, elapsedSeconds); }
+
+struct THiddenFormCase {
+  const char* name;
+  const char* serverPath;  // what the named server does with the request
+  const char* view;
+};
+
+void PrintTo(const THiddenFormCase& c, std::ostream* out) { *out << c.name; }
+
+class HiddenFormTest : public GameProgramTest, public ::testing::WithParamInterface<THiddenFormCase> {};
+
+TEST_P(HiddenFormTest, KeysTypedWhileTheSubmissionsFormIsHiddenLeaveTheNameAsSent) {
+  const THiddenFormCase& c = GetParam();
+  RE50::THttpTestServer server;
+  ASSERT_TRUE(server.Start());
+  std::filesystem::create_directories(GameDataFolder());
+  std::ofstream(GameDataFolder() / "hiscoreserver.txt") << server.Url(c.serverPath) << "\n";
+  gHiddenForm = THiddenFormRun();
+  gHiddenForm.view = c.view;
+  gHiddenFormSteps.Set(ToTheSubmission({
+      {"the submission dialog", [] { return RE50::ActiveOnTop("nameedit") && RE50::TextOnTop("nameedit") == "Ann"; },
+       [] {
+         RE50::ClickWindow(RE50::FindOnTop("nameedit"));
+         RE50::TypeThroughQueue("a!");
+       }},
+      {"the name typed", [] { return RE50::TextOnTop("nameedit") == "Anna!"; },
+       [] { RE50::ClickWindow(RE50::FindOnTop("submittoserver")); }},
+      // All through SDL's queue, in the order typed: Esc comes last.
+      {"the form hidden", [] { return !RE50::ActiveOnTop("nameedit") && RE50::ActiveOnTop(gHiddenForm.view); },
+       [] {
+         RE50::TypeThroughQueue("zq");
+         RE50::PressKey(SDLK_BACKSPACE);
+         RE50::PressKey(SDLK_RETURN);
+         RE50::PressKey(SDLK_ESCAPE);
+       }},
+      {"the form back", [] { return RE50::ActiveOnTop("nameedit"); },
+       [] {
+         gHiddenForm.back = RE50::TextOnTop("nameedit");
+         RE50::TypeThroughQueue("e");
+       }},
+      {"a letter typed in the form", [] { return RE50::TextOnTop("nameedit") != gHiddenForm.back; },
+       [] { gHiddenForm.after = RE50::TextOnTop("nameedit"); }},
+      // The frame drawn as the letter came may still show the name before.
+      {"the name drawn", [] { return ++gHiddenForm.framesSinceAfter > 3; },
+       [] { gHiddenForm.shot = RE50::ReadGameArea(); }},
+  }));
+  EXPECT_EQ(RunGame({.update = &HiddenFormUpdate}), 0);
+  EXPECT_EQ(gHiddenFormSteps.Next(), gHiddenFormSteps.Count()) << "the run stopped at "
+                                                                 << gHiddenFormSteps.WaitingFor();
+  EXPECT_EQ(gHiddenForm.back, "Anna!") << "typed while the form was hidden";
+  EXPECT_EQ(gHiddenForm.after, "Anna!e") << "typed once the form was back";
+  RE50::SaveGameAreaShot(gHiddenForm.shot, 800, 600,
+                         std::filesystem::path(RE50_SHOT_FOLDER) / (std::string("hidden-form-") + c.name + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, HiddenFormTest,
+                         ::testing::Values(THiddenFormCase{"Sending", "/stall", "stopwaiting"},
+                                           THiddenFormCase{"Failure", "/status/503", "submiterrorok"}),
+                         [](const ::testing::TestParamInfo<THiddenFormCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -540,6 +540,129 @@ TEST_F(ManagerTest, NestedModalWindowsEachGetTheirOwnFocusBack) {
   Frame();
 }
 
+// --- the focus in a window that stops taking input ---
+
+// A field hidden or disabled, itself or with the panel it stands on (a form
+// that gives way to "Sending…"), takes no keys: its dialog has the keyboard
+// meanwhile, and the field has it back when it takes input again. A field
+// given the focus while hidden takes no keys either.
+TEST_F(ManagerTest, AWindowThatTakesNoInputTakesNoKeysAndHasThemBackWhenItDoes) {
+  struct TCase {
+    const char* what;
+    bool withThePanel;
+    uint32_t flag;
+    bool focusedFirst;
+  };
+  const std::vector<TCase> cases = {
+      {"hidden", false, kVisible, true},
+      {"hidden with its panel", true, kVisible, true},
+      {"disabled", false, kEnabled, true},
+      {"disabled with its panel", true, kEnabled, true},
+      {"given the focus while hidden", true, kVisible, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRecModal* dialog = PushDialog("dialog");
+    auto* panel = AddRec(dialog, "panel", TRect(0, 0, 400, 200));
+    auto* field = AddRec(panel, "field", TRect(10, 10, 110, 30), kTakesFocus);
+    field->answers["OnChar"] = true;
+    field->answers["OnKeyDown"] = true;
+    TWindow* changed = c.withThePanel ? static_cast<TWindow*>(panel) : field;
+    if (c.focusedFirst) {
+      Manager().SetFocus(field);
+      changed->SetFlagBits(c.flag, false);
+      EXPECT_EQ(Manager().GetFocus(), dialog);
+    } else {
+      changed->SetFlagBits(c.flag, false);
+      Manager().SetFocus(field);
+    }
+    Manager().DeliverPendingMessages();  // the last dialog's kModalClosed
+    Journal().clear();
+    Key('Z');
+    Char('z');
+    Char(kKeyBackspace);
+    EXPECT_EQ(LinesStarting("field"), std::vector<std::string>{});
+    EXPECT_GE(Find("dialog OnChar z"), 0);
+
+    changed->SetFlagBits(c.flag, true);
+    EXPECT_EQ(Manager().GetFocus(), field);
+    Journal().clear();
+    Char('e');
+    EXPECT_EQ(LinesStarting("field"), std::vector<std::string>{"field OnChar e"});
+    Manager().DoPopModal("dialog");
+    Frame();
+  }
+}
+
+// The hidden field's claim to the keyboard: it has the keyboard back when
+// shown again under a dialog that covers its own (as that dialog closes) or
+// after that dialog closed. The claim ends when another window of its dialog
+// takes the keyboard (a click, the dialog's focus child): given back to the
+// dialog later, the keyboard stays there. A field destroyed while hidden is
+// forgotten.
+TEST_F(ManagerTest, AHiddenFieldsClaimToTheKeyboardLastsUntilAnotherWindowTakesIt) {
+  struct TCase {
+    const char* what;
+    std::function<void(TModalWindow& dialog, TWindow& panel, TWindow& field, TWindow& other)> meanwhile;
+    const char* focusAfter;
+  };
+  const std::vector<TCase> cases = {
+      {"shown again under a pause",
+       [this](TModalWindow&, TWindow& panel, TWindow&, TWindow&) {
+         PushDialog("pause");
+         panel.SetVisible(true);
+         EXPECT_EQ(Manager().GetFocus(), Manager().GetTopModal());
+         Manager().DoPopModal("pause");
+       },
+       "field"},
+      {"shown again after a pause",
+       [this](TModalWindow& dialog, TWindow&, TWindow&, TWindow&) {
+         PushDialog("pause");
+         Manager().DoPopModal("pause");
+         EXPECT_EQ(Manager().GetFocus(), &dialog);
+       },
+       "field"},
+      {"another window clicked",
+       [this](TModalWindow& dialog, TWindow&, TWindow&, TWindow& other) {
+         Click(250, 250);
+         EXPECT_EQ(Manager().GetFocus(), &other);
+         Manager().SetFocus(&dialog);
+       },
+       "dialog"},
+      {"the dialog's focus child",
+       [this](TModalWindow& dialog, TWindow&, TWindow&, TWindow& other) {
+         dialog.SetFocusChild(&other);
+         EXPECT_EQ(Manager().GetFocus(), &other);
+         dialog.SetFocusChild(nullptr);
+         Manager().SetFocus(&dialog);
+       },
+       "dialog"},
+      {"the field destroyed",
+       [this](TModalWindow&, TWindow& panel, TWindow& field, TWindow&) {
+         panel.RemoveChild(&field);
+         Manager().SafeDestroyWindow(&field);
+         Frame();
+       },
+       "dialog"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRecModal* dialog = PushDialog("dialog");
+    auto* panel = AddRec(dialog, "panel", TRect(0, 0, 150, 150));
+    auto* field = AddRec(panel, "field", TRect(10, 10, 110, 30), kTakesFocus);
+    auto* other = AddRec(dialog, "other", TRect(200, 200, 300, 300), kTakesFocus);
+    Manager().SetFocus(field);
+    panel->SetVisible(false);
+    EXPECT_EQ(Manager().GetFocus(), dialog);
+    c.meanwhile(*dialog, *panel, *field, *other);
+    panel->SetVisible(true);
+    ASSERT_NE(Manager().GetFocus(), nullptr);
+    EXPECT_EQ(Manager().GetFocus()->GetName().CStr(), std::string(c.focusAfter));
+    Manager().DoPopModal("dialog");
+    Frame();
+  }
+}
+
 // --- messages ---
 
 TEST_F(ManagerTest, MessagesArriveInOrderWithThoseTheyCause) {
