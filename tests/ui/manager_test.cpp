@@ -343,7 +343,7 @@ TEST_F(ManagerTest, AWindowThatStopsBeingActiveReleasesThePointer) {
 // next press is the dialog's.
 TEST_F(ManagerTest, ADialogOverAHeldPressEndsItWhereThePointerWasLastSeen) {
   auto* knob = AddRec(&Screen(), "knob", TRect(100, 100, 200, 120));
-  auto* under = AddRec(&Screen(), "under", TRect(300, 300, 400, 400));
+  AddRec(&Screen(), "under", TRect(300, 300, 400, 400));
   knob->actions["OnMouseDown"] = [](TRecWindow& w) { w.SetMouseCapture(true); };
   knob->answers["OnMouseDown"] = true;
   knob->answers["OnMouseMove"] = true;
