@@ -94,7 +94,7 @@ function TakeChoice()
 end
 
 local function PlayerButton(k)
-  local button = { name = "button" .. k, x = 0, y = k * 50, type = kRadio, beginGroup = (k == 0),
+  local button = { name = "button" .. k, x = 0, y = k * 50, type = kRadio,
     graphics = { "images/menu/player_off.png", "images/menu/player_on.png",
                  "images/menu/player_off_hover.png", "images/menu/player_on_hover.png" },
     command = function() PlaySound("BUTTON-CLICK") end,
@@ -110,8 +110,11 @@ MakeDialog{
     Bitmap{ name = "background", x = 40, y = 20, image = "images/menu/chooser_panel.png" },
     MenuText{ name = "title", x = 40, y = 30, w = 720, h = 50, label = "CHOOSE_TITLE", size = 32, color = kMenuGold,
       flags = kHAlignCenter + kVAlignCenter },
+    -- One radio group: a click lights that player alone. The group's start
+    -- is marked by BeginGroup() before its first button; a field of the
+    -- button's own table would be overwritten as the window is made.
     Window{ name = "players", x = 240, y = 90, w = 320, h = 294,
-      PlayerButton(0), PlayerButton(1), PlayerButton(2), PlayerButton(3), PlayerButton(4), PlayerButton(5) },
+      BeginGroup(), PlayerButton(0), PlayerButton(1), PlayerButton(2), PlayerButton(3), PlayerButton(4), PlayerButton(5) },
     MenuButton{ name = "new", x = 150, y = 400, label = "CHOOSE_NEW", command = NewPlayer },
     MenuButton{ name = "delete", x = 410, y = 400, label = "CHOOSE_DELETE", command = DeleteSelectedPlayer },
     MenuButton{ name = "back", x = 150, y = 470, label = "MENU_BACK", cancel = true, command = GoBackToOpener },

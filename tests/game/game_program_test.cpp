@@ -15,6 +15,7 @@
 #include "core/engine/engine.h"
 #include "core/services/engine_services.h"
 #include "core/settings/settings.h"
+#include "core/ui/button.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
 #include "core/ui/text_widget.h"
@@ -301,11 +302,15 @@ TSubmitRun gSubmit;
 RE50::TProgramSteps gSubmitSteps(600);
 
 // A frame of a run taken in steps: the game's own, a first-visit tip closed
-// as a player would, then the next step; the run ends with the last step,
-// or with a failure when a step was waited for in vain.
-void StepFrame(RE50::TProgramSteps& steps, float elapsedSeconds) {
+// as a player would (but the popup of that text, a question the run answers
+// itself), then the next step; the run ends with the last step, or with a
+// failure when a step was waited for in vain.
+void StepFrame(RE50::TProgramSteps& steps, float elapsedSeconds, const char* questionLeftOpen = nullptr) {
   OnGameUpdate(elapsedSeconds);
-  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+  if (TPopupManager* popups = GetPopupManager();
+      popups != nullptr && popups->IsShowing() &&
+      (questionLeftOpen == nullptr || popups->Front() == nullptr ||
+       popups->Front()->msg != RE50::TString(questionLeftOpen))) {
     popups->ClosePopup(1);
   }
   switch (steps.Advance()) {
@@ -444,6 +449,136 @@ INSTANTIATE_TEST_SUITE_P(Views, HiddenFormTest,
                          ::testing::Values(THiddenFormCase{"Sending", "/stall", "stopwaiting"},
                                            THiddenFormCase{"Failure", "/status/503", "submiterrorok"}),
                          [](const ::testing::TestParamInfo<THiddenFormCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+
+// The player chooser with two players, "Tom" in the first slot and "Ann" in
+// the second, one of them current: a click on the other player lights him
+// alone, and "Done" makes him current, or "Remove", answered yes, removes
+// him and keeps the current one.
+struct TChooserCase {
+  const char* name;
+  int32_t current;  // the slot current as the chooser opens
+  const char* button;  // "done" or "delete"
+};
+
+void PrintTo(const TChooserCase& c, std::ostream* out) { *out << c.name; }
+
+struct TChooserRun {
+  std::vector<bool> lit;  // the player buttons' toggle states after the click
+  std::vector<std::string> players;
+  std::string current;
+  std::string welcome;
+};
+TChooserRun gChooser;
+RE50::TProgramSteps gChooserSteps(600);
+
+const char* const kChooserPlayers[] = {"Tom", "Ann"};
+// The text of the question "Remove" asks.
+const char* const kRemovalQuestion = "CHOOSE_DELETE_CONFIRM";
+
+std::string Welcome() {
+  auto* welcome = RE50::WindowCast<RE50::TText>(RE50::FindOnTop("welcome"));
+  return welcome != nullptr ? welcome->GetText().CStr() : "";
+}
+
+bool RemovalAsked() {
+  TPopupManager* popups = GetPopupManager();
+  return popups != nullptr && popups->GetState() == TPopupManager::kShown && popups->Front() != nullptr &&
+         popups->Front()->msg == RE50::TString(kRemovalQuestion) && popups->GetPopupWindow() != nullptr;
+}
+
+// Which of the chooser's two player buttons are lit.
+void ReadChooser() {
+  gChooser.lit.clear();
+  for (int k = 0; k < 2; ++k) {
+    auto* button = RE50::WindowCast<RE50::TButton>(RE50::FindOnTop(("button" + std::to_string(k)).c_str()));
+    gChooser.lit.push_back(button != nullptr && button->IsActive() && button->GetToggleState());
+  }
+}
+
+void ChooserUpdate(float elapsedSeconds) { StepFrame(gChooserSteps, elapsedSeconds, kRemovalQuestion); }
+
+class ChooserTest : public GameProgramTest, public ::testing::WithParamInterface<TChooserCase> {};
+
+TEST_P(ChooserTest, TheClickedPlayerIsTheOneChosenOrRemoved) {
+  const TChooserCase& c = GetParam();
+  static int32_t current;
+  current = c.current;
+  const std::string other = kChooserPlayers[1 - c.current];
+  gChooser = TChooserRun();
+  std::vector<RE50::TProgramStep> steps = {
+      {"the title",
+       [] { return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("hiscores"); },
+       [] {
+         TGameSession* session = GetGameSession();
+         for (const char* name : kChooserPlayers) {
+           session->CreateNewUser(name);
+         }
+         session->SetCurrentUser(current);
+         // The title is built again, as the chooser's return builds it, to
+         // greet the player.
+         RE50::RunLua("ProcessStart('scripts/mainmenu.lua')");
+       }},
+      {"the title greeting the current player",
+       [] {
+         return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("changeplayer") &&
+                Welcome() == std::string("Welcome, ") + kChooserPlayers[current] + "!";
+       },
+       [] { RE50::ClickWindow(RE50::FindOnTop("changeplayer")); }},
+      {"the chooser", [] { return RE50::OnScreen("chooser") && RE50::ActiveOnTop("button1"); },
+       [] { RE50::ClickWindow(RE50::FindOnTop(("button" + std::to_string(1 - current)).c_str())); }},
+      {"the click taken",
+       [] {
+         auto* clicked = RE50::WindowCast<RE50::TButton>(RE50::FindOnTop(("button" + std::to_string(1 - current)).c_str()));
+         return clicked != nullptr && clicked->GetToggleState();
+       },
+       [button = c.button] {
+         ReadChooser();
+         RE50::ClickWindow(RE50::FindOnTop(button));
+       }},
+  };
+  if (std::string(c.button) == "delete") {
+    steps.push_back({"the question", [] { return RemovalAsked(); },
+                     [] { RE50::ClickWindow(GetPopupManager()->GetPopupWindow()->FindChild("button-1")); }});
+    steps.push_back({"one player left",
+                     [] { return GetGameSession()->GetNumUsers() == 1 && RE50::OnScreen("chooser") && !RemovalAsked(); },
+                     [] { RE50::ClickWindow(RE50::FindOnTop("done")); }});
+  }
+  steps.push_back({"the title again", [] { return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("changeplayer"); },
+                   [] {
+                     TGameSession* session = GetGameSession();
+                     for (int32_t slot = 0; slot < session->GetNumUsers(); ++slot) {
+                       gChooser.players.push_back(session->GetUserName(slot).CStr());
+                     }
+                     gChooser.current = session->GetCurrentUserName().CStr();
+                     gChooser.welcome = Welcome();
+                   }});
+  gChooserSteps.Set(std::move(steps));
+  EXPECT_EQ(RunGame({.update = &ChooserUpdate}), 0);
+  EXPECT_EQ(gChooserSteps.Next(), gChooserSteps.Count()) << "the run stopped at " << gChooserSteps.WaitingFor();
+  std::vector<bool> lit(2, false);
+  lit[1 - c.current] = true;
+  EXPECT_EQ(gChooser.lit, lit) << "the player clicked is lit alone";
+  if (std::string(c.button) == "done") {
+    EXPECT_EQ(gChooser.players, (std::vector<std::string>{"Tom", "Ann"}));
+    EXPECT_EQ(gChooser.current, other);
+    EXPECT_EQ(gChooser.welcome, "Welcome, " + other + "!");
+  } else {
+    const std::string kept = kChooserPlayers[c.current];
+    EXPECT_EQ(gChooser.players, std::vector<std::string>{kept}) << other << " removed, " << kept << " kept";
+    EXPECT_EQ(gChooser.current, kept);
+    EXPECT_EQ(gChooser.welcome, "Welcome, " + kept + "!");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoPlayers, ChooserTest,
+                         ::testing::Values(TChooserCase{"FirstCurrentSecondDone", 0, "done"},
+                                           TChooserCase{"FirstCurrentSecondRemoved", 0, "delete"},
+                                           TChooserCase{"SecondCurrentFirstDone", 1, "done"},
+                                           TChooserCase{"SecondCurrentFirstRemoved", 1, "delete"}),
+                         [](const ::testing::TestParamInfo<TChooserCase>& info) {
                            return std::string(info.param.name);
                          });
 
