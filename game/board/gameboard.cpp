@@ -89,18 +89,35 @@ void TGameboard::Draw() {
   m_board->DrawLayers();
 }
 
+void TGameboard::HoldPointerAsNeeded() {
+  // While a token glows the board must hear the pointer leave it. While a
+  // press is held it must hear the release, wherever the hand lets go:
+  // otherwise the press outlasts the hand and a bare move later drags.
+  SetMouseCapture(m_board->IsMouseHeld() || m_board->HoveredSlot() != TSlot{-1, -1});
+}
+
+bool TGameboard::OnMouseDown(const RE50::TPoint& point) {
+  const bool handled = m_board->OnMouseDown(point);
+  HoldPointerAsNeeded();
+  return handled;
+}
+
+bool TGameboard::OnMouseUp(const RE50::TPoint& point) {
+  const bool handled = m_board->OnMouseUp(point);
+  HoldPointerAsNeeded();
+  return handled;
+}
+
 bool TGameboard::OnMouseMove(const RE50::TPoint& point) {
   RE50::TWindowManager* manager = RE50::TWindowManager::Instance();
   const bool handled = m_board->OnMouseMove(point, manager != nullptr && manager->IsPointerStill());
-  // Moves past the board's edge go to other windows: the board holds the
-  // pointer while a token glows, so it is told when the pointer leaves.
-  SetMouseCapture(m_board->HoveredSlot() != TSlot{-1, -1});
+  HoldPointerAsNeeded();
   return handled;
 }
 
 bool TGameboard::OnMouseLeave() {
-  SetMouseCapture(false);
   m_board->OnPointerLeft();
+  HoldPointerAsNeeded();
   return true;
 }
 

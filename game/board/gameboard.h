@@ -30,10 +30,14 @@ class TGameboard : public RE50::TWindow, private TBoardEvents {
   void PostDraw() override {}
   bool OnMessage(RE50::TMessage* message) override;
   bool OnTaskAnimate() override;
-  bool OnMouseDown(const RE50::TPoint& point) override { return m_board->OnMouseDown(point); }
-  bool OnMouseUp(const RE50::TPoint& point) override { return m_board->OnMouseUp(point); }
+  // The board holds the pointer from a press to its release, wherever the
+  // hand goes meanwhile (out of the game's window too), and while a token
+  // glows under it.
+  bool OnMouseDown(const RE50::TPoint& point) override;
+  bool OnMouseUp(const RE50::TPoint& point) override;
   bool OnMouseMove(const RE50::TPoint& point) override;
-  // The pointer left the board (it is held while a token glows under it).
+  // The pointer left the board: the glow goes; the pointer stays held while
+  // a press is.
   bool OnMouseLeave() override;
   bool OnMouseButton(const RE50::TPoint& point, int32_t code) override { return (void)point, (void)code, true; }
   bool HandlesKeys() override { return true; }
@@ -58,6 +62,9 @@ class TGameboard : public RE50::TWindow, private TBoardEvents {
   RE50::TPoint BoardPosition() override { return RE50::TPoint(GetRect().left, GetRect().top); }
   void MoveBoard(int32_t x, int32_t y) override { SetPosition(x, y); }
   uint32_t ClockNow();
+  // Holds the pointer while a press is held or a token glows; lets it go
+  // otherwise.
+  void HoldPointerAsNeeded();
 
   RE50::TAssetMap m_cellAssets;
   RE50::TAssetMap m_tokenAssets;

@@ -43,10 +43,7 @@
 #include "tests/support/program_screens.h"
 #include "tests/support/program_steps.h"
 #include "tests/support/staged_game.h"
-
-// Last: Xlib defines short macro names.
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
+#include "tests/support/x_button.h"
 
 namespace RE50 {
 namespace {
@@ -106,26 +103,32 @@ void MouseThroughX(bool press, TPoint point) {
   int32_t x = point.x + offset.x;
   int32_t y = point.y + offset.y;
   Framework().MapToWindow(x, y);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(Framework().Window().Handle(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+  if (!LeftButtonThroughX(Framework().Window().Handle(), press, x, y)) {
     ADD_FAILURE() << "no X window";
-    return;
   }
-  Display* display = info.info.x11.display;
-  XEvent event{};
-  event.xbutton.type = press ? ButtonPress : ButtonRelease;
-  event.xbutton.display = display;
-  event.xbutton.window = info.info.x11.window;
-  event.xbutton.root = DefaultRootWindow(display);
-  event.xbutton.time = CurrentTime;
-  event.xbutton.x = x;
-  event.xbutton.y = y;
-  event.xbutton.same_screen = True;
-  event.xbutton.button = Button1;
-  event.xbutton.state = press ? 0 : Button1Mask;
-  XSendEvent(display, info.info.x11.window, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
-  XFlush(display);
+}
+
+// The hand through the X server's test input (xdotool), as a mouse moves
+// the pointer: the pointer to the screen's point that shows a point of the
+// game (past the window's edge for a point past the game's), then the left
+// button "mousedown" or "mouseup" there, or nothing (null). Pressed so, the
+// X server hands every move and the release to the game's window until the
+// button is let go, wherever the pointer goes meanwhile.
+void HandThroughX(const char* button, TPoint point) {
+  const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
+  int32_t x = point.x + offset.x;
+  int32_t y = point.y + offset.y;
+  Framework().MapToWindow(x, y);
+  int left = 0;
+  int top = 0;
+  SDL_GetWindowPosition(Framework().Window().Handle(), &left, &top);
+  std::string command = "xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y);
+  if (button != nullptr) {
+    command += std::string(" ") + button + " 1";
+  }
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "the X server did not take: " << command;
+  }
 }
 
 // The picture's mean brightness (0 to 255) and its near-white pixels in a
@@ -827,8 +830,12 @@ INSTANTIATE_TEST_SUITE_P(Fields, TypingAroundAPauseTest,
 // or never heard while SDL itself saw the press, the first click afterwards
 // (on the level's pause, or on the rail) made through the X server too; or
 // a dialog opened over the press (the quit question on the board, a pause
-// dialog on Options), the button let go over it.
-enum class TCover { kPauseKey, kFocusLetGoAway, kFocusReleaseLost, kFocusFirstClick, kDialog };
+// dialog on Options), the button let go over it. Or, in a window, the hand
+// pressing through the X server drags the pointer out of the window (below
+// it) and lets go there, the X server handing the release to the game at
+// that point outside; or the focus goes while the pointer is out there, and
+// the hand lets go meanwhile.
+enum class TCover { kPauseKey, kFocusLetGoAway, kFocusReleaseLost, kFocusFirstClick, kDialog, kDragOut, kDragOutFocusLost };
 
 struct TLetGoRun : TRunSteps {
   TCover cover = TCover::kPauseKey;
@@ -838,6 +845,15 @@ struct TLetGoRun : TRunSteps {
   TPoint pressAt;
   TPoint letGoAt;
   TPoint moveTo;
+  // Dragged out: 'F' asked for a window, and the last point of the pointer
+  // the game heard (in the game's coordinates).
+  bool windowAsked = false;
+  bool focusAsked = false;
+  TPoint lastHeard{-1, -1};
+  // Where the game heard the last release of the left button, and whether
+  // it heard of a focus loss.
+  TPoint releaseHeard{-1, -1};
+  bool focusLossHeard = false;
   // The hand presses again during the pause, after letting go: on the board
   // the neighbour's other neighbour, on Options an empty spot of the panel.
   bool pressAgain = false;
@@ -885,11 +901,54 @@ int32_t LevelScore() {
   return screen != nullptr ? screen->GetScore() : -1;
 }
 
+bool DragsOut(const TLetGoRun& run) {
+  return run.cover == TCover::kDragOut || run.cover == TCover::kDragOutFocusLost;
+}
+
+// Below the game's window, under a point of the game.
+TPoint BelowTheWindow(const TPoint& point) { return TPoint(point.x, kH + 40); }
+
+// The game in the display the run needs: a window ('F' once) to drag out
+// of, else as it starts.
+bool InTheRunsDisplay(TLetGoRun& run) {
+  if (!DragsOut(run)) {
+    return true;
+  }
+  TGameSession* session = GetGameSession();
+  if (session == nullptr) {
+    return false;
+  }
+  if (!std::exchange(run.windowAsked, true)) {
+    PressKey(SDLK_f);
+    return false;
+  }
+  const TPoint drawable = Framework().Window().DrawableSize();
+  return !session->IsFullScreen() && drawable.x == kW && drawable.y == kH;
+}
+
+// The game's event callback; the run notes where the game last heard the
+// pointer.
+bool LetGoEvent(TEvent* event) {
+  if (event != nullptr &&
+      (event->type == kEventMouseMove || event->type == kEventLeftDown || event->type == kEventLeftUp)) {
+    gLetGo.lastHeard = TPoint(event->x, event->y);
+    if (event->type == kEventLeftUp) {
+      gLetGo.releaseHeard = gLetGo.lastHeard;
+    }
+  }
+  if (event != nullptr && event->type == kEventActivate && event->code == 0) {
+    gLetGo.focusLossHeard = true;
+  }
+  return OnSystemEvent(event);
+}
+
 // The press, where the run makes it: the pointer moved there, the button
 // pressed.
 void Press(TLetGoRun& run) {
   if (run.cover == TCover::kFocusFirstClick) {
     MouseThroughX(true, run.pressAt);
+  } else if (DragsOut(run)) {
+    HandThroughX("mousedown", run.pressAt);
   } else {
     MouseThroughQueue(SDL_MOUSEMOTION, run.pressAt);
     MouseThroughQueue(SDL_MOUSEBUTTONDOWN, run.pressAt);
@@ -905,8 +964,11 @@ void EndRun(TRunSteps& run) {
 
 bool FocusLost(const TLetGoRun& run) {
   return run.cover == TCover::kFocusLetGoAway || run.cover == TCover::kFocusReleaseLost ||
-         run.cover == TCover::kFocusFirstClick;
+         run.cover == TCover::kFocusFirstClick || run.cover == TCover::kDragOutFocusLost;
 }
+
+// The game heard the pointer out of its window, below it.
+bool HeardOutside(const TLetGoRun& run) { return run.lastHeard.y >= kH; }
 
 // The quit question fully shown; null before and after.
 TWindow* QuitQuestion() {
@@ -924,6 +986,8 @@ bool Covered(const TLetGoRun& run) {
       return Framework().IsPaused();
     case TCover::kDialog:
       return QuitQuestion() != nullptr || FindOnTop("resume") != nullptr;
+    case TCover::kDragOut:
+      return HeardOutside(run);
     default:
       return !gAppActive && FindOnTop("resume") != nullptr;
   }
@@ -941,6 +1005,11 @@ void Cover(const TLetGoRun& run) {
       } else {
         RunLua("DoModal(\"scripts/smallpause.lua\")");
       }
+      return;
+    case TCover::kDragOut:
+    case TCover::kDragOutFocusLost:
+      // The focus goes once the game has heard the pointer out there.
+      HandThroughX(nullptr, run.letGoAt);
       return;
     default:
       FocusThroughQueue(false);
@@ -980,8 +1049,13 @@ bool LetGoSteps(TLetGoRun& run) {
       run.phase = 3;
       return false;
     case 3:
+      if (run.cover == TCover::kDragOutFocusLost && HeardOutside(run) && !std::exchange(run.focusAsked, true)) {
+        FocusThroughQueue(false);
+      }
       if (Covered(run)) {
-        if (run.cover != TCover::kFocusReleaseLost && run.cover != TCover::kFocusFirstClick) {
+        if (DragsOut(run)) {
+          HandThroughX("mouseup", run.letGoAt);
+        } else if (run.cover != TCover::kFocusReleaseLost && run.cover != TCover::kFocusFirstClick) {
           MouseThroughQueue(SDL_MOUSEMOTION, run.letGoAt);
           MouseThroughQueue(SDL_MOUSEBUTTONUP, run.letGoAt);
         }
@@ -1051,7 +1125,9 @@ void BoardLetGoUpdate(float elapsedSeconds) {
   TGameboard* gameboard = Board();
   switch (run.phase) {
     case 0:
-      StartFirstLevel(run);
+      if (InTheRunsDisplay(run)) {
+        StartFirstLevel(run);
+      }
       break;
     case 1: {
       // The level in play (its clock running), its board come to rest in
@@ -1097,6 +1173,9 @@ void BoardLetGoUpdate(float elapsedSeconds) {
       run.moveTo = run.letGoAt;
       const TSlot c = board.SlotToScreen(run.third);
       run.pressAgainAt = TPoint(origin.left + c.x, origin.top + c.y);
+      if (DragsOut(run)) {
+        run.letGoAt = BelowTheWindow(run.pressAt);
+      }
       run.kindFirst = board.TokenAt(run.first)->GetKind();
       run.kindNeighbour = board.TokenAt(run.neighbour)->GetKind();
       run.scoreBefore = LevelScore();
@@ -1144,7 +1223,7 @@ class PauseLetGoTest : public StagedGameTest {
   // The game run with the update, from the run's start, to its end.
   const TLetGoRun& RunLetGo(void (*update)(float), const TLetGoRun& start = TLetGoRun()) {
     gLetGo = start;
-    EXPECT_EQ(RunGame({.update = update}), 0);
+    EXPECT_EQ(RunGame({.event = &LetGoEvent, .update = update}), 0);
     return gLetGo;
   }
 };
@@ -1170,7 +1249,8 @@ void SliderLetGoUpdate(float elapsedSeconds) {
   TSoundManager* sound = TSoundManager::Instance();
   switch (run.phase) {
     case 0:
-      if (TWindow* options = OnScreen("mainmenu") ? FindOnTop("options") : nullptr; options != nullptr && run.frames > 20) {
+      if (TWindow* options = OnScreen("mainmenu") ? FindOnTop("options") : nullptr;
+          options != nullptr && run.frames > 20 && InTheRunsDisplay(run)) {
         ClickThroughQueue(options->GetScreenRect());
         run.phase = 1;
       }
@@ -1191,7 +1271,7 @@ void SliderLetGoUpdate(float elapsedSeconds) {
           run.pressAgainAt = TPoint((rail.right + (panel != nullptr ? panel->GetScreenRect().right : kW)) / 2, middle);
           run.moveTo = TPoint(rail.left + 4, middle);
         }
-        run.letGoAt = run.pressAt;
+        run.letGoAt = DragsOut(run) ? BelowTheWindow(run.pressAt) : run.pressAt;
         Press(run);
       }
       break;
@@ -1270,8 +1350,24 @@ std::string CoverName(const ::testing::TestParamInfo<TCover>& info) {
       return "FocusLostThenTheFirstClick";
     case TCover::kDialog:
       return "DialogOpened";
+    case TCover::kDragOut:
+      return "DraggedOutOfTheWindowLetGoThere";
+    case TCover::kDragOutFocusLost:
+      return "DraggedOutOfTheWindowFocusLostThere";
     default:
       return "PauseKey";
+  }
+}
+
+// A drag out of the window went as the run made it: the release the X
+// server handed the game lay outside its window, the focus staying; or the
+// focus went.
+void ExpectTheDragAsMade(const TLetGoRun& run) {
+  if (run.cover == TCover::kDragOut) {
+    EXPECT_GE(run.releaseHeard.y, kH) << "the release reached the game outside its window";
+    EXPECT_FALSE(run.focusLossHeard);
+  } else if (run.cover == TCover::kDragOutFocusLost) {
+    EXPECT_TRUE(run.focusLossHeard);
   }
 }
 
@@ -1289,6 +1385,7 @@ TEST_P(CoveredPressTest, OnTheBoardThePressEndsAndTheBareMoveSwapsNothing) {
   EXPECT_FALSE(run.heldAfter) << "the press ended";
   EXPECT_FALSE(run.swapped) << "the bare move swapped nothing";
   EXPECT_EQ(run.scoreAfter, run.scoreBefore);
+  ExpectTheDragAsMade(run);
 }
 
 // The Music knob pressed a third along its rail, then the press covered;
@@ -1310,11 +1407,13 @@ TEST_P(CoveredPressTest, OnOptionsTheMusicKnobStaysWhereItWasLetGo) {
     EXPECT_EQ(run.volumeAfter, run.volumeBefore) << "nor did the music's volume";
   }
   EXPECT_EQ(run.storedAfter, StoredLevel(run.valueBefore)) << "nor the stored level";
+  ExpectTheDragAsMade(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Covers, CoveredPressTest,
                          ::testing::Values(TCover::kFocusLetGoAway, TCover::kFocusReleaseLost,
-                                           TCover::kFocusFirstClick, TCover::kDialog),
+                                           TCover::kFocusFirstClick, TCover::kDialog, TCover::kDragOut,
+                                           TCover::kDragOutFocusLost),
                          CoverName);
 
 }  // namespace
