@@ -7,6 +7,7 @@
 #include "core/services/engine_services.h"
 #include "core/services/service_host.h"
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/x_button.h"
 
 namespace RE50 {
 namespace {
@@ -799,6 +800,97 @@ TEST_F(PlatformEventsTest, LosingTheFocusLetsGoOfWhatTheGameHolds) {
     ExpectEvents("after the focus came back", c.after, c.toldAfter);
     if (Framework().IsPaused()) {
       ExpectEvents("the pause ends", {pauseKey, pauseUp}, {pause, pauseLetGo});
+    }
+  }
+  Framework().SetPauseHotKey(false);
+}
+
+// SDL keeps its own record of the mouse buttons held and drops a press of a
+// button it holds as no change. As the focus goes, the presses the game was
+// told of (and those made during the pause) are let go in that record too,
+// through the X server, so that the first click after the focus comes back
+// is told whole. A press that SDL read ahead of the game and that comes
+// after the loss (the click that brings the window back while the game was
+// busy) is not cut short: the game holds it until the hand lets go. The
+// button goes through the X server here, as the mouse's does.
+TEST_F(PlatformEventsTest, AsTheFocusGoesSdlLetsGoOfThePressesTheGameWasToldOfOnly) {
+  platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
+  Framework().SetSleep([](uint32_t) {});
+  Framework().SetPauseHotKey(true);
+  // The buttons sent through X reach the loop; other real input does not.
+  SDL_SetEventFilter(
+      [](void*, SDL_Event* event) {
+        return event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP ? 1
+                                                                                     : OnlyPushedEvents(nullptr, event);
+      },
+      nullptr);
+  SDL_Window* window = Framework().Window().Handle();
+  enum TStep { kHandPresses, kHandLetsGo, kFocusLost, kFocusGained, kPauseKey };
+  const TExpected leave{5, 0, 0};
+  const TExpected pressed{1, 0, 0};
+  const TExpected letGo{3, 0, 0};
+  const TExpected pause{7, 0x13, 0};
+  const TExpected pauseLetGo{8, 0x13, 0};
+  struct TTold {
+    std::vector<TStep> steps;
+    std::vector<TExpected> told;  // of all that SDL read meanwhile
+    bool sdlHolds;                // SDL's record holds the button afterwards
+  };
+  struct TCase {
+    const char* what;
+    std::vector<TTold> stages;
+  } const cases[] = {
+      {"a press read ahead of the game, after the loss",
+       {{{kFocusLost, kHandPresses}, {pressed}, true},
+        {{kFocusGained}, {}, true},
+        {{kHandLetsGo}, {letGo}, false}}},
+      {"a press the game held, its release lost",
+       {{{kHandPresses}, {pressed}, true},
+        {{kFocusLost}, {leave, letGo}, false},
+        {{kFocusGained, kHandPresses, kHandLetsGo}, {pressed, letGo}, false}}},
+      {"a press made during the pause, its release lost",
+       {{{kPauseKey, kHandPresses}, {pause, pauseLetGo}, true},
+        {{kFocusLost}, {}, false},
+        {{kFocusGained, kPauseKey}, {pause, pauseLetGo}, false},
+        {{kHandPresses, kHandLetsGo}, {pressed, letGo}, false}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const TTold& stage : c.stages) {
+      Received().clear();
+      for (const TStep step : stage.steps) {
+        switch (step) {
+          case kHandPresses:
+          case kHandLetsGo:
+            ASSERT_TRUE(LeftButtonThroughX(window, step == kHandPresses, 10, 20)) << "no X window";
+            // SDL reads it now, ahead of the game.
+            ReadWhatXSent(window);
+            break;
+          case kFocusLost:
+          case kFocusGained:
+            Push(WindowEvent(step == kFocusLost ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED));
+            break;
+          case kPauseKey:
+            Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, true));
+            Push(KeyEvent(SDLK_PAUSE, KMOD_NONE, false));
+            break;
+        }
+      }
+      // The loop takes it all, and whatever it sent the X server meanwhile.
+      for (int round = 0; round < 2; ++round) {
+        Dispatch();
+        ReadWhatXSent(window);
+      }
+      std::vector<TExpected> told;
+      for (const TEvent& record : InputEvents()) {
+        told.push_back({record.type, record.code, record.modifiers});
+      }
+      ASSERT_EQ(told.size(), stage.told.size()) << "stage " << (&stage - c.stages.data());
+      for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].type, stage.told[i].type) << "#" << i;
+        EXPECT_EQ(told[i].code, stage.told[i].code) << "#" << i;
+      }
+      EXPECT_EQ((SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0, stage.sdlHolds);
     }
   }
   Framework().SetPauseHotKey(false);

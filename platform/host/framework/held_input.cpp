@@ -96,6 +96,11 @@ std::vector<SDL_Event> THeldInput::LetGoOfAll() {
   return Release(keys, buttons_);
 }
 
+uint32_t THeldInput::PressedButtons() const {
+  // Bit n here is button n; SDL's mask has it at bit n - 1.
+  return (buttons_ | unseenButtons_) >> 1;
+}
+
 std::vector<SDL_Event> THeldInput::Release(const std::set<TKeyId>& keys, uint32_t buttons) {
   std::vector<SDL_Event> releases;
   for (const TKeyId key : keys) {

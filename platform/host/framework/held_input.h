@@ -46,6 +46,10 @@ class THeldInput {
   // later of them (a release, a key's repeats and their text) is dropped
   // as that of an unseen press.
   std::vector<SDL_Event> LetGoOfAll();
+  // The buttons whose press came and whose release has not, as SDL's mask
+  // (SDL_BUTTON bits): those down for the game, and after LetGoOfAll those
+  // it was just told were let go, and those pressed during the pause.
+  uint32_t PressedButtons() const;
 
  private:
   // A key as the one pressed; an event made without a scancode (by a

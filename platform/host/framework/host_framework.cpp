@@ -529,7 +529,9 @@ void THostFramework::LetGoOfHeldInput() {
     }
     translator_.Translate(release);
   }
-  window_.ReleaseButtonsSdlHolds();
+  // Only the presses the program took: one SDL has read but the program
+  // not yet (the click that brings the window back) is still to come.
+  window_.ReleaseButtonsSdlHolds(heldInput_.PressedButtons());
 }
 
 int32_t THostFramework::FailLoop(int32_t code) {

@@ -195,10 +195,10 @@ TPoint THostWindow::PointerPosition() const {
   return TPoint(x, y);
 }
 
-void THostWindow::ReleaseButtonsSdlHolds() {
+void THostWindow::ReleaseButtonsSdlHolds(uint32_t buttons) {
   int x = 0;
   int y = 0;
-  const Uint32 held = SDL_GetMouseState(&x, &y);
+  const Uint32 held = SDL_GetMouseState(&x, &y) & buttons;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (held == 0 || window_ == nullptr || SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE ||

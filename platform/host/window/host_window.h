@@ -48,10 +48,13 @@ class THostWindow {
   // SDL keeps its own record of the mouse buttons held, and drops a press
   // of a button it holds as no change: a release it never heard (another
   // window took the pointer) would eat the first press made afterwards.
-  // The buttons it holds are let go through the X server, as if released
-  // over the window; SDL then reports those releases as it reads them.
+  // Of the buttons given (SDL_BUTTON bits), those it holds are let go
+  // through the X server, as if released over the window; SDL then reports
+  // those releases as they are read. A button left out is one whose press
+  // SDL may have read ahead of the program (a click that brings the window
+  // back while the program is busy): that press keeps its own release.
   // Without X nothing is done.
-  void ReleaseButtonsSdlHolds();
+  void ReleaseButtonsSdlHolds(uint32_t buttons);
 
   // The desktop size of the display the window is on (the first display
   // before there is a window).
