@@ -186,6 +186,9 @@ bool TText::OnMouseDown(const TPoint& point) {
     return false;
   }
   pressedLink = richText->LinkAt(TextPoint(point));
+  if (pressedLink.NotEmpty()) {
+    SetMouseCapture(true);
+  }
   return pressedLink.NotEmpty();
 }
 
@@ -215,11 +218,12 @@ bool TText::OnMouseMove(const TPoint& point) {
   }
   const bool changed = richText->HighlightLinkAt(TextPoint(point));
   Invalidate();
-  SetMouseCapture(changed);
+  SetMouseCapture(changed || pressedLink.NotEmpty());
   return changed;
 }
 
 bool TText::OnMouseLeave() {
+  pressedLink = TString();
   if (richText != nullptr) {
     richText->HighlightLinkAt(std::nullopt);
     Invalidate();

@@ -31,6 +31,10 @@ class TText : public TWindow {
   void Draw() override;
   // Scrolls: x = 0 shows the start of the text, x = 1 its end (y unused).
   void SetScale(float x, float y) override;
+  // A press on a link clicks it when let go on the same link. The text
+  // holds the pointer while the link is pressed, so that it hears the
+  // pointer leave: a press that left the text no longer clicks, as a
+  // button's does not, wherever its release goes.
   bool OnMouseDown(const TPoint& point) override;
   bool OnMouseUp(const TPoint& point) override;
   bool OnMouseMove(const TPoint& point) override;

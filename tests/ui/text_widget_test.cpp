@@ -106,6 +106,27 @@ TEST_F(TextWidgetTest, APressOnOneLinkAndAReleaseOnAnotherActivatesNothing) {
   EXPECT_FALSE(text->OnMouseDown(TPoint(399, 39)));
 }
 
+// A press on a link that the pointer carried off the text and let go
+// elsewhere no longer clicks: not when a later press made elsewhere is let
+// go on that link.
+TEST_F(TextWidgetTest, ALinkPressCarriedOffTheTextEndsThere) {
+  TText* text = MakeText("label='#<a id=\"first\">First</a>', w=400, h=40, x=100, y=100");
+  const TPoint first = LinkPoint(*text, "first");
+  const TPoint onScreen = text->LocalToScreen(TPoint(0, 0));
+  const TPoint link(onScreen.x + first.x, onScreen.y + first.y);
+  const TPoint below(link.x, onScreen.y + 200);
+  Send(kEventMouseMove, link.x, link.y);
+  Send(kEventLeftDown, link.x, link.y);
+  ASSERT_STREQ(text->GetPressedLink().CStr(), "first");
+  Send(kEventMouseMove, below.x, below.y);
+  Send(kEventLeftUp, below.x, below.y);
+  EXPECT_STREQ(text->GetPressedLink().CStr(), "") << "the press ended as it left the text";
+  Send(kEventLeftDown, below.x, below.y);
+  Send(kEventMouseMove, link.x, link.y);
+  Send(kEventLeftUp, link.x, link.y);
+  EXPECT_EQ(IndexOfPrefix(Log(), "ERROR: Command window"), -1) << "nothing was clicked";
+}
+
 TEST_F(TextWidgetTest, ALinkNamingNoWindowIsLogged) {
   TText* text = MakeText("label='#<a id=\"nowhere\">Go</a>', w=200, h=40");
   const TPoint link = LinkPoint(*text, "nowhere");
