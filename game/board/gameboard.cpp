@@ -112,7 +112,10 @@ bool TGameboard::OnMouseMove(const RE50::TPoint& point) {
   RE50::TWindowManager* manager = RE50::TWindowManager::Instance();
   const bool handled = m_board->OnMouseMove(point, manager != nullptr && manager->IsPointerStill());
   HoldPointerAsNeeded();
-  return handled;
+  // A stopped board takes the moves, but not those it hears only because
+  // it holds a press: those go on to the windows under the pointer (the
+  // bar's tips, the game's pointer) as they did before the press.
+  return handled && !m_board->IsMouseHeld();
 }
 
 bool TGameboard::OnMouseLeave() {

@@ -12,6 +12,7 @@
 #include "core/platform/event.h"
 #include "core/sprite/sprite.h"
 #include "tests/board/gameboard_fixture.h"
+#include "tests/ui/ui_harness.h"
 
 namespace RE50 {
 
@@ -144,6 +145,53 @@ TEST_F(BoardInputTest, ThePointerLeavingTheBoardTakesTheGlowAway) {
   Move(0, 0);
   EXPECT_TRUE(Hovered());
   EXPECT_EQ(Played("ROLLOVER"), rollovers + 1);
+}
+
+// A press the board took ends with the hand's release wherever it comes:
+// past the board's edge, or out of the game's window after the pointer left
+// it (where the focus loss also lets go of it). A bare move onto the
+// pressed token's neighbour afterwards asks for no swap.
+TEST_F(BoardInputTest, APressEndsWithItsReleaseWhereverItComes) {
+  struct TCase {
+    const char* what;
+    TPoint letGo;
+    bool leftTheWindow;
+  } const cases[] = {
+      {"let go past the board's edge", TPoint(20, 20), false},
+      {"let go in the window below the board", TPoint(300, 560), false},
+      {"let go out of the game's window", TPoint(300, 700), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Move(1, 1);
+    Down(1, 1);
+    ASSERT_TRUE(Model().IsMouseHeld());
+    Send(kEventMouseMove, c.letGo.x, c.letGo.y);
+    if (c.leftTheWindow) {
+      Send(kEventMouseLeave);
+    }
+    Send(kEventLeftUp, c.letGo.x, c.letGo.y);
+    EXPECT_FALSE(Model().IsMouseHeld());
+    Steps(1);
+    Move(2, 1);
+    EXPECT_NE(Model().NextSelectionState(), kSelectSwap) << "the bare move dragged";
+    Steps(1);
+  }
+}
+
+// While it holds a press, a stopped board (an upgrade's pause, the game
+// over) lets the moves go on to the windows over it: it holds the pointer
+// for the release, not to keep the moves from them.
+TEST_F(BoardInputTest, AStoppedBoardHoldingAPressLetsTheMovesGoOn) {
+  AddRec(recorder_, "bar", TRect(0, 500, 800, 560));
+  Send(board_, "gb-stop", 1);
+  Move(1, 1);
+  Down(1, 1);
+  Journal().clear();
+  Send(kEventMouseMove, 300, 530);
+  EXPECT_NE(IndexOfPrefix(Journal(), "bar OnMouseMove"), -1);
+  Send(kEventLeftUp, 300, 530);
+  EXPECT_FALSE(Model().IsMouseHeld());
 }
 
 TEST_F(BoardInputTest, ASecondPressOnANeighbourAsksForTheSwapElsewhereChoosesAgain) {
