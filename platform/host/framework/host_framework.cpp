@@ -530,8 +530,32 @@ void THostFramework::LetGoOfHeldInput() {
     translator_.Translate(release);
   }
   // Only the presses the program took: one SDL has read but the program
-  // not yet (the click that brings the window back) is still to come.
-  window_.ReleaseButtonsSdlHolds(heldInput_.PressedButtons());
+  // not yet (the click that brings the window back) is still to come, and
+  // SDL's record of its button is that press's, even where the game held
+  // the same button before.
+  window_.ReleaseButtonsSdlHolds(heldInput_.PressedButtons() & ~ButtonsPressedInQueue());
+}
+
+uint32_t THostFramework::ButtonsPressedInQueue() {
+  // The queue's button events in order: the last one of a button tells
+  // whether a press of it is still to come. Only so many are looked at; a
+  // button beyond them counts as not pressed there.
+  constexpr int kLooked = 64;
+  SDL_Event events[kLooked];
+  const int count = SDL_PeepEvents(events, kLooked, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
+  uint32_t pressed = 0;
+  for (int i = 0; i < count; ++i) {
+    const Uint8 button = events[i].button.button;
+    if (button == 0 || button > 32) {
+      continue;
+    }
+    if (events[i].type == SDL_MOUSEBUTTONDOWN) {
+      pressed |= SDL_BUTTON(button);
+    } else {
+      pressed &= ~SDL_BUTTON(button);
+    }
+  }
+  return pressed;
 }
 
 int32_t THostFramework::FailLoop(int32_t code) {

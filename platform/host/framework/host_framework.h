@@ -192,6 +192,9 @@ class THostFramework {
   int32_t FailLoop(int32_t code);
   // The window lost the focus: the game is told all it holds is let go.
   void LetGoOfHeldInput();
+  // The buttons (SDL_BUTTON bits) whose last event waiting in SDL's queue
+  // is a press.
+  static uint32_t ButtonsPressedInQueue();
   bool HasRealDisplay();
   static bool NamesADisplay();
 
