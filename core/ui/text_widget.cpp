@@ -218,7 +218,9 @@ bool TText::OnMouseMove(const TPoint& point) {
   }
   const bool changed = richText->HighlightLinkAt(TextPoint(point));
   Invalidate();
-  SetMouseCapture(changed || pressedLink.NotEmpty());
+  // Held while a link is lit or pressed: the text must hear the pointer
+  // leave, or the link would stay lit, or pressed, after it has gone.
+  SetMouseCapture(richText->HighlightedLink().NotEmpty() || pressedLink.NotEmpty());
   return changed;
 }
 

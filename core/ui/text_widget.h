@@ -31,10 +31,11 @@ class TText : public TWindow {
   void Draw() override;
   // Scrolls: x = 0 shows the start of the text, x = 1 its end (y unused).
   void SetScale(float x, float y) override;
-  // A press on a link clicks it when let go on the same link. The text
-  // holds the pointer while the link is pressed, so that it hears the
-  // pointer leave: a press that left the text no longer clicks, as a
-  // button's does not, wherever its release goes.
+  // A link under the pointer is lit; a press on a link clicks it when let
+  // go on the same link. The text holds the pointer while a link is lit or
+  // pressed, so that it hears the pointer leave: the link goes dark, and a
+  // press that left the text no longer clicks, as a button's does not,
+  // wherever its release goes.
   bool OnMouseDown(const TPoint& point) override;
   bool OnMouseUp(const TPoint& point) override;
   bool OnMouseMove(const TPoint& point) override;

@@ -106,25 +106,49 @@ TEST_F(TextWidgetTest, APressOnOneLinkAndAReleaseOnAnotherActivatesNothing) {
   EXPECT_FALSE(text->OnMouseDown(TPoint(399, 39)));
 }
 
-// A press on a link that the pointer carried off the text and let go
-// elsewhere no longer clicks: not when a later press made elsewhere is let
-// go on that link.
-TEST_F(TextWidgetTest, ALinkPressCarriedOffTheTextEndsThere) {
-  TText* text = MakeText("label='#<a id=\"first\">First</a>', w=400, h=40, x=100, y=100");
-  const TPoint first = LinkPoint(*text, "first");
-  const TPoint onScreen = text->LocalToScreen(TPoint(0, 0));
-  const TPoint link(onScreen.x + first.x, onScreen.y + first.y);
-  const TPoint below(link.x, onScreen.y + 200);
-  Send(kEventMouseMove, link.x, link.y);
-  Send(kEventLeftDown, link.x, link.y);
-  ASSERT_STREQ(text->GetPressedLink().CStr(), "first");
-  Send(kEventMouseMove, below.x, below.y);
-  Send(kEventLeftUp, below.x, below.y);
-  EXPECT_STREQ(text->GetPressedLink().CStr(), "") << "the press ended as it left the text";
-  Send(kEventLeftDown, below.x, below.y);
-  Send(kEventMouseMove, link.x, link.y);
-  Send(kEventLeftUp, link.x, link.y);
-  EXPECT_EQ(IndexOfPrefix(Log(), "ERROR: Command window"), -1) << "nothing was clicked";
+// The pointer carried off the text, whichever way it came onto its link:
+// the link goes dark, and a press made on it and let go elsewhere no longer
+// clicks, not when a later press made elsewhere is let go on that link.
+TEST_F(TextWidgetTest, ALinkLeftByThePointerGoesDarkAndItsPressEnds) {
+  struct TCase {
+    const char* what;
+    int movesOnTheLink;  // before the press
+    bool press;
+  } const cases[] = {
+      {"pressed with no move onto it first", 0, true},
+      {"pressed after a move onto it", 1, true},
+      {"pressed after two moves on it", 2, true},
+      {"lit by two moves, not pressed", 2, false},
+  };
+  int32_t top = 20;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case's text a row of its own, the point below it between rows.
+    TText* text =
+        MakeText("label='#<a id=\"first\">First link</a>', w=400, h=40, x=100, y=" + std::to_string(top));
+    top += 110;
+    const TPoint first = LinkPoint(*text, "first");
+    const TPoint onScreen = text->LocalToScreen(TPoint(0, 0));
+    const TPoint link(onScreen.x + first.x, onScreen.y + first.y);
+    const TPoint below(link.x, onScreen.y + 70);
+    for (int i = 0; i < c.movesOnTheLink; ++i) {
+      Send(kEventMouseMove, link.x + i, link.y);
+    }
+    if (c.press) {
+      Send(kEventLeftDown, link.x, link.y);
+      ASSERT_STREQ(text->GetPressedLink().CStr(), "first");
+    }
+    Send(kEventMouseMove, below.x, below.y);
+    EXPECT_STREQ(text->GetRichText()->HighlightedLink().CStr(), "") << "dark once the pointer left";
+    if (c.press) {
+      Send(kEventLeftUp, below.x, below.y);
+      EXPECT_STREQ(text->GetPressedLink().CStr(), "") << "the press ended as it left the text";
+      Send(kEventLeftDown, below.x, below.y);
+      Send(kEventMouseMove, link.x, link.y);
+      Send(kEventLeftUp, link.x, link.y);
+      EXPECT_EQ(IndexOfPrefix(Log(), "ERROR: Command window"), -1) << "nothing was clicked";
+    }
+  }
 }
 
 TEST_F(TextWidgetTest, ALinkNamingNoWindowIsLogged) {
