@@ -129,6 +129,8 @@ void HandThroughX(const char* button, TPoint point) {
   if (std::system(command.c_str()) != 0) {
     ADD_FAILURE() << "the X server did not take: " << command;
   }
+  // SDL reads what the hand did now, before anything the run pushes next.
+  ReadWhatXSent(Framework().Window().Handle());
 }
 
 // The picture's mean brightness (0 to 255) and its near-white pixels in a
@@ -1074,6 +1076,10 @@ bool LetGoSteps(TLetGoRun& run) {
       }
       return false;
     case 4:
+      // Dragged out, the game hears the release outside before it goes on.
+      if (run.cover == TCover::kDragOut && run.releaseHeard.y < kH) {
+        return false;
+      }
       if (++run.waitFrames > 5) {
         if (run.cover == TCover::kPauseKey) {
           PressKey(SDLK_PAUSE);
