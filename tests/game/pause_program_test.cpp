@@ -60,15 +60,24 @@ constexpr uint32_t kRunLimitMs = 60000;
 THostFramework& Framework() { return GetEngine()->GetPlatform()->Framework(); }
 uint64_t FramesRendered() { return Framework().FramesRendered(); }
 
+// The window's point that shows a point of the game (beyond the window's
+// edge for a point beyond the game's).
+TPoint InWindow(TPoint point) {
+  const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
+  int32_t x = point.x + offset.x;
+  int32_t y = point.y + offset.y;
+  Framework().MapToWindow(x, y);
+  return TPoint(x, y);
+}
+
 // The mouse at a point of the game, at the window's point that shows it,
 // through SDL's queue: a move there (the pointer itself goes there too: the
 // game reads where it is) with the buttons held meanwhile, or the left button
 // pressed or let go there.
 void MouseThroughQueue(Uint32 type, TPoint point, Uint32 buttonsHeld = 0) {
-  const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
-  int32_t x = point.x + offset.x;
-  int32_t y = point.y + offset.y;
-  Framework().MapToWindow(x, y);
+  const TPoint at = InWindow(point);
+  const int32_t x = at.x;
+  const int32_t y = at.y;
   SDL_Event event{};
   event.type = type;
   if (type == SDL_MOUSEMOTION) {
@@ -99,11 +108,8 @@ void ClickThroughQueue(const TRect& rect) {
 // its own record of the button (the pointer itself is moved there first).
 void MouseThroughX(bool press, TPoint point) {
   MouseThroughQueue(SDL_MOUSEMOTION, point);
-  const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
-  int32_t x = point.x + offset.x;
-  int32_t y = point.y + offset.y;
-  Framework().MapToWindow(x, y);
-  if (!LeftButtonThroughX(Framework().Window().Handle(), press, x, y)) {
+  const TPoint at = InWindow(point);
+  if (!LeftButtonThroughX(Framework().Window().Handle(), press, at.x, at.y)) {
     ADD_FAILURE() << "no X window";
   }
 }
@@ -115,14 +121,11 @@ void MouseThroughX(bool press, TPoint point) {
 // X server hands every move and the release to the game's window until the
 // button is let go, wherever the pointer goes meanwhile.
 void HandThroughX(const char* button, TPoint point) {
-  const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
-  int32_t x = point.x + offset.x;
-  int32_t y = point.y + offset.y;
-  Framework().MapToWindow(x, y);
+  const TPoint at = InWindow(point);
   int left = 0;
   int top = 0;
   SDL_GetWindowPosition(Framework().Window().Handle(), &left, &top);
-  std::string command = "xdotool mousemove " + std::to_string(left + x) + " " + std::to_string(top + y);
+  std::string command = "xdotool mousemove " + std::to_string(left + at.x) + " " + std::to_string(top + at.y);
   if (button != nullptr) {
     command += std::string(" ") + button + " 1";
   }
