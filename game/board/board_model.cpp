@@ -1,5 +1,6 @@
 #include "game/board/board_model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -82,7 +83,16 @@ TSlot TBoardModel::SlotToScreen(int32_t x, int32_t y) const {
 TSlot TBoardModel::ScreenToSlot(int32_t px, int32_t py) const {
   // Before a level is built there are no slots to point at.
   if (m_blockSize <= 0) return {-1, -1};
-  return {(px + m_blockSize / 2 - m_gridX) / m_blockSize, (py + m_blockSize / 2 - m_gridY) / m_blockSize};
+  // A cell spans half a block either side of its slot's position. Rounded
+  // down, so that a point left of or above the cells is not taken for column
+  // or row 0 (the board's window is larger than its cells: the top bar and
+  // the background around them pass their clicks on to it).
+  const auto cellOf = [this](int32_t p, int32_t grid) {
+    const int64_t from = static_cast<int64_t>(p) + m_blockSize / 2 - grid;
+    return from < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(from / m_blockSize, kSize));
+  };
+  const TSlot slot{cellOf(px, m_gridX), cellOf(py, m_gridY)};
+  return CellAt(slot.x, slot.y) != nullptr ? slot : TSlot{-1, -1};
 }
 
 TGameToken* TBoardModel::TokenAt(int32_t x, int32_t y) {

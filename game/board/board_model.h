@@ -87,8 +87,8 @@ class TBoardModel {
   TSlot SlotToScreen(TSlot slot) const { return SlotToScreen(slot.x, slot.y); }
   // The slot's corner on the screen.
   RE50::TPoint ScreenPosition(TSlot slot);
-  // The nearest slot; divisions truncate toward zero, so points up to one and
-  // a half blocks left of or above slot 0 still give 0.
+  // The slot whose cell holds the point; (-1, -1) for a point outside every
+  // cell (beside the board, over a hole, before a level is built).
   TSlot ScreenToSlot(int32_t px, int32_t py) const;
 
   // Null outside the grid or for a hole.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -112,17 +113,24 @@ TEST(TokenPickerTest, OneSeedOneSequence) {
 TEST_F(BoardModelTest, Geometry) {
   TBoardModel board(m_tables);
   EXPECT_EQ(board.ScreenToSlot(100, 50), (TSlot{-1, -1}));  // nothing built yet
-  ASSERT_TRUE(board.BuildBoard(MakeLevel(3, 3)));
+  TLevelDefinition level = MakeLevel(3, 3);
+  level.cells[1][0] = 0;  // a hole
+  ASSERT_TRUE(board.BuildBoard(level));
   EXPECT_EQ(board.SlotToScreen(0, 0), (TSlot{100, 50}));
   EXPECT_EQ(board.SlotToScreen(2, 1), (TSlot{180, 90}));
+  // Each cell spans half a block (20) either side of its slot's position:
+  // the cells cover x 80..199 and y 30..149.
   const struct {
     int32_t px, py;
     TSlot slot;
   } cases[] = {
-      {100, 50, {0, 0}},   {119, 69, {0, 0}},  {120, 70, {1, 1}}, {140, 90, {1, 1}},
-      // Up to one and a half blocks before slot 0 still truncates to 0.
-      {80, 30, {0, 0}},    {41, -9, {0, 0}},   {40, -10, {-1, -1}},
-      {180, 90, {2, 1}},
+      {100, 50, {0, 0}},  {80, 30, {0, 0}},    {119, 69, {0, 0}},  {120, 70, {1, 1}},  {140, 90, {1, 1}},
+      {180, 90, {2, 1}},  {199, 149, {2, 2}},
+      // Just outside the cells on every side, and far outside.
+      {79, 50, {-1, -1}}, {100, 29, {-1, -1}}, {79, 29, {-1, -1}}, {41, -9, {-1, -1}}, {200, 50, {-1, -1}},
+      {100, 150, {-1, -1}}, {INT32_MIN, INT32_MIN, {-1, -1}}, {INT32_MAX, INT32_MAX, {-1, -1}},
+      // Over the hole: no cell holds the point.
+      {140, 50, {-1, -1}},
   };
   for (const auto& c : cases) EXPECT_EQ(board.ScreenToSlot(c.px, c.py), c.slot) << c.px << "," << c.py;
 }
