@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/render/draw_spec.h"
 #include "core/sprite/animated_texture.h"
@@ -155,8 +156,11 @@ bool TBoardModel::OnMouseDown(RE50::TPoint point) {
 
 bool TBoardModel::OnMouseUp(RE50::TPoint point) {
   (void)point;
-  m_mouseHeld = false;
+  const bool ownPress = std::exchange(m_mouseHeld, false);
   if (IsStopped() || m_gameOver) return true;
+  // A release ends only a press the board took. One whose press began on
+  // another window (a button pressed, then left while held) chose no token.
+  if (!ownPress) return false;
   const TGameToken* h = TokenAt(m_hovered);
   if (h && !h->IsFrozen() && !h->IsBonus()) {
     if (m_selectState != kSelectFirst) return true;

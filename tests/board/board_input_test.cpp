@@ -253,6 +253,8 @@ TEST_F(BoardInputTest, ReleasingOnTheFirstChoiceKeepsItAndOnAFarSlotDeselects) {
   EXPECT_EQ(Model().GetSelectionState(), kSelectFirst);
   EXPECT_EQ(Model().FirstSelected(), (TSlot{3, 3}));
 
+  // Pressed again and dragged onto a far token: let go there, deselected.
+  Down(3, 3);
   Move(6, 7);
   Up(6, 7);
   EXPECT_EQ(Model().NextSelectionState(), kSelectNone);
@@ -263,9 +265,40 @@ TEST_F(BoardInputTest, ReleasingOnTheFirstChoiceKeepsItAndOnAFarSlotDeselects) {
   // Released over a hole: deselected too.
   ClickSlot(8, 8);
   Steps(1);
+  Down(8, 8);
   Move(9, 9);
   Up(9, 9);
   EXPECT_EQ(Model().NextSelectionState(), kSelectNone);
+}
+
+// A release whose press the board never took (made on a button over it and
+// carried off) ends nothing of the board's: the first choice stays, on a
+// neighbour, a far token, itself or beside the cells. The board's own click
+// on the neighbour afterwards still swaps.
+TEST_F(BoardInputTest, AReleaseWithoutThePressOfTheBoardsOwnChangesNoChoice) {
+  struct TCase {
+    const char* what;
+    TPoint at;
+  } const cases[] = {
+      {"on the first choice's neighbour", OnScreen(2, 1)},
+      {"on a far token", OnScreen(6, 7)},
+      {"on the first choice", OnScreen(1, 1)},
+      {"beside the cells", TPoint(520, 100)},
+  };
+  ClickSlot(1, 1);
+  Steps(1);
+  ASSERT_EQ(Model().GetSelectionState(), kSelectFirst);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Send(kEventMouseMove, c.at.x, c.at.y);
+    Send(kEventLeftUp, c.at.x, c.at.y);
+    EXPECT_EQ(Model().NextSelectionState(), -1);
+    Steps(1);
+    EXPECT_EQ(Model().GetSelectionState(), kSelectFirst);
+    EXPECT_EQ(Model().FirstSelected(), (TSlot{1, 1}));
+  }
+  ClickSlot(2, 1);
+  EXPECT_EQ(Model().NextSelectionState(), kSelectSwap);
 }
 
 TEST_F(BoardInputTest, AStoppedBoardTakesPressesWithoutActingButStillReapsABonus) {
