@@ -12,8 +12,8 @@ local kNameShown = 16
 
 -- The slot of the player "Back" leaves current: the one who opened the
 -- chooser (-1 for none), whatever was made, chosen or removed on the way
--- (a new player and a removal each make another player current). Nil until
--- the next list of choices names the current player.
+-- (a new player, and the current player's removal, make another player
+-- current). Nil until the next list of choices names the current player.
 local backTo = nil
 
 local function ShortName(name)

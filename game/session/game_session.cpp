@@ -358,11 +358,19 @@ void TGameSession::DeleteUser(int32_t slot) {
     RE50::LogWrite(TString::Format("DeleteUser: there is no user %d of %d", slot, count));
     return;
   }
+  const int32_t current = GetCurrentUser();
   hiscores_->DeleteUser(GetUserName(slot));
   prefs_->DeleteUser(slot);
-  int32_t next = slot - 1;
-  if (next < 0) {
-    next = GetNumUsers() - 1;
+  // Removing another player leaves the current one current, in the slot he
+  // has moved to; only the current player's removal chooses for the player.
+  int32_t next = current;
+  if (current == slot || current < 0 || current >= count) {
+    next = slot - 1;
+    if (next < 0) {
+      next = GetNumUsers() - 1;
+    }
+  } else if (current > slot) {
+    --next;
   }
   SetCurrentUser(next);
 }

@@ -74,8 +74,10 @@ class TGameSession {
   // was none), selected, its player data started with three lives and every
   // plan fresh.
   void CreateNewUser(const RE50::TString& name);
-  // Removes a slot (nothing outside 0 to count - 1) with its hiscores and
-  // selects the one before it, or the last one.
+  // Removes a slot (nothing outside 0 to count - 1) with its hiscores. The
+  // current player stays current (one slot lower when he came after it);
+  // when he is the one removed, or none is, the slot before it is selected,
+  // or the last one.
   void DeleteUser(int32_t slot);
   // Without users nothing; else another play-through: the player data
   // loaded, one more win, the plans from their start, the game state 0.

@@ -116,6 +116,33 @@ TEST_F(GameSessionTest, PlayersAreMadeSelectedAndDeletedFromLua) {
       << "the players' store is theirs alone";
 }
 
+// Removing a player who is not current leaves the current one current, in
+// the slot he moves to; removing the current player selects the one before
+// him, or the last one; with none current, likewise.
+TEST_F(GameSessionTest, RemovingAnotherPlayerKeepsTheCurrentOne) {
+  struct TCase {
+    int32_t current;
+    int32_t removed;
+    const char* currentAfter;
+  } const cases[] = {
+      {3, 1, "Dee"}, {1, 3, "Bob"}, {0, 2, "Ann"}, {2, 0, "Cy"},
+      {2, 2, "Bob"}, {0, 0, "Dee"}, {-1, 1, "Ann"},
+  };
+  RunInGame([&](TGameSession& session) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << "current " << c.current << ", removed " << c.removed);
+      while (session.GetNumUsers() > 0) session.DeleteUser(0);
+      for (const char* name : {"Ann", "Bob", "Cy", "Dee"}) session.CreateNewUser(name);
+      session.SetCurrentUser(c.current);
+      session.DeleteUser(c.removed);
+      EXPECT_EQ(session.GetNumUsers(), 3);
+      EXPECT_EQ(session.GetCurrentUserName(), TString(c.currentAfter));
+      EXPECT_EQ(session.GetPrefs()->GetValue("name", "", RE50::TPrefsDB::kCurrentUser), TString(c.currentAfter))
+          << "the store's current player";
+    }
+  });
+}
+
 // A wrong Lua type is never read as 0, "" or false where that acts on the
 // wrong thing: nothing happens and the log says why.
 TEST_F(GameSessionTest, WrongArgumentTypesDeleteSelectAndSetNothing) {
