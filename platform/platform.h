@@ -110,7 +110,8 @@ class TPlatform {
 
   // Events. modifiers -1 reads Shift and Ctrl now; position (-10000, -10000)
   // is the pointer now. Queued events wait for the next frame-move; others
-  // reach the game at once, and a false answer from it quits with 0.
+  // reach the game at once, after those waiting in the queue, and a false
+  // answer from it quits with 0.
   static constexpr int32_t kCursorNow = -10000;
   void PostEvent(int32_t type, int32_t code, int32_t modifiers, TPoint position, bool queued);
   void PostKeyEvent(int32_t keyCode, bool down, int32_t modifiers, bool queued);

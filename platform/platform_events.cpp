@@ -42,6 +42,10 @@ void TPlatform::PostEvent(int32_t type, int32_t code, int32_t modifiers, TPoint 
     events.push_back(std::move(record));
     return;
   }
+  // What waits in the queue came first: the focus's return is heard before
+  // the click that brought it, which would otherwise close the pause the
+  // return closes, or be spent on it.
+  DrainEvents();
   if (!DeliverEvent(record)) {
     host_->framework.PostQuit(0);
   }

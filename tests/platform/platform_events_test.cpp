@@ -444,6 +444,43 @@ TEST_F(PlatformEventsTest, CloseAndActivationWaitForTheNextFrameMove) {
   EXPECT_EQ(Received()[1].code, 1);
 }
 
+// What is delivered at once comes after what waits in the queue for the
+// frame: the click that brings the window back reaches the game after the
+// focus's return (which closes the pause the click would otherwise be spent
+// on), a key after the close request that came before it.
+TEST_F(PlatformEventsTest, InputReachesTheGameAfterTheQueuedEventsThatCameBeforeIt) {
+  struct TCase {
+    const char* what;
+    bool activeBefore;
+    std::vector<SDL_Event> events;
+    std::vector<int32_t> types;
+  } const cases[] = {
+      {"the focus's return, then the click that brought it",
+       false,
+       {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20),
+        ButtonEvent(SDL_BUTTON_LEFT, false, 1, 10, 20)},
+       {kEventActivate, kEventLeftDown, kEventLeftUp}},
+      {"a close request, then a key",
+       true,
+       {WindowEvent(SDL_WINDOWEVENT_CLOSE), KeyEvent(SDLK_a, KMOD_NONE, true), KeyEvent(SDLK_a, KMOD_NONE, false)},
+       {kEventClose, kEventKeyDown, kEventKeyUp}},
+  };
+  for (const TCase& c : cases) {
+    platform_->SetActive(c.activeBefore);
+    platform_->DrainEvents();
+    Received().clear();
+    for (const SDL_Event& event : c.events) {
+      Push(event);
+    }
+    Dispatch();
+    std::vector<int32_t> types;
+    for (const TEvent& record : Received()) {
+      types.push_back(record.type);
+    }
+    EXPECT_EQ(types, c.types) << c.what;
+  }
+}
+
 // The desktop's close on a window in the background, and SDL's own quit
 // request: the game hears of them while another window has the focus, and
 // the inactive loop still renders nothing.

@@ -77,6 +77,10 @@ bool THostFramework::Init() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // An empty poll must mean an empty queue: the frame rule renders on it.
   SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+  // The click that gives the window the focus is the player's click, as on
+  // most desktops: SDL's X11 driver would drop a press that comes with the
+  // focus, and the game asks for that click to go on from its pause.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A display that is named but does not answer may be a busy server that
   // turns connections away for a moment: it is asked a few times.
   const bool displayNamed = NamesADisplay();
