@@ -313,17 +313,7 @@ void StepFrame(RE50::TProgramSteps& steps, float elapsedSeconds, const char* que
        popups->Front()->msg != RE50::TString(questionLeftOpen))) {
     popups->ClosePopup(1);
   }
-  switch (steps.Advance()) {
-    case RE50::TProgramSteps::TAdvance::kTimedOut:
-      ADD_FAILURE() << "waited in vain for " << steps.WaitingFor();
-      RE50::PostQuit(3);
-      break;
-    case RE50::TProgramSteps::TAdvance::kFinished:
-      RE50::PostQuit(0);
-      break;
-    default:
-      break;
-  }
+  RE50::AdvanceRun(steps);
 }
 
 void SubmitUpdate(float elapsedSeconds) { StepFrame(gSubmitSteps, elapsedSeconds); }
@@ -453,28 +443,35 @@ INSTANTIATE_TEST_SUITE_P(Views, HiddenFormTest,
                          });
 
 
-// The player chooser with two players, "Tom" in the first slot and "Ann" in
-// the second, one of them current: a click on the other player lights him
-// alone, and "Done" makes him current, or "Remove", answered yes, removes
-// him and keeps the current one.
+// The player chooser with two or three players, one of them current: a
+// click on a player lights him alone, and "Done" makes him current, or
+// "Remove", answered yes, removes him. Removing a player who is not current
+// keeps the current one, and lit; removing the current one selects the
+// player before him.
 struct TChooserCase {
   const char* name;
-  int32_t current;  // the slot current as the chooser opens
+  std::vector<std::string> players;  // slot by slot
+  int32_t current;                   // the slot current as the chooser opens
+  int32_t clicked;
   const char* button;  // "done" or "delete"
+  std::vector<std::string> playersAfter;
+  std::string currentAfter;
 };
 
 void PrintTo(const TChooserCase& c, std::ostream* out) { *out << c.name; }
 
 struct TChooserRun {
   std::vector<bool> lit;  // the player buttons' toggle states after the click
+  std::vector<bool> litAfterRemoval;
   std::vector<std::string> players;
   std::string current;
   std::string welcome;
 };
 TChooserRun gChooser;
 RE50::TProgramSteps gChooserSteps(600);
+// The case the run plays.
+const TChooserCase* gChooserCase = nullptr;
 
-const char* const kChooserPlayers[] = {"Tom", "Ann"};
 // The text of the question "Remove" asks.
 const char* const kRemovalQuestion = "CHOOSE_DELETE_CONFIRM";
 
@@ -489,13 +486,18 @@ bool RemovalAsked() {
          popups->Front()->msg == RE50::TString(kRemovalQuestion) && popups->GetPopupWindow() != nullptr;
 }
 
-// Which of the chooser's two player buttons are lit.
-void ReadChooser() {
-  gChooser.lit.clear();
-  for (int k = 0; k < 2; ++k) {
-    auto* button = RE50::WindowCast<RE50::TButton>(RE50::FindOnTop(("button" + std::to_string(k)).c_str()));
-    gChooser.lit.push_back(button != nullptr && button->IsActive() && button->GetToggleState());
+RE50::TButton* PlayerButton(int32_t slot) {
+  return RE50::WindowCast<RE50::TButton>(RE50::FindOnTop(("button" + std::to_string(slot)).c_str()));
+}
+
+// Which of the chooser's player buttons are lit, for so many players.
+std::vector<bool> LitPlayers(size_t count) {
+  std::vector<bool> lit;
+  for (size_t slot = 0; slot < count; ++slot) {
+    RE50::TButton* button = PlayerButton(static_cast<int32_t>(slot));
+    lit.push_back(button != nullptr && button->IsActive() && button->GetToggleState());
   }
+  return lit;
 }
 
 void ChooserUpdate(float elapsedSeconds) { StepFrame(gChooserSteps, elapsedSeconds, kRemovalQuestion); }
@@ -504,19 +506,17 @@ class ChooserTest : public GameProgramTest, public ::testing::WithParamInterface
 
 TEST_P(ChooserTest, TheClickedPlayerIsTheOneChosenOrRemoved) {
   const TChooserCase& c = GetParam();
-  static int32_t current;
-  current = c.current;
-  const std::string other = kChooserPlayers[1 - c.current];
+  gChooserCase = &c;
   gChooser = TChooserRun();
   std::vector<RE50::TProgramStep> steps = {
       {"the title",
        [] { return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("hiscores"); },
        [] {
          TGameSession* session = GetGameSession();
-         for (const char* name : kChooserPlayers) {
-           session->CreateNewUser(name);
+         for (const std::string& name : gChooserCase->players) {
+           session->CreateNewUser(name.c_str());
          }
-         session->SetCurrentUser(current);
+         session->SetCurrentUser(gChooserCase->current);
          // The title is built again, as the chooser's return builds it, to
          // greet the player.
          RE50::RunLua("ProcessStart('scripts/mainmenu.lua')");
@@ -524,27 +524,37 @@ TEST_P(ChooserTest, TheClickedPlayerIsTheOneChosenOrRemoved) {
       {"the title greeting the current player",
        [] {
          return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("changeplayer") &&
-                Welcome() == std::string("Welcome, ") + kChooserPlayers[current] + "!";
+                Welcome() == "Welcome, " + gChooserCase->players[gChooserCase->current] + "!";
        },
        [] { RE50::ClickWindow(RE50::FindOnTop("changeplayer")); }},
-      {"the chooser", [] { return RE50::OnScreen("chooser") && RE50::ActiveOnTop("button1"); },
-       [] { RE50::ClickWindow(RE50::FindOnTop(("button" + std::to_string(1 - current)).c_str())); }},
+      {"the chooser",
+       [] {
+         return RE50::OnScreen("chooser") &&
+                RE50::ActiveOnTop(("button" + std::to_string(gChooserCase->players.size() - 1)).c_str());
+       },
+       [] { RE50::ClickWindow(PlayerButton(gChooserCase->clicked)); }},
       {"the click taken",
        [] {
-         auto* clicked = RE50::WindowCast<RE50::TButton>(RE50::FindOnTop(("button" + std::to_string(1 - current)).c_str()));
+         RE50::TButton* clicked = PlayerButton(gChooserCase->clicked);
          return clicked != nullptr && clicked->GetToggleState();
        },
-       [button = c.button] {
-         ReadChooser();
-         RE50::ClickWindow(RE50::FindOnTop(button));
+       [] {
+         gChooser.lit = LitPlayers(gChooserCase->players.size());
+         RE50::ClickWindow(RE50::FindOnTop(gChooserCase->button));
        }},
   };
   if (std::string(c.button) == "delete") {
     steps.push_back({"the question", [] { return RemovalAsked(); },
                      [] { RE50::ClickWindow(GetPopupManager()->GetPopupWindow()->FindChild("button-1")); }});
-    steps.push_back({"one player left",
-                     [] { return GetGameSession()->GetNumUsers() == 1 && RE50::OnScreen("chooser") && !RemovalAsked(); },
-                     [] { RE50::ClickWindow(RE50::FindOnTop("done")); }});
+    steps.push_back({"the player removed",
+                     [] {
+                       return GetGameSession()->GetNumUsers() == static_cast<int32_t>(gChooserCase->players.size()) - 1 &&
+                              RE50::OnScreen("chooser") && !RemovalAsked();
+                     },
+                     [] {
+                       gChooser.litAfterRemoval = LitPlayers(gChooserCase->players.size() - 1);
+                       RE50::ClickWindow(RE50::FindOnTop("done"));
+                     }});
   }
   steps.push_back({"the title again", [] { return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("changeplayer"); },
                    [] {
@@ -558,28 +568,31 @@ TEST_P(ChooserTest, TheClickedPlayerIsTheOneChosenOrRemoved) {
   gChooserSteps.Set(std::move(steps));
   EXPECT_EQ(RunGame({.update = &ChooserUpdate}), 0);
   EXPECT_EQ(gChooserSteps.Next(), gChooserSteps.Count()) << "the run stopped at " << gChooserSteps.WaitingFor();
-  std::vector<bool> lit(2, false);
-  lit[1 - c.current] = true;
+  std::vector<bool> lit(c.players.size(), false);
+  lit[c.clicked] = true;
   EXPECT_EQ(gChooser.lit, lit) << "the player clicked is lit alone";
-  if (std::string(c.button) == "done") {
-    EXPECT_EQ(gChooser.players, (std::vector<std::string>{"Tom", "Ann"}));
-    EXPECT_EQ(gChooser.current, other);
-    EXPECT_EQ(gChooser.welcome, "Welcome, " + other + "!");
-  } else {
-    const std::string kept = kChooserPlayers[c.current];
-    EXPECT_EQ(gChooser.players, std::vector<std::string>{kept}) << other << " removed, " << kept << " kept";
-    EXPECT_EQ(gChooser.current, kept);
-    EXPECT_EQ(gChooser.welcome, "Welcome, " + kept + "!");
+  EXPECT_EQ(gChooser.players, c.playersAfter);
+  EXPECT_EQ(gChooser.current, c.currentAfter);
+  EXPECT_EQ(gChooser.welcome, "Welcome, " + c.currentAfter + "!");
+  if (std::string(c.button) == "delete") {
+    std::vector<bool> litAfter(c.playersAfter.size(), false);
+    for (size_t slot = 0; slot < c.playersAfter.size(); ++slot) {
+      litAfter[slot] = c.playersAfter[slot] == c.currentAfter;
+    }
+    EXPECT_EQ(gChooser.litAfterRemoval, litAfter) << "the player current after the removal is lit alone";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoPlayers, ChooserTest,
-                         ::testing::Values(TChooserCase{"FirstCurrentSecondDone", 0, "done"},
-                                           TChooserCase{"FirstCurrentSecondRemoved", 0, "delete"},
-                                           TChooserCase{"SecondCurrentFirstDone", 1, "done"},
-                                           TChooserCase{"SecondCurrentFirstRemoved", 1, "delete"}),
-                         [](const ::testing::TestParamInfo<TChooserCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Players, ChooserTest,
+    ::testing::Values(
+        TChooserCase{"FirstCurrentSecondDone", {"Tom", "Ann"}, 0, 1, "done", {"Tom", "Ann"}, "Ann"},
+        TChooserCase{"FirstCurrentSecondRemoved", {"Tom", "Ann"}, 0, 1, "delete", {"Tom"}, "Tom"},
+        TChooserCase{"SecondCurrentFirstDone", {"Tom", "Ann"}, 1, 0, "done", {"Tom", "Ann"}, "Tom"},
+        TChooserCase{"SecondCurrentFirstRemoved", {"Tom", "Ann"}, 1, 0, "delete", {"Ann"}, "Ann"},
+        TChooserCase{"ThirdCurrentSecondRemoved", {"Tom", "Ann", "Zed"}, 2, 1, "delete", {"Tom", "Zed"}, "Zed"},
+        TChooserCase{"SecondCurrentThirdRemoved", {"Tom", "Ann", "Zed"}, 1, 2, "delete", {"Tom", "Ann"}, "Ann"},
+        TChooserCase{"SecondCurrentRemovedItself", {"Tom", "Ann", "Zed"}, 1, 1, "delete", {"Tom", "Zed"}, "Tom"}),
+    [](const ::testing::TestParamInfo<TChooserCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

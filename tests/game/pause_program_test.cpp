@@ -44,6 +44,7 @@
 #include "tests/support/program_steps.h"
 #include "tests/support/staged_game.h"
 #include "tests/support/x_button.h"
+#include "tests/support/x_hand.h"
 
 namespace RE50 {
 namespace {
@@ -60,22 +61,12 @@ constexpr uint32_t kRunLimitMs = 60000;
 THostFramework& Framework() { return GetEngine()->GetPlatform()->Framework(); }
 uint64_t FramesRendered() { return Framework().FramesRendered(); }
 
-// The window's point that shows a point of the game (beyond the window's
-// edge for a point beyond the game's).
-TPoint InWindow(TPoint point) {
-  const TPoint offset = GetEngine()->GetPlatform()->GetLetterboxOffset();
-  int32_t x = point.x + offset.x;
-  int32_t y = point.y + offset.y;
-  Framework().MapToWindow(x, y);
-  return TPoint(x, y);
-}
-
 // The mouse at a point of the game, at the window's point that shows it,
 // through SDL's queue: a move there (the pointer itself goes there too: the
 // game reads where it is) with the buttons held meanwhile, or the left button
 // pressed or let go there.
 void MouseThroughQueue(Uint32 type, TPoint point, Uint32 buttonsHeld = 0) {
-  const TPoint at = InWindow(point);
+  const TPoint at = GameToWindow(point);
   const int32_t x = at.x;
   const int32_t y = at.y;
   SDL_Event event{};
@@ -108,32 +99,10 @@ void ClickThroughQueue(const TRect& rect) {
 // its own record of the button (the pointer itself is moved there first).
 void MouseThroughX(bool press, TPoint point) {
   MouseThroughQueue(SDL_MOUSEMOTION, point);
-  const TPoint at = InWindow(point);
+  const TPoint at = GameToWindow(point);
   if (!LeftButtonThroughX(Framework().Window().Handle(), press, at.x, at.y)) {
     ADD_FAILURE() << "no X window";
   }
-}
-
-// The hand through the X server's test input (xdotool), as a mouse moves
-// the pointer: the pointer to the screen's point that shows a point of the
-// game (past the window's edge for a point past the game's), then the left
-// button "mousedown" or "mouseup" there, or nothing (null). Pressed so, the
-// X server hands every move and the release to the game's window until the
-// button is let go, wherever the pointer goes meanwhile.
-void HandThroughX(const char* button, TPoint point) {
-  const TPoint at = InWindow(point);
-  int left = 0;
-  int top = 0;
-  SDL_GetWindowPosition(Framework().Window().Handle(), &left, &top);
-  std::string command = "xdotool mousemove " + std::to_string(left + at.x) + " " + std::to_string(top + at.y);
-  if (button != nullptr) {
-    command += std::string(" ") + button + " 1";
-  }
-  if (std::system(command.c_str()) != 0) {
-    ADD_FAILURE() << "the X server did not take: " << command;
-  }
-  // SDL reads what the hand did now, before anything the run pushes next.
-  ReadWhatXSent(Framework().Window().Handle());
 }
 
 // The picture's mean brightness (0 to 255) and its near-white pixels in a

@@ -1,9 +1,11 @@
 #include "tests/support/program_input.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "core/engine/engine.h"
 #include "core/platform/event.h"
+#include "core/services/engine_services.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window.h"
@@ -11,6 +13,7 @@
 #include "core/ui/window_script.h"
 #include "game/entry/game_callbacks.h"
 #include "game/ui/anim_button.h"
+#include "tests/support/program_steps.h"
 
 namespace RE50 {
 
@@ -101,6 +104,20 @@ void RunLua(const char* text) {
   TWindowManager* manager = GetWindowManager(GetEngine());
   if (manager != nullptr && manager->GetScript() != nullptr) {
     manager->GetScript()->DoLuaString(text);
+  }
+}
+
+void AdvanceRun(TProgramSteps& steps) {
+  switch (steps.Advance()) {
+    case TProgramSteps::TAdvance::kTimedOut:
+      ADD_FAILURE() << "waited in vain for " << steps.WaitingFor();
+      PostQuit(3);
+      break;
+    case TProgramSteps::TAdvance::kFinished:
+      PostQuit(0);
+      break;
+    default:
+      break;
   }
 }
 

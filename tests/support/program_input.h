@@ -4,6 +4,7 @@
 
 namespace RE50 {
 class TModalWindow;
+class TProgramSteps;
 class TWindow;
 
 // A player's pointer on the running game, through its event callback: a
@@ -30,6 +31,10 @@ void FocusThroughQueue(bool gained);
 void CloseTheWindow();
 // Runs Lua text on the game's root script, as the developer's console does.
 void RunLua(const char* text);
+
+// Takes the run's next step, once a frame: a step waited for in vain fails
+// the test and ends the program with 3; the last step taken ends it with 0.
+void AdvanceRun(TProgramSteps& steps);
 
 // The topmost dialog of the running game, and a window of that name in it;
 // null when there is none.

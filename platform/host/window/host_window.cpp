@@ -139,14 +139,7 @@ bool THostWindow::CoverDisplay() {
   return covered || requested;
 }
 
-bool THostWindow::WindowManagerRuns() const {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window_ == nullptr || SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return true;
-  }
-  // An EWMH window manager names its check window on the root window.
-  Display* display = info.info.x11.display;
+bool XWindowManagerRuns(Display* display) {
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) {
     return false;
@@ -163,6 +156,15 @@ bool THostWindow::WindowManagerRuns() const {
     XFree(data);
   }
   return named;
+}
+
+bool THostWindow::WindowManagerRuns() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ == nullptr || SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return true;
+  }
+  return XWindowManagerRuns(info.info.x11.display);
 }
 
 TPoint THostWindow::DrawableSize() const {

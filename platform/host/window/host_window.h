@@ -6,7 +6,13 @@
 
 #include "core/base/math_types.h"
 
+struct _XDisplay;
+
 namespace RE50 {
+
+// Whether a window manager runs on the X display: one that follows the
+// desktop's common rules names its check window on the root window.
+bool XWindowManagerRuns(_XDisplay* display);
 
 // The program's one top-level window over SDL: a fixed-size window (the user
 // cannot resize or maximise it) that is either windowed at the back-buffer

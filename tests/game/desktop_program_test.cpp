@@ -1,0 +1,422 @@
+// The game as a player meets it on a desktop: in a window, under the window
+// manager most Linux desktops run (openbox, which gives a window the focus
+// on a click), beside another program's window, the mouse moved and clicked
+// through the X server. Clicks act where the player aims: beside the
+// board's cells and on the top bar they choose no token, a press begun on
+// the level's Quit and let go on the board swaps nothing, and the click that
+// gives the game's window the focus back acts as any other click.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/services/engine_services.h"
+#include "core/ui/modal_window.h"
+#include "core/ui/text_widget.h"
+#include "core/ui/window_manager.h"
+#include "game/board/board_model.h"
+#include "game/board/game_token.h"
+#include "game/board/gameboard.h"
+#include "game/data/plan_table.h"
+#include "game/entry/game_callbacks.h"
+#include "game/level/gamescreen.h"
+#include "game/menus/options_window.h"
+#include "game/popup/popup_manager.h"
+#include "game/session/app_state.h"
+#include "game/session/game_session.h"
+#include "platform/host/framework/host_framework.h"
+#include "platform/platform.h"
+#include "tests/support/desktop.h"
+#include "tests/support/game_area.h"
+#include "tests/support/program_input.h"
+#include "tests/support/program_screens.h"
+#include "tests/support/program_steps.h"
+#include "tests/support/staged_game.h"
+#include "tests/support/x_hand.h"
+
+namespace RE50 {
+namespace {
+
+constexpr int32_t kW = 800;
+constexpr int32_t kH = 600;
+// The other program's window: the bottom right corner of the 1280x1024
+// screen, clear of the game's window, which stands in its middle.
+const TRect kOtherPlace(1070, 880, 1270, 1010);
+
+THostFramework& Framework() { return GetEngine()->GetPlatform()->Framework(); }
+
+using TSlotPair = std::pair<TSlot, TSlot>;
+
+// What a run saw, read by the test after the game has ended.
+struct TDesktopRun {
+  // The game's event callback: the last left press and release it heard
+  // (in the game's coordinates), and how many releases.
+  TPoint pressHeard{-1, -1};
+  TPoint releaseHeard{-1, -1};
+  int releases = 0;
+  // Every frame: the stage of the run, and per stage whether the board had
+  // a token chosen and which pairs of slots it was asked to swap.
+  int stage = 0;
+  bool chosen[2] = {false, false};
+  std::vector<TSlotPair> swapsAsked[2];
+  bool leaveLevelAsked = false;
+  // Noted by the steps.
+  int32_t scoreBefore = -1;
+  int32_t scoreAfter = -1;
+  TSlot firstAfter{-1, -1};
+  int32_t stateAfter = -1;
+  bool optionsOpen = false;
+  bool pauseGone = false;
+  TRect boardPlace;  // the board's place the frame before
+  std::vector<uint32_t> shot;
+};
+TDesktopRun gRun;
+TProgramSteps gSteps(900);
+// The other program's window, for the steps to click on.
+TOtherXWindow* gOther = nullptr;
+
+TGameboard* Board() { return WindowCast<TGameboard>(FindOnTop("gameboard")); }
+
+int32_t LevelScore() {
+  auto* screen = WindowCast<TGamescreen>(FindOnTop("gamescreen"));
+  return screen != nullptr ? screen->GetScore() : -1;
+}
+
+TPoint Middle(const TRect& rect) { return TPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2); }
+
+// The point of the game where a slot's cell has its middle.
+TPoint SlotMiddle(TSlot slot) {
+  TGameboard* board = Board();
+  const TRect origin = board->GetScreenRect();
+  const TSlot at = board->Board().SlotToScreen(slot);
+  return TPoint(origin.left + at.x, origin.top + at.y);
+}
+
+bool Heard(const TPoint& heard, const TPoint& point) {
+  return std::abs(heard.x - point.x) <= 1 && std::abs(heard.y - point.y) <= 1;
+}
+
+bool DesktopEvent(TEvent* event) {
+  if (event != nullptr && event->type == kEventLeftDown) {
+    gRun.pressHeard = TPoint(event->x, event->y);
+  }
+  if (event != nullptr && event->type == kEventLeftUp) {
+    gRun.releaseHeard = TPoint(event->x, event->y);
+    ++gRun.releases;
+  }
+  return OnSystemEvent(event);
+}
+
+// What the board does this frame, noted for the stage.
+void WatchTheBoard() {
+  TGameboard* gameboard = Board();
+  if (gameboard == nullptr) {
+    return;
+  }
+  const TBoardModel& board = gameboard->Board();
+  const int32_t state = board.GetSelectionState();
+  const int32_t next = board.NextSelectionState();
+  if (state != kSelectNone || (next != -1 && next != kSelectNone)) {
+    gRun.chosen[gRun.stage] = true;
+  }
+  if (state == kSelectSwap || next == kSelectSwap) {
+    const TSlotPair pair(board.FirstSelected(), board.SecondSelected());
+    std::vector<TSlotPair>& seen = gRun.swapsAsked[gRun.stage];
+    if (std::find(seen.begin(), seen.end(), pair) == seen.end()) {
+      seen.push_back(pair);
+    }
+  }
+}
+
+void DesktopUpdate(float elapsedSeconds) {
+  OnGameUpdate(elapsedSeconds);
+  WatchTheBoard();
+  // A first-visit tip is closed as a player would; the level's question
+  // about leaving is noted and answered no.
+  if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
+    if (popups->Front() != nullptr && popups->Front()->msg == TString("leavelevel")) {
+      gRun.leaveLevelAsked = true;
+    }
+    popups->ClosePopup(1);
+  }
+  AdvanceRun(gSteps);
+}
+
+// A click of the hand at a point of the game, and whether the game has
+// heard its release there.
+void ClickAt(const TPoint& point) { HandThroughX("click", point); }
+bool ClickHeard(const TPoint& point) { return Heard(gRun.releaseHeard, point); }
+
+// The game in a window of its size, clear of the other program's: 'F' asked
+// once the title is up.
+std::vector<TProgramStep> IntoAWindow() {
+  return {
+      {"the title", [] { return OnScreen("mainmenu") && ActiveOnTop("options"); }, [] { PressKey(SDLK_f); }},
+      {"the game in a window",
+       [] {
+         const TPoint drawable = Framework().Window().DrawableSize();
+         return !GetGameSession()->IsFullScreen() && drawable.x == kW && drawable.y == kH;
+       },
+       [] {
+         int left = 0;
+         int top = 0;
+         SDL_GetWindowPosition(Framework().Window().Handle(), &left, &top);
+         const TRect other = gOther->Place();
+         // The window manager's frame stands around the window.
+         EXPECT_TRUE(left + kW + 40 < other.left || top + kH + 40 < other.top)
+             << "the game's window at " << left << "," << top << " meets the other program's at " << other.left
+             << "," << other.top;
+       }},
+  };
+}
+
+// A new player's first level of the first plan, in play: its clock running,
+// its board come to rest, no tip over it.
+std::vector<TProgramStep> IntoTheFirstLevel() {
+  std::vector<TProgramStep> steps = IntoAWindow();
+  steps.push_back({"the title in a window", [] { return OnScreen("mainmenu"); },
+                   [] {
+                     RunLua("CreateNewUser('Ann')");
+                     GetGameSession()->SetCurrentLevel(GetPlanTable()->FindPlan("plan1")->LevelNameAt(0));
+                     RunLua("SwapToModal('scripts/level.lua')");
+                   }});
+  steps.push_back({"the level in play, its board at rest",
+                   [] {
+                     TGameboard* board = Board();
+                     auto* screen = WindowCast<TGamescreen>(FindOnTop("gamescreen"));
+                     if (board == nullptr || screen == nullptr || screen->GetTimeLeft() <= 0) {
+                       return false;
+                     }
+                     const TRect place = board->GetScreenRect();
+                     const bool resting = place == gRun.boardPlace;
+                     gRun.boardPlace = place;
+                     return resting && OnScreen("gamescreen") && !GetPopupManager()->IsShowing() &&
+                            (board->Board().GetStatus() & 1) == 0 &&
+                            board->Board().GetSelectionState() == kSelectNone;
+                   },
+                   [] { gRun.scoreBefore = LevelScore(); }});
+  return steps;
+}
+
+// The tokens of both slots can be swapped.
+bool Swappable(TSlot a, TSlot b) {
+  TGameboard* board = Board();
+  if (board == nullptr) {
+    return false;
+  }
+  for (TSlot slot : {a, b}) {
+    const TGameToken* token = board->Board().TokenAt(slot);
+    if (token == nullptr || !token->IsSwappable() || token->IsBonus()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class DesktopProgramTest : public StagedGameTest {
+ protected:
+  void SetUp() override {
+    StagedGameTest::SetUp();
+    ASSERT_TRUE(windowManager_.Start()) << windowManager_.Error();
+    ASSERT_TRUE(other_.Open(kOtherPlace)) << "the other program's window was not shown";
+    gOther = &other_;
+    gRun = TDesktopRun();
+  }
+  // The run's steps, played until the last; false when it stopped before.
+  bool Play(std::vector<TProgramStep> steps) {
+    gSteps.Set(std::move(steps));
+    EXPECT_EQ(RunGame({.event = &DesktopEvent, .update = &DesktopUpdate}), 0);
+    EXPECT_EQ(gSteps.Next(), gSteps.Count()) << "the run stopped at " << gSteps.WaitingFor();
+    return gSteps.Next() == gSteps.Count();
+  }
+
+ private:
+  TDesktopWindowManager windowManager_;
+  TOtherXWindow other_;
+};
+
+// Beside column 0 (half a block left of its cells) and on the top bar above
+// row 0 (half a block above the cells, on the bar's counters), two clicks
+// each: the board chooses no token and swaps nothing. The same tokens
+// clicked on themselves swap.
+TEST_F(DesktopProgramTest, ClicksOutsideTheCellsChooseNoTokenAndTheTokensThemselvesSwap) {
+  static const TSlot kColumn0Row0{0, 0}, kColumn0Row1{0, 1}, kColumn3Row0{3, 0}, kColumn4Row0{4, 0};
+  // Half a block outside the cell, beside it or above it.
+  static const auto outside = [](TSlot slot, int32_t dx, int32_t dy) {
+    const int32_t block = Board()->Board().BlockSize();
+    const TPoint middle = SlotMiddle(slot);
+    return TPoint(middle.x + dx * block, middle.y + dy * block);
+  };
+  std::vector<TProgramStep> steps = IntoTheFirstLevel();
+  steps.push_back({"swappable tokens in column 0 and row 0",
+                   [] { return Swappable(kColumn0Row0, kColumn0Row1) && Swappable(kColumn3Row0, kColumn4Row0); },
+                   [] {
+                     // The bar spans the screen's top 72 pixels; the cells begin below it.
+                     const TPoint above = outside(kColumn3Row0, 0, -1);
+                     EXPECT_LT(above.y, 72) << "the point above row 0 is on the top bar";
+                   }});
+  for (const auto& [what, a, b, dx, dy] :
+       {std::tuple{"beside column 0", kColumn0Row0, kColumn0Row1, -1, 0},
+        std::tuple{"on the top bar above row 0", kColumn3Row0, kColumn4Row0, 0, -1}}) {
+    // The points are worked out once the level is up.
+    const TSlot first = a, second = b;
+    const int32_t x = dx, y = dy;
+    steps.push_back({std::string(what) + ": the board at rest",
+                     [] { return (Board()->Board().GetStatus() & 1) == 0 && !GetPopupManager()->IsShowing(); },
+                     [first, x, y] { ClickAt(outside(first, x, y)); }});
+    steps.push_back({std::string(what) + ": the first click heard",
+                     [first, x, y] { return ClickHeard(outside(first, x, y)); },
+                     [second, x, y] { ClickAt(outside(second, x, y)); }});
+    steps.push_back({std::string(what) + ": the second click heard",
+                     [second, x, y] { return ClickHeard(outside(second, x, y)); }, nullptr});
+  }
+  steps.push_back({"the clicks outside taken", [] { return true; },
+                   [] {
+                     gRun.scoreAfter = LevelScore();
+                     gRun.shot = ReadGameArea();
+                     gRun.stage = 1;
+                   }});
+  for (const auto& [what, a, b] : {std::tuple{"column 0's tokens", kColumn0Row0, kColumn0Row1},
+                                   std::tuple{"row 0's tokens", kColumn3Row0, kColumn4Row0}}) {
+    const TSlot first = a, second = b;
+    steps.push_back({std::string(what) + ": swappable, the board at rest",
+                     [first, second] {
+                       return Swappable(first, second) && (Board()->Board().GetStatus() & 1) == 0 &&
+                              Board()->Board().GetSelectionState() == kSelectNone && !GetPopupManager()->IsShowing();
+                     },
+                     [first] { ClickAt(SlotMiddle(first)); }});
+    steps.push_back({std::string(what) + ": the first chosen",
+                     [first] { return Board()->Board().GetSelectionState() == kSelectFirst &&
+                                      Board()->Board().FirstSelected() == first; },
+                     [second] { ClickAt(SlotMiddle(second)); }});
+    steps.push_back({std::string(what) + ": the swap asked",
+                     [first, second] {
+                       const std::vector<TSlotPair>& seen = gRun.swapsAsked[1];
+                       return std::find(seen.begin(), seen.end(), TSlotPair(first, second)) != seen.end();
+                     },
+                     nullptr});
+  }
+  const bool played = Play(std::move(steps));
+  SaveGameAreaShot(gRun.shot, kW, kH, std::filesystem::path(RE50_SHOT_FOLDER) / "clicks-outside-the-cells.png");
+  ASSERT_TRUE(played);
+  EXPECT_FALSE(gRun.chosen[0]) << "a click outside the cells chose a token";
+  EXPECT_TRUE(gRun.swapsAsked[0].empty()) << "a click outside the cells asked for a swap";
+  EXPECT_EQ(gRun.scoreAfter, gRun.scoreBefore);
+}
+
+// A token chosen, then the level's Quit pressed, the pointer carried off it
+// onto the chosen token's neighbour and let go there: no swap, no question,
+// the choice kept. A click on the neighbour then swaps.
+TEST_F(DesktopProgramTest, AReleaseOnTheBoardAfterAPressOnQuitSwapsNothing) {
+  static TSlotPair pair;
+  std::vector<TProgramStep> steps = IntoTheFirstLevel();
+  steps.push_back({"a token with a swappable neighbour",
+                   [] {
+                     for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+                       for (int32_t x = 0; x + 1 < TBoardModel::kSize; ++x) {
+                         if (Swappable(TSlot{x, y}, TSlot{x + 1, y})) {
+                           pair = TSlotPair(TSlot{x, y}, TSlot{x + 1, y});
+                           return true;
+                         }
+                       }
+                     }
+                     return false;
+                   },
+                   [] { ClickAt(SlotMiddle(pair.first)); }});
+  steps.push_back({"the token chosen",
+                   [] {
+                     return Board()->Board().GetSelectionState() == kSelectFirst &&
+                            Board()->Board().FirstSelected() == pair.first && ActiveOnTop("quit");
+                   },
+                   [] { HandThroughX("mousedown", Middle(FindOnTop("quit")->GetScreenRect())); }});
+  steps.push_back({"Quit pressed", [] { return Heard(gRun.pressHeard, Middle(FindOnTop("quit")->GetScreenRect())); },
+                   [] { HandThroughX("mouseup", SlotMiddle(pair.second)); }});
+  steps.push_back({"let go on the neighbour", [] { return ClickHeard(SlotMiddle(pair.second)); },
+                   [] {
+                     gRun.firstAfter = Board()->Board().FirstSelected();
+                     gRun.stateAfter = Board()->Board().GetSelectionState();
+                     gRun.scoreAfter = LevelScore();
+                     gRun.stage = 1;
+                     ClickAt(SlotMiddle(pair.second));
+                   }});
+  steps.push_back({"the swap asked by the click on the neighbour", [] {
+                     const std::vector<TSlotPair>& seen = gRun.swapsAsked[1];
+                     return std::find(seen.begin(), seen.end(), pair) != seen.end();
+                   },
+                   nullptr});
+  ASSERT_TRUE(Play(std::move(steps)));
+  EXPECT_TRUE(gRun.swapsAsked[0].empty()) << "the release after the press on Quit asked for a swap";
+  EXPECT_EQ(gRun.scoreAfter, gRun.scoreBefore);
+  EXPECT_EQ(gRun.stateAfter, kSelectFirst) << "the choice stays";
+  EXPECT_EQ(gRun.firstAfter, pair.first);
+  EXPECT_FALSE(gRun.leaveLevelAsked) << "Quit let go off itself asks nothing";
+}
+
+// The other program's window clicked: it takes the focus, the game pauses.
+TProgramStep FocusToTheOtherWindow(const char* where) {
+  return {std::string("the game in play ") + where, [] { return gAppActive; },
+          [] { HandThroughXAtScreen("click", Middle(gOther->Place())); }};
+}
+
+// On the title: the other window takes the focus, the small pause shows;
+// one click on Options gives the game the focus back and opens Options.
+TEST_F(DesktopProgramTest, OnTheTitleOneClickOnOptionsBringsTheWindowBackAndOpensIt) {
+  static TPoint options;
+  std::vector<TProgramStep> steps = IntoAWindow();
+  steps.push_back({"the title in a window", [] { return OnScreen("mainmenu") && ActiveOnTop("options"); },
+                   [] { options = Middle(FindOnTop("options")->GetScreenRect()); }});
+  steps.push_back(FocusToTheOtherWindow("on the title"));
+  steps.push_back({"the focus gone, the pause shown", [] { return !gAppActive && FindOnTop("resume") != nullptr; },
+                   [] { ClickAt(options); }});
+  steps.push_back({"the focus back and the click heard", [] { return gAppActive && ClickHeard(options); }, nullptr});
+  steps.push_back({"Options open", [] { return WindowCast<TOptions>(FindOnTop("options")) != nullptr; },
+                   [] { gRun.optionsOpen = true; }});
+  steps.push_back({"Options drawn", [] { return true; }, [] { gRun.shot = ReadGameArea(); }});
+  const bool played = Play(std::move(steps));
+  SaveGameAreaShot(gRun.shot, kW, kH, std::filesystem::path(RE50_SHOT_FOLDER) / "focus-click-title.png");
+  EXPECT_TRUE(played);
+  EXPECT_TRUE(gRun.optionsOpen);
+}
+
+// In a level: the other window takes the focus, the level's pause asks for
+// a click; one click on it gives the game the focus back and goes on. The
+// click is spent on the pause: no token under it is chosen.
+TEST_F(DesktopProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
+  static TPoint resume;
+  std::vector<TProgramStep> steps = IntoTheFirstLevel();
+  steps.push_back(FocusToTheOtherWindow("in the level"));
+  steps.push_back({"the focus gone, the level's pause shown",
+                   [] {
+                     auto* label = WindowCast<TText>(FindOnTop("label"));
+                     return !gAppActive && FindOnTop("resume") != nullptr && label != nullptr &&
+                            label->GetText() == TString("Paused - click to go on");
+                   },
+                   [] {
+                     resume = Middle(FindOnTop("resume")->GetScreenRect());
+                     ClickAt(resume);
+                   }});
+  steps.push_back({"the focus back and the click heard", [] { return gAppActive && ClickHeard(resume); }, nullptr});
+  steps.push_back({"the pause gone, the level in play",
+                   [] { return FindOnTop("resume") == nullptr && OnScreen("gamescreen"); },
+                   [] {
+                     gRun.pauseGone = true;
+                     gRun.stateAfter = Board()->Board().GetSelectionState();
+                   }});
+  steps.push_back({"the level drawn", [] { return true; }, [] { gRun.shot = ReadGameArea(); }});
+  const bool played = Play(std::move(steps));
+  SaveGameAreaShot(gRun.shot, kW, kH, std::filesystem::path(RE50_SHOT_FOLDER) / "focus-click-level.png");
+  EXPECT_TRUE(played);
+  EXPECT_TRUE(gRun.pauseGone);
+  EXPECT_EQ(gRun.stateAfter, kSelectNone) << "the click that went on chose no token";
+}
+
+}  // namespace
+}  // namespace RE50

@@ -1,0 +1,22 @@
+#pragma once
+#include "core/base/math_types.h"
+
+namespace RE50 {
+
+// The running game's window point that shows a point of the game (beyond
+// the window's edge for a point beyond the game's).
+TPoint GameToWindow(TPoint point);
+
+// The hand on the mouse through the X server's test input (xdotool), as a
+// player's mouse moves the pointer: the pointer to the screen's point that
+// shows a point of the running game (past the window's edge for a point past
+// the game's), then the left button's action there ("mousedown", "mouseup",
+// "click"), or none (null). Pressed so, the X server hands every move and the
+// release to the game's window until the button is let go, wherever the
+// pointer goes meanwhile. SDL has read what the hand did when this returns.
+void HandThroughX(const char* button, TPoint point);
+
+// The same at a point of the screen (another program's window).
+void HandThroughXAtScreen(const char* button, TPoint screenPoint);
+
+}  // namespace RE50
