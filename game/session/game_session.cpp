@@ -362,9 +362,10 @@ void TGameSession::DeleteUser(int32_t slot) {
   hiscores_->DeleteUser(GetUserName(slot));
   prefs_->DeleteUser(slot);
   // Removing another player leaves the current one current, in the slot he
-  // has moved to; only the current player's removal chooses for the player.
-  int32_t next = current;
-  if (current == slot || current < 0 || current >= count) {
+  // has moved to, and none current when none was; only the current player's
+  // removal chooses another for the player.
+  int32_t next = current >= 0 && current < count ? current : -1;
+  if (current == slot) {
     next = slot - 1;
     if (next < 0) {
       next = GetNumUsers() - 1;

@@ -75,9 +75,9 @@ class TGameSession {
   // plan fresh.
   void CreateNewUser(const RE50::TString& name);
   // Removes a slot (nothing outside 0 to count - 1) with its hiscores. The
-  // current player stays current (one slot lower when he came after it);
-  // when he is the one removed, or none is, the slot before it is selected,
-  // or the last one.
+  // current player stays current (one slot lower when he came after it), and
+  // none when none was; when he is the one removed, the slot before it is
+  // selected, or the last one.
   void DeleteUser(int32_t slot);
   // Without users nothing; else another play-through: the player data
   // loaded, one more win, the plans from their start, the game state 0.

@@ -1,7 +1,6 @@
-// The game as a player meets it on a desktop: in a window, under the window
-// manager most Linux desktops run (openbox, which gives a window the focus
-// on a click), beside another program's window, the mouse moved and clicked
-// through the X server. Clicks act where the player aims: beside the
+// The game as a player meets it on a desktop: in a window, under a window
+// manager that gives a window the focus on a click (openbox), beside another
+// program's window, the mouse moved and clicked through the X server. Clicks act where the player aims: beside the
 // board's cells and on the top bar they choose no token, a press begun on
 // the level's Quit and let go on the board swaps nothing, and the click that
 // gives the game's window the focus back acts as any other click.
@@ -140,12 +139,11 @@ void DesktopUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   WatchTheBoard();
   // A first-visit tip is closed as a player would; the level's question
-  // about leaving is noted and answered no.
+  // about leaving is noted and answered no (its second button).
   if (TPopupManager* popups = GetPopupManager(); popups != nullptr && popups->IsShowing()) {
-    if (popups->Front() != nullptr && popups->Front()->msg == TString("leavelevel")) {
-      gRun.leaveLevelAsked = true;
-    }
-    popups->ClosePopup(1);
+    const bool leaving = popups->Front() != nullptr && popups->Front()->msg == TString("leavelevel");
+    gRun.leaveLevelAsked = gRun.leaveLevelAsked || leaving;
+    popups->ClosePopup(leaving ? 2 : 1);
   }
   AdvanceRun(gSteps);
 }
@@ -415,7 +413,8 @@ TEST_F(DesktopProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
   SaveGameAreaShot(gRun.shot, kW, kH, std::filesystem::path(RE50_SHOT_FOLDER) / "focus-click-level.png");
   EXPECT_TRUE(played);
   EXPECT_TRUE(gRun.pauseGone);
-  EXPECT_EQ(gRun.stateAfter, kSelectNone) << "the click that went on chose no token";
+  EXPECT_EQ(gRun.stateAfter, kSelectNone);
+  EXPECT_FALSE(gRun.chosen[0]) << "the click that went on chose a token";
 }
 
 }  // namespace

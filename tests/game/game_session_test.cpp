@@ -117,16 +117,17 @@ TEST_F(GameSessionTest, PlayersAreMadeSelectedAndDeletedFromLua) {
 }
 
 // Removing a player who is not current leaves the current one current, in
-// the slot he moves to; removing the current player selects the one before
-// him, or the last one; with none current, likewise.
+// the slot he moves to, and none current when none was; removing the current
+// player selects the one before him, or the last one.
 TEST_F(GameSessionTest, RemovingAnotherPlayerKeepsTheCurrentOne) {
   struct TCase {
     int32_t current;
     int32_t removed;
+    int32_t slotAfter;
     const char* currentAfter;
   } const cases[] = {
-      {3, 1, "Dee"}, {1, 3, "Bob"}, {0, 2, "Ann"}, {2, 0, "Cy"},
-      {2, 2, "Bob"}, {0, 0, "Dee"}, {-1, 1, "Ann"},
+      {3, 1, 2, "Dee"}, {1, 3, 1, "Bob"}, {0, 2, 0, "Ann"}, {2, 0, 1, "Cy"},
+      {2, 2, 1, "Bob"}, {0, 0, 2, "Dee"}, {-1, 1, -1, ""},
   };
   RunInGame([&](TGameSession& session) {
     for (const TCase& c : cases) {
@@ -136,6 +137,7 @@ TEST_F(GameSessionTest, RemovingAnotherPlayerKeepsTheCurrentOne) {
       session.SetCurrentUser(c.current);
       session.DeleteUser(c.removed);
       EXPECT_EQ(session.GetNumUsers(), 3);
+      EXPECT_EQ(session.GetCurrentUser(), c.slotAfter);
       EXPECT_EQ(session.GetCurrentUserName(), TString(c.currentAfter));
       EXPECT_EQ(session.GetPrefs()->GetValue("name", "", RE50::TPrefsDB::kCurrentUser), TString(c.currentAfter))
           << "the store's current player";

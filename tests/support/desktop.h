@@ -10,10 +10,10 @@ struct _XDisplay;
 
 namespace RE50 {
 
-// The window manager most Linux desktops run (openbox, with Debian's own
-// settings: a click gives a window the focus and raises it), on the X display
-// that DISPLAY names, for the tests that play the game as it meets a desktop.
-// It is stopped when this goes.
+// A desktop's window manager (openbox, with Debian's own settings: a click
+// gives a window the focus and raises it, as on many Linux desktops), on the
+// X display that DISPLAY names, for the tests that play the game as it meets
+// a desktop. It is stopped when this goes.
 class TDesktopWindowManager {
  public:
   TDesktopWindowManager() = default;

@@ -13,7 +13,9 @@ TPoint GameToWindow(TPoint point);
 // the game's), then the left button's action there ("mousedown", "mouseup",
 // "click"), or none (null). Pressed so, the X server hands every move and the
 // release to the game's window until the button is let go, wherever the
-// pointer goes meanwhile. SDL has read what the hand did when this returns.
+// pointer goes meanwhile. Without a window manager, SDL has read what the
+// hand did when this returns; one that takes a click to give the focus hands
+// it on in its own time, so a test waits to hear it.
 void HandThroughX(const char* button, TPoint point);
 
 // The same at a point of the screen (another program's window).
