@@ -74,6 +74,7 @@ struct TDesktopRun {
   int32_t stateAfter = -1;
   bool optionsOpen = false;
   bool pauseGone = false;
+  bool heldAfter = true;
   TRect boardPlace;  // the board's place the frame before
   std::vector<uint32_t> shot;
 };
@@ -82,7 +83,15 @@ TProgramSteps gSteps(900);
 // The other program's window, for the steps to click on.
 TOtherXWindow* gOther = nullptr;
 
-TGameboard* Board() { return WindowCast<TGameboard>(FindOnTop("gameboard")); }
+// The level's board, also under a dialog; null without a level.
+TGameboard* Board() {
+  for (TModalWindow* modal : GetWindowManager(GetEngine())->ModalStack()) {
+    if (auto* board = WindowCast<TGameboard>(modal != nullptr ? modal->FindChild("gameboard") : nullptr)) {
+      return board;
+    }
+  }
+  return nullptr;
+}
 
 int32_t LevelScore() {
   auto* screen = WindowCast<TGamescreen>(FindOnTop("gamescreen"));
@@ -310,24 +319,29 @@ TEST_F(DesktopProgramTest, ClicksOutsideTheCellsChooseNoTokenAndTheTokensThemsel
   EXPECT_EQ(gRun.scoreAfter, gRun.scoreBefore);
 }
 
+// A token and its right-hand neighbour, both swappable, found by
+// FindASwappablePair.
+TSlotPair gPair;
+
+bool FindASwappablePair() {
+  for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+    for (int32_t x = 0; x + 1 < TBoardModel::kSize; ++x) {
+      if (Swappable(TSlot{x, y}, TSlot{x + 1, y})) {
+        gPair = TSlotPair(TSlot{x, y}, TSlot{x + 1, y});
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // A token chosen, then the level's Quit pressed, the pointer carried off it
 // onto the chosen token's neighbour and let go there: no swap, no question,
 // the choice kept. A click on the neighbour then swaps.
 TEST_F(DesktopProgramTest, AReleaseOnTheBoardAfterAPressOnQuitSwapsNothing) {
-  static TSlotPair pair;
+  static TSlotPair& pair = gPair;
   std::vector<TProgramStep> steps = IntoTheFirstLevel();
-  steps.push_back({"a token with a swappable neighbour",
-                   [] {
-                     for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
-                       for (int32_t x = 0; x + 1 < TBoardModel::kSize; ++x) {
-                         if (Swappable(TSlot{x, y}, TSlot{x + 1, y})) {
-                           pair = TSlotPair(TSlot{x, y}, TSlot{x + 1, y});
-                           return true;
-                         }
-                       }
-                     }
-                     return false;
-                   },
+  steps.push_back({"a token with a swappable neighbour", &FindASwappablePair,
                    [] { ClickAt(SlotMiddle(pair.first)); }});
   steps.push_back({"the token chosen",
                    [] {
@@ -415,6 +429,46 @@ TEST_F(DesktopProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
   EXPECT_TRUE(gRun.pauseGone);
   EXPECT_EQ(gRun.stateAfter, kSelectNone);
   EXPECT_FALSE(gRun.chosen[0]) << "the click that went on chose a token";
+}
+
+// A token pressed and held as another program takes the focus (the game's
+// pause covers the press), the hand letting go while the focus is away; then
+// one click on the token's neighbour brings the window back and goes on. That
+// click is a new press: the held one ended with the focus, so the bare moves
+// over the two tokens afterwards drag nothing.
+TEST_F(DesktopProgramTest, APressHeldAsTheFocusGoesEndsAndTheClickThatComesBackIsNew) {
+  static TSlotPair& pair = gPair;
+  std::vector<TProgramStep> steps = IntoTheFirstLevel();
+  steps.push_back({"a token with a swappable neighbour", &FindASwappablePair,
+                   [] { HandThroughX("mousedown", SlotMiddle(pair.first)); }});
+  steps.push_back({"the token pressed and chosen",
+                   [] {
+                     return Heard(gRun.pressHeard, SlotMiddle(pair.first)) && Board()->Board().IsMouseHeld() &&
+                            Board()->Board().NextSelectionState() != kSelectNone;
+                   },
+                   [] { gOther->TakeFocus(); }});
+  steps.push_back({"the focus gone, the level's pause shown",
+                   [] { return !gAppActive && FindOnTop("resume") != nullptr; },
+                   [] {
+                     HandThroughX("mouseup", SlotMiddle(pair.first));
+                     ClickAt(SlotMiddle(pair.second));
+                   }});
+  steps.push_back({"the focus back, the pause gone",
+                   [] { return gAppActive && ClickHeard(SlotMiddle(pair.second)) && FindOnTop("resume") == nullptr; },
+                   [] {
+                     gRun.stage = 1;
+                     HandThroughX(nullptr, SlotMiddle(pair.first));
+                     HandThroughX(nullptr, SlotMiddle(pair.second));
+                   }});
+  steps.push_back({"the bare moves heard", [] { return Board()->Board().HoveredSlot() == pair.second; },
+                   [] {
+                     gRun.heldAfter = Board()->Board().IsMouseHeld();
+                     gRun.scoreAfter = LevelScore();
+                   }});
+  ASSERT_TRUE(Play(std::move(steps)));
+  EXPECT_FALSE(gRun.heldAfter) << "the press held as the focus went still holds";
+  EXPECT_TRUE(gRun.swapsAsked[1].empty()) << "a bare move dragged";
+  EXPECT_EQ(gRun.scoreAfter, gRun.scoreBefore);
 }
 
 }  // namespace

@@ -196,4 +196,11 @@ TRect TOtherXWindow::Place() const {
   return TRect(x, y, x + attributes.width, y + attributes.height);
 }
 
+void TOtherXWindow::TakeFocus() {
+  if (display_ != nullptr && window_ != 0) {
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XFlush(display_);
+  }
+}
+
 }  // namespace RE50

@@ -48,6 +48,9 @@ class TOtherXWindow {
   bool Open(const TRect& place, unsigned limitMs = 30000);
   // Where it is shown on the screen now (empty before Open).
   TRect Place() const;
+  // Takes the keyboard focus, as a program that pops up for the user does
+  // (whatever the mouse holds meanwhile).
+  void TakeFocus();
 
  private:
   _XDisplay* display_ = nullptr;
