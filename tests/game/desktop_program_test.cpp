@@ -84,14 +84,7 @@ TProgramSteps gSteps(900);
 TOtherXWindow* gOther = nullptr;
 
 // The level's board, also under a dialog; null without a level.
-TGameboard* Board() {
-  for (TModalWindow* modal : GetWindowManager(GetEngine())->ModalStack()) {
-    if (auto* board = WindowCast<TGameboard>(modal != nullptr ? modal->FindChild("gameboard") : nullptr)) {
-      return board;
-    }
-  }
-  return nullptr;
-}
+TGameboard* Board() { return WindowCast<TGameboard>(FindInDialogs("gameboard")); }
 
 int32_t LevelScore() {
   auto* screen = WindowCast<TGamescreen>(FindOnTop("gamescreen"));

@@ -861,14 +861,7 @@ struct TLetGoRun : TRunSteps {
 TLetGoRun gLetGo;
 
 // The level's board, also under a dialog; null without a level.
-TGameboard* Board() {
-  for (TModalWindow* modal : GetWindowManager(GetEngine())->ModalStack()) {
-    if (auto* board = WindowCast<TGameboard>(modal != nullptr ? modal->FindChild("gameboard") : nullptr)) {
-      return board;
-    }
-  }
-  return nullptr;
-}
+TGameboard* Board() { return WindowCast<TGameboard>(FindInDialogs("gameboard")); }
 
 int32_t LevelScore() {
   auto* screen = WindowCast<TGamescreen>(FindOnTop("gamescreen"));

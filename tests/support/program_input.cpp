@@ -77,6 +77,19 @@ TWindow* FindOnTop(const char* name) {
   return top != nullptr ? top->FindChild(name) : nullptr;
 }
 
+TWindow* FindInDialogs(const char* name) {
+  TWindowManager* manager = GetWindowManager(GetEngine());
+  if (manager == nullptr) {
+    return nullptr;
+  }
+  for (TModalWindow* modal : manager->ModalStack()) {
+    if (TWindow* window = modal != nullptr ? modal->FindChild(name) : nullptr) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
 std::string TextOnTop(const char* name) {
   auto* text = WindowCast<TText>(FindOnTop(name));
   return text != nullptr ? text->GetText().CStr() : "";

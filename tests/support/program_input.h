@@ -40,6 +40,9 @@ void AdvanceRun(TProgramSteps& steps);
 // null when there is none.
 TModalWindow* TopModal();
 TWindow* FindOnTop(const char* name);
+// A window of that name in any dialog, also one under others (the level's
+// board under a pause); null when there is none.
+TWindow* FindInDialogs(const char* name);
 // The text of a text window (a text edit's typed text) of that name in the
 // topmost dialog; "" when there is none.
 std::string TextOnTop(const char* name);
