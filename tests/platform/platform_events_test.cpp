@@ -1,3 +1,4 @@
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,20 @@ class PlatformEventsTest : public PlatformWindowTest {
   // directly: other windows on a shared test display may take the focus,
   // and an inactive frame step sleeps instead.
   void FrameMove() { platform_->OnFrameMove(0.0, 0.0f); }
+
+  // The X server's pointer at a point of the window, or off it (the far
+  // corner of the screen). The game hears nothing of it: the real events it
+  // makes are kept out.
+  void PointerTo(int x, int y) {
+    SDL_WarpMouseInWindow(Framework().Window().Handle(), x, y);
+    SDL_PumpEvents();
+  }
+  void PointerOffTheWindow() {
+    const TPoint desktop = Framework().Window().DesktopSize();
+    SDL_WarpMouseGlobal(desktop.x - 1, desktop.y - 1);
+    SDL_PumpEvents();
+    ASSERT_FALSE(Framework().PointerInWindow());
+  }
 
   // Another window raised and this one told it lost the focus: the game is in
   // the background. The other window, for the test to destroy (null when it
@@ -654,6 +669,7 @@ TEST_F(PlatformEventsTest, PauseHotKeyStopsTimeAndInput) {
 // ends is let go for the game all the same: the press it saw is over, and
 // the new one, which it never saw, is not told later by its release.
 TEST_F(PlatformEventsTest, ReleasesDuringThePauseEndTheirPressesAfterIt) {
+  PointerOffTheWindow();
   platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
   Framework().SetSleep([](uint32_t) {});
   Framework().SetPauseHotKey(true);
@@ -693,6 +709,7 @@ TEST_F(PlatformEventsTest, ReleasesDuringThePauseEndTheirPressesAfterIt) {
 // never reaches the game, nor its key's repeats, the text they type and
 // its release; a press after those is told as ever.
 TEST_F(PlatformEventsTest, APressMadeDuringThePauseNeverReachesTheGame) {
+  PointerOffTheWindow();
   platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
   Framework().SetSleep([](uint32_t) {});
   Framework().SetPauseHotKey(true);
@@ -752,6 +769,146 @@ TEST_F(PlatformEventsTest, APressMadeDuringThePauseNeverReachesTheGame) {
   Framework().SetPauseHotKey(false);
 }
 
+// After a stop during which the game heard nothing of the hand, it hears
+// where the pointer is now: one bare move there, after what the stop let go
+// (a release during the Pause key's pause ends its press where it was made).
+// With the pointer off the window, no move: the game heard it leave.
+TEST_F(PlatformEventsTest, AfterAStopTheGameHearsWhereThePointerIsNow) {
+  Framework().SetSleep([](uint32_t) {});
+  Framework().SetPauseHotKey(true);
+  const auto run = [this](std::initializer_list<SDL_Event> events) {
+    for (const SDL_Event& event : events) {
+      Push(event);
+    }
+    Dispatch();
+    // The frame of the empty queue, and the pass after it.
+    Framework().RunPass();
+    Framework().RunPass();
+  };
+  struct TCase {
+    const char* what;
+    std::function<void()> stop;
+    std::function<void()> end;
+    std::vector<int32_t> toldOver;  // as the stop ends, the pointer over the window
+    std::vector<int32_t> toldOff;   // and off it
+  } const cases[] = {
+      {"the Pause key's pause, a press let go during it",
+       [&] {
+         run({ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20), KeyEvent(SDLK_PAUSE, KMOD_NONE, true)});
+         run({ButtonEvent(SDL_BUTTON_LEFT, false, 1, 60, 50)});
+       },
+       [&] { run({KeyEvent(SDLK_PAUSE, KMOD_NONE, true)}); },
+       {kEventKeyDown, kEventLeftUp, kEventMouseMove},
+       {kEventKeyDown, kEventLeftUp}},
+      {"the window hidden and shown again", [&] { run({WindowEvent(SDL_WINDOWEVENT_HIDDEN)}); },
+       [&] { run({WindowEvent(SDL_WINDOWEVENT_SHOWN)}); },
+       {kEventMouseMove},
+       {}},
+      {"a display switch", [] {},
+       [&] {
+         platform_->SetDisplayMode(kWidth + 80, kHeight + 60, false, false, 0);
+         run({});
+       },
+       {kEventMouseMove},
+       {kEventMouseLeave}},
+  };
+  for (const TCase& c : cases) {
+    for (const bool over : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (over ? ", the pointer over the window" : ", off it"));
+      platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
+      PointerTo(5, 5);
+      run({});
+      c.stop();
+      if (over) {
+        PointerTo(60, 50);
+      } else {
+        PointerOffTheWindow();
+      }
+      Received().clear();
+      c.end();
+      const std::vector<TEvent> input = InputEvents();
+      std::vector<int32_t> told;
+      for (const TEvent& record : input) {
+        told.push_back(record.type);
+      }
+      EXPECT_EQ(told, over ? c.toldOver : c.toldOff);
+      for (const TEvent& record : input) {
+        if (record.type == kEventLeftUp) {
+          EXPECT_EQ(record.x, 10) << "the press ends where the game saw it made";
+        }
+        if (record.type == kEventMouseMove) {
+          const TPoint at = Framework().CursorPosition();
+          EXPECT_EQ(record.x, at.x);
+          EXPECT_EQ(record.y, at.y);
+        }
+      }
+    }
+  }
+  platform_->SetDisplayMode(kWidth, kHeight, false, false, 0);
+  Framework().SetPauseHotKey(false);
+}
+
+// A click on the window while another program has the keyboard's focus
+// waits for the focus it asks for: the game hears the focus come back, then
+// the click. When the focus does not come, the click never reaches the game,
+// which stays in the background.
+TEST_F(PlatformEventsTest, AClickInTheBackgroundWaitsForTheFocusItAsksFor) {
+  Framework().SetSleep([](uint32_t) {});
+  SDL_Window* other = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+  ASSERT_NE(other, nullptr) << SDL_GetError();
+  // The other window takes the focus. The X server's news of it (and of the
+  // focus that the click asks back) is kept out: the test tells the loop.
+  const auto toTheOther = [&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (SDL_GetKeyboardFocus() != other && std::chrono::steady_clock::now() < end) {
+      SDL_SetWindowInputFocus(other);
+      SDL_Delay(20);
+      SDL_PumpEvents();
+    }
+    ASSERT_EQ(SDL_GetKeyboardFocus(), other) << "the other window did not take the focus";
+    Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Dispatch();
+    platform_->DrainEvents();
+    ASSERT_FALSE(platform_->active);
+  };
+  const auto types = [] {
+    std::vector<int32_t> told;
+    for (const TEvent& record : Received()) {
+      told.push_back(record.type);
+    }
+    return told;
+  };
+  const SDL_Event down = ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20);
+  const SDL_Event up = ButtonEvent(SDL_BUTTON_LEFT, false, 1, 10, 20);
+
+  toTheOther();
+  Received().clear();
+  Push(down);
+  Push(up);
+  Dispatch();
+  EXPECT_EQ(types(), std::vector<int32_t>{}) << "the click acted while the game was in the background";
+  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  Dispatch();
+  EXPECT_EQ(types(), (std::vector<int32_t>{kEventActivate, kEventLeftDown, kEventLeftUp}));
+  EXPECT_TRUE(platform_->active);
+
+  toTheOther();
+  Received().clear();
+  Push(down);
+  Dispatch();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < end) {
+    Framework().RunPass();
+    SDL_Delay(10);
+  }
+  Push(up);
+  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  Dispatch();
+  platform_->DrainEvents();
+  EXPECT_EQ(types(), std::vector<int32_t>{kEventActivate}) << "the click given up on reached the game after all";
+  SDL_DestroyWindow(other);
+}
+
 // The same key pressed under another layout: the key that was pressed
 // (its scancode) with the key code the new layout gives it.
 SDL_Event UnderOtherLayout(SDL_Event event, SDL_Keycode key) {
@@ -768,6 +925,7 @@ SDL_Event UnderOtherLayout(SDL_Event event, SDL_Keycode key) {
 // is told as ever. A key is the one pressed: a layout switched while it is
 // held (its release comes with another key code) leaves nothing held.
 TEST_F(PlatformEventsTest, LosingTheFocusLetsGoOfWhatTheGameHolds) {
+  PointerOffTheWindow();
   platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
   Framework().SetSleep([](uint32_t) {});
   Framework().SetPauseHotKey(true);
@@ -851,6 +1009,7 @@ TEST_F(PlatformEventsTest, LosingTheFocusLetsGoOfWhatTheGameHolds) {
 // busy) is not cut short: the game holds it until the hand lets go. The
 // button goes through the X server here, as the mouse's does.
 TEST_F(PlatformEventsTest, AsTheFocusGoesSdlLetsGoOfThePressesTheGameWasToldOfOnly) {
+  PointerOffTheWindow();
   platform_->SetGameCallbacks(nullptr, nullptr, &RecordEvent, nullptr);
   Framework().SetSleep([](uint32_t) {});
   Framework().SetPauseHotKey(true);

@@ -450,8 +450,16 @@ bool THostFramework::RunPass() {
     exitCode_ = 0;
     return false;
   }
+  if (pointerDue_ && active_ && !paused_ && device_.Exists() && !deviceLost_) {
+    ReportPointer();
+  }
   SDL_Event event;
   if (SDL_PollEvent(&event) == 0) {
+    // Every message SDL had has been taken: a focus asked for and not come
+    // meanwhile is not coming.
+    if (!awaitingFocus_.empty() && SDL_GetTicks() - awaitingSinceMs_ > kFocusWaitMs) {
+      GiveUpAwaitingFocus();
+    }
     // The rest of the frame is waited out before the frame of the empty
     // queue; messages that come meanwhile are taken on the next pass.
     if (const uint32_t waitMs = FrameWaitMs(); waitMs > 0) {
@@ -478,11 +486,116 @@ bool THostFramework::RunPass() {
   if (event.type == SDL_WINDOWEVENT) {
     // Shown, exposed, resized, moved: the window may have lost its picture.
     presentDue_ = true;
+    // Shown again after it was hidden or minimised: the game heard nothing
+    // of the hand meanwhile.
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_HIDDEN:
+      case SDL_WINDOWEVENT_MINIMIZED:
+        hidden_ = true;
+        break;
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+        pointerDue_ = pointerDue_ || std::exchange(hidden_, false);
+        break;
+      default:
+        break;
+    }
   }
   const bool isTimer = event.type == timerEvent_;
   if (isTimer) {
     timerPending_ = false;
   }
+  if (!active_ && IsPlayerInput(event) && AwaitFocus(event)) {
+    if (frameRule_.OnMessage(false)) {
+      FrameStep();
+    }
+    return true;
+  }
+  Dispatch(event);
+  // The focus is back: what the player did meanwhile to bring it reaches
+  // the game now, after the return (a click goes on from the game's pause).
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    FocusCameBack();
+  }
+  if (frameRule_.OnMessage(isTimer)) {
+    FrameStep();
+  }
+  return true;
+}
+
+bool THostFramework::AwaitFocus(const SDL_Event& event) {
+  // A click on the window while another program has the focus asks for the
+  // focus, as a window manager gives it on a click: the game goes on only
+  // where the player sees it. Until the focus comes, what the player does
+  // waits (so much of it at most), then reaches the game after the return.
+  constexpr size_t kMostAwaiting = 256;
+  if (awaitingFocus_.empty() && event.type == SDL_MOUSEMOTION) {
+    // A bare move shows nothing the game does; the next picture shows
+    // where it went.
+    return false;
+  }
+  if (event.type == SDL_MOUSEBUTTONDOWN && window_.HasKeyboardFocus()) {
+    // The window has the focus already (only its news is still to come):
+    // the game hears it is back, then what waited, then the click.
+    SDL_Event gained{};
+    gained.type = SDL_WINDOWEVENT;
+    gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    gained.window.windowID = event.button.windowID;
+    translator_.Translate(gained);
+    if (active_) {
+      FocusCameBack();
+      return false;
+    }
+  }
+  if (awaitingFocus_.empty()) {
+    awaitingSinceMs_ = SDL_GetTicks();
+  }
+  if (awaitingFocus_.size() >= kMostAwaiting) {
+    heldInput_.HeldBack(event);
+    return true;
+  }
+  if (event.type == SDL_MOUSEBUTTONDOWN && !std::exchange(focusAsked_, true)) {
+    window_.AskForFocus();
+  }
+  awaitingFocus_.push_back(event);
+  return true;
+}
+
+void THostFramework::FocusCameBack() {
+  focusAsked_ = false;
+  for (const SDL_Event& held : std::exchange(awaitingFocus_, {})) {
+    Dispatch(held);
+  }
+}
+
+void THostFramework::GiveUpAwaitingFocus() {
+  // The focus did not come (a server that turned the request down, or a
+  // desktop that gives it otherwise): the game stays paused, and what
+  // waited is dropped as input during the Pause key's pause is.
+  for (const SDL_Event& held : std::exchange(awaitingFocus_, {})) {
+    heldInput_.HeldBack(held);
+  }
+  focusAsked_ = false;
+}
+
+void THostFramework::ReportPointer() {
+  pointerDue_ = false;
+  if (!window_.Exists() || !window_.PointerInside()) {
+    // Outside, the game heard the pointer leave.
+    return;
+  }
+  const TPoint at = window_.PointerPosition();
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.windowID = SDL_GetWindowID(window_.Handle());
+  move.motion.timestamp = SDL_GetTicks();
+  move.motion.x = at.x;
+  move.motion.y = at.y;
+  heldInput_.Delivered(move);
+  translator_.Translate(move);
+}
+
+void THostFramework::Dispatch(const SDL_Event& event) {
   // While paused the player's input does not reach the game, but for the
   // Pause key that ends the pause and the display's own switch.
   const bool dropped = paused_ && IsPlayerInput(event) && !IsPauseKey(event) && !IsDisplaySwitch(event);
@@ -513,11 +626,11 @@ bool THostFramework::RunPass() {
       heldInput_.Delivered(release);
       translator_.Translate(release);
     }
+    // The game heard nothing of the hand during the pause: it hears where
+    // the pointer is now, a bare move after those releases, so the next
+    // click acts under the hand and nothing is dragged.
+    ReportPointer();
   }
-  if (frameRule_.OnMessage(isTimer)) {
-    FrameStep();
-  }
-  return true;
 }
 
 void THostFramework::LetGoOfHeldInput() {

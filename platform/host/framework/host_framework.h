@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/base/math_types.h"
 #include "core/platform/frame_rule.h"
@@ -192,6 +193,18 @@ class THostFramework {
   int32_t FailLoop(int32_t code);
   // The window lost the focus: the game is told all it holds is let go.
   void LetGoOfHeldInput();
+  // An event as the loop hands it on: the Pause key's pause and what it
+  // holds back, the held input, the translation for the platform.
+  void Dispatch(const SDL_Event& event);
+  // While the window is inactive: true when the player's input waits for
+  // the focus (a click asks for it) rather than reaching the game now.
+  bool AwaitFocus(const SDL_Event& event);
+  // The focus is back: what waited for it reaches the game, in order.
+  void FocusCameBack();
+  void GiveUpAwaitingFocus();
+  // A bare move to where the pointer is now, when it is over the window:
+  // after a stop during which the game did not hear the hand.
+  void ReportPointer();
   // The buttons (SDL_BUTTON bits) whose last event waiting in SDL's queue
   // is a press.
   static uint32_t ButtonsPressedInQueue();
@@ -220,6 +233,13 @@ class THostFramework {
   bool pauseHotKey_ = false;
   bool paused_ = false;
   uint64_t pauseCounter_ = 0;  // when the pause began
+  // How long input waits for a focus asked for (once SDL has no more news).
+  static constexpr uint32_t kFocusWaitMs = 1000;
+  std::vector<SDL_Event> awaitingFocus_;
+  uint32_t awaitingSinceMs_ = 0;
+  bool focusAsked_ = false;
+  bool pointerDue_ = false;  // the game is to hear where the pointer is
+  bool hidden_ = false;      // hidden or minimised since last shown
   int32_t callbackDepth_ = 0;
   int32_t exitCode_ = 0;
   int endingSignal_ = 0;

@@ -272,6 +272,17 @@ void THostWindow::Raise() {
   SDL_RaiseWindow(window_);
 }
 
+void THostWindow::AskForFocus() {
+  if (window_ != nullptr) {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
+}
+
+bool THostWindow::HasKeyboardFocus() const {
+  return window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+}
+
 void THostWindow::ShowCursor(bool shown) {
   SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }

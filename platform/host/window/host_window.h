@@ -71,6 +71,13 @@ class THostWindow {
 
   // Brings the window to the front and restores it when minimised.
   void Raise();
+  // Asks for the keyboard focus, as a window manager gives it to a window
+  // clicked (on a display without one nobody else does); the window hears
+  // whether it came as the focus's own news.
+  void AskForFocus();
+  // Whether SDL holds the keyboard focus on this window now (ahead of the
+  // news of it the program may not have taken yet).
+  bool HasKeyboardFocus() const;
   void ShowCursor(bool shown);
   // The system's plain arrow, shown (the game's own image stays kept).
   void ShowArrowCursor();
