@@ -140,6 +140,8 @@ class TBoardModel {
   TSlot HoveredSlot() const { return m_hovered; }
   TSlot HintSlot() const { return m_hintSlot; }
   int32_t EntryTimeLeft() const { return m_entryTimeLeft; }
+  // From the board's build until it has slid in.
+  bool IsEntering() const { return m_entering; }
 
   // Matching and scoring.
   // Appends the runs through (x, y).

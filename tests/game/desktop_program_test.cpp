@@ -77,6 +77,13 @@ struct TDesktopRun {
   bool heldAfter = true;
   TRect boardPlace;  // the board's place the frame before
   std::vector<uint32_t> shot;
+  bool windowManager = true;
+  // The level's clock as its pause came up, and on the first frame after
+  // the pause had gone; whether the game's window had the keyboard focus.
+  int32_t clockPaused = -1;
+  int32_t clockGoneOn = -1;
+  bool focusedAfter = false;
+  TSlot hoverAfterPause{-1, -1};
 };
 TDesktopRun gRun;
 TProgramSteps gSteps(900);
@@ -114,6 +121,18 @@ bool DesktopEvent(TEvent* event) {
     ++gRun.releases;
   }
   return OnSystemEvent(event);
+}
+
+// No tip is up, and none waits to come up.
+bool NoTipShownOrQueued() {
+  TPopupManager* popups = GetPopupManager();
+  return popups != nullptr && !popups->IsShowing() && popups->QueueSize() == 0;
+}
+
+// The level's clock in milliseconds, also under a dialog; -1 without a level.
+int32_t LevelClock() {
+  auto* screen = WindowCast<TGamescreen>(FindInDialogs("gamescreen"));
+  return screen != nullptr ? screen->GetTimeLeft() : -1;
 }
 
 // What the board does this frame, noted for the stage.
@@ -188,21 +207,32 @@ std::vector<TProgramStep> IntoTheFirstLevel() {
                      GetGameSession()->SetCurrentLevel(GetPlanTable()->FindPlan("plan1")->LevelNameAt(0));
                      RunLua("SwapToModal('scripts/level.lua')");
                    }});
-  steps.push_back({"the level in play, its board at rest",
+  // The board waits a while before it slides in: its place holds still
+  // then too, off the window. It is aimed at once its entry is over, with no
+  // tip showing or waiting to show over it.
+  steps.push_back({"the level in play, its board slid in and at rest",
                    [] {
                      TGameboard* board = Board();
                      auto* screen = WindowCast<TGamescreen>(FindOnTop("gamescreen"));
-                     if (board == nullptr || screen == nullptr || screen->GetTimeLeft() <= 0) {
+                     if (board == nullptr || screen == nullptr || screen->GetTimeLeft() <= 0 ||
+                         board->Board().SlotCount() == 0) {
                        return false;
                      }
                      const TRect place = board->GetScreenRect();
                      const bool resting = place == gRun.boardPlace;
                      gRun.boardPlace = place;
-                     return resting && OnScreen("gamescreen") && !GetPopupManager()->IsShowing() &&
-                            (board->Board().GetStatus() & 1) == 0 &&
+                     return resting && !board->Board().IsEntering() && board->Board().EntryTimeLeft() == 0 &&
+                            OnScreen("gamescreen") && NoTipShownOrQueued() && (board->Board().GetStatus() & 1) == 0 &&
                             board->Board().GetSelectionState() == kSelectNone;
                    },
-                   [] { gRun.scoreBefore = LevelScore(); }});
+                   [] {
+                     gRun.scoreBefore = LevelScore();
+                     // Every cell on the game's picture, which the window shows whole.
+                     const TRect place = Board()->GetScreenRect();
+                     EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= kW && place.bottom <= kH)
+                         << "the board at " << place.left << "," << place.top << "-" << place.right << ","
+                         << place.bottom;
+                   }});
   return steps;
 }
 
@@ -223,12 +253,22 @@ bool Swappable(TSlot a, TSlot b) {
 
 class DesktopProgramTest : public StagedGameTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { SetUpDesktop(true); }
+  // The desktop, under a window manager or with none (the X server alone
+  // gives the focus, to whom a program asks).
+  void SetUpDesktop(bool withWindowManager) {
     StagedGameTest::SetUp();
-    ASSERT_TRUE(windowManager_.Start()) << windowManager_.Error();
+    if (withWindowManager) {
+      ASSERT_TRUE(windowManager_.Start()) << windowManager_.Error();
+    }
     ASSERT_TRUE(other_.Open(kOtherPlace)) << "the other program's window was not shown";
+    if (!withWindowManager) {
+      // Where an earlier run left it has no say.
+      other_.FocusToThePointer();
+    }
     gOther = &other_;
     gRun = TDesktopRun();
+    gRun.windowManager = withWindowManager;
   }
   // The run's steps, played until the last; false when it stopped before.
   bool Play(std::vector<TProgramStep> steps) {
@@ -365,15 +405,31 @@ TEST_F(DesktopProgramTest, AReleaseOnTheBoardAfterAPressOnQuitSwapsNothing) {
   EXPECT_FALSE(gRun.leaveLevelAsked) << "Quit let go off itself asks nothing";
 }
 
-// The other program's window clicked: it takes the focus, the game pauses.
+// The other program takes the focus, the game pauses: clicked, under a
+// window manager; with none, the program takes it itself (as `xdotool
+// windowfocus` gives it).
 TProgramStep FocusToTheOtherWindow(const char* where) {
   return {std::string("the game in play ") + where, [] { return gAppActive; },
-          [] { HandThroughXAtScreen("click", Middle(gOther->Place())); }};
+          [] {
+            if (gRun.windowManager) {
+              HandThroughXAtScreen("click", Middle(gOther->Place()));
+            } else {
+              gOther->TakeFocus();
+            }
+          }};
 }
+
+std::string ShotSuffix() { return gRun.windowManager ? "openbox" : "no-window-manager"; }
+
+// The focus taken by the other program, with a window manager and without.
+class FocusProgramTest : public DesktopProgramTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { SetUpDesktop(GetParam()); }
+};
 
 // On the title: the other window takes the focus, the small pause shows;
 // one click on Options gives the game the focus back and opens Options.
-TEST_F(DesktopProgramTest, OnTheTitleOneClickOnOptionsBringsTheWindowBackAndOpensIt) {
+TEST_P(FocusProgramTest, OnTheTitleOneClickOnOptionsBringsTheWindowBackAndOpensIt) {
   static TPoint options;
   std::vector<TProgramStep> steps = IntoAWindow();
   steps.push_back({"the title in a window", [] { return OnScreen("mainmenu") && ActiveOnTop("options"); },
@@ -386,15 +442,18 @@ TEST_F(DesktopProgramTest, OnTheTitleOneClickOnOptionsBringsTheWindowBackAndOpen
                    [] { gRun.optionsOpen = true; }});
   steps.push_back({"Options drawn", [] { return true; }, [] { gRun.shot = ReadGameArea(); }});
   const bool played = Play(std::move(steps));
-  SaveGameAreaShot(gRun.shot, kW, kH, std::filesystem::path(RE50_SHOT_FOLDER) / "focus-click-title.png");
+  SaveGameAreaShot(gRun.shot, kW, kH,
+                   std::filesystem::path(RE50_SHOT_FOLDER) / (std::string("focus-click-title-") + ShotSuffix() + ".png"));
   EXPECT_TRUE(played);
   EXPECT_TRUE(gRun.optionsOpen);
 }
 
-// In a level: the other window takes the focus, the level's pause asks for
+// In a level: the other program takes the focus, the level's pause asks for
 // a click; one click on it gives the game the focus back and goes on. The
-// click is spent on the pause: no token under it is chosen.
-TEST_F(DesktopProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
+// click is spent on the pause: no token under it is chosen. The level's
+// clock stood as long as the pause showed: it goes on where it stopped, in
+// a window that has the focus and draws.
+TEST_P(FocusProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
   static TPoint resume;
   std::vector<TProgramStep> steps = IntoTheFirstLevel();
   steps.push_back(FocusToTheOtherWindow("in the level"));
@@ -405,6 +464,7 @@ TEST_F(DesktopProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
                             label->GetText() == TString("Paused - click to go on");
                    },
                    [] {
+                     gRun.clockPaused = LevelClock();
                      resume = Middle(FindOnTop("resume")->GetScreenRect());
                      ClickAt(resume);
                    }});
@@ -412,17 +472,29 @@ TEST_F(DesktopProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
   steps.push_back({"the pause gone, the level in play",
                    [] { return FindOnTop("resume") == nullptr && OnScreen("gamescreen"); },
                    [] {
+                     gRun.clockGoneOn = LevelClock();
+                     gRun.focusedAfter = Framework().Window().HasKeyboardFocus();
                      gRun.pauseGone = true;
                      gRun.stateAfter = Board()->Board().GetSelectionState();
                    }});
   steps.push_back({"the level drawn", [] { return true; }, [] { gRun.shot = ReadGameArea(); }});
   const bool played = Play(std::move(steps));
-  SaveGameAreaShot(gRun.shot, kW, kH, std::filesystem::path(RE50_SHOT_FOLDER) / "focus-click-level.png");
+  SaveGameAreaShot(gRun.shot, kW, kH,
+                   std::filesystem::path(RE50_SHOT_FOLDER) / (std::string("focus-click-level-") + ShotSuffix() + ".png"));
   EXPECT_TRUE(played);
   EXPECT_TRUE(gRun.pauseGone);
+  EXPECT_TRUE(gRun.focusedAfter) << "the game went on without the keyboard's focus";
   EXPECT_EQ(gRun.stateAfter, kSelectNone);
   EXPECT_FALSE(gRun.chosen[0]) << "the click that went on chose a token";
+  // A frame's worth at most: the clock moves on the frame the pause goes.
+  EXPECT_GT(gRun.clockPaused, 0);
+  EXPECT_LE(gRun.clockPaused - gRun.clockGoneOn, 250) << "the level's clock ran under the pause";
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FocusProgramTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "UnderOpenbox" : "WithNoWindowManager");
+                         });
 
 // A token pressed and held as another program takes the focus (the game's
 // pause covers the press), the hand letting go while the focus is away; then
@@ -462,6 +534,87 @@ TEST_F(DesktopProgramTest, APressHeldAsTheFocusGoesEndsAndTheClickThatComesBackI
   EXPECT_FALSE(gRun.heldAfter) << "the press held as the focus went still holds";
   EXPECT_TRUE(gRun.swapsAsked[1].empty()) << "a bare move dragged";
   EXPECT_EQ(gRun.scoreAfter, gRun.scoreBefore);
+}
+
+// The token farthest from the pair, neither of them nor beside either,
+// that a click chooses; false when none is.
+TSlot gFar{-1, -1};
+
+bool FindAFarToken() {
+  const auto apart = [](TSlot a, TSlot b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y); };
+  int32_t best = 2;
+  gFar = TSlot{-1, -1};
+  for (int32_t y = 0; y < TBoardModel::kSize; ++y) {
+    for (int32_t x = 0; x < TBoardModel::kSize; ++x) {
+      const TSlot slot{x, y};
+      const TGameToken* token = Board()->Board().TokenAt(slot);
+      const int32_t distance = std::min(apart(slot, gPair.first), apart(slot, gPair.second));
+      if (token != nullptr && token->IsSwappable() && !token->IsBonus() && distance > best) {
+        best = distance;
+        gFar = slot;
+      }
+    }
+  }
+  return gFar.x >= 0;
+}
+
+bool BoardAtRestWithNoChoice() {
+  TGameboard* board = Board();
+  return board != nullptr && (board->Board().GetStatus() & 1) == 0 &&
+         board->Board().GetSelectionState() == kSelectNone && board->Board().NextSelectionState() <= kSelectNone &&
+         NoTipShownOrQueued();
+}
+
+// The pointer rests on a token; Pause; the hand moves onto a far corner
+// token while the game hears nothing; Pause again; a click there with no
+// move. The click acts under the hand: the far token is chosen, and a click
+// on the first token's neighbour then swaps nothing. Before that, the same
+// two tokens clicked in play swap (the control).
+TEST_F(DesktopProgramTest, AfterThePauseKeyAClickActsWhereTheHandIs) {
+  static TSlotPair& pair = gPair;
+  static int releasesBefore = 0;
+  std::vector<TProgramStep> steps = IntoTheFirstLevel();
+  steps.push_back({"a token with a swappable neighbour", &FindASwappablePair,
+                   [] { ClickAt(SlotMiddle(pair.first)); }});
+  steps.push_back({"the token chosen",
+                   [] { return Board()->Board().GetSelectionState() == kSelectFirst &&
+                               Board()->Board().FirstSelected() == pair.first; },
+                   [] { ClickAt(SlotMiddle(pair.second)); }});
+  steps.push_back({"the control's swap asked",
+                   [] {
+                     const std::vector<TSlotPair>& seen = gRun.swapsAsked[0];
+                     return std::find(seen.begin(), seen.end(), pair) != seen.end();
+                   },
+                   [] { gRun.stage = 1; }});
+  steps.push_back({"the board at rest again, a pair and a far token",
+                   [] { return BoardAtRestWithNoChoice() && FindASwappablePair() && FindAFarToken(); },
+                   [] { HandThroughX(nullptr, SlotMiddle(pair.first)); }});
+  steps.push_back({"the pointer resting on the token", [] { return Board()->Board().HoveredSlot() == pair.first; },
+                   [] { PressKey(SDLK_PAUSE); }});
+  steps.push_back({"paused", [] { return Framework().IsPaused(); },
+                   [] { HandThroughX(nullptr, SlotMiddle(gFar)); }});
+  steps.push_back({"the hand on the far token during the pause", [] { return Framework().IsPaused(); },
+                   [] { PressKey(SDLK_PAUSE); }});
+  steps.push_back({"the pause over", [] { return !Framework().IsPaused(); },
+                   [] {
+                     gRun.hoverAfterPause = Board()->Board().HoveredSlot();
+                     releasesBefore = gRun.releases;
+                     HandButtonThroughX("click");
+                   }});
+  steps.push_back({"the click with no move heard", [] { return gRun.releases > releasesBefore; },
+                   [] {
+                     gRun.firstAfter = Board()->Board().FirstSelected();
+                     gRun.stateAfter = Board()->Board().GetSelectionState();
+                     ClickAt(SlotMiddle(pair.second));
+                   }});
+  steps.push_back({"the click on the neighbour heard", [] { return ClickHeard(SlotMiddle(pair.second)); },
+                   [] { gRun.scoreAfter = LevelScore(); }});
+  steps.push_back({"a frame after it", [] { return true; }, nullptr});
+  ASSERT_TRUE(Play(std::move(steps)));
+  EXPECT_EQ(gRun.hoverAfterPause, gFar) << "the game did not hear where the hand went during the pause";
+  EXPECT_EQ(gRun.stateAfter, kSelectFirst);
+  EXPECT_EQ(gRun.firstAfter, gFar) << "the click chose where the pointer stood before the pause";
+  EXPECT_TRUE(gRun.swapsAsked[1].empty()) << "the click on the neighbour swapped a pair the player never aimed at";
 }
 
 }  // namespace

@@ -203,4 +203,11 @@ void TOtherXWindow::TakeFocus() {
   }
 }
 
+void TOtherXWindow::FocusToThePointer() {
+  if (display_ != nullptr) {
+    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+  }
+}
+
 }  // namespace RE50

@@ -51,6 +51,9 @@ class TOtherXWindow {
   // Takes the keyboard focus, as a program that pops up for the user does
   // (whatever the mouse holds meanwhile).
   void TakeFocus();
+  // Gives the focus back to the X server's own rule, where it stands when no
+  // window manager runs: the window under the pointer has it.
+  void FocusToThePointer();
 
  private:
   _XDisplay* display_ = nullptr;

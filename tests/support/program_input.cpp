@@ -123,7 +123,8 @@ void RunLua(const char* text) {
 void AdvanceRun(TProgramSteps& steps) {
   switch (steps.Advance()) {
     case TProgramSteps::TAdvance::kTimedOut:
-      ADD_FAILURE() << "waited in vain for " << steps.WaitingFor();
+      ADD_FAILURE() << "waited in vain for " << steps.WaitingFor() << " (" << steps.FramesWaited() << " frames, "
+                    << steps.SecondsWaited() << " s)";
       PostQuit(3);
       break;
     case TProgramSteps::TAdvance::kFinished:

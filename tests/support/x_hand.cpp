@@ -26,17 +26,27 @@ TPoint GameToWindow(TPoint point) {
   return TPoint(x, y);
 }
 
-void HandThroughXAtScreen(const char* button, TPoint screenPoint) {
-  std::string command = "xdotool mousemove " + std::to_string(screenPoint.x) + " " + std::to_string(screenPoint.y);
-  if (button != nullptr) {
-    command += std::string(" ") + button + " 1";
-  }
+namespace {
+
+void HandThroughXdotool(const std::string& command) {
   if (std::system(command.c_str()) != 0) {
     ADD_FAILURE() << "the X server did not take: " << command;
   }
   // SDL reads what the hand did now, before anything the run pushes next.
   ReadWhatXSent(Framework().Window().Handle());
 }
+
+}  // namespace
+
+void HandThroughXAtScreen(const char* button, TPoint screenPoint) {
+  std::string command = "xdotool mousemove " + std::to_string(screenPoint.x) + " " + std::to_string(screenPoint.y);
+  if (button != nullptr) {
+    command += std::string(" ") + button + " 1";
+  }
+  HandThroughXdotool(command);
+}
+
+void HandButtonThroughX(const char* button) { HandThroughXdotool(std::string("xdotool ") + button + " 1"); }
 
 void HandThroughX(const char* button, TPoint point) {
   const TPoint at = GameToWindow(point);

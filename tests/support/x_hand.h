@@ -21,4 +21,7 @@ void HandThroughX(const char* button, TPoint point);
 // The same at a point of the screen (another program's window).
 void HandThroughXAtScreen(const char* button, TPoint screenPoint);
 
+// The left button's action where the pointer stands, the hand not moving.
+void HandButtonThroughX(const char* button);
+
 }  // namespace RE50
