@@ -555,6 +555,8 @@ bool THostFramework::AwaitFocus(const SDL_Event& event) {
     return true;
   }
   if (event.type == SDL_MOUSEBUTTONDOWN && !std::exchange(focusAsked_, true)) {
+    // The wait is the focus's from here, whatever waited before.
+    awaitingSinceMs_ = SDL_GetTicks();
     window_.AskForFocus();
   }
   awaitingFocus_.push_back(event);
