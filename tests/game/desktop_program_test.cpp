@@ -123,12 +123,6 @@ bool DesktopEvent(TEvent* event) {
   return OnSystemEvent(event);
 }
 
-// No tip is up, and none waits to come up.
-bool NoTipShownOrQueued() {
-  TPopupManager* popups = GetPopupManager();
-  return popups != nullptr && !popups->IsShowing() && popups->QueueSize() == 0;
-}
-
 // The level's clock in milliseconds, also under a dialog; -1 without a level.
 int32_t LevelClock() {
   auto* screen = WindowCast<TGamescreen>(FindInDialogs("gamescreen"));
@@ -214,15 +208,14 @@ std::vector<TProgramStep> IntoTheFirstLevel() {
                    [] {
                      TGameboard* board = Board();
                      auto* screen = WindowCast<TGamescreen>(FindOnTop("gamescreen"));
-                     if (board == nullptr || screen == nullptr || screen->GetTimeLeft() <= 0 ||
-                         board->Board().SlotCount() == 0) {
+                     if (board == nullptr || screen == nullptr || screen->GetTimeLeft() <= 0) {
                        return false;
                      }
                      const TRect place = board->GetScreenRect();
                      const bool resting = place == gRun.boardPlace;
                      gRun.boardPlace = place;
-                     return resting && !board->Board().IsEntering() && board->Board().EntryTimeLeft() == 0 &&
-                            OnScreen("gamescreen") && NoTipShownOrQueued() && (board->Board().GetStatus() & 1) == 0 &&
+                     return resting && BoardSlidIn(board->Board()) && OnScreen("gamescreen") &&
+                            NoPopupShownOrQueued() && (board->Board().GetStatus() & 1) == 0 &&
                             board->Board().GetSelectionState() == kSelectNone;
                    },
                    [] {
@@ -562,7 +555,7 @@ bool BoardAtRestWithNoChoice() {
   TGameboard* board = Board();
   return board != nullptr && (board->Board().GetStatus() & 1) == 0 &&
          board->Board().GetSelectionState() == kSelectNone && board->Board().NextSelectionState() <= kSelectNone &&
-         NoTipShownOrQueued();
+         NoPopupShownOrQueued();
 }
 
 // The pointer rests on a token; Pause; the hand moves onto a far corner

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,21 @@
 
 namespace {
 
+using TClock = std::chrono::steady_clock;
+// The runs below count their own frames; none waits longer than this in
+// real time either (a loaded machine's frames are slow, a fast build's many).
+constexpr std::chrono::seconds kMostWait{60};
+
+// Whether the run that began at `since` (its first frame, noted here) has
+// waited longer than it may.
+bool WaitedTooLong(TClock::time_point& since) {
+  const TClock::time_point now = TClock::now();
+  if (since == TClock::time_point{}) {
+    since = now;
+  }
+  return now - since > kMostWait;
+}
+
 // What the run saw, read by the test after the engine has ended.
 struct TProgramRun {
   int singletonsAfterInit = 0;
@@ -56,6 +72,8 @@ struct TProgramRun {
   bool fullScreenBefore = false;
   bool fullScreenAfter = false;
   int updates = 0;
+  TClock::time_point since{};
+  bool gaveUp = false;
 };
 TProgramRun gRun;
 
@@ -102,8 +120,11 @@ void ProgramUpdate(float elapsedSeconds) {
     gRun.titleUpdate = gRun.updates;
     gRun.fullScreenAfter = GetGameSession()->IsFullScreen();
     RE50::CloseTheWindow();
-  } else if (gRun.updates == 600) {
-    ADD_FAILURE() << "the close request did not end the program";
+  } else if ((gRun.updates >= 600 || WaitedTooLong(gRun.since)) && !gRun.gaveUp) {
+    gRun.gaveUp = true;
+    ADD_FAILURE() << "waited in vain for "
+                  << (gRun.titleUpdate == 0 ? "the title music" : "the close request to end the program") << " ("
+                  << gRun.updates << " frames)";
     RE50::PostQuit(3);
   }
 }
@@ -151,6 +172,8 @@ struct TTitleRun {
   int users = -1;
   std::string welcome;
   int updates = 0;
+  TClock::time_point since{};
+  bool gaveUp = false;
 };
 TTitleRun gTitle;
 
@@ -174,8 +197,9 @@ void TitleUpdate(float elapsedSeconds) {
       session->CreateNewUser("Ann");
     }
     RE50::PostQuit(0);
-  } else if (gTitle.updates == 600 && !gTitle.done) {
-    ADD_FAILURE() << "the title menu did not come up";
+  } else if (!gTitle.done && !gTitle.gaveUp && (gTitle.updates >= 600 || WaitedTooLong(gTitle.since))) {
+    gTitle.gaveUp = true;
+    ADD_FAILURE() << "waited in vain for the title menu (" << gTitle.updates << " frames)";
     RE50::PostQuit(3);
   }
 }
@@ -246,6 +270,8 @@ struct TFocusRun {
   std::string topInBackground;
   uint64_t framesInBackground = 0;
   uint64_t framesBack = 0;
+  TClock::time_point since{};
+  bool gaveUp = false;
 };
 TFocusRun gFocus;
 
@@ -273,8 +299,11 @@ void FocusUpdate(float elapsedSeconds) {
     RE50::PostQuit(0);
     gFocus.phase = 3;
   }
-  if (gFocus.updates == 600) {
-    ADD_FAILURE() << "the run stopped in phase " << gFocus.phase;
+  if (gFocus.phase < 3 && !gFocus.gaveUp && (gFocus.updates >= 600 || WaitedTooLong(gFocus.since))) {
+    static const char* const kWaitedFor[] = {"the title menu", "the game in the background, the focus gone",
+                                             "the focus back"};
+    ADD_FAILURE() << "waited in vain for " << kWaitedFor[gFocus.phase] << " (" << gFocus.updates << " frames)";
+    gFocus.gaveUp = true;
     RE50::PostQuit(3);
   }
 }

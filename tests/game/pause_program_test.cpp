@@ -280,8 +280,9 @@ void TitleUpdate(float elapsedSeconds) {
   TWindow* options = OnScreen("mainmenu") ? FindOnTop("options") : nullptr;
   switch (run.phase) {
     case 0:
-      // The title settled: its menu up and drawn for a few frames.
-      if (OnScreen("mainmenu") && options != nullptr && run.frames > 20) {
+      // The title settled: its menu up and drawn for a few frames, its
+      // first-visit tip come and gone (the pause must show the title alone).
+      if (OnScreen("mainmenu") && options != nullptr && run.frames > 20 && NoPopupShownOrQueued()) {
         run.before = ReadGameArea();
         run.optionsRect = options->GetScreenRect();
         run.fullBefore = GetGameSession()->IsFullScreen();
@@ -339,7 +340,7 @@ void TitleUpdate(float elapsedSeconds) {
       if (!Framework().IsPaused() && ++run.pausedFrames > 20) {
         run.optionsAfterResume = OptionsOpen();
         run.pauseGoneAfterResume = FindOnTop("resume") == nullptr;
-        if (options != nullptr) {
+        if (options != nullptr && NoPopupShownOrQueued()) {
           ClickThroughQueue(options->GetScreenRect());
           run.phase = 6;
           run.pausedFrames = 0;
@@ -453,11 +454,12 @@ void LevelUpdate(float elapsedSeconds) {
       StartFirstLevel(run);
       break;
     case 1:
-      // The level's clock has started to run, and no tip covers the level.
+      // The level's clock has started to run, and no tip covers the level
+      // or waits to (it would open over the pause).
       if (OnScreen("gamescreen") && LevelClock() > 0) {
         if (run.clockAtStart < 0) {
           run.clockAtStart = LevelClock();
-        } else if (LevelClock() < run.clockAtStart - 500 && !GetPopupManager()->IsShowing()) {
+        } else if (LevelClock() < run.clockAtStart - 500 && NoPopupShownOrQueued()) {
           run.before = ReadGameArea();
           PressKey(SDLK_PAUSE);
           run.phase = 2;
@@ -492,7 +494,7 @@ void LevelUpdate(float elapsedSeconds) {
         run.clockAtEnd = LevelClock();
         run.pauseGoneAfterResume = FindOnTop("resume") == nullptr;
         run.mutedAfterResume = SoundMuted();
-        if (TWindow* button = FindOnTop("pause")) {
+        if (TWindow* button = FindOnTop("pause"); button != nullptr && NoPopupShownOrQueued()) {
           ClickThroughQueue(button->GetScreenRect());
           run.phase = 5;
         }
@@ -717,10 +719,16 @@ std::vector<TProgramStep> TypingAroundThePause(const std::string& start, const T
   };
   const std::string way = pause.name;
   return {
-      {"the field with the focus", &FieldHasTheFocus, [] { TypeThroughQueue("Zo"); }},
+      // A tip opening over the field's dialog (the title's, queued as the
+      // title came up) would take the keys typed meanwhile.
+      {"the field with the focus, no popup showing or queued",
+       [] { return FieldHasTheFocus() && NoPopupShownOrQueued(); }, [] { TypeThroughQueue("Zo"); }},
       {"\"Zo\" typed", typed("Zo"), pause.make},
       {"the pause of " + way, pause.shown, pause.end},
-      {"the pause of " + way + " over", pause.over, [] { TypeThroughQueue("e"); }},
+      // Over with its dialog gone is not enough: a popup on top hides the
+      // pause's dialog as well, and would take the letter.
+      {"the pause of " + way + " over, no popup showing or queued",
+       [over = pause.over] { return over() && NoPopupShownOrQueued(); }, [] { TypeThroughQueue("e"); }},
       {"\"e\" typed", typed("Zoe"),
        [] {
          PressKey(SDLK_BACKSPACE);
@@ -1101,10 +1109,12 @@ void BoardLetGoUpdate(float elapsedSeconds) {
       }
       break;
     case 1: {
-      // The level in play (its clock running), its board come to rest in
-      // the window, its tokens settled and no tip over it: a token with a
-      // neighbour to its right (and that one with another, to press again),
-      // pressed.
+      // The level in play (its clock running), its board slid in and come
+      // to rest in the window, its tokens settled and no tip over it or
+      // waiting to come: a token with a neighbour to its right (and that one
+      // with another, to press again), pressed. The board waits a while
+      // before it slides in, its place holding still then too: two frames
+      // with the board in one place do not say that its entry is over.
       if (gameboard == nullptr || LevelClock() <= 0) {
         break;
       }
@@ -1114,8 +1124,9 @@ void BoardLetGoUpdate(float elapsedSeconds) {
       const TRect place = gameboard->GetScreenRect();
       const bool resting = place.left == run.boardPlace.left && place.top == run.boardPlace.top;
       run.boardPlace = place;
-      if (!resting || !OnScreen("gamescreen") || place.left < 0 || place.right > kW || LevelClock() > run.clockAtStart - 500 ||
-          GetPopupManager()->IsShowing() || (gameboard->Board().GetStatus() & 1) != 0) {
+      const TBoardModel& model = gameboard->Board();
+      if (!BoardSlidIn(model) || !resting || !OnScreen("gamescreen") || place.left < 0 || place.right > kW ||
+          LevelClock() > run.clockAtStart - 500 || !NoPopupShownOrQueued() || (model.GetStatus() & 1) != 0) {
         break;
       }
       TBoardModel& board = gameboard->Board();
@@ -1220,8 +1231,10 @@ void SliderLetGoUpdate(float elapsedSeconds) {
   TSoundManager* sound = TSoundManager::Instance();
   switch (run.phase) {
     case 0:
+      // The title's first-visit tip come and gone: opened over Options, it
+      // would cover the press the run makes there.
       if (TWindow* options = OnScreen("mainmenu") ? FindOnTop("options") : nullptr;
-          options != nullptr && run.frames > 20 && InTheRunsDisplay(run)) {
+          options != nullptr && run.frames > 20 && NoPopupShownOrQueued() && InTheRunsDisplay(run)) {
         ClickThroughQueue(options->GetScreenRect());
         run.phase = 1;
       }
@@ -1230,7 +1243,7 @@ void SliderLetGoUpdate(float elapsedSeconds) {
       // Options up: the slider pressed a third along its rail (the knob
       // jumps there and is held), or, to press again, on its knob, and
       // again beside the slider, where the panel is empty.
-      if (slider != nullptr && sound != nullptr && ++run.waitFrames > 10) {
+      if (slider != nullptr && sound != nullptr && NoPopupShownOrQueued() && ++run.waitFrames > 10) {
         const TRect rail = slider->GetScreenRect();
         const int32_t middle = (rail.top + rail.bottom) / 2;
         run.pressAt = TPoint(rail.left + (rail.right - rail.left) / 3, middle);

@@ -150,6 +150,13 @@ bool GaveUp(uint32_t& started, int& phase, uint32_t boundMs) {
   return true;
 }
 
+// A popup waits in the queue to show: it opens a moment after the last one
+// closed, over whatever screen is on top by then.
+bool PopupQueued() {
+  TPopupManager* popups = GetPopupManager();
+  return popups != nullptr && !popups->IsShowing() && popups->QueueSize() > 0;
+}
+
 // Tips are read and closed as they come ("OK" or the first button); true
 // while one is up. The text's label of each goes to the noting function.
 bool TipUp(const std::function<void(const std::string&)>& note) {
@@ -166,8 +173,13 @@ void ProgramUpdate(float elapsedSeconds) {
   OnGameUpdate(elapsedSeconds);
   if (GaveUp(gWalk.started, gWalk.phase, 150000)) return;
   ++gWalk.phaseFrames;
-  // Each tip is noted with its screen.
-  if (TipUp([](const std::string& msg) { gWalk.tips.push_back(RE50::ScreenUnderPopups() + ": " + msg); })) return;
+  // Each tip is noted with its screen. The player goes on only once none
+  // waits to show either: a tip queued on one screen (the title's, the
+  // briefing's) would come up over the next, and be noted there.
+  if (TipUp([](const std::string& msg) { gWalk.tips.push_back(RE50::ScreenUnderPopups() + ": " + msg); }) ||
+      PopupQueued()) {
+    return;
+  }
   // Each screen gets a few frames to settle before the player acts.
   if (Top() == nullptr || gWalk.phaseFrames < 10) return;
   switch (gWalk.phase) {
@@ -182,7 +194,7 @@ void ProgramUpdate(float elapsedSeconds) {
       break;
     case 2:  // the name, then OK
       if (OnScreen("newplayer")) {
-        if (gWalk.phaseFrames == 10) {
+        if (!gWalk.newPlayer.seen) {
           gWalk.newPlayer = Look();
           RE50::TypeText("Ann");
         } else if (Press("ok")) {
@@ -197,7 +209,7 @@ void ProgramUpdate(float elapsedSeconds) {
       }
       break;
     case 4:  // where "Back" led, once things have settled; "Play" again
-      if (gWalk.phaseFrames == 60) {
+      if (gWalk.phaseFrames >= 60) {
         gWalk.afterBack = TopScreenName();
         if (gWalk.afterBack == "mainmenu" && Press("play")) {
           Next();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,8 +44,11 @@ constexpr uint32_t kFrameMs = 40;
 constexpr int kFramesPerLoop = 50;
 // A player who leaves the board alone lets its clock run in long frames.
 constexpr uint32_t kIdleLevelFrameMs = 500;
-// No screen stands longer than the longest level and its dialogs.
+// No screen stands longer than the longest level and its dialogs, in engine
+// time; nor longer than this in real time (frames made slowly move engine
+// time slowly too).
 constexpr uint32_t kStuckMs = 400000;
+constexpr std::chrono::seconds kStuckReal{600};
 
 // What one run of the program did, read once the engine has ended.
 struct TRun {
@@ -64,8 +68,26 @@ struct TRun {
   int32_t levelLosses = -1;
   std::vector<int32_t> planStates;
   uint32_t endMs = 0;
+  // The player's screen as last seen, and since when in real time.
+  std::string screenSeen;
+  std::chrono::steady_clock::time_point screenSeenSince{};
 };
 TRun gRun;
+
+// Whether the player's screen has stood longer than kStuckReal of real time.
+bool StuckInRealTime() {
+  const auto now = std::chrono::steady_clock::now();
+  if (gRun.screenSeenSince == std::chrono::steady_clock::time_point{} ||
+      gRun.player->Screen() != gRun.screenSeen) {
+    gRun.screenSeen = gRun.player->Screen();
+    gRun.screenSeenSince = now;
+  }
+  return now - gRun.screenSeenSince > kStuckReal;
+}
+
+std::string StuckInRealTimeReport() {
+  return "stuck for " + std::to_string(kStuckReal.count()) + " s of real time: " + gRun.player->Describe();
+}
 
 void Finish(const std::string& failure) {
   gRun.finished = true;
@@ -106,6 +128,8 @@ void PlayUpdate(float) {
       Finish("engine time ran out: " + gRun.player->Describe());
     } else if (gRun.player->ScreenAge(now) > kStuckMs) {
       Finish("stuck: " + gRun.player->Describe());
+    } else if (StuckInRealTime()) {
+      Finish(StuckInRealTimeReport());
     }
   }
 }
@@ -379,6 +403,8 @@ void QuitUpdate(float) {
     }
     if (now > gRun.capMs) {
       Finish("engine time ran out in phase " + std::to_string(gQuit.phase) + ": " + gRun.player->Describe());
+    } else if (StuckInRealTime()) {
+      Finish("in phase " + std::to_string(gQuit.phase) + ", " + StuckInRealTimeReport());
     }
   }
 }
@@ -443,6 +469,8 @@ void SignalUpdate(float) {
     }
     if (now > gRun.capMs) {
       Finish("engine time ran out before a level: " + gRun.player->Describe());
+    } else if (StuckInRealTime()) {
+      Finish("before a level, " + StuckInRealTimeReport());
     }
   }
 }

@@ -3,7 +3,9 @@
 #include "core/engine/engine.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/window_manager.h"
+#include "game/board/board_model.h"
 #include "game/movie/movie_player.h"
+#include "game/popup/popup_manager.h"
 #include "tests/support/program_input.h"
 
 namespace RE50 {
@@ -65,6 +67,15 @@ bool ClickAwayComic(std::vector<std::string>* seen) {
     ClickAt(400, 300);
   }
   return true;
+}
+
+bool NoPopupShownOrQueued() {
+  TPopupManager* popups = GetPopupManager();
+  return popups != nullptr && !popups->IsShowing() && popups->QueueSize() == 0;
+}
+
+bool BoardSlidIn(const TBoardModel& board) {
+  return board.SlotCount() > 0 && !board.IsEntering() && board.EntryTimeLeft() == 0;
 }
 
 }  // namespace RE50

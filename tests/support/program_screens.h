@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+class TBoardModel;
+
 namespace RE50 {
 class TModalWindow;
 
@@ -20,6 +22,14 @@ std::string TopScreenName();
 bool OnScreen(const std::string& name);
 // The screen under the popup dialog (the top screen when none is up).
 std::string ScreenUnderPopups();
+
+// No popup shows, and none waits in the queue to show: one that opened
+// later would come up over the screen a test acts on, taking its clicks and
+// keys.
+bool NoPopupShownOrQueued();
+// The level's board has been built and has slid in: it waits a while before
+// it slides, its place holding still then too, off the window.
+bool BoardSlidIn(const TBoardModel& board);
 
 // With the movie screen on top, clicks away the comic it shows as a player
 // does, noting its picture in `seen` when given; false (and nothing done)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -67,8 +68,11 @@ constexpr int kFramesPerLoop = 25;
 constexpr uint32_t kSettleMs = 500;
 // Frames between a mouse move and the shot: the pointer follows.
 constexpr int kPointerFrames = 3;
-// A screen that does not come within this much engine time is not reached.
+// A screen that does not come within this much engine time is not reached,
+// nor one that does not come within this much real time (frames made slowly
+// move engine time slowly too).
 constexpr uint32_t kStepLimitMs = 120000;
+constexpr std::chrono::seconds kStepLimitReal{120};
 
 // Markup in a name is shown as typed wherever the name shows.
 const char* const kTourName = "<b>Tess</b>";
@@ -96,6 +100,7 @@ struct TTour {
   fs::path output;
   std::deque<TStep> steps;
   uint32_t stepSince = 0;
+  std::chrono::steady_clock::time_point stepSinceReal{};
   uint32_t readySince = 0;
   bool readyHeld = false;
   TPhase phase = TPhase::kWaiting;
@@ -733,17 +738,30 @@ void Frame() {
     Finish("");
     return;
   }
-  if (Interrupt(now)) {
-    tour.readyHeld = false;
-    return;
-  }
+  // Checked before the popups and comics between the stops are seen to: a
+  // popup that never shows fully would hold the tour as long as a stop that
+  // never comes.
   TStep& step = tour.steps.front();
-  if (now - tour.stepSince > kStepLimitMs) {
+  const auto realNow = std::chrono::steady_clock::now();
+  if (tour.stepSinceReal == std::chrono::steady_clock::time_point{}) {
+    tour.stepSinceReal = realNow;
+  }
+  if (now - tour.stepSince > kStepLimitMs || realNow - tour.stepSinceReal > kStepLimitReal) {
     SaveContactSheet(tour.thumbnails, tour.shotsTaken, tour.output / "contact-sheet.png");
     TModalWindow* top = Top();
+    TPopupManager* popups = GetPopupManager();
+    const double realSeconds = std::chrono::duration<double>(realNow - tour.stepSinceReal).count();
     Finish((step.shot.empty() ? "the stop after \"" + (tour.shotsTaken.empty() ? "" : tour.shotsTaken.back()) + "\""
                               : "\"" + step.shot + "\"") +
-           " never came; the top dialog is " + (top != nullptr ? top->GetName().CStr() : "none"));
+           " never came (" + std::to_string((now - tour.stepSince) / 1000) + " s of engine time, " +
+           std::to_string(static_cast<int>(realSeconds)) + " s of real time); the top dialog is " +
+           (top != nullptr ? top->GetName().CStr() : "none") + ", popups queued " +
+           std::to_string(popups != nullptr ? popups->QueueSize() : 0) +
+           (popups != nullptr && popups->IsShowing() ? " (one showing)" : ""));
+    return;
+  }
+  if (Interrupt(now)) {
+    tour.readyHeld = false;
     return;
   }
   if (!PopupsQuiet() || !step.ready()) {
@@ -767,6 +785,7 @@ void Frame() {
     }
     gTour->steps.pop_front();
     gTour->stepSince = gTour->timer->Now();
+    gTour->stepSinceReal = std::chrono::steady_clock::now();
   };
   if (step.shot.empty()) {
     advance();
