@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -441,6 +443,9 @@ TEST_P(FocusProgramTest, OnTheTitleOneClickOnOptionsBringsTheWindowBackAndOpensI
   EXPECT_TRUE(gRun.optionsOpen);
 }
 
+// How long the level's pause stands before the click that goes on.
+constexpr std::chrono::milliseconds kPauseHeld{3000};
+
 // In a level: the other program takes the focus, the level's pause asks for
 // a click; one click on it gives the game the focus back and goes on. The
 // click is spent on the pause: no token under it is chosen. The level's
@@ -459,6 +464,9 @@ TEST_P(FocusProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
                    [] {
                      gRun.clockPaused = LevelClock();
                      resume = Middle(FindOnTop("resume")->GetScreenRect());
+                     // The pause stands a while, the game in the background
+                     // drawing nothing, before the click.
+                     std::this_thread::sleep_for(kPauseHeld);
                      ClickAt(resume);
                    }});
   steps.push_back({"the focus back and the click heard", [] { return gAppActive && ClickHeard(resume); }, nullptr});
@@ -479,9 +487,10 @@ TEST_P(FocusProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
   EXPECT_TRUE(gRun.focusedAfter) << "the game went on without the keyboard's focus";
   EXPECT_EQ(gRun.stateAfter, kSelectNone);
   EXPECT_FALSE(gRun.chosen[0]) << "the click that went on chose a token";
-  // A frame's worth at most: the clock moves on the frame the pause goes.
+  // The clock goes on with the frames drawn once the pause has gone (one
+  // or two, slow ones on a loaded machine), none of the pause's time.
   EXPECT_GT(gRun.clockPaused, 0);
-  EXPECT_LE(gRun.clockPaused - gRun.clockGoneOn, 250) << "the level's clock ran under the pause";
+  EXPECT_LT(gRun.clockPaused - gRun.clockGoneOn, 1000) << "the level's clock ran under the pause";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FocusProgramTest, ::testing::Bool(),
