@@ -444,12 +444,16 @@ TEST_P(HiddenFormTest, KeysTypedWhileTheSubmissionsFormIsHiddenLeaveTheNameAsSen
          RE50::PressKey(SDLK_RETURN);
          RE50::PressKey(SDLK_ESCAPE);
        }},
-      {"the form back", [] { return RE50::ActiveOnTop("nameedit"); },
+      // A popup that opens over the form would take the letter typed, and
+      // hide the field as well: what the field holds is read with it on top.
+      {"the form back, no popup showing or queued",
+       [] { return RE50::ActiveOnTop("nameedit") && RE50::NoPopupShownOrQueued(); },
        [] {
          gHiddenForm.back = RE50::TextOnTop("nameedit");
          RE50::TypeThroughQueue("e");
        }},
-      {"a letter typed in the form", [] { return RE50::TextOnTop("nameedit") != gHiddenForm.back; },
+      {"a letter typed in the form",
+       [] { return RE50::ActiveOnTop("nameedit") && RE50::TextOnTop("nameedit") != gHiddenForm.back; },
        [] { gHiddenForm.after = RE50::TextOnTop("nameedit"); }},
       // The frame drawn as the letter came may still show the name before.
       {"the name drawn", [] { return ++gHiddenForm.framesSinceAfter > 3; },

@@ -464,6 +464,8 @@ TEST_F(PlatformEventsTest, CloseAndActivationWaitForTheNextFrameMove) {
 // focus's return (which closes the pause the click would otherwise be spent
 // on), a key after the close request that came before it.
 TEST_F(PlatformEventsTest, InputReachesTheGameAfterTheQueuedEventsThatCameBeforeIt) {
+  // Off the window: the focus's return tells where the pointer stands over it.
+  PointerOffTheWindow();
   struct TCase {
     const char* what;
     bool activeBefore;
@@ -772,7 +774,10 @@ TEST_F(PlatformEventsTest, APressMadeDuringThePauseNeverReachesTheGame) {
 // After a stop during which the game heard nothing of the hand, it hears
 // where the pointer is now: one bare move there, after what the stop let go
 // (a release during the Pause key's pause ends its press where it was made).
-// With the pointer off the window, no move: the game heard it leave.
+// So it does once the window has moved or changed size under a still
+// pointer (a display switch reads the pointer before the window has taken
+// its new place). With the pointer off the window, no move: the game heard
+// it leave.
 TEST_F(PlatformEventsTest, AfterAStopTheGameHearsWhereThePointerIsNow) {
   Framework().SetSleep([](uint32_t) {});
   Framework().SetPauseHotKey(true);
@@ -802,6 +807,14 @@ TEST_F(PlatformEventsTest, AfterAStopTheGameHearsWhereThePointerIsNow) {
        {kEventKeyDown, kEventLeftUp}},
       {"the window hidden and shown again", [&] { run({WindowEvent(SDL_WINDOWEVENT_HIDDEN)}); },
        [&] { run({WindowEvent(SDL_WINDOWEVENT_SHOWN)}); },
+       {kEventMouseMove},
+       {}},
+      {"the focus gone and back", [&] { run({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}); },
+       [&] { run({WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}); },
+       {kEventMouseMove},
+       {}},
+      {"the window moved or resized under it", [] {},
+       [&] { run({WindowEvent(SDL_WINDOWEVENT_MOVED), WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED)}); },
        {kEventMouseMove},
        {}},
       {"a display switch", [] {},
@@ -874,12 +887,18 @@ TEST_F(PlatformEventsTest, AClickInTheBackgroundWaitsForTheFocusItAsksFor) {
   const auto types = [] {
     std::vector<int32_t> told;
     for (const TEvent& record : Received()) {
-      told.push_back(record.type);
+      // The pointer resting over the window is told as well.
+      if (record.type != kEventMouseHover) {
+        told.push_back(record.type);
+      }
     }
     return told;
   };
   const SDL_Event down = ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20);
   const SDL_Event up = ButtonEvent(SDL_BUTTON_LEFT, false, 1, 10, 20);
+  // The hand stands where it clicks: the game hears it there as the focus
+  // comes back, before the click.
+  PointerTo(10, 20);
 
   toTheOther();
   Received().clear();
@@ -889,7 +908,7 @@ TEST_F(PlatformEventsTest, AClickInTheBackgroundWaitsForTheFocusItAsksFor) {
   EXPECT_EQ(types(), std::vector<int32_t>{}) << "the click acted while the game was in the background";
   Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   Dispatch();
-  EXPECT_EQ(types(), (std::vector<int32_t>{kEventActivate, kEventLeftDown, kEventLeftUp}));
+  EXPECT_EQ(types(), (std::vector<int32_t>{kEventActivate, kEventMouseMove, kEventLeftDown, kEventLeftUp}));
   EXPECT_TRUE(platform_->active);
 
   toTheOther();
@@ -905,7 +924,8 @@ TEST_F(PlatformEventsTest, AClickInTheBackgroundWaitsForTheFocusItAsksFor) {
   Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   Dispatch();
   platform_->DrainEvents();
-  EXPECT_EQ(types(), std::vector<int32_t>{kEventActivate}) << "the click given up on reached the game after all";
+  EXPECT_EQ(types(), (std::vector<int32_t>{kEventActivate, kEventMouseMove}))
+      << "the click given up on reached the game after all";
   SDL_DestroyWindow(other);
 }
 

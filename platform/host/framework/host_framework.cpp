@@ -450,11 +450,13 @@ bool THostFramework::RunPass() {
     exitCode_ = 0;
     return false;
   }
-  if (pointerDue_ && active_ && !paused_ && device_.Exists() && !deviceLost_) {
-    ReportPointer();
-  }
   SDL_Event event;
   if (SDL_PollEvent(&event) == 0) {
+    // Once the news of the window has all been taken (a move and a resize
+    // come together), the game hears where the pointer stands, once.
+    if (pointerDue_ && active_ && !paused_ && device_.Exists() && !deviceLost_) {
+      ReportPointer();
+    }
     // Every message SDL had has been taken: a focus asked for and not come
     // meanwhile is not coming.
     if (!awaitingFocus_.empty() && SDL_GetTicks() - awaitingSinceMs_ > kFocusWaitMs) {
@@ -486,8 +488,11 @@ bool THostFramework::RunPass() {
   if (event.type == SDL_WINDOWEVENT) {
     // Shown, exposed, resized, moved: the window may have lost its picture.
     presentDue_ = true;
-    // Shown again after it was hidden or minimised: the game heard nothing
-    // of the hand meanwhile.
+    // Shown again after it was hidden or minimised, the game heard nothing
+    // of the hand meanwhile. Moved or resized under a still pointer (as it
+    // opens, or once a display switch has taken effect: the switch itself
+    // may read the pointer against the window's old place), the pointer
+    // stands elsewhere on the game's picture with no move to say so.
     switch (event.window.event) {
       case SDL_WINDOWEVENT_HIDDEN:
       case SDL_WINDOWEVENT_MINIMIZED:
@@ -496,6 +501,10 @@ bool THostFramework::RunPass() {
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_RESTORED:
         pointerDue_ = pointerDue_ || std::exchange(hidden_, false);
+        break;
+      case SDL_WINDOWEVENT_MOVED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        pointerDue_ = true;
         break;
       default:
         break;
@@ -565,6 +574,15 @@ bool THostFramework::AwaitFocus(const SDL_Event& event) {
 
 void THostFramework::FocusCameBack() {
   focusAsked_ = false;
+  // The moves made while the focus was away went to the game's pause: once
+  // it knows it is back, it hears where the pointer stands, so that what
+  // the hand does next (the click that brought the focus) acts there. The
+  // Pause key's pause, if it holds, tells it as it ends.
+  if (paused_) {
+    pointerDue_ = true;
+  } else {
+    ReportPointer();
+  }
   for (const SDL_Event& held : std::exchange(awaitingFocus_, {})) {
     Dispatch(held);
   }
