@@ -198,8 +198,7 @@ void TGamescreen::PostChildrenInit(const RE50::TWindowStyle& style) {
       planComponents[static_cast<size_t>(kind)] = plan != nullptr ? plan->GetComponentCount(kind) : 0;
     }
     SetComponentDisplay();
-    Send(topBar, "show-time", relaxed ? 0 : 1);
-    Send(topBar, "show-lives", relaxed ? 0 : 1);
+    ShowPlayMode();
     Send(topBar, "show-tiles", 1);
   }
   const TPlayerData* player = GetPlayerData();
@@ -240,6 +239,11 @@ void TGamescreen::FindNeighbours() {
   if (host == nullptr) {
     RE50::LogWrite("Level screen: no host character \"vxm\"; the level plays without its reactions");
   }
+}
+
+void TGamescreen::ShowPlayMode() {
+  Send(topBar, "show-time", relaxed ? 0 : 1);
+  Send(topBar, "show-lives", relaxed ? 0 : 1);
 }
 
 void TGamescreen::RefreshHud() {

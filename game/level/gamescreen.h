@@ -151,6 +151,9 @@ class TGamescreen : public RE50::TWindow {
   void PlayLevelMusic();
   void FindNeighbours();
   void RefreshHud();
+  // The clock and the lives on the top bar, shown in play against the
+  // clock and hidden in relaxed play.
+  void ShowPlayMode();
   TGameSparkle* GetSparkle(int32_t kind);
   void UpdateSparkles(uint32_t elapsed);
   void WarmUpSparkles();

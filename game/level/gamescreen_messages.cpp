@@ -137,6 +137,13 @@ bool TGamescreen::OnMessage(RE50::TMessage* message) {
     }
     return false;
   }
+  if (name == "gs-relaxed") {
+    // Relax mode taken over the level-end dialog: the bar under it shows
+    // what the player now plays with, as a relaxed level start shows it.
+    relaxed = true;
+    ShowPlayMode();
+    return true;
+  }
   if (name == "gs-tip") {
     tips.Ask(general->text2);
     return true;

@@ -17,6 +17,7 @@
 #include "game/session/play_mode.h"
 #include "game/ui/anim_button.h"
 #include "game/ui/anim_sprite.h"
+#include "game/ui/game_message.h"
 
 using RE50::TString;
 using RE50::TText;
@@ -37,6 +38,15 @@ void Show(TWindow* window, bool on) {
     window->SetEnabled(on);
     window->SetVisible(on);
   }
+}
+
+// The level screen the dialog lies over, with whatever modal windows come
+// between them; null when there is none.
+TWindow* LevelScreenUnder(TWindow* dialog) {
+  for (TWindow* below = dialog->GetModalParent(); below != nullptr; below = below->GetParent()) {
+    if (TWindow* screen = below->FindChild("gamescreen")) return screen;
+  }
+  return nullptr;
 }
 
 // Larger counts climb faster, so that every count up to 800 is reached in
@@ -73,6 +83,7 @@ void TLevelEndDialog::PostChildrenInit(const RE50::TWindowStyle& style) {
   continueButton = RE50::WindowCast<TAnimButton>(FindChild("continuebutton"));
   tallyWindow = FindChild("tallywindow");
   *relaxAnswer = 0;
+  relaxedText = nullptr;
   const TLevelResult& result = LevelResult();
   if (tallyWindow != nullptr && result.levelWon) {
     if (title != nullptr) {
@@ -108,6 +119,9 @@ void TLevelEndDialog::ShowLoss(TText* title) {
       offer.result = relaxAnswer;
       popups->Enqueue(offer, true);
     }
+    // After a yes the plan goes on relaxed, and the text says so in place
+    // of the lives.
+    relaxedText = result.gameOver ? "levelend-failed-gameover-relax" : "levelend-failed-relax";
   }
   Show(passedText, false);
   if (failedText != nullptr) {
@@ -204,6 +218,12 @@ void TLevelEndDialog::AnswerRelaxOffer() {
       session->SetRelaxed(1);
     } else if (TPlayerData* player = GetPlayerData()) {
       player->SetRelaxed(true);
+    }
+    if (failedText != nullptr && relaxedText != nullptr) {
+      failedText->SetText(Text(relaxedText));
+    }
+    if (TWindow* level = LevelScreenUnder(this)) {
+      SendGeneralMsg(level, "gs-relaxed");
     }
   }
 }

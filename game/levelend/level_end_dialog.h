@@ -17,6 +17,7 @@ class TAnimButton;
 // texts and the mood of the character "vxm", counts the collected components
 // up in the tally window, plays a positive or negative sound half a second
 // in, and after every fourth lost level offers relax mode through a popup.
+// A yes turns its text and the level's top bar under it to relaxed play.
 // Its script handles the continue button and closes it.
 class TLevelEndDialog : public RE50::TWindow {
  public:
@@ -70,5 +71,7 @@ class TLevelEndDialog : public RE50::TWindow {
   bool positive = true;
   // Shared with the popup request, which may outlive the dialog.
   std::shared_ptr<int32_t> relaxAnswer;
+  // The failed text's label once relax mode is taken; null without an offer.
+  const char* relaxedText = nullptr;
   TAnimButton* continueButton = nullptr;
 };

@@ -196,17 +196,33 @@ TEST_F(LevelEndTest, RelaxModeIsOfferedAfterEveryFourthLostLevel) {
   }
 }
 
-TEST_F(LevelEndTest, YesSetsRelaxModeWithinOneStepAndNoDoesNot) {
-  for (const int32_t button : {2, 1}) {
-    Lose(4);
+TEST_F(LevelEndTest, YesSetsRelaxModeAndItsTextWithinOneStepAndNoDoesNot) {
+  // The offer comes after a fourth lost life and after a game over; a yes
+  // tells of relaxed play in place of the lives.
+  struct TCase {
+    bool gameOver;
+    int32_t button;
+    const char* text;
+  };
+  const TCase cases[] = {
+      {false, 2, "You failed"},
+      {false, 1, "Failed, relaxed"},
+      {true, 2, "No lives left"},
+      {true, 1, "No lives left, relaxed"},
+  };
+  for (const TCase& c : cases) {
+    const std::string at = std::string(c.gameOver ? "game over" : "lost") + ", button " + std::to_string(c.button);
+    Lose(c.gameOver ? 0 : 4);
+    LevelResult().gameOver = c.gameOver;
     TLevelEndDialog* dialog = Open();
     ShowNext();
-    Lua("ClosePopup(" + std::to_string(button) + ")");
+    Lua("ClosePopup(" + std::to_string(c.button) + ")");
     Step(300);
-    EXPECT_FALSE(Popups().IsShowing());
+    EXPECT_FALSE(Popups().IsShowing()) << at;
     Step(TLevelEndDialog::kTickMs);
-    EXPECT_EQ(*dialog->GetRelaxAnswer(), 0);
-    EXPECT_EQ(GetPlayerData()->IsRelaxed(), button == 1) << "button " << button;
+    EXPECT_EQ(*dialog->GetRelaxAnswer(), 0) << at;
+    EXPECT_EQ(GetPlayerData()->IsRelaxed(), c.button == 1) << at;
+    EXPECT_EQ(Text("levelend-text-failed"), c.text) << at;
     Manager().DoPopModal(modal->GetIdString());
     Run(400);
   }

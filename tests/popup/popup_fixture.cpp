@@ -60,7 +60,9 @@ void PopupTest::BeforeEngine() {
                           {"backbutton", "Back"}, {"yes", "Yes"}, {"no", "No"}, {"offerrelax", "Relax?"},
                           {"levelend", "Won"}, {"levellost", "Lost"}, {"quitlevel", "Quit"},
                           {"gameover", "Over"}, {"levelend-quit", "You quit"}, {"levelend-failed", "You failed"},
-                          {"levelend-failed-gameover", "No lives left"}, {"TIP_A", "Tip a"}}));
+                          {"levelend-failed-gameover", "No lives left"},
+                          {"levelend-failed-relax", "Failed, relaxed"},
+                          {"levelend-failed-gameover-relax", "No lives left, relaxed"}, {"TIP_A", "Tip a"}}));
 }
 
 void PopupTest::SetUp() {
