@@ -4,7 +4,9 @@
 // its first level, then loses it: the clock runs out (with lives left, or on
 // the last life) or the player leaves by the level's Quit (also in relaxed
 // mode). Under the dialog the bar shows what the player keeps, drawn as the
-// plan screen then draws it, not the level's points and components.
+// plan screen then draws it, not the level's points and components. The
+// relax offer over the dialog of a game over is answered no or yes: the
+// dialog's text and the bar's lives and clock follow the answer.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include "game/entry/game_callbacks.h"
 #include "game/hud/top_bar.h"
 #include "game/level/gamescreen.h"
+#include "game/levelend/level_end_dialog.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/game_session.h"
 #include "platform/host/framework/host_framework.h"
@@ -68,6 +71,8 @@ struct TCase {
   bool quit;  // false: the clock runs out
   const char* title;  // the dialog's title
   bool planKept;      // false: a game over starts the plan over
+  int32_t answer;     // the button that answers a relax offer: 1 yes, 2 no
+  const char* text;   // the dialog's text under its title
 };
 
 void PrintTo(const TCase& c, std::ostream* out) { *out << c.name; }
@@ -75,6 +80,7 @@ void PrintTo(const TCase& c, std::ostream* out) { *out << c.name; }
 // The bar as drawn: each counter's text and its pixels.
 struct TBarLook {
   bool seen = false;
+  bool clockShown = false;
   std::array<std::string, kCounters.size()> texts;
   std::array<std::vector<uint32_t>, kCounters.size()> pixels;
   std::vector<uint32_t> picture;  // the whole game area
@@ -98,9 +104,11 @@ struct TRun {
   TBarLook lastLook;     // the last frame's look while waiting for it to settle
   uint64_t lookFrame = 0;
   std::string title;
+  std::string text;
   int32_t keptScore = -1;
   std::array<int32_t, 4> keptComponents{};
   int32_t livesAfter = -1;
+  bool relaxedAfter = false;
 };
 TRun gRun;
 
@@ -142,6 +150,8 @@ TBarLook LookAt(TWidgetTopBar* bar) {
   }
   look.picture = ReadGameArea();
   look.seen = !look.picture.empty();
+  const TWindow* clock = bar->FindChild("timer");
+  look.clockShown = clock != nullptr && (clock->GetFlags() & kVisible) != 0;
   for (size_t i = 0; i < kCounters.size(); ++i) {
     TWindow* counter = bar->FindChild(kCounters[i]);
     if (counter == nullptr) {
@@ -163,7 +173,7 @@ bool Settled(TWidgetTopBar* bar, TBarLook& into) {
   }
   TBarLook look = LookAt(bar);
   const bool same = look.seen && gRun.lastLook.seen && look.texts == gRun.lastLook.texts &&
-                    look.pixels == gRun.lastLook.pixels;
+                    look.pixels == gRun.lastLook.pixels && look.clockShown == gRun.lastLook.clockShown;
   gRun.lookFrame = FramesRendered();
   if (same) {
     into = std::move(look);
@@ -182,8 +192,8 @@ void Next() {
 }
 
 // Tips and questions are closed with a button: the first (the level's
-// "Leave this level?" so answered yes), or the second (the relax offer over
-// the level-end dialog so answered no); true while one is up.
+// "Leave this level?" so answered yes), or the one the case answers the
+// relax offer over the level-end dialog with; true while one is up.
 bool PopupUp(int32_t button = 1) {
   TPopupManager* popups = GetPopupManager();
   if (popups == nullptr || (!popups->IsShowing() && popups->QueueSize() == 0)) {
@@ -315,13 +325,17 @@ void Update(float) {
         if (TWindow* quit = ReadyButton(TopModal(), "quit")) ClickWindow(quit);
       }
       break;
-    case 3:  // the level-end dialog over the level: the bar under it
-      if (PopupUp(2) || !OnScreen("levelend") || LevelScreen() == nullptr) break;
+    case 3: {  // the level-end dialog over the level, its offer answered and taken: the bar under it
+      if (PopupUp(gRun.c.answer) || !OnScreen("levelend") || LevelScreen() == nullptr) break;
+      auto* dialog = WindowCast<TLevelEndDialog>(FindOnTop("levelenddialog"));
+      if (dialog == nullptr || *dialog->GetRelaxAnswer() != 0) break;
       if (Settled(LevelScreen()->GetTopBar(), gRun.underDialog)) {
         if (auto* title = WindowCast<TText>(FindOnTop("levelend-title"))) gRun.title = title->GetText().CStr();
+        if (TWindow* text = FindOnTop("levelend-text-failed")) gRun.text = DrawnCharacters(*text);
         Next();
       }
       break;
+    }
     case 4:  // Continue
       if (TWindow* next = ReadyButton(TopModal(), "continuebutton")) {
         ClickWindow(next);
@@ -335,6 +349,7 @@ void Update(float) {
         gRun.keptScore = plan->GetScore();
         for (int32_t k = 0; k < 4; ++k) gRun.keptComponents[static_cast<size_t>(k)] = plan->GetComponentCount(k);
         gRun.livesAfter = GetPlayerData()->GetLives();
+        gRun.relaxedAfter = GetPlayerData()->IsRelaxed();
         gRun.phase = 9;
         CloseTheWindow();
       }
@@ -350,6 +365,13 @@ void SaveShot(const std::vector<uint32_t>& pixels, const std::string& name) {
 }
 
 std::string Line(int32_t value) { return std::to_string(value) + "\n"; }
+
+// Drawn lines as the one line of text they were laid out from.
+std::string OneLine(std::string drawn) {
+  std::replace(drawn.begin(), drawn.end(), '\n', ' ');
+  while (!drawn.empty() && drawn.back() == ' ') drawn.pop_back();
+  return drawn;
+}
 
 class LevelEndBarProgramTest : public StagedGameTest, public ::testing::WithParamInterface<TCase> {};
 
@@ -376,6 +398,7 @@ TEST_P(LevelEndBarProgramTest, TheBarUnderTheDialogShowsWhatThePlayerKeeps) {
   }
   EXPECT_GT(collected, 0);
   EXPECT_EQ(gRun.title, gRun.c.title);
+  EXPECT_EQ(OneLine(gRun.text), gRun.c.text);
 
   // What the plan keeps: as it was before the level, or nothing after a
   // game over.
@@ -388,7 +411,10 @@ TEST_P(LevelEndBarProgramTest, TheBarUnderTheDialogShowsWhatThePlayerKeeps) {
   std::array<std::string, kCounters.size()> kept;
   kept[0] = Line(gRun.keptScore);
   for (size_t k = 0; k < 4; ++k) kept[k + 1] = Line(gRun.keptComponents[k]);
-  kept[5] = gRun.c.relaxed ? "" : Line(gRun.livesAfter);
+  const bool relaxedAfter = gRun.c.relaxed || gRun.c.answer == 1;
+  EXPECT_EQ(gRun.relaxedAfter, relaxedAfter);
+  kept[5] = relaxedAfter ? "" : Line(gRun.livesAfter);
+  EXPECT_EQ(gRun.underDialog.clockShown, !relaxedAfter);
   for (size_t i = 0; i < kCounters.size(); ++i) {
     EXPECT_EQ(gRun.underDialog.texts[i], kept[i]) << kCounters[i];
     EXPECT_EQ(gRun.planScreen.texts[i], kept[i]) << kCounters[i];
@@ -402,10 +428,17 @@ TEST_P(LevelEndBarProgramTest, TheBarUnderTheDialogShowsWhatThePlayerKeeps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, LevelEndBarProgramTest,
-    ::testing::Values(TCase{"clock", 3, false, false, "Level Lost", true},
-                      TCase{"lastlife", 1, false, false, "Game Over", false},
-                      TCase{"quit", 3, false, true, "Level Abandoned", true},
-                      TCase{"relaxedquit", 3, true, true, "Level Abandoned", true}),
+    ::testing::Values(TCase{"clock", 3, false, false, "Level Lost", true, 2,
+                            "The clock ran out. You lose a life, but the plan goes on."},
+                      TCase{"lastlife", 1, false, false, "Game Over", false, 2,
+                            "That was your last life. The plan starts over, with three fresh lives."},
+                      TCase{"lastliferelax", 1, false, false, "Game Over", false, 1,
+                            "That was your last life. The plan starts over in relax mode: no clock, and no lives "
+                            "to lose."},
+                      TCase{"quit", 3, false, true, "Level Abandoned", true, 2,
+                            "You walked away from this one. No life lost."},
+                      TCase{"relaxedquit", 3, true, true, "Level Abandoned", true, 2,
+                            "You walked away from this one. No life lost."}),
     [](const ::testing::TestParamInfo<TCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
