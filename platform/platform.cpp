@@ -306,6 +306,10 @@ void TPlatform::PostQuit(int32_t exitCode) {
 }
 
 void TPlatform::OnFrameMove(double, float elapsedSeconds) {
+  if (pointerUnheard_ && EngineReady()) {
+    pointerUnheard_ = false;
+    host_->framework.ReportPointerSoon();
+  }
   DrainEvents();
   if (hooks_.callGameUpdate) {
     hooks_.callGameUpdate(update, elapsedSeconds);

@@ -246,6 +246,11 @@ class TPlatform {
   TString instanceGuardProblem_;  // empty: the lock was taken or not wanted
   // Frames in a row that kept the picture shown (nothing drawn).
   int32_t framesAtRest_ = 0;
+  // A message reached the platform before the game was there to hear it
+  // (the game starts after the window, whose first moves and resizes, and
+  // the pointer's place after them, are told before it listens): once it
+  // is there, it is told where the pointer stands.
+  bool pointerUnheard_ = false;
   // Frames since the loader's queue ran empty after loads; -1 when no loads
   // were seen since the heap was last given back for them.
   int32_t framesSinceLoads_ = -1;

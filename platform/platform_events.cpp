@@ -170,6 +170,7 @@ void TPlatform::HandleButton(const THostMessage& message) {
 
 void TPlatform::HandleHostMessage(const THostMessage& message) {
   if (!EngineReady()) {
+    pointerUnheard_ = true;
     return;
   }
   switch (message.kind) {

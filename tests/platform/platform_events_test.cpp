@@ -864,10 +864,49 @@ TEST_F(PlatformEventsTest, AfterAStopTheGameHearsWhereThePointerIsNow) {
   Framework().SetPauseHotKey(false);
 }
 
+// The game starts after its window: the window's first moves and resizes,
+// and the pointer's place after them, are told before it listens. Once it
+// is there, it hears where the pointer stands, with no move of the hand.
+TEST_F(PlatformEventsTest, AGameThatStartsAfterTheWindowHearsWhereThePointerIs) {
+  Framework().SetSleep([](uint32_t) {});
+  bool ready = false;
+  platform_->Hooks().engineReady = [&ready] { return ready; };
+  const auto run = [this](std::initializer_list<SDL_Event> events) {
+    for (const SDL_Event& event : events) {
+      Push(event);
+    }
+    Dispatch();
+    Framework().RunPass();  // the frame of the empty queue
+    Framework().RunPass();
+  };
+  PointerTo(60, 50);
+  Received().clear();
+  run({WindowEvent(SDL_WINDOWEVENT_MOVED), WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED)});
+  EXPECT_TRUE(InputEvents().empty()) << "heard before the game was there";
+  ready = true;
+  run({});
+  std::vector<TEvent> moves;
+  for (const TEvent& record : InputEvents()) {
+    if (record.type == kEventMouseMove) {
+      moves.push_back(record);
+    }
+  }
+  ASSERT_EQ(moves.size(), 1u) << "the game, once there, did not hear the pointer once";
+  EXPECT_EQ(moves[0].x, 60);
+  EXPECT_EQ(moves[0].y, 50);
+  // Told once: the frames after it tell nothing more.
+  Received().clear();
+  run({});
+  EXPECT_TRUE(InputEvents().empty());
+  platform_->Hooks().engineReady = nullptr;
+}
+
 // A click on the window while another program has the keyboard's focus
 // waits for the focus it asks for: the game hears the focus come back, then
-// the click. When the focus does not come, the click never reaches the game,
-// which stays in the background.
+// what the player did meanwhile, in the order it was done, or none of it.
+// When the focus does not come, the click never reaches the game, which
+// stays in the background; a close that came behind the click is heard after
+// it either way.
 TEST_F(PlatformEventsTest, AClickInTheBackgroundWaitsForTheFocusItAsksFor) {
   Framework().SetSleep([](uint32_t) {});
   SDL_Window* other = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
@@ -875,6 +914,8 @@ TEST_F(PlatformEventsTest, AClickInTheBackgroundWaitsForTheFocusItAsksFor) {
   // The other window takes the focus. The X server's news of it (and of the
   // focus that the click asks back) is kept out: the test tells the loop.
   const auto toTheOther = [&] {
+    // The focus the click before asked for has come first.
+    ReadWhatXSent(Framework().Window().Handle());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (SDL_GetKeyboardFocus() != other && std::chrono::steady_clock::now() < end) {
       SDL_SetWindowInputFocus(other);
@@ -887,48 +928,109 @@ TEST_F(PlatformEventsTest, AClickInTheBackgroundWaitsForTheFocusItAsksFor) {
     platform_->DrainEvents();
     ASSERT_FALSE(platform_->active);
   };
-  const auto types = [] {
-    std::vector<int32_t> told;
+  // What the game was told, but for the pointer resting over the window.
+  const auto told = [] {
+    std::vector<TEvent> events;
     for (const TEvent& record : Received()) {
-      // The pointer resting over the window is told as well.
       if (record.type != kEventMouseHover) {
-        told.push_back(record.type);
+        events.push_back(record);
       }
     }
-    return told;
+    return events;
+  };
+  const auto types = [&told] {
+    std::vector<int32_t> kinds;
+    for (const TEvent& record : told()) {
+      kinds.push_back(record.type);
+    }
+    return kinds;
+  };
+  // The focus asked for and not given: the wait runs out.
+  const auto focusNeverComes = [this] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+      Framework().RunPass();
+      SDL_Delay(10);
+    }
   };
   const SDL_Event down = ButtonEvent(SDL_BUTTON_LEFT, true, 1, 10, 20);
   const SDL_Event up = ButtonEvent(SDL_BUTTON_LEFT, false, 1, 10, 20);
+  const SDL_Event upFarther = ButtonEvent(SDL_BUTTON_LEFT, false, 1, 90, 70);
+  SDL_Event move;
+  SDL_zero(move);
+  move.type = SDL_MOUSEMOTION;
+  std::vector<SDL_Event> aLongDrag{down};
+  for (int i = 0; i < 300; ++i) {
+    move.motion.x = 10 + i % 80;
+    move.motion.y = 20 + i % 50;
+    aLongDrag.push_back(move);
+  }
+  move.motion.x = 90;
+  move.motion.y = 70;
+  aLongDrag.push_back(move);
+  aLongDrag.push_back(upFarther);
+  // More than the wait keeps: a press, the wheel turned on and on.
+  std::vector<SDL_Event> aPressAndALongTurn{down};
+  for (int i = 0; i < 300; ++i) {
+    aPressAndALongTurn.push_back(WheelEvent(0, 1));
+  }
+  const SDL_Event close = WindowEvent(SDL_WINDOWEVENT_CLOSE);
+  const SDL_Event gained = WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+
+  struct TCase {
+    const char* what;
+    std::vector<SDL_Event> inTheBackground;
+    bool focusComes;
+    std::vector<SDL_Event> afterwards;  // the focus's return last, when it comes
+    std::vector<int32_t> expected;
+  } const cases[] = {
+      {"a click, the focus coming", {down, up}, true, {gained},
+       {kEventActivate, kEventMouseMove, kEventLeftDown, kEventLeftUp}},
+      {"a press, the focus not coming, its release after", {down}, false, {up, gained},
+       {kEventActivate, kEventMouseMove}},
+      {"a press, a long drag and its release", aLongDrag, true, {gained},
+       {kEventActivate, kEventMouseMove, kEventLeftDown, kEventMouseMove, kEventLeftUp}},
+      {"a click, then the window's close", {down, up, close}, true, {gained},
+       {kEventActivate, kEventMouseMove, kEventLeftDown, kEventLeftUp, kEventClose}},
+      {"a press, then the window's close, the focus not coming", {down, close}, false, {up, gained},
+       {kEventClose, kEventActivate, kEventMouseMove}},
+      {"a press and more than is kept, let go before the focus came", aPressAndALongTurn, true, {up, gained},
+       {kEventActivate, kEventMouseMove}},
+      {"a press and more than is kept, let go after the focus came", aPressAndALongTurn, true, {gained, up},
+       {kEventActivate, kEventMouseMove}},
+  };
   // The hand stands where it clicks: the game hears it there as the focus
   // comes back, before the click.
   PointerTo(10, 20);
-
-  toTheOther();
-  Received().clear();
-  Push(down);
-  Push(up);
-  Dispatch();
-  EXPECT_EQ(types(), std::vector<int32_t>{}) << "the click acted while the game was in the background";
-  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
-  Dispatch();
-  EXPECT_EQ(types(), (std::vector<int32_t>{kEventActivate, kEventMouseMove, kEventLeftDown, kEventLeftUp}));
-  EXPECT_TRUE(platform_->active);
-
-  toTheOther();
-  Received().clear();
-  Push(down);
-  Dispatch();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (std::chrono::steady_clock::now() < end) {
-    Framework().RunPass();
-    SDL_Delay(10);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    toTheOther();
+    Received().clear();
+    for (const SDL_Event& event : c.inTheBackground) {
+      Push(event);
+    }
+    Dispatch();
+    platform_->DrainEvents();
+    for (const TEvent& record : told()) {
+      EXPECT_EQ(record.type, kEventClose) << "input acted while the game was in the background";
+    }
+    if (!c.focusComes) {
+      focusNeverComes();
+    }
+    for (const SDL_Event& event : c.afterwards) {
+      Push(event);
+    }
+    Dispatch();
+    platform_->DrainEvents();
+    EXPECT_EQ(types(), c.expected);
+    EXPECT_TRUE(platform_->active);
+    for (const TEvent& record : told()) {
+      if (record.type == kEventLeftUp && c.inTheBackground.size() == aLongDrag.size()) {
+        EXPECT_EQ(record.x, 90) << "the release where the hand let go";
+        EXPECT_EQ(record.y, 70);
+      }
+    }
   }
-  Push(up);
-  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
-  Dispatch();
-  platform_->DrainEvents();
-  EXPECT_EQ(types(), (std::vector<int32_t>{kEventActivate, kEventMouseMove}))
-      << "the click given up on reached the game after all";
   SDL_DestroyWindow(other);
 }
 

@@ -61,6 +61,8 @@ class PlatformWindowTest : public ::testing::Test {
         return event->wheel.windowID == 0;
       case SDL_WINDOWEVENT:
         return event->window.windowID == 0;
+      case SDL_SYSWMEVENT:
+        return 0;
       default:
         return 1;
     }

@@ -11,6 +11,9 @@
 #include "platform/platform.h"
 #include "tests/support/x_button.h"
 
+// Last: its X headers define names (None) that the project's own headers use.
+#include <SDL_syswm.h>
+
 namespace RE50 {
 namespace {
 
@@ -38,22 +41,39 @@ void HandThroughXdotool(const std::string& command) {
 
 }  // namespace
 
-void HandThroughXAtScreen(const char* button, TPoint screenPoint) {
+std::string HandCommand(const char* button, TPoint screenPoint) {
   std::string command = "xdotool mousemove " + std::to_string(screenPoint.x) + " " + std::to_string(screenPoint.y);
   if (button != nullptr) {
     command += std::string(" ") + button + " 1";
   }
-  HandThroughXdotool(command);
+  return command;
+}
+
+void HandThroughXAtScreen(const char* button, TPoint screenPoint) {
+  HandThroughXdotool(HandCommand(button, screenPoint));
+}
+
+void MoveTheWindowThroughX(TPoint screenPoint) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(Framework().Window().Handle(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    ADD_FAILURE() << "the game's window is no X window";
+    return;
+  }
+  HandThroughXdotool("xdotool windowmove " + std::to_string(info.info.x11.window) + " " +
+                     std::to_string(screenPoint.x) + " " + std::to_string(screenPoint.y));
 }
 
 void HandButtonThroughX(const char* button) { HandThroughXdotool(std::string("xdotool ") + button + " 1"); }
 
-void HandThroughX(const char* button, TPoint point) {
+TPoint GameToScreen(TPoint point) {
   const TPoint at = GameToWindow(point);
   int left = 0;
   int top = 0;
   SDL_GetWindowPosition(Framework().Window().Handle(), &left, &top);
-  HandThroughXAtScreen(button, TPoint(left + at.x, top + at.y));
+  return TPoint(left + at.x, top + at.y);
 }
+
+void HandThroughX(const char* button, TPoint point) { HandThroughXAtScreen(button, GameToScreen(point)); }
 
 }  // namespace RE50

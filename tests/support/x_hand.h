@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "core/base/math_types.h"
 
 namespace RE50 {
@@ -6,6 +8,8 @@ namespace RE50 {
 // The running game's window point that shows a point of the game (beyond
 // the window's edge for a point beyond the game's).
 TPoint GameToWindow(TPoint point);
+// The screen's point that shows a point of the running game now.
+TPoint GameToScreen(TPoint point);
 
 // The hand on the mouse through the X server's test input (xdotool), as a
 // player's mouse moves the pointer: the pointer to the screen's point that
@@ -20,6 +24,13 @@ void HandThroughX(const char* button, TPoint point);
 
 // The same at a point of the screen (another program's window).
 void HandThroughXAtScreen(const char* button, TPoint screenPoint);
+// The xdotool command of that, for a hand that acts from a thread of its
+// own (where SDL may not be asked to read it).
+std::string HandCommand(const char* button, TPoint screenPoint);
+
+// The game's window moved to a point of the screen by another program, as
+// the desktop moves it when the player drags its title bar.
+void MoveTheWindowThroughX(TPoint screenPoint);
 
 // The left button's action where the pointer stands, the hand not moving.
 void HandButtonThroughX(const char* button);

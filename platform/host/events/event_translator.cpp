@@ -23,11 +23,15 @@ int Utf8StepAt(const char* text) {
 }  // namespace
 
 void THostEventTranslator::CursorPosition(int32_t& x, int32_t& y) const {
-  int mx = 0;
-  int my = 0;
-  SDL_GetMouseState(&mx, &my);
-  x = mx;
-  y = my;
+  if (reader_) {
+    reader_(x, y);
+  } else {
+    int mx = 0;
+    int my = 0;
+    SDL_GetMouseState(&mx, &my);
+    x = mx;
+    y = my;
+  }
   if (mapper_) {
     mapper_(x, y);
   }

@@ -16,6 +16,9 @@ class THostEventTranslator {
   using TSink = std::function<void(const THostMessage&)>;
   // Maps a window position to back-buffer pixels (in place).
   using TPointMapper = std::function<void(int32_t& x, int32_t& y)>;
+  // Reads where the pointer stands over the window now, in window
+  // coordinates (SDL's own record lags behind a window that moved).
+  using TPointerReader = std::function<void(int32_t& x, int32_t& y)>;
 
   // How long the pointer must rest, and how far it may drift meanwhile.
   static constexpr uint32_t kHoverTimeMs = 400;
@@ -23,6 +26,9 @@ class THostEventTranslator {
 
   void SetSink(TSink sink) { sink_ = std::move(sink); }
   void SetPointMapper(TPointMapper mapper) { mapper_ = std::move(mapper); }
+  // Where the messages that carry no place of their own (keys, the wheel,
+  // a close) take the pointer's from; SDL's record without one.
+  void SetPointerReader(TPointerReader reader) { reader_ = std::move(reader); }
   // The registered SDL event number of the display timer's tick.
   void SetTimerEventType(Uint32 timer) { timerEvent_ = timer; }
 
@@ -54,6 +60,7 @@ class THostEventTranslator {
 
   TSink sink_;
   TPointMapper mapper_;
+  TPointerReader reader_;
   Uint32 timerEvent_ = 0;
   // The last key pressed with Alt or Ctrl (else 0): its own character is
   // not typed.

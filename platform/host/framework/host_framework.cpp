@@ -46,11 +46,21 @@ bool IsPlayerInput(const SDL_Event& event) {
   return event.type >= SDL_KEYDOWN && event.type < SDL_CLIPBOARDUPDATE && event.type != SDL_KEYMAPCHANGED;
 }
 
+// The desktop's close of the window, or SDL's own quit request.
+bool IsCloseRequest(const SDL_Event& event) {
+  return event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
 }  // namespace
 
 THostFramework::THostFramework()
     : sleep_([](uint32_t ms) { SDL_Delay(ms); }), counter_([] { return SDL_GetPerformanceCounter(); }) {
   translator_.SetPointMapper([this](int32_t& x, int32_t& y) { MapToBackBuffer(x, y); });
+  translator_.SetPointerReader([this](int32_t& x, int32_t& y) {
+    const TPoint at = window_.PointerPosition();
+    x = at.x;
+    y = at.y;
+  });
   translator_.SetSink([this](const THostMessage& message) {
     if (callbacks_.message) {
       callbacks_.message(message);
@@ -152,6 +162,7 @@ bool THostFramework::CreateWindow(const char* title, bool coverDisplay) {
     error_.clear();  // the window's own reason answers
     return false;
   }
+  pointerPlaces_.Install(window_.Handle());
   return true;
 }
 
@@ -437,6 +448,9 @@ void THostFramework::TogglePause() {
 
 bool THostFramework::HasPendingEvents() const {
   SDL_PumpEvents();
+  // The X server's own events (where a filter set later lets them through)
+  // have told what they had to tell on their way in.
+  SDL_FlushEvent(SDL_SYSWMEVENT);
   return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
 
@@ -451,7 +465,11 @@ bool THostFramework::RunPass() {
     return false;
   }
   SDL_Event event;
-  if (SDL_PollEvent(&event) == 0) {
+  bool taken = SDL_PollEvent(&event) != 0;
+  while (taken && event.type == SDL_SYSWMEVENT) {
+    taken = SDL_PollEvent(&event) != 0;
+  }
+  if (!taken) {
     // Once the news of the window has all been taken (a move and a resize
     // come together), the game hears where the pointer stands, once.
     if (pointerDue_ && active_ && !paused_ && device_.Exists() && !deviceLost_) {
@@ -459,7 +477,7 @@ bool THostFramework::RunPass() {
     }
     // Every message SDL had has been taken: a focus asked for and not come
     // meanwhile is not coming.
-    if (!awaitingFocus_.empty() && SDL_GetTicks() - awaitingSinceMs_ > kFocusWaitMs) {
+    if ((!awaitingFocus_.empty() || waitOverflowed_) && SDL_GetTicks() - awaitingSinceMs_ > kFocusWaitMs) {
       GiveUpAwaitingFocus();
     }
     // The rest of the frame is waited out before the frame of the empty
@@ -514,7 +532,7 @@ bool THostFramework::RunPass() {
   if (isTimer) {
     timerPending_ = false;
   }
-  if (!active_ && IsPlayerInput(event) && AwaitFocus(event)) {
+  if (!active_ && (IsPlayerInput(event) || IsCloseRequest(event)) && AwaitFocus(event)) {
     if (frameRule_.OnMessage(false)) {
       FrameStep();
     }
@@ -538,9 +556,10 @@ bool THostFramework::AwaitFocus(const SDL_Event& event) {
   // where the player sees it. Until the focus comes, what the player does
   // waits (so much of it at most), then reaches the game after the return.
   constexpr size_t kMostAwaiting = 256;
-  if (awaitingFocus_.empty() && event.type == SDL_MOUSEMOTION) {
+  if (awaitingFocus_.empty() && !waitOverflowed_ && (event.type == SDL_MOUSEMOTION || IsCloseRequest(event))) {
     // A bare move shows nothing the game does; the next picture shows
-    // where it went.
+    // where it went. A close reaches a game in the background at once,
+    // unless input that came before it waits (it waits behind that).
     return false;
   }
   if (event.type == SDL_MOUSEBUTTONDOWN && window_.HasKeyboardFocus()) {
@@ -556,11 +575,34 @@ bool THostFramework::AwaitFocus(const SDL_Event& event) {
       return false;
     }
   }
+  if (!waitOverflowed_ && awaitingFocus_.size() >= kMostAwaiting) {
+    // Too much to keep: the whole wait is given up, so that the game never
+    // hears a press whose release was dropped, nor the rest of what the
+    // player did without its start. The focus asked for may still come.
+    GiveUpAwaitingFocus();
+    waitOverflowed_ = true;
+    focusAsked_ = true;
+  }
+  if (waitOverflowed_) {
+    if (IsCloseRequest(event)) {
+      return false;
+    }
+    heldInput_.HeldBack(event);
+    return true;
+  }
   if (awaitingFocus_.empty()) {
     awaitingSinceMs_ = SDL_GetTicks();
   }
-  if (awaitingFocus_.size() >= kMostAwaiting) {
-    heldInput_.HeldBack(event);
+  if (event.type == SDL_MOUSEMOTION && !awaitingFocus_.empty() && awaitingFocus_.back().type == SDL_MOUSEMOTION) {
+    // Moves in a row tell no more than the last of them, which stands for
+    // them all: however long the hand moves, what it pressed and let go
+    // keeps its place in the wait.
+    SDL_Event& last = awaitingFocus_.back();
+    const Sint32 xrel = last.motion.xrel + event.motion.xrel;
+    const Sint32 yrel = last.motion.yrel + event.motion.yrel;
+    last = event;
+    last.motion.xrel = xrel;
+    last.motion.yrel = yrel;
     return true;
   }
   if (event.type == SDL_MOUSEBUTTONDOWN && !std::exchange(focusAsked_, true)) {
@@ -574,6 +616,7 @@ bool THostFramework::AwaitFocus(const SDL_Event& event) {
 
 void THostFramework::FocusCameBack() {
   focusAsked_ = false;
+  waitOverflowed_ = false;
   // The moves made while the focus was away went to the game's pause: once
   // it knows it is back, it hears where the pointer stands, so that what
   // the hand does next (the click that brought the focus) acts there. The
@@ -592,10 +635,15 @@ void THostFramework::GiveUpAwaitingFocus() {
   // The focus did not come (a server that turned the request down, or a
   // desktop that gives it otherwise): the game stays paused, and what
   // waited is dropped as input during the Pause key's pause is.
-  for (const SDL_Event& held : std::exchange(awaitingFocus_, {})) {
-    heldInput_.HeldBack(held);
-  }
   focusAsked_ = false;
+  waitOverflowed_ = false;
+  for (const SDL_Event& held : std::exchange(awaitingFocus_, {})) {
+    if (IsCloseRequest(held)) {
+      Dispatch(held);
+    } else {
+      heldInput_.HeldBack(held);
+    }
+  }
 }
 
 void THostFramework::ReportPointer() {
@@ -786,6 +834,7 @@ void THostFramework::Shutdown(int32_t exitCode) {
   if (!window_.Exists() && !device_.Exists()) {
     return;
   }
+  pointerPlaces_.Uninstall();
   if (callbacks_.shutdownNotice) {
     callbacks_.shutdownNotice();
   }

@@ -15,6 +15,7 @@
 #include "platform/host/framework/held_input.h"
 #include "platform/host/window/gl_device.h"
 #include "platform/host/window/host_window.h"
+#include "platform/host/window/pointer_places.h"
 
 namespace RE50 {
 
@@ -162,6 +163,9 @@ class THostFramework {
   // performance frequency (tests).
   void SetCounter(std::function<uint64_t()> counter) { counter_ = std::move(counter); }
 
+  // The game is to hear where the pointer stands, once the queue has been
+  // taken (it was not listening when the framework last told it).
+  void ReportPointerSoon() { pointerDue_ = true; }
   // The pointer in back-buffer pixels, where it is now.
   TPoint CursorPosition();
   // Whether the pointer is over the window now.
@@ -201,6 +205,8 @@ class THostFramework {
   bool AwaitFocus(const SDL_Event& event);
   // The focus is back: what waited for it reaches the game, in order.
   void FocusCameBack();
+  // What waited is dropped, as input during the Pause key's pause is; a
+  // close that waited behind it still reaches the game.
   void GiveUpAwaitingFocus();
   // A bare move to where the pointer is now, when it is over the window:
   // after a stop during which the game did not hear the hand.
@@ -216,6 +222,7 @@ class THostFramework {
   TTerminationSignals signals_;
   THostCallbacks callbacks_;
   THostWindow window_;
+  TPointerPlaces pointerPlaces_;
   TGlDevice device_;
   THostEventTranslator translator_;
   THeldInput heldInput_;
@@ -238,6 +245,9 @@ class THostFramework {
   std::vector<SDL_Event> awaitingFocus_;
   uint32_t awaitingSinceMs_ = 0;
   bool focusAsked_ = false;
+  // The wait held too much and was given up: the player's input is dropped
+  // until the focus comes or the wait runs out.
+  bool waitOverflowed_ = false;
   bool pointerDue_ = false;  // the game is to hear where the pointer is
   bool hidden_ = false;      // hidden or minimised since last shown
   int32_t callbackDepth_ = 0;

@@ -80,7 +80,7 @@ bool THostWindow::SetMode(int32_t width, int32_t height, bool fullScreen) {
       return true;
     }
     // No way to the whole display: the game's own size in a window.
-    SDL_SetWindowFullscreen(window_, 0);
+    SetFullscreenKeepingPointer(0);
     SDL_SetWindowBordered(window_, SDL_TRUE);
     fullScreen_ = false;
     SDL_SetWindowSize(window_, width, height);
@@ -88,7 +88,7 @@ bool THostWindow::SetMode(int32_t width, int32_t height, bool fullScreen) {
     return false;
   }
   if (fullScreen_) {
-    if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+    if (SetFullscreenKeepingPointer(0) != 0) {
       KeepSdlError();
       return false;
     }
@@ -132,11 +132,45 @@ bool THostWindow::CoverDisplay() {
   if (covered && !WindowManagerRuns()) {
     return true;
   }
-  const bool requested = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  const bool requested = SetFullscreenKeepingPointer(SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
   if (!requested) {
     KeepSdlError();
   }
   return covered || requested;
+}
+
+int THostWindow::SetFullscreenKeepingPointer(Uint32 flags) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return SDL_SetWindowFullscreen(window_, flags);
+  }
+  Display* display = info.info.x11.display;
+  ::Window root = 0;
+  ::Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int mask = 0;
+  const bool known = XQueryPointer(display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+  const int result = SDL_SetWindowFullscreen(window_, flags);
+  // SDL then puts the pointer at its own record of it, a place in the
+  // window: the window has moved, and where it moved under a still hand
+  // that record is the one read against its old place. The pointer would
+  // jump; where it stands exactly at that record now, and not where the
+  // hand left it, it goes back there.
+  int atX = 0;
+  int atY = 0;
+  int recordX = 0;
+  int recordY = 0;
+  SDL_GetMouseState(&recordX, &recordY);
+  if (known && XQueryPointer(display, info.info.x11.window, &root, &child, &atX, &atY, &x, &y, &mask) &&
+      (atX != rootX || atY != rootY) && x == recordX && y == recordY) {
+    XWarpPointer(display, None, root, 0, 0, 0, 0, rootX, rootY);
+    XFlush(display);
+  }
+  return result;
 }
 
 bool XWindowManagerRuns(Display* display) {

@@ -93,6 +93,9 @@ class THostWindow {
   const char* LastError() const { return error_.c_str(); }
 
  private:
+  // SDL's full-screen switch (SDL_SetWindowFullscreen's answer), the
+  // pointer left where the hand has it.
+  int SetFullscreenKeepingPointer(Uint32 flags);
   // Makes the window cover its display; false when neither SDL's
   // full-screen request nor a frameless window at the display's size took.
   bool CoverDisplay();
