@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -63,6 +64,9 @@ struct TDesktopRun {
   TPoint pressHeard{-1, -1};
   TPoint releaseHeard{-1, -1};
   int releases = 0;
+  // The last bare move it heard: where it draws the pointer and lights what
+  // is under it.
+  TPoint moveHeard{-1, -1};
   // Every frame: the stage of the run, and per stage whether the board had
   // a token chosen and which pairs of slots it was asked to swap.
   int stage = 0;
@@ -122,6 +126,9 @@ bool DesktopEvent(TEvent* event) {
     gRun.releaseHeard = TPoint(event->x, event->y);
     ++gRun.releases;
   }
+  if (event != nullptr && event->type == kEventMouseMove) {
+    gRun.moveHeard = TPoint(event->x, event->y);
+  }
   return OnSystemEvent(event);
 }
 
@@ -174,7 +181,8 @@ bool ClickHeard(const TPoint& point) { return Heard(gRun.releaseHeard, point); }
 // once the title is up.
 std::vector<TProgramStep> IntoAWindow() {
   return {
-      {"the title", [] { return OnScreen("mainmenu") && ActiveOnTop("options"); }, [] { PressKey(SDLK_f); }},
+      {"the title", [] { return OnScreen("mainmenu") && ActiveOnTop("options") && NoPopupShownOrQueued(); },
+       [] { PressKey(SDLK_f); }},
       {"the game in a window",
        [] {
          const TPoint drawable = Framework().Window().DrawableSize();
@@ -197,7 +205,7 @@ std::vector<TProgramStep> IntoAWindow() {
 // its board come to rest, no tip over it.
 std::vector<TProgramStep> IntoTheFirstLevel() {
   std::vector<TProgramStep> steps = IntoAWindow();
-  steps.push_back({"the title in a window", [] { return OnScreen("mainmenu"); },
+  steps.push_back({"the title in a window", [] { return OnScreen("mainmenu") && NoPopupShownOrQueued(); },
                    [] {
                      RunLua("CreateNewUser('Ann')");
                      GetGameSession()->SetCurrentLevel(GetPlanTable()->FindPlan("plan1")->LevelNameAt(0));
@@ -427,7 +435,8 @@ class FocusProgramTest : public DesktopProgramTest, public ::testing::WithParamI
 TEST_P(FocusProgramTest, OnTheTitleOneClickOnOptionsBringsTheWindowBackAndOpensIt) {
   static TPoint options;
   std::vector<TProgramStep> steps = IntoAWindow();
-  steps.push_back({"the title in a window", [] { return OnScreen("mainmenu") && ActiveOnTop("options"); },
+  steps.push_back({"the title in a window",
+                   [] { return OnScreen("mainmenu") && ActiveOnTop("options") && NoPopupShownOrQueued(); },
                    [] { options = Middle(FindOnTop("options")->GetScreenRect()); }});
   steps.push_back(FocusToTheOtherWindow("on the title"));
   steps.push_back({"the focus gone, the pause shown", [] { return !gAppActive && FindOnTop("resume") != nullptr; },
@@ -445,6 +454,33 @@ TEST_P(FocusProgramTest, OnTheTitleOneClickOnOptionsBringsTheWindowBackAndOpensI
 
 // How long the level's pause stands before the click that goes on.
 constexpr std::chrono::milliseconds kPauseHeld{3000};
+
+// A click of the hand at a point of the screen a while from now, from a
+// thread of its own: the game's loop runs on meanwhile (a game in the
+// background draws no frame, and so takes no step of the run).
+class TLaterClick {
+ public:
+  ~TLaterClick() { Join(); }
+  void At(const TPoint& screenPoint, std::chrono::milliseconds after) {
+    Join();
+    thread_ = std::thread([screenPoint, after] {
+      std::this_thread::sleep_for(after);
+      const std::string command = HandCommand("click", screenPoint);
+      if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "the X server did not take: " << command;
+      }
+    });
+  }
+  void Join() {
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+
+ private:
+  std::thread thread_;
+};
+TLaterClick gLaterClick;
 
 // In a level: the other program takes the focus, the level's pause asks for
 // a click; one click on it gives the game the focus back and goes on. The
@@ -465,9 +501,9 @@ TEST_P(FocusProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
                      gRun.clockPaused = LevelClock();
                      resume = Middle(FindOnTop("resume")->GetScreenRect());
                      // The pause stands a while, the game in the background
-                     // drawing nothing, before the click.
-                     std::this_thread::sleep_for(kPauseHeld);
-                     ClickAt(resume);
+                     // drawing nothing, before the click: the hand's own
+                     // thread waits, while the game's loop runs on.
+                     gLaterClick.At(GameToScreen(resume), kPauseHeld);
                    }});
   steps.push_back({"the focus back and the click heard", [] { return gAppActive && ClickHeard(resume); }, nullptr});
   steps.push_back({"the pause gone, the level in play",
@@ -480,6 +516,7 @@ TEST_P(FocusProgramTest, InALevelOneClickBringsTheWindowBackAndGoesOn) {
                    }});
   steps.push_back({"the level drawn", [] { return true; }, [] { gRun.shot = ReadGameArea(); }});
   const bool played = Play(std::move(steps));
+  gLaterClick.Join();
   SaveGameAreaShot(gRun.shot, kW, kH,
                    std::filesystem::path(RE50_SHOT_FOLDER) / (std::string("focus-click-level-") + ShotSuffix() + ".png"));
   EXPECT_TRUE(played);
@@ -618,6 +655,175 @@ TEST_F(DesktopProgramTest, AfterThePauseKeyAClickActsWhereTheHandIs) {
   EXPECT_EQ(gRun.firstAfter, gFar) << "the click chose where the pointer stood before the pause";
   EXPECT_TRUE(gRun.swapsAsked[1].empty()) << "the click on the neighbour swapped a pair the player never aimed at";
 }
+
+// The window changing under a still hand: started in a window, switched
+// from full screen to a window and back, moved. Each time the hand rests where
+// the title's Options will stand; once the change is over, the game has heard
+// the pointer there (it draws it on Options), and a click with no move opens
+// Options. SDL's record of the pointer still held the place read against the
+// window as it was before, and the click acted there.
+class StillHandProgramTest : public DesktopProgramTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { SetUpDesktop(GetParam()); }
+};
+
+struct TStillHandRun {
+  TPoint optionsInFullScreen{-1, -1};  // on the screen
+  TPoint optionsInWindow{-1, -1};
+  TPoint windowPlace{-1, -1};
+  TPoint movedFrom{-1, -1};
+  std::vector<std::string> opened;  // the changes after which the click opened Options
+  std::vector<std::string> pressesOff;
+};
+TStillHandRun gStill;
+
+TRect OptionsRect() { return FindOnTop("options")->GetScreenRect(); }
+
+
+TPoint WindowPlace() {
+  int left = 0;
+  int top = 0;
+  SDL_GetWindowPosition(Framework().Window().Handle(), &left, &top);
+  return TPoint(left, top);
+}
+
+// The screen's point that shows the middle of the title's Options now.
+TPoint OptionsOnTheScreen() { return GameToScreen(Middle(OptionsRect())); }
+
+bool SamePlace(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
+
+bool Inside(const TRect& rect, const TPoint& point) {
+  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
+// The title after a change: in full screen or a window as asked, nothing
+// over it, and the game has heard the pointer on Options, where the hand
+// rests.
+bool TitleWithThePointerOnOptions(bool fullScreen) {
+  if (!OnScreen("mainmenu") || !ActiveOnTop("options") || !NoPopupShownOrQueued() ||
+      GetGameSession()->IsFullScreen() != fullScreen) {
+    return false;
+  }
+  const TPoint drawable = Framework().Window().DrawableSize();
+  const TPoint desktop = Framework().Window().DesktopSize();
+  const bool sized = fullScreen ? drawable.x == desktop.x && drawable.y == desktop.y
+                                : drawable.x == kW && drawable.y == kH;
+  return sized && Inside(OptionsRect(), gRun.moveHeard);
+}
+
+// The game's point under the X server's pointer, worked out here from the
+// window's size alone: the picture as large as fits with its shape kept
+// (letterbox, on by default), centred. The framework's own mapping is not
+// asked, so a wrong scale or bar would show.
+TPoint GamePointUnderTheXPointer() {
+  const TPoint window = Framework().Window().DrawableSize();
+  const TPoint pointer = Framework().Window().PointerPosition();
+  const double scale = std::min(window.x / double(kW), window.y / double(kH));
+  const double left = (window.x - kW * scale) / 2;
+  const double top = (window.y - kH * scale) / 2;
+  return TPoint(static_cast<int32_t>((pointer.x - left) / scale), static_cast<int32_t>((pointer.y - top) / scale));
+}
+
+// A click where the hand rests, after the change named: the game heard the
+// pointer where the X server has it.
+std::function<void()> ClickWithNoMove(const char* change) {
+  return [change] {
+    const TPoint under = GamePointUnderTheXPointer();
+    EXPECT_LE(std::abs(gRun.moveHeard.x - under.x), 1) << change;
+    EXPECT_LE(std::abs(gRun.moveHeard.y - under.y), 1) << change;
+    gStill.opened.push_back(std::string("clicked after ") + change);
+    HandButtonThroughX("click");
+  };
+}
+
+// Options opened by that click, on the button itself: closed again.
+TProgramStep OptionsOpened(const char* change) {
+  return {std::string("Options opened by the click after ") + change,
+          [] { return WindowCast<TOptions>(FindOnTop("options")) != nullptr; },
+          [change] {
+            gStill.opened.back() = change;
+            PressKey(SDLK_ESCAPE);
+          }};
+}
+
+TEST_P(StillHandProgramTest, AClickWithNoMoveAfterTheWindowChangedActsOnWhatTheHandRestsOn) {
+  gStill = TStillHandRun();
+  std::vector<TProgramStep> steps;
+  // Full screen at first; F: a window.
+  steps.push_back({"the title in full screen",
+                   [] { return OnScreen("mainmenu") && ActiveOnTop("options") && NoPopupShownOrQueued() &&
+                               GetGameSession()->IsFullScreen(); },
+                   [] {
+                     gStill.optionsInFullScreen = OptionsOnTheScreen();
+                     PressKey(SDLK_f);
+                   }});
+  steps.push_back({"the title in a window",
+                   [] {
+                     const TPoint drawable = Framework().Window().DrawableSize();
+                     return OnScreen("mainmenu") && ActiveOnTop("options") && NoPopupShownOrQueued() &&
+                            !GetGameSession()->IsFullScreen() && drawable.x == kW && drawable.y == kH;
+                   },
+                   [] {
+                     gStill.windowPlace = WindowPlace();
+                     gStill.optionsInWindow = OptionsOnTheScreen();
+                     // The hand where Options stands in full screen, then F.
+                     HandThroughXAtScreen(nullptr, gStill.optionsInFullScreen);
+                     PressKey(SDLK_f);
+                   }});
+  steps.push_back({"full screen again, the pointer heard on Options", [] { return TitleWithThePointerOnOptions(true); },
+                   ClickWithNoMove("the switch to full screen")});
+  steps.push_back(OptionsOpened("the switch to full screen"));
+  steps.push_back({"the title in full screen again",
+                   [] { return OnScreen("mainmenu") && ActiveOnTop("options") && NoPopupShownOrQueued(); },
+                   [] {
+                     HandThroughXAtScreen(nullptr, gStill.optionsInWindow);
+                     PressKey(SDLK_f);
+                   }});
+  steps.push_back({"a window again, the pointer heard on Options", [] { return TitleWithThePointerOnOptions(false); },
+                   ClickWithNoMove("the switch to a window")});
+  steps.push_back(OptionsOpened("the switch to a window"));
+  // The window moved up and to the left by another program (as the desktop
+  // moves it when the player drags its title bar), the hand already where
+  // Options will be.
+  steps.push_back({"the title in a window again",
+                   [] { return OnScreen("mainmenu") && ActiveOnTop("options") && NoPopupShownOrQueued(); },
+                   [] {
+                     gStill.movedFrom = WindowPlace();
+                     const TPoint options = OptionsOnTheScreen();
+                     HandThroughXAtScreen(nullptr, TPoint(options.x - 100, options.y - 80));
+                     MoveTheWindowThroughX(TPoint(gStill.movedFrom.x - 100, gStill.movedFrom.y - 80));
+                   }});
+  steps.push_back({"the window moved, the pointer heard on Options",
+                   [] { return !SamePlace(WindowPlace(), gStill.movedFrom) && TitleWithThePointerOnOptions(false); },
+                   ClickWithNoMove("the window's move")});
+  steps.push_back(OptionsOpened("the window's move"));
+  steps.push_back({"the title once more", [] { return OnScreen("mainmenu") && ActiveOnTop("options"); },
+                   [] {
+                     // Where the next start's window opens: where the switch put it.
+                     SDL_SetWindowPosition(Framework().Window().Handle(), gStill.windowPlace.x, gStill.windowPlace.y);
+                   }});
+  ASSERT_TRUE(Play(std::move(steps)));
+  EXPECT_EQ(gStill.opened, (std::vector<std::string>{"the switch to full screen", "the switch to a window",
+                                                     "the window's move"}));
+
+  // Started again: in a window now, which opens under the hand resting
+  // where Options stood in the window.
+  ASSERT_EQ(std::system(HandCommand(nullptr, gStill.optionsInWindow).c_str()), 0);
+  gRun.moveHeard = TPoint(-1, -1);
+  gStill.opened.clear();
+  std::vector<TProgramStep> restart;
+  restart.push_back({"the title in a window at the start, the pointer heard on Options",
+                     [] { return TitleWithThePointerOnOptions(false); }, ClickWithNoMove("the start")});
+  restart.push_back(OptionsOpened("the start"));
+  restart.push_back({"Options closed", [] { return OnScreen("mainmenu"); }, nullptr});
+  ASSERT_TRUE(Play(std::move(restart)));
+  EXPECT_EQ(gStill.opened, std::vector<std::string>{"the start"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StillHandProgramTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "UnderOpenbox" : "WithNoWindowManager");
+                         });
 
 }  // namespace
 }  // namespace RE50

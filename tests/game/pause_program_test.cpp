@@ -659,9 +659,9 @@ struct TTypedField {
 TTypedField NewPlayersName() {
   return {"namefield", "", [] {
             return std::vector<TProgramStep>{
-                {"the title menu", [] { return OnScreen("mainmenu") && ActiveOnTop("play"); },
+                {"the title menu", [] { return OnScreen("mainmenu") && ActiveOnTop("play") && NoPopupShownOrQueued(); },
                  [] { ClickThroughQueue(FindOnTop("play")->GetScreenRect()); }},
-                {"the chooser", [] { return OnScreen("chooser") && ActiveOnTop("new"); },
+                {"the chooser", [] { return OnScreen("chooser") && ActiveOnTop("new") && NoPopupShownOrQueued(); },
                  [] { ClickThroughQueue(FindOnTop("new")->GetScreenRect()); }},
                 {"the new player's name with the focus", [] { return OnScreen("newplayer") && FieldHasTheFocus(); },
                  &PointerAway},
@@ -674,13 +674,13 @@ TTypedField NewPlayersName() {
 TTypedField SubmissionsName() {
   return {"nameedit", "Ann", [] {
             return std::vector<TProgramStep>{
-                {"the title menu", [] { return OnScreen("mainmenu") && ActiveOnTop("hiscores"); },
+                {"the title menu", [] { return OnScreen("mainmenu") && ActiveOnTop("hiscores") && NoPopupShownOrQueued(); },
                  [] {
                    GetGameSession()->CreateNewUser("Ann");
                    GetGameSession()->LogHighScore(4200, false, false);
                    ClickThroughQueue(FindOnTop("hiscores")->GetScreenRect());
                  }},
-                {"the hiscore screen", [] { return ActiveOnTop("submit"); },
+                {"the hiscore screen", [] { return ActiveOnTop("submit") && NoPopupShownOrQueued(); },
                  [] { ClickThroughQueue(FindOnTop("submit")->GetScreenRect()); }},
                 {"the submission", [] { return ActiveOnTop("nameedit") && FieldText() == "Ann"; },
                  [] { ClickThroughQueue(TypedField()->GetScreenRect()); }},
@@ -1071,7 +1071,7 @@ bool LetGoSteps(TLetGoRun& run) {
     case 5: {
       const bool uncovered = run.cover == TCover::kPauseKey
                                  ? !Framework().IsPaused()
-                                 : FindOnTop("resume") == nullptr && !GetPopupManager()->IsShowing();
+                                 : FindOnTop("resume") == nullptr && NoPopupShownOrQueued();
       if (!uncovered && ++run.waitFrames > 300) {
         run.coverStayed = true;
         run.phase = 6;
