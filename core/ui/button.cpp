@@ -397,10 +397,7 @@ bool TButton::Activate(TButton* button) {
   const uint32_t buttonFlags = button->GetFlags();
   if ((buttonFlags & kCloseButton) != 0) {
     if (TModalWindow* modal = button->GetModalParent()) {
-      manager->PostMessage(new TMessage(kCloseWindow, modal->GetIdString(), nullptr));
-      if (TWindowScript* script = manager->GetScript()) {
-        script->SetGlobalString("gReturnValue", button->GetName());
-      }
+      manager->CloseModalAnswering(*modal, button->GetName());
     }
   }
   const bool toParent = (buttonFlags & kSendToParent) != 0;

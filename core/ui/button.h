@@ -21,8 +21,8 @@ class TTexture;
 // optional press and roll-over sounds, a click mask whose dark pixels are
 // holes, and an optional action run when the button is activated.
 // Activation posts a kButtonPress message named with the button's name; a
-// "close" button also closes its modal window and leaves its name in the
-// Lua global gReturnValue.
+// "close" button also closes its modal window and leaves its name as the
+// window's answer to its caller (the Lua global gReturnValue).
 class TButton : public TLayeredWindow {
  public:
   RE50_WINDOW_CLASS(TButton, TLayeredWindow)

@@ -60,6 +60,7 @@ kHiscoreAnonymous = "hiscoreanon"
 
 gDeferredCommand = nil
 gReturnValue = nil
+gReturnFor = nil
 idtable = {}
 gParent = {}
 gCurrentDefaultStyle = {}
@@ -237,20 +238,18 @@ function DoModal(file)
   local id = PushModal(file)
   ReadFile(file)
   DoFitToChildren()
-  WaitForCloseMessage(id)
-  local value = gReturnValue
-  gReturnValue = nil
-  return value
+  return WaitForCloseMessage(id)
 end
 
 function DoMainWindow(file)
-  PushModal(file)
+  local id = PushModal(file)
   local depth = GetWindowDepth()
   ReadFile(file)
   DoFitToChildren()
   repeat
     gLastMessage = WaitForMessage()
   until GetWindowDepth() < depth
+  return TakeReturnValue(id)
 end
 
 function SwapToModal(file)
@@ -263,14 +262,39 @@ function PopModal(name)
   DoPopModal(name)
 end
 
-function ModalReturn(value)
+-- A dialog answers its caller through one slot: gReturnValue holds the
+-- answer, gReturnFor the id of the dialog that gave it. The wait for a
+-- dialog's close takes that dialog's answer out of the slot; it never takes
+-- another's, so that an answer nobody took cannot answer for the next
+-- dialog. Without an id the answer goes with the dialog that CloseWindow
+-- would close now.
+function ModalReturn(value, id)
   gReturnValue = value
+  gReturnFor = id or CreateCloseMessage().name
 end
 
+-- The answer the dialog of that id gave, out of the slot; nil when it gave
+-- none.
+function TakeReturnValue(id)
+  if gReturnFor ~= id then
+    return nil
+  end
+  local value = gReturnValue
+  gReturnValue = nil
+  gReturnFor = nil
+  return value
+end
+
+-- A close without a value (Cancel, Esc) answers nothing, whatever the
+-- dialog answered before it.
 function CloseWindow(value)
-  PostMessage(CreateCloseMessage())
+  local close = CreateCloseMessage()
+  local id = close.name
+  PostMessage(close)
   if value then
-    ModalReturn(value)
+    ModalReturn(value, id)
+  else
+    TakeReturnValue(id)
   end
 end
 
@@ -283,29 +307,24 @@ function DisplayDialog(t)
   local id = PushModal(script)
   gDialogTable = t
   ReadFile(script)
-  WaitForCloseMessage(id)
-  local value = gReturnValue
-  gReturnValue = nil
-  return value
+  return WaitForCloseMessage(id)
 end
 
+-- Waits for the close of the dialog of that id, noting the other dialogs'
+-- closes on the way for their own waits, and answers what the dialog
+-- answered.
 function WaitForCloseMessage(id)
-  while true do
+  while not gClosedWindows[id] do
     local m = WaitForMessage()
     if m ~= nil then
       gLastMessage = m
       if m.type == kModalClosed then
-        if m.name == id then
-          return
-        end
         gClosedWindows[m.name] = true
       end
     end
-    if gClosedWindows[id] then
-      gClosedWindows[id] = nil
-      return
-    end
   end
+  gClosedWindows[id] = nil
+  return TakeReturnValue(id)
 end
 
 function ReadFile(file)
@@ -377,6 +396,7 @@ function DisplaySplash(movie, image, time)
     StopMovie()
   end
   PopModal(id)
+  TakeReturnValue(id)
 end
 
 -- Messages and commands ---------------------------------------------------

@@ -302,6 +302,13 @@ void TWindowManager::DoPopModal(const TString& nameOrId) {
   }
 }
 
+void TWindowManager::CloseModalAnswering(TModalWindow& dialog, const TString& answer) {
+  PostMessage(new TMessage(kCloseWindow, dialog.GetIdString(), nullptr));
+  if (script != nullptr) {
+    script->SetModalReturn(dialog, answer);
+  }
+}
+
 TWindow* TWindowManager::TakeCoveredFocus(TModalWindow* uncovered) {
   const auto found = coveredFocus.find(uncovered);
   if (found == coveredFocus.end()) {

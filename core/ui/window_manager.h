@@ -69,6 +69,9 @@ class TWindowManager {
   // Pops down to and including the modal window of that name or id string;
   // the new top's clock runs again.
   void DoPopModal(const TString& nameOrId);
+  // Closes the dialog as its close button does: the close is posted, and
+  // the answer left for the wait of the dialog's caller.
+  void CloseModalAnswering(TModalWindow& dialog, const TString& answer);
   TModalWindow* GetTopModal() const;
   // Top first.
   std::vector<TModalWindow*> ModalStack() const { return {modalStack.begin(), modalStack.end()}; }

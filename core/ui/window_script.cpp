@@ -122,6 +122,11 @@ void TWindowScript::ForgetWindow(TWindow* window) {
   }
 }
 
+void TWindowScript::SetModalReturn(const TWindow& dialog, const TString& value) {
+  SetGlobalString("gReturnValue", value);
+  SetGlobalString("gReturnFor", dialog.GetIdString());
+}
+
 void TWindowScript::RunOnWindow(TWindow* window, const TString& luaText) {
   if (state == nullptr) {
     return;

@@ -69,6 +69,9 @@ class TWindowScript : public TScript {
   size_t CreationDepth() const { return creationStack.size(); }
   // A window being destroyed leaves the creation stack.
   void ForgetWindow(TWindow* window);
+  // The dialog's answer to its caller (Lua's ModalReturn): kept with the
+  // dialog's id, for the wait for that dialog's close alone to take.
+  void SetModalReturn(const TWindow& dialog, const TString& value);
   // Runs the Lua text on the main state (never inside the coroutine, so it
   // cannot wait) with the window as the creation top for its length.
   void RunOnWindow(TWindow* window, const TString& luaText);

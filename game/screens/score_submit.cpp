@@ -16,6 +16,7 @@
 #include "core/ui/text_widget.h"
 #include "core/ui/window_binding.h"
 #include "core/ui/window_manager.h"
+#include "core/ui/window_script.h"
 #include "game/screens/screen_support.h"
 #include "game/session/game_session.h"
 
@@ -203,10 +204,12 @@ bool TServerSubmit::OnTaskAnimate() {
     ShowFailure(error);
     return false;
   }
-  RunScreenLua(qualified ? "gReturnValue='qualified'" : "gReturnValue='success'");
   RE50::TModalWindow* modal = GetModalParent();
   RE50::TWindowManager* manager = RE50::TWindowManager::Instance();
   if (modal != nullptr && manager != nullptr) {
+    if (RE50::TWindowScript* script = manager->GetScript()) {
+      script->SetModalReturn(*modal, qualified ? "qualified" : "success");
+    }
     manager->DoPopModal(modal->GetName());
   }
   return false;

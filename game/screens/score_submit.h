@@ -17,9 +17,9 @@ class TZtHiscores;
 // under the typed name, which is kept as the user's "_anonusername". The
 // dialog polls the hiscore client every 20 ms: a failure shows
 // "submiterror" with the client's text (as does a submission the client
-// refuses to start), a success sets the Lua global
-// gReturnValue to 'qualified' or 'success' and closes the dialog. The
-// script's StopWaiting abandons the request and shows the form again.
+// refuses to start), a success closes the dialog answering 'qualified' or
+// 'success'. The script's StopWaiting abandons the request and shows the
+// form again.
 class TServerSubmit : public RE50::TWindow {
  public:
   RE50_WINDOW_CLASS(TServerSubmit, TWindow)

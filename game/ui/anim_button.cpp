@@ -6,13 +6,11 @@
 #include "core/sound/sound.h"
 #include "core/tasks/clock.h"
 #include "core/tasks/task.h"
-#include "core/ui/message.h"
 #include "core/ui/modal_window.h"
 #include "core/ui/rich_text.h"
 #include "core/ui/string_table.h"
 #include "core/ui/text_widget.h"
 #include "core/ui/window_manager.h"
-#include "core/ui/window_script.h"
 
 using namespace RE50;
 
@@ -216,10 +214,7 @@ void TAnimButton::Click() {
   TModalWindow* modal = GetModalParent();
   TWindowManager* manager = TWindowManager::Instance();
   if (close && modal != nullptr && manager != nullptr) {
-    manager->PostMessage(new TMessage(kCloseWindow, modal->GetIdString(), nullptr));
-    if (TWindowScript* script = manager->GetScript()) {
-      script->SetGlobalString("gReturnValue", GetName());
-    }
+    manager->CloseModalAnswering(*modal, GetName());
   }
   if (command) {
     command->Call(0);

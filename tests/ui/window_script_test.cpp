@@ -236,6 +236,41 @@ TEST_F(ScriptTest, DoModalWaitsForItsCloseAndAnswersTheValue) {
   EXPECT_EQ(Manager().GetTopModal(), &Screen());
 }
 
+// An answer belongs to the dialog that gave it: the wait for a dialog's close
+// takes that dialog's answer (also a wait of its own, outside DoModal), and
+// a dialog closed without a value answers nothing, whatever was answered
+// before. Each dialog below closes itself as it is built.
+TEST_F(ScriptTest, ADialogAnswersWhatItWasClosedWithAndNothingElse) {
+  WriteScreen("answered.lua", "MakeDialog{} CloseWindow('ok')");
+  WriteScreen("cancelled.lua", "MakeDialog{} CloseWindow()");
+  WriteScreen("changed.lua", "MakeDialog{} ModalReturn('yes') CloseWindow()");
+  WriteScreen("unanswered.lua", "MakeDialog{} PostMessage(CreateCloseMessage())");
+  struct Case {
+    const char* name;
+    const char* body;  // leaves the answer in gR, tostring'ed
+    const char* answer;
+    const char* slotAfter;  // gReturnValue once the answer is in
+  } cases[] = {
+      {"the value it was closed with", "gR = tostring(DoModal('answered.lua'))", "ok", "nil"},
+      {"a wait of its own takes it: the next dialog, cancelled, answers nothing",
+       "local id = PushModal('levelend') CloseWindow('continue') gR = tostring(WaitForCloseMessage(id)) "
+       "gR = gR .. ',' .. tostring(DoModal('cancelled.lua'))",
+       "continue,nil", "nil"},
+      {"closed without a value after an answer", "gR = tostring(DoModal('changed.lua'))", "nil", "nil"},
+      {"another dialog's answer is not taken",
+       "ModalReturn('stale', 'elsewhere') gR = tostring(DoModal('unanswered.lua'))", "nil", "stale"},
+  };
+  for (const Case& c : cases) {
+    Do("gR = nil gDone = nil gReturnValue = nil gReturnFor = nil");
+    Start(std::string(c.body) + " gDone = true");
+    for (int i = 0; i < 20 && Global("gDone") == "nil"; ++i) Frame();
+    EXPECT_EQ(Global("gDone"), "true") << c.name;
+    EXPECT_EQ(Global("gR"), c.answer) << c.name;
+    EXPECT_EQ(Global("gReturnValue"), c.slotAfter) << c.name;
+    EXPECT_EQ(Manager().GetTopModal(), &Screen()) << c.name;
+  }
+}
+
 TEST_F(ScriptTest, AWaitForAnotherDialogThatClosedEarlierReturnsAtOnce) {
   Start("gClosedWindows['x1'] = true WaitForCloseMessage('x1') gDone = true");
   Frame();
