@@ -1,6 +1,7 @@
 #include "game/session/game_session.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/engine/engine.h"
 #include "core/files/file.h"
@@ -55,6 +56,19 @@ const char* const kMedalIds[] = {"lumeris_medal1", "lumeris_medal2"};
 
 TString IdText(const char* const (&ids)[2], int32_t index) {
   return index == 0 || index == 1 ? TString(ids[index]) : TString();
+}
+
+// A player's name as the chooser's name box takes it: without the blanks
+// typed before or after it.
+TString WithoutSurroundingBlanks(const TString& name) {
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  const std::string_view text(name.CStr(), static_cast<size_t>(name.ByteLength()));
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return TString();
+  }
+  const size_t last = text.find_last_not_of(kBlanks);
+  return TString::FromBytes(text.data() + first, last - first + 1);
 }
 
 RE50::TEngine* Engine() {
@@ -292,7 +306,16 @@ void TGameSession::SetCurrentUser(int32_t slot) {
   }
 }
 
-void TGameSession::CreateNewUser(const TString& name) {
+bool TGameSession::CreateNewUser(const TString& typed) {
+  const TString name = WithoutSurroundingBlanks(typed);
+  if (name.IsEmpty()) {
+    RE50::LogWrite("CreateNewUser: no player is made without a name");
+    return false;
+  }
+  if (IsNameInUse(name)) {
+    RE50::LogWrite(TString::Format("CreateNewUser: \"%s\" is a player's name already; no player is made", name.CStr()));
+    return false;
+  }
   // The tips read and the sound chosen while no player was chosen were read
   // and chosen by the one making this player: they stay theirs. (Those
   // values live in the global record then.)
@@ -318,6 +341,7 @@ void TGameSession::CreateNewUser(const TString& name) {
     player->SetRelaxed(false);
   }
   StartFresh();
+  return true;
 }
 
 // A new play-through for the current user: three lives, every plan from its

@@ -72,8 +72,10 @@ class TGameSession {
   // A new slot named so, with the sound values of a new player (the first
   // player keeps the volumes, the sound switch and the tips read while there
   // was none), selected, its player data started with three lives and every
-  // plan fresh.
-  void CreateNewUser(const RE50::TString& name);
+  // plan fresh. The name is taken without the blanks around it; none is
+  // made (false, and a log line) for a name that is then empty or the name
+  // of a player already, as the chooser's name box would not take it.
+  bool CreateNewUser(const RE50::TString& name);
   // Removes a slot (nothing outside 0 to count - 1) with its hiscores. The
   // current player stays current (one slot lower when he came after it), and
   // none when none was; when he is the one removed, the slot before it is
@@ -156,7 +158,7 @@ class TGameSession {
   // the Lua faces of those that take their arguments strictly.
   void BindLua(lua_State* L);
   void LuaSetCurrentGameMode(RE50::TLuaInteger mode);
-  void LuaCreateNewUser(RE50::TLuaText name);
+  bool LuaCreateNewUser(RE50::TLuaText name);
   void LuaSetCurrentUser(RE50::TLuaInteger slot);
   void LuaChangeCurrentUserName(RE50::TLuaText name);
   void LuaDeleteUser(RE50::TLuaInteger slot);

@@ -62,9 +62,12 @@ void TGameSession::LuaSetCurrentGameMode(TLuaInteger mode) {
   SetCurrentGameMode(mode.value);
 }
 
-void TGameSession::LuaCreateNewUser(TLuaText name) {
-  if (!name.valid) return ReportLuaArgument("CreateNewUser", kNameNeeded);
-  CreateNewUser(name.value);
+bool TGameSession::LuaCreateNewUser(TLuaText name) {
+  if (!name.valid) {
+    ReportLuaArgument("CreateNewUser", kNameNeeded);
+    return false;
+  }
+  return CreateNewUser(name.value);
 }
 
 void TGameSession::LuaSetCurrentUser(TLuaInteger slot) {

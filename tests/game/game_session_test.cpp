@@ -116,6 +116,43 @@ TEST_F(GameSessionTest, PlayersAreMadeSelectedAndDeletedFromLua) {
       << "the players' store is theirs alone";
 }
 
+// Whoever asks for a player (the chooser's script, the game's own code),
+// none is made with a name the chooser's name box would refuse: empty, only
+// blanks, or a player's name already once the blanks around it are gone.
+// The comparison is the name box's own: exact, so another case is another
+// name.
+TEST_F(GameSessionTest, NoPlayerIsMadeWithoutANameOrWithANameInUse) {
+  struct TCase {
+    const char* lua;   // the name as a Lua literal
+    const char* made;  // the name stored; "" when none is made
+  } const cases[] = {
+      {"''", ""}, {"'   '", ""}, {"' \\t\\n\\r\\v\\f'", ""}, {"'Ann'", ""},
+      {"'  Ann '", ""}, {"'Bob\\t'", ""}, {"'ann'", "ann"}, {"'  Cy  '", "Cy"},
+  };
+  RunInGame([&](TGameSession& session) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.lua);
+      while (session.GetNumUsers() > 0) session.DeleteUser(0);
+      ASSERT_TRUE(session.CreateNewUser("Ann"));
+      ASSERT_TRUE(session.CreateNewUser("Bob"));
+      session.SetCurrentUser(0);
+      const bool made = *c.made != '\0';
+      EXPECT_EQ(Lua("CreateNewUser(" + std::string(c.lua) + ")"), made ? "true" : "false");
+      EXPECT_EQ(session.GetNumUsers(), made ? 3 : 2);
+      EXPECT_STREQ(session.GetCurrentUserName().CStr(), made ? c.made : "Ann")
+          << "the new player, else the one current before";
+      EXPECT_STREQ(session.GetUserName(2).CStr(), c.made);
+    }
+    // The game's own code is refused alike, and the log says why.
+    EXPECT_FALSE(session.CreateNewUser(" Bob"));
+    EXPECT_EQ(session.GetNumUsers(), 3);
+    const std::vector<std::string> log = LogMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(), "CreateNewUser: \"Bob\" is a player's name already; no player is made"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "CreateNewUser: no player is made without a name"), log.end());
+  });
+}
+
 // Removing a player who is not current leaves the current one current, in
 // the slot he moves to, and none current when none was; removing the current
 // player selects the one before him, or the last one.
