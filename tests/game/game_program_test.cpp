@@ -22,6 +22,8 @@
 #include "core/ui/text_widget.h"
 #include "game/audio/music_table.h"
 #include "game/audio/sound_table.h"
+#include "game/board/board_model.h"
+#include "game/board/gameboard.h"
 #include "game/data/level_table.h"
 #include "game/data/plan_table.h"
 #include "game/data/player_data.h"
@@ -29,6 +31,7 @@
 #include "game/data/upgrade_table.h"
 #include "game/entry/game_callbacks.h"
 #include "game/hud/custom_cursor.h"
+#include "game/level/gamescreen.h"
 #include "game/movie/movie_player.h"
 #include "game/popup/popup_manager.h"
 #include "game/session/app_state.h"
@@ -493,12 +496,18 @@ struct TChooserCase {
 
 void PrintTo(const TChooserCase& c, std::ostream* out) { *out << c.name; }
 
-struct TChooserRun {
-  std::vector<bool> lit;  // the player buttons' toggle states after the click
-  std::vector<bool> litAfterRemoval;
+// The players as the title menu greets them: every player slot by slot, the
+// current one and the title's greeting.
+struct TPlayersSeen {
   std::vector<std::string> players;
   std::string current;
   std::string welcome;
+};
+
+struct TChooserRun {
+  std::vector<bool> lit;  // the player buttons' toggle states after the click
+  std::vector<bool> litAfterRemoval;
+  TPlayersSeen after;
 };
 TChooserRun gChooser;
 RE50::TProgramSteps gChooserSteps(600);
@@ -511,6 +520,20 @@ const char* const kRemovalQuestion = "CHOOSE_DELETE_CONFIRM";
 std::string Welcome() {
   auto* welcome = RE50::WindowCast<RE50::TText>(RE50::FindOnTop("welcome"));
   return welcome != nullptr ? welcome->GetText().CStr() : "";
+}
+
+// The last step of a run through the chooser: the title menu back, the
+// players as it greets them noted.
+RE50::TProgramStep TitleGreeting(const char* name, TPlayersSeen& seen) {
+  return {name, [] { return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("changeplayer"); },
+          [&seen] {
+            TGameSession* session = GetGameSession();
+            for (int32_t slot = 0; slot < session->GetNumUsers(); ++slot) {
+              seen.players.push_back(session->GetUserName(slot).CStr());
+            }
+            seen.current = session->GetCurrentUserName().CStr();
+            seen.welcome = Welcome();
+          }};
 }
 
 bool RemovalAsked() {
@@ -589,24 +612,16 @@ TEST_P(ChooserTest, TheClickedPlayerIsTheOneChosenOrRemoved) {
                        RE50::ClickWindow(RE50::FindOnTop("done"));
                      }});
   }
-  steps.push_back({"the title again", [] { return RE50::OnScreen("mainmenu") && RE50::ActiveOnTop("changeplayer"); },
-                   [] {
-                     TGameSession* session = GetGameSession();
-                     for (int32_t slot = 0; slot < session->GetNumUsers(); ++slot) {
-                       gChooser.players.push_back(session->GetUserName(slot).CStr());
-                     }
-                     gChooser.current = session->GetCurrentUserName().CStr();
-                     gChooser.welcome = Welcome();
-                   }});
+  steps.push_back(TitleGreeting("the title again", gChooser.after));
   gChooserSteps.Set(std::move(steps));
   EXPECT_EQ(RunGame({.update = &ChooserUpdate}), 0);
   EXPECT_EQ(gChooserSteps.Next(), gChooserSteps.Count()) << "the run stopped at " << gChooserSteps.WaitingFor();
   std::vector<bool> lit(c.players.size(), false);
   lit[c.clicked] = true;
   EXPECT_EQ(gChooser.lit, lit) << "the player clicked is lit alone";
-  EXPECT_EQ(gChooser.players, c.playersAfter);
-  EXPECT_EQ(gChooser.current, c.currentAfter);
-  EXPECT_EQ(gChooser.welcome, "Welcome, " + c.currentAfter + "!");
+  EXPECT_EQ(gChooser.after.players, c.playersAfter);
+  EXPECT_EQ(gChooser.after.current, c.currentAfter);
+  EXPECT_EQ(gChooser.after.welcome, "Welcome, " + c.currentAfter + "!");
   if (std::string(c.button) == "delete") {
     std::vector<bool> litAfter(c.playersAfter.size(), false);
     for (size_t slot = 0; slot < c.playersAfter.size(); ++slot) {
@@ -627,5 +642,116 @@ INSTANTIATE_TEST_SUITE_P(
         TChooserCase{"SecondCurrentThirdRemoved", {"Tom", "Ann", "Zed"}, 1, 2, "delete", {"Tom", "Ann"}, "Ann"},
         TChooserCase{"SecondCurrentRemovedItself", {"Tom", "Ann", "Zed"}, 1, 1, "delete", {"Tom", "Zed"}, "Tom"}),
     [](const ::testing::TestParamInfo<TChooserCase>& info) { return std::string(info.param.name); });
+
+
+// A level left by its Quit and the level-end dialog's Continue, back to the
+// title, then the chooser's name box left without a name: by Esc, by
+// Cancel, or by Esc after a name was typed. No player is made, and the
+// player who played stays the only one, and current.
+struct TNameBoxCase {
+  const char* name;
+  const char* typed;  // typed into the name box before it is left; "" for nothing
+  bool byCancel;      // false: Esc
+};
+
+void PrintTo(const TNameBoxCase& c, std::ostream* out) { *out << c.name; }
+
+struct TNameBoxRun {
+  std::string ending;  // the level-end dialog's title
+  TPlayersSeen after;
+};
+TNameBoxRun gNameBox;
+RE50::TProgramSteps gNameBoxSteps(1500);
+const TNameBoxCase* gNameBoxCase = nullptr;
+
+void NameBoxUpdate(float elapsedSeconds) { StepFrame(gNameBoxSteps, elapsedSeconds); }
+
+// An animated button of the top screen that takes clicks, with no popup
+// showing or queued to come up over it.
+RE50::TWindow* ReadyOnTop(const char* name) {
+  return RE50::NoPopupShownOrQueued() ? RE50::ReadyButton(RE50::TopModal(), name) : nullptr;
+}
+
+// The screen on top, the window of that name in it taking input, no popup
+// showing or queued to take a click or a key meant for it.
+bool ReadyThere(const char* screen, const char* window) {
+  return RE50::OnScreen(screen) && RE50::ActiveOnTop(window) && RE50::NoPopupShownOrQueued();
+}
+
+// The level on top, its board slid in, no popup showing or queued.
+bool LevelReady() {
+  auto* screen = RE50::WindowCast<TGamescreen>(RE50::FindOnTop("gamescreen"));
+  TGameboard* board = screen != nullptr ? screen->GetBoard() : nullptr;
+  return board != nullptr && RE50::BoardSlidIn(board->Board()) && ReadyOnTop("quit") != nullptr;
+}
+
+// The name box leaves as the case says.
+void LeaveTheNameBox() {
+  if (gNameBoxCase->byCancel) {
+    RE50::ClickWindow(RE50::FindOnTop("cancel"));
+  } else {
+    RE50::PressKey(SDLK_ESCAPE);
+  }
+}
+
+class NameBoxTest : public GameProgramTest, public ::testing::WithParamInterface<TNameBoxCase> {};
+
+TEST_P(NameBoxTest, ANameBoxLeftWithoutANameAfterALevelMakesNoPlayer) {
+  gNameBoxCase = &GetParam();
+  gNameBox = TNameBoxRun();
+  std::vector<RE50::TProgramStep> steps = {
+      {"the title", [] { return ReadyThere("mainmenu", "play"); },
+       [] {
+         GetGameSession()->CreateNewUser("Ann");
+         RE50::ClickWindow(RE50::FindOnTop("play"));
+       }},
+      // The comics a new player meets on the way are clicked away.
+      {"the map", [] { return !RE50::ClickAwayComic() && RE50::OnScreen("map") && ReadyOnTop("relax") != nullptr; },
+       [] { RE50::ClickWindow(ReadyOnTop("relax")); }},
+      // Its question is answered "Leave" as it comes (the run's frame closes
+      // every popup with its first button).
+      {"the relax game", [] { return LevelReady(); }, [] { RE50::ClickWindow(ReadyOnTop("quit")); }},
+      {"the level-end dialog", [] { return RE50::OnScreen("levelend") && ReadyOnTop("continuebutton") != nullptr; },
+       [] {
+         gNameBox.ending = RE50::TextOnTop("levelend-title");
+         RE50::ClickWindow(ReadyOnTop("continuebutton"));
+       }},
+      {"the map again", [] { return RE50::OnScreen("map") && ReadyOnTop("back") != nullptr; },
+       [] { RE50::ClickWindow(ReadyOnTop("back")); }},
+      {"the title again", [] { return ReadyThere("mainmenu", "changeplayer"); },
+       [] { RE50::ClickWindow(RE50::FindOnTop("changeplayer")); }},
+      {"the chooser", [] { return ReadyThere("chooser", "new"); }, [] { RE50::ClickWindow(RE50::FindOnTop("new")); }},
+  };
+  if (*gNameBoxCase->typed != '\0') {
+    steps.push_back({"the name box", [] { return ReadyThere("newplayer", "namefield"); },
+                     [] { RE50::TypeThroughQueue(gNameBoxCase->typed); }});
+    steps.push_back({"the name typed",
+                     [] {
+                       return ReadyThere("newplayer", "cancel") && RE50::TextOnTop("namefield") == gNameBoxCase->typed;
+                     },
+                     &LeaveTheNameBox});
+  } else {
+    steps.push_back({"the name box", [] { return ReadyThere("newplayer", "cancel"); }, &LeaveTheNameBox});
+  }
+  // Back from the chooser the title is built again: by then the chooser has
+  // done all it does with the name box's answer.
+  steps.push_back({"the chooser again", [] { return ReadyThere("chooser", "back"); },
+                   [] { RE50::ClickWindow(RE50::FindOnTop("back")); }});
+  steps.push_back(TitleGreeting("the title at last", gNameBox.after));
+  gNameBoxSteps.Set(std::move(steps));
+  EXPECT_EQ(RunGame({.update = &NameBoxUpdate}), 0);
+  EXPECT_EQ(gNameBoxSteps.Next(), gNameBoxSteps.Count()) << "the run stopped at " << gNameBoxSteps.WaitingFor();
+  EXPECT_EQ(gNameBox.ending, "Level Abandoned");
+  EXPECT_EQ(gNameBox.after.players, std::vector<std::string>{"Ann"});
+  EXPECT_EQ(gNameBox.after.current, "Ann");
+  EXPECT_EQ(gNameBox.after.welcome, "Welcome, Ann!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, NameBoxTest,
+                         ::testing::Values(TNameBoxCase{"Escape", "", false}, TNameBoxCase{"Cancel", "", true},
+                                           TNameBoxCase{"NameThenEscape", "Zed", false}),
+                         [](const ::testing::TestParamInfo<TNameBoxCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
